@@ -2,13 +2,13 @@
 //
 // The output is a diffing aid: it must be byte-identical on every run and in every build, so
 // floats (star colours only) are printed with a fixed four-digit format.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include <fmt/core.h>
 
+#include "cli.h"
 #include "qv_sim/map.h"
 
 namespace {
@@ -19,16 +19,6 @@ constexpr std::uint32_t kMaxSystemArg = 255;  // the lobby's system count is one
 constexpr const char* kUsage =
     "usage: mapdump [--seed N (0..2^64-1, default 1)] [--players P (0..8, default 2)] "
     "[--systems S (0..255, default 4)]\n";
-
-// Whole-string decimal parse into T within [0, max]; nothing else is accepted.
-template <typename T>
-bool parse(std::string_view text, T max, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > max) return false;
-  out = value;
-  return true;
-}
 
 std::string vec(qv::Vec2 v) { return fmt::format("{} {}", v.x.raw, v.y.raw); }
 
@@ -69,27 +59,18 @@ void dump(const qv::Map& m) {
 
 int main(int argc, char** argv) {
   std::uint64_t seed = 1;
-  std::uint32_t players = 2;
-  std::uint32_t systems = 4;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string_view flag = argv[i];
-    const bool has_value = i + 1 < argc;
-    const std::string_view value = has_value ? argv[i + 1] : std::string_view{};
-    bool ok = has_value;
-    if (ok && flag == "--seed") {
-      ok = parse(value, UINT64_MAX, seed);
-    } else if (ok && flag == "--players") {
-      ok = parse(value, kMaxPlayers, players);
-    } else if (ok && flag == "--systems") {
-      ok = parse(value, kMaxSystemArg, systems);
-    } else {
-      ok = false;
-    }
-    if (!ok) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
+  std::uint64_t players = 2;
+  std::uint64_t systems = 4;
+  const qv::cli::NumberFlag flags[] = {
+      {"--seed", UINT64_MAX, &seed},
+      {"--players", kMaxPlayers, &players},
+      {"--systems", kMaxSystemArg, &systems},
+  };
+  if (!qv::cli::parse_flags(argc, argv, flags)) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
-  dump(qv::map::generate(seed, players, systems));
+  dump(qv::map::generate(seed, static_cast<std::uint32_t>(players),
+                         static_cast<std::uint32_t>(systems)));
   return 0;
 }

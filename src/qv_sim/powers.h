@@ -1,0 +1,23 @@
+// Commander powers: the campaign player's orbital strike, EMP pulse, emergency warp and
+// reinforcements, called with the Power command.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qv_math/fixed.h"
+#include "qv_sim/world.h"
+
+namespace qv::powers {
+
+// Calls power slot `slot` of `player` at (system, x, y); `units` is the player's selection, which
+// only the emergency warp uses. A call that is not allowed now does nothing.
+void call(World& world, std::uint8_t player, std::uint8_t slot, std::uint16_t system, Fixed x,
+          Fixed y, const std::vector<EntityId>& units);
+
+// The ships an emergency warp of that level takes: the first 12 + 6 x level listed ids, in list
+// order, that are alive, the player's own, and neither platforms nor drones.
+std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, std::uint8_t level,
+                                      const std::vector<EntityId>& units);
+
+}  // namespace qv::powers

@@ -1,0 +1,139 @@
+// World::tick_once: one 0.05 s step of the game, its phase order and its bookkeeping phases.
+//
+// The phase order, the slot order inside each phase and every periodic condition are part of the
+// game: every peer and every replay must run them identically. Periodic rules test the counter
+// after it has advanced (step 3), so commands applied in tick n + 1 still see n.
+#include <algorithm>
+
+#include "qv_sim/world.h"
+
+namespace qv {
+
+namespace {
+
+void drop_expired_area_effects(World& w) {
+  std::erase_if(w.area_effects, [&](const AreaEffect& a) { return w.tick >= a.expiry; });
+}
+
+void rebuild_grids(World& w) {
+  for (SpatialGrid& g : w.grids) {
+    for (auto& cell : g.cells) cell.clear();
+  }
+  for (const Entity& e : w.entities) {
+    if (!e.alive || e.jump_timer != 0 || e.system >= w.grids.size()) continue;
+    SpatialGrid& g = w.grids[e.system];
+    if (g.cells.empty()) continue;
+    g.cells[g.cell_of(e.pos.x, e.pos.y)].push_back(e.id.index);
+  }
+}
+
+void count_down_timers(World& w) {
+  for (Entity& e : w.entities) {
+    if (!e.alive) continue;
+    if (e.ability_cooldown > 0) --e.ability_cooldown;
+    if (e.overcharge > 0) --e.overcharge;
+    if (e.stun > 0) {
+      --e.stun;
+      e.vel = {};  // a stunned ship stops dead and stays stopped
+    }
+  }
+}
+
+bool is_jump_gate(const World& w, const Entity& e) {
+  return w.def_of(e).category == UnitCategory::Gate;
+}
+
+void kill(World& w, Entity& e) {
+  const UnitDef& d = w.def_of(e);
+  w.events.emplace_back(event::Destroyed{e.owner, e.system, e.def, d.radius, e.pos.x, e.pos.y});
+  e.alive = false;
+  e.production.clear();
+  w.free_slots.push_back(e.id.index);
+}
+
+// Removes every entity whose hull is gone, except members of protected mission groups; returns the
+// slots of the jump gates that died so their twins can collapse.
+std::vector<std::uint32_t> death_pass(World& w) {
+  std::vector<EntityId> protected_ids;
+  if (w.mission) {
+    const MissionState& m = *w.mission;
+    for (const GroupMember& g : m.groups) {
+      if (std::find(m.protected_tags.begin(), m.protected_tags.end(), g.tag) !=
+          m.protected_tags.end()) {
+        protected_ids.push_back(g.id);
+      }
+    }
+  }
+  std::vector<std::uint32_t> dead_gates;
+  for (Entity& e : w.entities) {
+    if (!e.alive || e.hull > Fixed::zero()) continue;
+    if (std::find(protected_ids.begin(), protected_ids.end(), e.id) != protected_ids.end()) {
+      e.hull = Fixed::one();
+      continue;
+    }
+    if (is_jump_gate(w, e)) dead_gates.push_back(e.id.index);
+    kill(w, e);
+  }
+  return dead_gates;
+}
+
+void collapse_twin_gates(World& w, const std::vector<std::uint32_t>& dead_gates) {
+  for (const std::uint32_t gate : dead_gates) {
+    const auto twin = w.twin_gate(gate);
+    if (!twin) continue;
+    Entity& t = w.entities[*twin];
+    const std::string& where = w.map.systems[t.system].name;
+    const std::uint8_t owner = t.owner;
+    kill(w, t);
+    t.hull = Fixed::zero();
+    w.message(owner, "Gate lost: its twin in " + where + " collapsed");
+  }
+}
+
+bool keeps_player_in_game(const World& w, const Entity& e) {
+  const std::uint8_t c = w.def_of(e).category;
+  return c == UnitCategory::Builder || unit_category::is_platform(c);
+}
+
+void skirmish_outcome(World& w) {
+  for (Player& p : w.players) {
+    if (!p.alive) continue;
+    const bool standing = std::any_of(w.entities.begin(), w.entities.end(), [&](const Entity& e) {
+      return e.alive && e.owner == p.index && keeps_player_in_game(w, e);
+    });
+    if (standing) continue;
+    p.alive = false;
+    w.message(p.index, p.name + " has been eliminated");
+  }
+  std::vector<std::uint8_t> teams;
+  for (const Player& p : w.players) {
+    if (p.alive) teams.push_back(p.team);
+  }
+  const bool one_team = !teams.empty() && std::all_of(teams.begin(), teams.end(),
+                                                      [&](std::uint8_t t) { return t == teams[0]; });
+  if (one_team && w.players.size() >= 2 && !w.outcome) w.outcome = teams[0];
+}
+
+}  // namespace
+
+void World::tick_once(const std::vector<Command>& commands) {
+  events.clear();
+  for (const Command& c : commands) apply(c);
+  ++tick;
+  drop_expired_area_effects(*this);
+  if (tick % 10 == 0) {
+    update_command_points();
+    update_supply();
+  }
+  rebuild_grids(*this);
+  // Computer players, production, research, boarding, regeneration, automatic abilities, drones,
+  // strikes, auto-support, order upkeep, movement, weapons, projectiles, resupply and income run
+  // here, in that order, as their rules land.
+  count_down_timers(*this);
+  const std::vector<std::uint32_t> dead_gates = death_pass(*this);
+  collapse_twin_gates(*this, dead_gates);
+  std::sort(free_slots.begin(), free_slots.end(), std::greater<>());
+  if (tick % 20 == 0 && !mission) skirmish_outcome(*this);
+}
+
+}  // namespace qv

@@ -1,0 +1,284 @@
+// The World: the whole state of one game, and the operations that read and change it.
+//
+// A World is a pure function of (definitions, setup, seed, commands per tick). It changes only
+// through `World::tick`, which applies the tick's commands first; there is no clock, no file, no
+// thread and no floating point in here. Every per-entity pass visits slots in ascending order,
+// players in player order and commands in the order given; ties go to the lowest slot.
+//
+// Where the operations live:
+//   world.cpp        slots, spawn, lookup, orders, spatial grid
+//   world_hash.cpp   state_hash
+//   orbit.cpp        orbit slots, harvest assignment, jump gates
+//   supply.cpp       command points, supply network, removal with refund
+//   construction.cpp worlds from a map or a mission, start bases, loadout, hq_position
+//   commands.cpp     World::apply (tech.cpp: research effects and abilities; powers.cpp)
+//   tick.cpp         World::tick and its bookkeeping phases
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qv_math/fixed.h"
+#include "qv_sim/command.h"
+#include "qv_sim/defs.h"
+#include "qv_sim/entity.h"
+#include "qv_sim/event.h"
+#include "qv_sim/map.h"
+#include "qv_sim/mission.h"
+#include "qv_sim/pcg32.h"
+
+namespace qv {
+
+inline constexpr std::size_t kMaxPlayers = 8;
+inline constexpr std::size_t kResearchKinds = 7;
+inline constexpr std::uint8_t kOutcomeMissionLost = 255;
+
+enum class ResearchKind : std::uint8_t {
+  Weapons = 0,
+  HullPlating = 1,
+  Shields = 2,
+  Engines = 3,
+  SupplyEfficiency = 4,
+  Sensors = 5,
+  Boarding = 6,
+};
+
+enum class PowerKind : std::uint8_t {
+  OrbitalStrike = 0,
+  EmpPulse = 1,
+  EmergencyWarp = 2,
+  Reinforcements = 3,
+};
+
+namespace research_kind {
+// "Weapons", "Hull Plating", ... "Boarding"; "" beyond 6.
+std::string_view name(std::uint8_t kind);
+}  // namespace research_kind
+
+namespace power_kind {
+// "Orbital Strike", "EMP Pulse", "Emergency Warp", "Reinforcements"; "" beyond 3.
+std::string_view name(std::uint8_t kind);
+}  // namespace power_kind
+
+struct PowerSlot {
+  std::uint64_t ready = 0;  // first tick the power may be called again
+  std::uint8_t level = 0;   // 0 to 2 in the campaign
+  std::uint8_t kind = 0;    // PowerKind
+};
+
+struct Player {
+  std::string name;
+  std::vector<bool> supplied;  // per system: in this player's supply network
+  std::vector<PowerSlot> powers;
+  std::optional<std::vector<std::uint8_t>> allowed;  // categories it may build; none = all
+  Fixed ore, gas, crew;
+  std::int64_t command_used = 0;
+  std::int64_t command_cap = 0;
+  std::array<float, 3> colour{};
+  bool alive = true;
+  bool computer = false;
+  std::uint8_t index = 0;
+  std::uint8_t faction = 0;
+  std::uint8_t team = 0;
+  std::array<std::uint8_t, kResearchKinds> research{};
+};
+
+// The start rules a world is built with.
+struct WorldRules {
+  std::int64_t command_cap = 200;
+  Fixed start_ore = Fixed::from_int(600);
+  Fixed start_gas = Fixed::from_int(400);
+  Fixed start_crew = Fixed::from_int(400);
+  std::uint64_t seed = 0;
+};
+
+// One entry of the player list of a skirmish or network world.
+struct PlayerSetup {
+  std::string name;
+  bool computer = false;
+  std::uint8_t faction = 0;
+  std::uint8_t team = 0;
+};
+
+// A veteran squad the campaign grants.
+struct LoadoutSquad {
+  std::uint64_t count = 0;
+  std::uint8_t category = 0;
+  std::uint16_t kills = 0;
+};
+
+// A timed vision circle (sensor sweeps).
+struct AreaEffect {
+  Fixed x, y, radius;
+  std::uint64_t expiry = 0;
+  std::uint16_t system = 0;
+  std::uint8_t player = 0;
+};
+
+// A commander-power effect waiting for its tick.
+struct PendingStrike {
+  std::vector<EntityId> units;  // the ships of an emergency warp
+  std::uint64_t due = 0;
+  Fixed x, y;
+  std::uint16_t system = 0;
+  std::uint8_t power = 0;  // PowerKind
+  std::uint8_t player = 0;
+  std::uint8_t level = 0;
+};
+
+// One shot in flight.
+struct Projectile {
+  std::array<Fixed, 4> class_modifiers{};
+  Fixed x, y;  // target point
+  std::uint64_t impact_tick = 0;
+  EntityId target;
+  Fixed damage;
+  Fixed splash_radius;
+  EntityId shooter;
+  std::uint16_t system = 0;  // the target's
+  std::uint8_t owner = 0;    // the shooter's
+};
+
+// Square cells of slot indices over one system, rebuilt every tick; narrows range searches.
+struct SpatialGrid {
+  std::vector<std::vector<std::uint32_t>> cells;  // cell (c, r) at r * width + c
+  Fixed origin_x, origin_y;                       // corner of cell 0
+  Fixed cell_size;
+  std::uint64_t width = 0;
+
+  // A grid covering a system of radius R with a margin of at least one 2000 m cell.
+  static SpatialGrid for_radius(Fixed radius);
+  // The cell holding (x, y), clamped into the grid.
+  std::size_t cell_of(Fixed x, Fixed y) const;
+  // Replaces `out` by the slots of every cell overlapping the square of half-side r around (x, y),
+  // ascending. The caller tests true distances.
+  void query(Fixed x, Fixed y, Fixed r, std::vector<std::uint32_t>& out) const;
+};
+
+// One guard post of a garrison-minded computer player.
+struct AiSquad {
+  EntityId ship;
+  std::uint16_t system = 0;
+  Fixed x, y;
+};
+
+// The memory of one rule-based computer player.
+struct AiController {
+  std::vector<AiSquad> posts;
+  std::uint64_t next_attack_tick = 0;
+  std::uint32_t waves = 0;
+  bool attacking = false;
+  std::uint8_t personality = 0;  // 0-4
+  std::uint8_t player = 0;
+};
+
+// A harvest target: a field (asteroid field or gas cloud) or a body of a system.
+struct HarvestTarget {
+  std::uint16_t system = 0;
+  bool field = false;
+  std::uint8_t index = 0;
+  friend bool operator==(const HarvestTarget&, const HarvestTarget&) = default;
+};
+
+struct HqPosition {
+  std::uint16_t system = 0;
+  Fixed x, y;
+  friend bool operator==(const HqPosition&, const HqPosition&) = default;
+};
+
+struct World {
+  Map map;
+  std::vector<Player> players;  // at most 8, by player number
+  std::vector<Entity> entities;  // slots; dead ones stay
+  std::vector<std::uint32_t> free_slots;  // a stack: spawn takes the last entry
+  std::vector<Projectile> projectiles;
+  std::vector<Event> events;  // this tick's; emptied at the start of every tick
+  std::vector<SpatialGrid> grids;  // one per system
+  std::vector<AiController> ai;
+  std::vector<AreaEffect> area_effects;
+  std::vector<PendingStrike> strikes;
+  std::optional<MissionState> mission;
+  std::array<std::array<bool, kMaxPlayers>, kMaxPlayers> alliances{};
+  std::shared_ptr<const Defs> defs;
+  std::uint64_t tick = 0;
+  Pcg32 rng;
+  WorldRules rules;
+  std::optional<std::uint8_t> outcome;  // the winning team, or kOutcomeMissionLost
+
+  // --- construction -----------------------------------------------------------------------
+  // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
+  static World from_map(std::shared_ptr<const Defs> defs, Map map,
+                        const std::vector<PlayerSetup>& players, const WorldRules& rules);
+  // Every player's hub, builder, harvesters and light ships at its start position.
+  void spawn_start_bases();
+  // A campaign world built from a mission at an enemy strength in percent.
+  static World from_mission(std::shared_ptr<const Defs> defs, const Mission& mission,
+                            std::uint32_t strength);
+  static World from_mission_full_strength(std::shared_ptr<const Defs> defs,
+                                          const Mission& mission) {
+    return from_mission(std::move(defs), mission, 100);
+  }
+  // Research levels, powers and veteran squads the campaign grants one player.
+  void apply_loadout(std::uint8_t player, const std::vector<std::uint8_t>& levels,
+                     const std::vector<std::pair<std::uint8_t, std::uint8_t>>& powers,
+                     const std::vector<LoadoutSquad>& squads);
+  // Where the player's first completed Command Hub stands.
+  std::optional<HqPosition> hq_position(std::uint8_t player) const;
+
+  // --- slots --------------------------------------------------------------------------------
+  const Entity* entity(EntityId id) const;
+  Entity* entity_mut(EntityId id);
+  EntityId spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t system, Fixed x, Fixed y);
+  void clear_entities();
+  const UnitDef& def_of(const Entity& e) const { return defs->unit(e.def); }
+  bool allied(std::uint8_t a, std::uint8_t b) const {
+    return a < kMaxPlayers && b < kMaxPlayers && alliances[a][b];
+  }
+  void message(std::uint8_t player, std::string text);
+
+  // --- orbit slots, harvest assignment, jump gates -------------------------------------------
+  Vec2 orbit_slot_position(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,
+                           std::uint8_t width) const;
+  Vec2 orbit_slot_position_single(std::uint16_t system, std::uint8_t body,
+                                  std::uint8_t slot) const {
+    return orbit_slot_position(system, body, slot, 1);
+  }
+  Angle16 orbit_slot_facing(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,
+                            std::uint8_t width) const;
+  bool orbit_slots_free(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,
+                        std::uint8_t width) const;
+  bool orbit_slot_free(std::uint16_t system, std::uint8_t body, std::uint8_t slot) const {
+    return orbit_slots_free(system, body, slot, 1);
+  }
+  std::optional<std::uint8_t> find_free_orbit_slot(std::uint16_t system, std::uint8_t body,
+                                                   std::uint8_t width) const;
+  std::optional<std::uint8_t> find_free_orbit_slot_single(std::uint16_t system,
+                                                          std::uint8_t body) const {
+    return find_free_orbit_slot(system, body, 1);
+  }
+  std::optional<std::uint8_t> nearest_body(std::uint16_t system, Fixed x, Fixed y) const;
+  bool harvest_gas(std::uint8_t player, std::uint16_t system, bool field,
+                   std::uint8_t index) const;
+  std::optional<HarvestTarget> choose_harvest_body(EntityId harvester) const;
+  void assign_harvester(EntityId harvester);
+  std::optional<std::uint32_t> twin_gate(std::uint32_t gate_slot) const;
+  void open_twin_gate(EntityId platform);
+  bool gate_across_lane(std::uint32_t shooter_slot, const Entity& target) const;
+
+  // --- command points, supply, removal --------------------------------------------------------
+  void update_command_points();
+  void update_supply();
+  void remove_with_refund(std::uint32_t slot, Fixed fraction);
+  bool player_may_build(std::uint8_t player, std::uint8_t category) const;
+
+  // --- commands and the tick -------------------------------------------------------------------
+  void apply(const Command& command);
+  void tick_once(const std::vector<Command>& commands);
+  std::uint64_t state_hash() const;
+};
+
+}  // namespace qv

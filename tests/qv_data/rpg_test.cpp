@@ -1,0 +1,518 @@
+// Tests of the campaign record: its text form and file, purchases, toggles, results and scores.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include "qv_data/rpg.h"
+
+namespace qv::rpg {
+namespace {
+
+constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const std::string kNewRecordText =
+    "renown=0\nspent=0\nupgrades=0,0,0,0,0,0\nsquads=00000\nsquads_on=00000\npowers=0,0,0,0\n"
+    "powers_on=0000\nbest=\nchoices=\nlevel=0\n";
+
+// A record with something in every field, within every range.
+Progress full_record() {
+  Progress p;
+  p.renown = 1234;
+  p.spent = 980;
+  p.upgrades = {3, 0, 1, 2, 0, 3};
+  p.squads = {true, false, true, true, false};
+  p.squads_on = {true, false, false, true, false};
+  p.powers = {1, 3, 0, 2};
+  p.powers_on = {true, false, false, true};
+  p.best = {256, 0, 181};
+  p.choices = {{12, 0}, {30, 1}};
+  p.level = 1;
+  return p;
+}
+
+std::vector<bool> flags(std::string_view bits) {
+  std::vector<bool> v;
+  for (char c : bits) v.push_back(c == '1');
+  return v;
+}
+
+// What every parse must give, whatever the text: the fixed-length lists at their lengths and
+// every capped value within its range.
+void expect_well_formed(const Progress& p, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(p.squads.size(), kSquadCount);
+  EXPECT_EQ(p.squads_on.size(), kSquadCount);
+  for (auto r : p.upgrades) EXPECT_LE(r, kMaxRank);
+  for (auto r : p.powers) EXPECT_LE(r, kMaxRank);
+  EXPECT_LE(p.level, kMaxLevel);
+}
+
+// --- text form ------------------------------------------------------------------------------
+
+TEST(RpgText, NewRecordIsWrittenAsTenLines) {
+  EXPECT_EQ(save_progress(Progress{}), kNewRecordText);
+  EXPECT_EQ(save_progress(full_record()),
+            "renown=1234\nspent=980\nupgrades=3,0,1,2,0,3\nsquads=10110\nsquads_on=10010\n"
+            "powers=1,3,0,2\npowers_on=1001\nbest=256,0,181\nchoices=12:0,30:1\nlevel=1\n");
+}
+
+TEST(RpgText, RoundTripsEveryRecordWithinRange) {
+  Progress extremes;
+  extremes.renown = kU32Max;
+  extremes.spent = kU32Max;
+  extremes.upgrades.fill(3);
+  extremes.squads.assign(kSquadCount, true);
+  extremes.squads_on.assign(kSquadCount, true);
+  extremes.powers.fill(3);
+  extremes.powers_on.fill(true);
+  extremes.best = {kU32Max, 0, 0, 7};
+  extremes.choices = {{255, 255}, {0, 0}, {255, 1}};  // a repeated key from an edited file stays
+  extremes.level = 2;
+
+  Progress single = Progress{};
+  single.best = {0};
+  single.choices = {{1, 2}};
+
+  for (const Progress& p : {Progress{}, full_record(), extremes, single}) {
+    const std::string text = save_progress(p);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(load_progress(text), p);
+  }
+}
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::function<void(Progress&)> expect;  // applied to a new record
+};
+
+TEST(RpgText, ParsesEachKeyByItsRules) {
+  const std::vector<ParseCase> cases = {
+      {"empty text", "", [](Progress&) {}},
+      {"unknown keys and lines without =", "Renown=5\nrenown =\nfoo=1\nno equals here\n\n",
+       [](Progress&) {}},
+      {"level above 2", "level=7", [](Progress& p) { p.level = 2; }},
+      {"level -1", "level=-1", [](Progress&) {}},
+      {"level x", "level=x", [](Progress&) {}},
+      {"level +2", "level=+2", [](Progress& p) { p.level = 2; }},
+      {"level beyond u8", "level=300", [](Progress&) {}},
+      {"lone plus", "level=+", [](Progress&) {}},
+      {"padded key and value", " \tlevel \t=  1 ", [](Progress& p) { p.level = 1; }},
+      {"renown with plus and zeros", "renown=+00042\nspent= 7", [](Progress& p) {
+         p.renown = 42;
+         p.spent = 7;
+       }},
+      {"renown beyond u32", "renown=4294967296\nspent=4294967295",
+       [](Progress& p) { p.spent = kU32Max; }},
+      {"later line overrides", "renown=5\nlevel=1\nrenown=x\nlevel=2",
+       [](Progress& p) { p.level = 2; }},
+      {"upgrades keep ranks without an item", "upgrades=1,1,1,1,1,1\nupgrades=9,x,1",
+       [](Progress& p) { p.upgrades = {3, 0, 1, 1, 1, 1}; }},
+      {"upgrades beyond six items", "upgrades=1,2,3,1,2,3,3,3",
+       [](Progress& p) { p.upgrades = {1, 2, 3, 1, 2, 3}; }},
+      {"empty upgrades is one bad item", "upgrades=2,2,2,2,2,2\nupgrades=",
+       [](Progress& p) { p.upgrades = {0, 2, 2, 2, 2, 2}; }},
+      {"powers capped, padded items", "powers= 2 ,5", [](Progress& p) { p.powers = {2, 3, 0, 0}; }},
+      {"squads filled to five", "squads=11", [](Progress& p) { p.squads = flags("11000"); }},
+      {"squads cut to five", "squads=1010101", [](Progress& p) { p.squads = flags("10101"); }},
+      {"squads_on trimmed, other characters false", "squads_on= 1x1y1 ",
+       [](Progress& p) { p.squads_on = flags("10101"); }},
+      {"a multi-byte character is one flag", "squads=\xC3\xA9" "1",
+       [](Progress& p) { p.squads = flags("01000"); }},
+      {"powers_on filled and cut", "powers_on=1\npowers_on=0111111",
+       [](Progress& p) { p.powers_on = {false, true, true, true}; }},
+      {"best drops bad items", "best=5,,7,x", [](Progress& p) { p.best = {5, 7}; }},
+      {"best items trimmed and range-checked", "best= 5 ,4294967295,4294967296,-1",
+       [](Progress& p) { p.best = {5, kU32Max}; }},
+      {"choices drop bad items", "choices=12:0,bad,30:1,7:300",
+       [](Progress& p) { p.choices = {{12, 0}, {30, 1}}; }},
+      {"choices items trimmed, their parts not", "choices= 1:2 ,3 :4,5: 6,+7:+8,9:,:9,1:2:3",
+       [](Progress& p) { p.choices = {{1, 2}, {7, 8}}; }},
+      {"later list line replaces", "best=1,2\nchoices=1:1\nbest=3\nchoices=",
+       [](Progress& p) { p.best = {3}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Progress want;
+    c.expect(want);
+    EXPECT_EQ(load_progress(c.text), want);
+  }
+}
+
+TEST(RpgText, AcceptsCrlfAndAMissingFinalNewline) {
+  std::string crlf;
+  for (char c : save_progress(full_record()))
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(load_progress(crlf), full_record());
+
+  std::string unterminated = save_progress(full_record());
+  unterminated.pop_back();
+  EXPECT_EQ(load_progress(unterminated), full_record());
+}
+
+TEST(RpgText, EveryTruncationOfAFullFileParses) {
+  const std::string text = save_progress(full_record());
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    const Progress p = load_progress(text.substr(0, n));
+    expect_well_formed(p, text.substr(0, n));
+    // A cut right after a line break keeps every line before it intact.
+    if (n > 0 && text[n - 1] == '\n') {
+      EXPECT_EQ(save_progress(p).substr(0, n), text.substr(0, n));
+    }
+  }
+  // Cutting inside the last line loses only the level.
+  Progress no_level = full_record();
+  no_level.level = 0;
+  EXPECT_EQ(load_progress(text.substr(0, text.size() - 2)), no_level);  // ends "level="
+}
+
+TEST(RpgText, GarbageParsesToAWellFormedRecord) {
+  // Hand-picked damage.
+  const std::string long_number(5000, '9');
+  Progress p = load_progress("renown=" + long_number + "\nbest=1," + long_number + ",2\nlevel=1\n");
+  expect_well_formed(p, "long numbers");
+  EXPECT_EQ(p.renown, 0u);
+  EXPECT_EQ(p.best, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(p.level, 1);
+
+  p = load_progress("=\n==\n=\n=renown=5\n");
+  expect_well_formed(p, "lines of =");
+  EXPECT_EQ(p, Progress{});
+
+  using namespace std::string_literals;
+  p = load_progress("level=1\0\nrenown=5\0\0\nspent\0=3\nsquads=1\0\x31\nbest=4\0,6\n"s);
+  expect_well_formed(p, "embedded NULs");
+  EXPECT_EQ(p.level, 0);
+  EXPECT_EQ(p.renown, 0u);
+  EXPECT_EQ(p.spent, 0u);
+  EXPECT_EQ(p.squads, flags("10100"));
+  EXPECT_EQ(p.best, (std::vector<std::uint32_t>{6}));
+
+  // Random bytes, and random strings of the file's own tokens, which reach the parsers far
+  // more often than bytes do.
+  const std::vector<std::string> tokens = {"renown", "spent",  "upgrades", "squads", "squads_on",
+                                           "powers", "powers_on", "best", "choices", "level",
+                                           "=",      ",",      ":",        "0",      "1",
+                                           "3",      "255",    "256",      "+",      "-",
+                                           " ",      "\r",     "\n",       "\r\n",   "4294967296"};
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int len = static_cast<int>(rng() % 120);
+    for (int i = 0; i < len; ++i) {
+      if (round % 2 == 0) text += static_cast<char>(rng() & 0xFF);
+      else text += tokens[rng() % tokens.size()];
+    }
+    expect_well_formed(load_progress(text), "round " + std::to_string(round));
+  }
+}
+
+// --- choices, results, difficulty, loadout ----------------------------------------------------
+
+TEST(RpgRecord, SetChoiceReplacesInPlace) {
+  Progress p;
+  EXPECT_TRUE(set_choice(p, 12, 0));
+  EXPECT_TRUE(set_choice(p, 30, 1));
+  EXPECT_FALSE(set_choice(p, 12, 1));
+  EXPECT_EQ(p.choices, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{12, 1}, {30, 1}}));
+  EXPECT_EQ(choice(p, 12), std::uint8_t{1});
+  EXPECT_EQ(choice(p, 7), std::nullopt);
+
+  p.choices = {{5, 1}, {5, 2}};  // repeated in an edited file: the first entry counts
+  EXPECT_EQ(choice(p, 5), std::uint8_t{1});
+  EXPECT_FALSE(set_choice(p, 5, 9));
+  EXPECT_EQ(p.choices, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{5, 9}, {5, 2}}));
+}
+
+TEST(RpgRecord, RecordResultExtendsBestAndKeepsTheHighest) {
+  Progress p;
+  p.renown = 10;
+  record_result(p, 4, MissionScore{.gained = 256, .total = 256});
+  EXPECT_EQ(p.best, (std::vector<std::uint32_t>{0, 0, 0, 0, 256}));
+  EXPECT_EQ(p.renown, 266u);
+
+  record_result(p, 4, MissionScore{.gained = 0, .total = 181});
+  record_result(p, 1, MissionScore{.gained = 5, .total = 5});
+  EXPECT_EQ(p.best, (std::vector<std::uint32_t>{0, 5, 0, 0, 256}));
+  EXPECT_EQ(p.renown, 271u);
+
+  p.renown = kU32Max - 3;
+  record_result(p, 0, MissionScore{.gained = 100, .total = 100});
+  EXPECT_EQ(p.renown, kU32Max);
+}
+
+TEST(RpgRecord, DifficultyReadsLevelsAboveTwoAsHard) {
+  const std::pair<std::uint8_t, std::uint32_t> cases[] = {{0, 55}, {1, 80}, {2, 100}, {7, 100}};
+  for (auto [level, percent] : cases) {
+    Progress p;
+    p.level = level;
+    EXPECT_EQ(difficulty_percent(p), percent) << int{level};
+  }
+}
+
+TEST(RpgRecord, LoadoutGrantsOnlyWhatIsBothOwnedAndTaken) {
+  Progress p;
+  p.upgrades = {1, 2, 3, 0, 1, 2};
+  p.powers = {2, 0, 3, 1};
+  p.powers_on = {true, true, true, false};  // slot 1 is on but never bought
+  p.squads = flags("11001");
+  p.squads_on = flags("10111");  // squads 2 and 3 are on but not recruited
+  const Loadout l = loadout(p);
+  EXPECT_EQ(l.tech, (std::array<std::uint8_t, 7>{1, 2, 3, 0, 1, 2, 0}));
+  EXPECT_EQ(l.powers, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 1}, {2, 2}}));
+  ASSERT_EQ(l.squads.size(), 2u);
+  EXPECT_EQ(l.squads[0].count, 4u);
+  EXPECT_EQ(l.squads[0].category, static_cast<std::uint8_t>(UnitCategory::Light));
+  EXPECT_EQ(l.squads[0].kills, 6);
+  EXPECT_EQ(l.squads[1].count, 2u);
+  EXPECT_EQ(l.squads[1].category, static_cast<std::uint8_t>(UnitCategory::Builder));
+  EXPECT_EQ(l.squads[1].kills, 0);
+}
+
+// --- refund, toggles, purchases ----------------------------------------------------------------
+
+TEST(RpgRecord, RefundKeepsOnlyTheStoryGrantedSquadron) {
+  const std::pair<const char*, std::vector<std::pair<std::uint8_t, std::uint8_t>>> cases[] = {
+      {"choice 12 is 0", {{30, 1}, {12, 0}}},
+      {"choice 12 is 1", {{12, 1}}},
+      {"no choice 12", {{11, 0}}},
+  };
+  for (const auto& [name, choices] : cases) {
+    SCOPED_TRACE(name);
+    Progress p = full_record();
+    p.choices = choices;
+    refund_all(p);
+    Progress want;
+    want.renown = 1234 + 980;
+    want.choices = choices;
+    want.best = full_record().best;
+    want.level = full_record().level;
+    want.squads[kWaterDetailSquad] = choice(p, kWaterDetailChoice) == std::uint8_t{0};
+    EXPECT_EQ(p, want);
+  }
+  EXPECT_TRUE(kSquads[kWaterDetailSquad].name == "Water Detail");
+
+  Progress p;
+  p.renown = kU32Max - 10;
+  p.spent = 500;
+  refund_all(p);
+  EXPECT_EQ(p.renown, kU32Max);
+  EXPECT_EQ(p.spent, 0u);
+}
+
+TEST(RpgRecord, PowerTogglesHonourTheActiveLimit) {
+  // (n, how many of four bought powers end up equipped)
+  const std::pair<std::uint64_t, std::size_t> limits[] = {{0, 1}, {1, 2}, {5, 2}, {6, 3}, {100, 3}};
+  for (auto [n, limit] : limits) {
+    SCOPED_TRACE(n);
+    Progress p;
+    p.powers = {1, 2, 3, 1};
+    for (std::size_t slot = 0; slot < kPowerSlots; ++slot)
+      EXPECT_EQ(toggle_power(p, slot, n), slot < limit);
+    EXPECT_EQ(std::count(p.powers_on.begin(), p.powers_on.end(), true), std::ptrdiff_t(limit));
+    // Unequipping always works and frees a place.
+    EXPECT_TRUE(toggle_power(p, 0, n));
+    EXPECT_FALSE(p.powers_on[0]);
+    EXPECT_TRUE(toggle_power(p, kPowerSlots - 1, n));
+  }
+
+  Progress p;
+  p.powers = {0, 1, 0, 0};
+  const Progress before = p;
+  EXPECT_FALSE(toggle_power(p, 0, 6));  // not bought
+  EXPECT_FALSE(toggle_power(p, 4, 6));
+  EXPECT_FALSE(toggle_power(p, std::numeric_limits<std::size_t>::max(), 6));
+  EXPECT_EQ(p, before);
+}
+
+TEST(RpgRecord, SquadTogglesHonourTheActiveLimit) {
+  const std::pair<std::uint64_t, std::size_t> limits[] = {{0, 1}, {1, 1}, {2, 2}, {9, 2}, {10, 3}};
+  for (auto [n, limit] : limits) {
+    SCOPED_TRACE(n);
+    Progress p;
+    p.squads.assign(kSquadCount, true);
+    for (std::size_t i = 0; i < kSquadCount; ++i) EXPECT_EQ(toggle_squad(p, i, n), i < limit);
+    EXPECT_EQ(std::count(p.squads_on.begin(), p.squads_on.end(), true), std::ptrdiff_t(limit));
+    EXPECT_TRUE(toggle_squad(p, 0, n));
+    EXPECT_FALSE(p.squads_on[0]);
+  }
+
+  Progress p;
+  p.squads = flags("01000");
+  const Progress before = p;
+  EXPECT_FALSE(toggle_squad(p, 0, 10));  // not recruited
+  EXPECT_FALSE(toggle_squad(p, 5, 10));
+  EXPECT_EQ(p, before);
+  p.squads.resize(2);  // a record built in code with a short list: no read past its end
+  p.squads_on.resize(2);
+  EXPECT_FALSE(toggle_squad(p, 3, 10));
+}
+
+TEST(RpgRecord, PurchasesPayTheNextRanksPrice) {
+  Progress p;
+  p.renown = 150 + 300 + 500 + 100;
+  EXPECT_TRUE(buy_upgrade(p, 2));
+  EXPECT_TRUE(buy_upgrade(p, 2));
+  EXPECT_TRUE(buy_upgrade(p, 2));
+  EXPECT_FALSE(buy_upgrade(p, 2));  // rank 3 is the top
+  EXPECT_EQ(p.upgrades[2], 3);
+  EXPECT_EQ(p.renown, 100u);
+  EXPECT_EQ(p.spent, 950u);
+  EXPECT_FALSE(buy_upgrade(p, 0));  // 150 > 100
+  EXPECT_EQ(p.upgrades[0], 0);
+
+  p = Progress{};
+  p.renown = 250 + 200 + 300;
+  EXPECT_TRUE(improve_power(p, 1));
+  EXPECT_EQ(p.renown, 500u);
+  EXPECT_TRUE(improve_power(p, 1));
+  EXPECT_EQ(p.renown, 300u);  // the second level is the cheap one
+  EXPECT_TRUE(improve_power(p, 1));
+  EXPECT_FALSE(improve_power(p, 1));
+  EXPECT_EQ(p.powers[1], 3);
+  EXPECT_EQ(p.renown, 0u);
+  EXPECT_EQ(p.spent, 750u);
+
+  p = Progress{};
+  p.renown = 400;
+  EXPECT_TRUE(recruit_squad(p, 2));
+  EXPECT_FALSE(recruit_squad(p, 2));  // already recruited
+  EXPECT_FALSE(recruit_squad(p, 0));  // 200 > 0
+  EXPECT_EQ(p.squads, flags("00100"));
+  EXPECT_EQ(p.spent, 400u);
+
+  // Out of range changes nothing.
+  p.renown = 10000;
+  const Progress before = p;
+  EXPECT_FALSE(buy_upgrade(p, kUpgradeLines));
+  EXPECT_FALSE(improve_power(p, kPowerSlots));
+  EXPECT_FALSE(recruit_squad(p, kSquadCount));
+  EXPECT_EQ(p, before);
+
+  // A spent counter at the top of an edited file stays there.
+  p.spent = kU32Max - 1;
+  EXPECT_TRUE(buy_upgrade(p, 0));
+  EXPECT_EQ(p.spent, kU32Max);
+}
+
+// --- scores ----------------------------------------------------------------------------------
+
+TEST(RpgScore, WorkedExamples) {
+  // Mission 3, one optional objective, 1000 s of a 1080 s par, 100 lost against 400 destroyed,
+  // no previous best, 500 Renown earned.
+  EXPECT_EQ(mission_score(3, 1, 1000, 1080, 100.0f, 400.0f, 0, 500),
+            (MissionScore{.base = 106, .objectives = 50, .speed = 50, .losses = 50, .catch_up = 0,
+                          .gained = 256, .total = 256}));
+  // Mission 10, nothing destroyed or lost, 1800 s of a 1500 s par, far behind on Renown, a
+  // previous best above the new total.
+  EXPECT_EQ(mission_score(10, 0, 1800, 1500, 0.0f, 0.0f, 200, 0),
+            (MissionScore{.base = 120, .objectives = 0, .speed = 25, .losses = 0, .catch_up = 36,
+                          .gained = 0, .total = 181}));
+}
+
+TEST(RpgScore, SpeedBoundaries) {
+  constexpr std::uint64_t kBig = std::uint64_t{1} << 63;
+  const std::tuple<std::uint64_t, std::uint64_t, std::uint32_t> cases[] = {
+      {1080, 1080, 50}, {1081, 1080, 25}, {1620, 1080, 25}, {1621, 1080, 0},
+      {1501, 1001, 25},  // 3 x 1001 / 2 = 1501.5, rounded down
+      {1502, 1001, 0},   {0, 0, 50}, {1, 0, 0},
+      {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max(), 50},
+      {kBig + kBig / 2, kBig, 25},  // 3 x par does not fit in 64 bits
+      {kBig + kBig / 2 + 1, kBig, 0},
+  };
+  for (auto [elapsed, par, speed] : cases)
+    EXPECT_EQ(mission_score(0, 0, elapsed, par, 0, 1, 0, 0).speed, speed)
+        << elapsed << " of " << par;
+}
+
+TEST(RpgScore, LossRatioBoundariesAndNonNumbers) {
+  const std::tuple<float, float, std::uint32_t> cases[] = {
+      {49.0f, 100.0f, 50},  {50.0f, 100.0f, 25},  {99.0f, 100.0f, 25}, {100.0f, 100.0f, 0},
+      {0.0f, 0.0f, 0},      {500.0f, 0.0f, 0},    {5.0f, -1.0f, 0},    // nothing destroyed: 1.0
+      {kNaN, 100.0f, 0},    {10.0f, kNaN, 0},     {kInf, kInf, 0},     {kInf, 1.0f, 0},
+      {1.0f, kInf, 50},     {1.0f, 1e-45f, 0},    // a denormal divisor overflows to infinity
+  };
+  for (auto [lost, destroyed, losses] : cases)
+    EXPECT_EQ(mission_score(0, 0, 0, 0, lost, destroyed, 0, 0).losses, losses)
+        << lost << " / " << destroyed;
+}
+
+TEST(RpgScore, CatchUpAndSumsNeverWrap) {
+  // Catch-up needs earned + 300 strictly below 200 per mission.
+  // Mission 4: base 108 and speed 50 make 158; the curve is 800.
+  EXPECT_EQ(mission_score(4, 0, 0, 0, 0, 0, 0, 500).catch_up, 0u);
+  const MissionScore behind = mission_score(4, 0, 0, 0, 0, 0, 0, 499);
+  EXPECT_EQ(behind.catch_up, 39u);
+  EXPECT_EQ(behind.total, 197u);
+
+  // Absurd inputs from an edited record: totals stop at the top, nothing wraps.
+  const MissionScore s =
+      mission_score(std::numeric_limits<std::uint64_t>::max(), kU32Max, 0, 0, 0, 1, 0, kU32Max);
+  EXPECT_EQ(s.base, 220u);
+  EXPECT_EQ(s.objectives, kU32Max);
+  EXPECT_EQ(s.catch_up, kU32Max / 4);  // the mission's Renown curve is beyond any u32
+  EXPECT_EQ(s.total, kU32Max);
+  EXPECT_EQ(s.gained, kU32Max);
+  EXPECT_EQ(mission_score(0, 0, 0, 0, 0, 1, kU32Max, 0).gained, 0u);
+}
+
+// --- the file ----------------------------------------------------------------------------------
+
+class RpgFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qv_rpg_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
+  const auto path = dir_ / "requisition.cfg";
+  EXPECT_EQ(read_progress_file(path), Progress{});  // a missing file is a new campaign
+
+  std::ofstream(path) << "renown=5\n";
+  std::ofstream(dir_ / "requisition.cfg.tmp") << "left over from a crash";
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_EQ(slurp(path), save_progress(full_record()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "requisition.cfg.tmp"));
+  EXPECT_EQ(read_progress_file(path), full_record());
+}
+
+TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
+  const auto path = dir_ / "requisition.cfg";
+  ASSERT_TRUE(write_progress_file(path, Progress{}));
+  // The temporary name is taken by a folder: the write must fail before touching the target.
+  std::filesystem::create_directory(dir_ / "requisition.cfg.tmp");
+  EXPECT_FALSE(write_progress_file(path, full_record()));
+  EXPECT_EQ(slurp(path), kNewRecordText);
+
+  EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
+  EXPECT_EQ(read_progress_file(dir_), std::nullopt);  // a folder is not a record
+}
+
+}  // namespace
+}  // namespace qv::rpg

@@ -1,0 +1,284 @@
+// Entity slots, the spatial grid, the state hash and the bookkeeping phases of the tick.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "qv_sim/world.h"
+#include "qv_sim/fixtures.h"
+
+namespace qv {
+namespace {
+
+using test::metres;
+using test::shared_defs;
+
+// One empty system of radius 20 km; two players of the "compact" faction on teams 0 and 1.
+World small_world(std::size_t players = 2) {
+  Map m;
+  System s;
+  s.name = "Asher";
+  s.radius = Fixed::from_int(20000);
+  m.systems.push_back(s);
+  std::vector<PlayerSetup> setup;
+  for (std::size_t i = 0; i < players; ++i) {
+    setup.push_back({"P" + std::to_string(i), false, 0, static_cast<std::uint8_t>(i)});
+  }
+  return World::from_map(shared_defs(), m, setup, WorldRules{});
+}
+
+constexpr std::uint16_t kBuilder = 0;  // compact_builder
+constexpr std::uint16_t kCorvette = 4;
+constexpr std::uint16_t kHub = 10;
+
+TEST(Slots, GenerationsAndReuse) {
+  World w = small_world();
+  const EntityId first = w.spawn(kCorvette, 0, 0, metres(0), metres(0));
+  EXPECT_EQ(first, (EntityId{0, 1}));
+  EXPECT_EQ(w.entity({1, 1}), nullptr);  // index == number of slots
+  w.entities[0].hull = Fixed::zero();
+  w.tick_once({});
+  EXPECT_EQ(w.entity(first), nullptr);
+  const EntityId again = w.spawn(kCorvette, 0, 0, metres(5), metres(5));
+  EXPECT_EQ(again, (EntityId{0, 2}));
+  EXPECT_EQ(w.entity(first), nullptr);  // the stale id stays stale
+  ASSERT_NE(w.entity(again), nullptr);
+  EXPECT_EQ(w.entity(again)->cooldowns.size(), w.defs->unit(kCorvette).weapons.size());
+  EXPECT_EQ(w.entity(again)->supply, w.defs->unit(kCorvette).supply_store);
+}
+
+TEST(Slots, ClearedWorldRefillsLowestFirst) {
+  World w = small_world();
+  for (int i = 0; i < 5; ++i) w.spawn(kCorvette, 0, 0, metres(i), metres(0));
+  w.clear_entities();
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    const EntityId id = w.spawn(kCorvette, 1, 0, metres(0), metres(0));
+    EXPECT_EQ(id.index, i);
+    EXPECT_EQ(id.generation, 2u);
+  }
+}
+
+TEST(Slots, SpawnFacesTheSystemCentre) {
+  World w = small_world();
+  EXPECT_EQ(w.entity(w.spawn(kCorvette, 0, 0, metres(0), metres(0)))->facing, 0);
+  EXPECT_EQ(w.entity(w.spawn(kCorvette, 0, 0, metres(1000), metres(0)))->facing, 32768);
+  EXPECT_EQ(w.entity(w.spawn(kCorvette, 0, 0, metres(0), metres(-1000)))->facing, 16384);
+}
+
+TEST(Slots, FreedSlotsAreReusedLowestFirst) {
+  World w = small_world();
+  for (int i = 0; i < 9; ++i) w.spawn(kBuilder, 0, 0, metres(i * 10), metres(0));
+  w.entities[7].hull = Fixed::zero();
+  w.entities[3].hull = Fixed::zero();
+  w.tick_once({});
+  ASSERT_EQ(w.free_slots.back(), 3u);
+  EXPECT_EQ(w.spawn(kBuilder, 0, 0, metres(0), metres(0)).index, 3u);
+  EXPECT_EQ(w.spawn(kBuilder, 0, 0, metres(0), metres(0)).index, 7u);
+}
+
+TEST(Orders, EveryKindSurvivesTheQueue) {
+  const std::vector<Order> orders = {
+      order::Move{true, 3, metres(1), metres(-2)},
+      order::Attack{{4, 5}},
+      order::Hold{},
+      order::Build{true, 2, 7, 13, 1, metres(9), metres(8)},
+      order::Construct{{6, 1}},
+      order::Harvest{true, true, 2, true, 3},
+      order::Escort{{1, 9}},
+      order::Repair{{2, 2}},
+      order::Salvage{{3, 3}},
+      order::Idle{},
+  };
+  Entity e;
+  e.order_queue = orders;
+  e.auto_order = true;
+  e.target = EntityId{1, 1};
+  e.route = {1, 2};
+  for (const Order& expected : orders) {
+    e.next_order();
+    EXPECT_EQ(e.order, expected);
+    EXPECT_FALSE(e.auto_order);
+    EXPECT_FALSE(e.target.has_value());
+    EXPECT_TRUE(e.route.empty());
+  }
+  e.next_order();
+  EXPECT_EQ(order_kind(e.order), OrderKind::Idle);
+}
+
+TEST(Grid, SizeAndClampedQueries) {
+  const SpatialGrid g0 = SpatialGrid::for_radius(metres(20000));
+  EXPECT_EQ(g0.width, 23u);
+  EXPECT_EQ(g0.origin_x, metres(-22000));
+  EXPECT_EQ(g0.origin_y, metres(-22000));
+
+  // Queries see whole cells, clamped into the grid: a square wholly outside still sees the
+  // nearest edge cells.
+  SpatialGrid g = SpatialGrid::for_radius(metres(20000));
+  g.cells[0].push_back(7);                    // corner cell (0, 0)
+  g.cells[g.cell_of(metres(0), metres(0))].push_back(5);
+  g.cells[g.cell_of(metres(1500), metres(100))].push_back(2);
+  std::vector<std::uint32_t> out{99};
+  g.query(metres(-90000), metres(-90000), metres(10), out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{7}));
+  g.query(metres(0), metres(0), metres(2500), out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{2, 5}));
+}
+
+TEST(Grid, TickFilesEveryLiveShipByPosition) {
+  World w = small_world();
+  const EntityId a = w.spawn(kCorvette, 0, 0, metres(-15000), metres(-15000));
+  const EntityId b = w.spawn(kCorvette, 1, 0, metres(0), metres(0));
+  w.tick_once({});
+  const SpatialGrid& g = w.grids[0];
+  EXPECT_EQ(g.cells[g.cell_of(metres(-15000), metres(-15000))], (std::vector<std::uint32_t>{a.index}));
+  EXPECT_EQ(g.cells[g.cell_of(metres(0), metres(0))], (std::vector<std::uint32_t>{b.index}));
+}
+
+TEST(Grid, JumpingShipsAreInNoCell) {
+  World w = small_world();
+  const EntityId ship = w.spawn(kCorvette, 0, 0, metres(0), metres(0));
+  w.entity_mut(ship)->jump_timer = 5;
+  w.tick_once({});
+  std::vector<std::uint32_t> out;
+  w.grids[0].query(metres(0), metres(0), metres(30000), out);
+  EXPECT_TRUE(out.empty());
+}
+
+std::uint64_t fnv_words(std::initializer_list<std::uint64_t> words) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint64_t v : words) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001b3ULL;
+    }
+  }
+  return h;
+}
+
+TEST(StateHash, EmptyWorldAndKnownVector) {
+  // FNV-1a's published vector: the single byte 'a' hashes to 0xaf63dc4c8601ec8c.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  h = (h ^ 'a') * 0x100000001b3ULL;
+  EXPECT_EQ(h, 0xaf63dc4c8601ec8cULL);
+
+  World w = small_world(0);
+  w.rng = Pcg32::from_seed(42);
+  Pcg32 copy = w.rng;
+  EXPECT_EQ(w.state_hash(), fnv_words({0, copy.next_u32(), 0}));
+  EXPECT_EQ(w.state_hash(), w.state_hash());
+  EXPECT_EQ(w.rng, Pcg32::from_seed(42));  // hashing draws nothing
+}
+
+TEST(StateHash, CoversWhatDivergesAndNothingElse) {
+  World w = small_world();
+  w.spawn(kCorvette, 0, 0, metres(100), metres(100));
+  const EntityId doomed = w.spawn(kCorvette, 1, 0, metres(200), metres(100));
+  w.entity_mut(doomed)->hull = Fixed::zero();
+  w.tick_once({});
+  const std::uint64_t base = w.state_hash();
+
+  World dead_slot_differs = w;
+  dead_slot_differs.entities[doomed.index].pos.x = metres(-7);
+  EXPECT_EQ(dead_slot_differs.state_hash(), base);
+
+  World velocity_differs = w;
+  velocity_differs.entities[0].vel = {metres(3), metres(3)};
+  EXPECT_EQ(velocity_differs.state_hash(), base);
+
+  World moved = w;
+  moved.entities[0].pos.x.raw += 1;
+  EXPECT_NE(moved.state_hash(), base);
+
+  World swapped = w;
+  swapped.players[0].ore = metres(1);
+  swapped.players[0].gas = metres(2);
+  World swapped_back = w;
+  swapped_back.players[0].ore = metres(2);
+  swapped_back.players[0].gas = metres(1);
+  EXPECT_NE(swapped.state_hash(), swapped_back.state_hash());
+}
+
+TEST(Tick, AreaEffectsExpireOnTheirTick) {
+  World w = small_world();
+  w.area_effects.push_back({metres(0), metres(0), metres(3500), 5, 0, 0});
+  for (int i = 0; i < 4; ++i) w.tick_once({});
+  EXPECT_EQ(w.area_effects.size(), 1u);  // present during tick 4
+  w.tick_once({});
+  EXPECT_TRUE(w.area_effects.empty());
+}
+
+TEST(Tick, StunnedShipsStayStopped) {
+  World w = small_world();
+  Entity& e = *w.entity_mut(w.spawn(kCorvette, 0, 0, metres(0), metres(0)));
+  e.stun = 3;
+  e.vel = {metres(5), metres(5)};
+  e.ability_cooldown = 2;
+  w.tick_once({});
+  EXPECT_EQ(w.entities[0].vel, Vec2{});
+  EXPECT_EQ(w.entities[0].stun, 2u);
+  EXPECT_EQ(w.entities[0].ability_cooldown, 1u);
+}
+
+TEST(Tick, ProtectedMissionUnitsSurvive) {
+  World w = small_world();
+  const EntityId hero = w.spawn(kCorvette, 0, 0, metres(0), metres(0));
+  w.mission = MissionState{};
+  w.mission->groups.push_back({hero, 4, 0});
+  w.mission->protected_tags.push_back(4);
+  w.entity_mut(hero)->hull = metres(-50);
+  w.tick_once({});
+  ASSERT_NE(w.entity(hero), nullptr);
+  EXPECT_EQ(w.entity(hero)->hull, Fixed::one());
+  EXPECT_TRUE(w.events.empty());
+}
+
+TEST(Tick, DestroyedEntitiesReportOnce) {
+  World w = small_world();
+  const EntityId ship = w.spawn(kCorvette, 1, 0, metres(300), metres(-400));
+  w.entity_mut(ship)->production = {4, 4};
+  w.entity_mut(ship)->hull = Fixed::zero();
+  w.tick_once({});
+  ASSERT_EQ(w.events.size(), 1u);
+  const auto& d = std::get<event::Destroyed>(w.events[0]);
+  EXPECT_EQ(d.owner, 1);
+  EXPECT_EQ(d.def, kCorvette);
+  EXPECT_EQ(d.radius, w.defs->unit(kCorvette).radius);
+  EXPECT_EQ(d.x, metres(300));
+  EXPECT_TRUE(w.entities[ship.index].production.empty());
+  w.tick_once({});
+  EXPECT_TRUE(w.events.empty());
+}
+
+TEST(Outcome, EliminationAndWinner) {
+  World w = small_world(3);
+  w.spawn(kHub, 0, 0, metres(0), metres(0));
+  w.spawn(kBuilder, 1, 0, metres(10), metres(0));
+  w.spawn(kCorvette, 2, 0, metres(20), metres(0));  // warships alone do not keep a player in
+  for (int i = 0; i < 19; ++i) w.tick_once({});
+  EXPECT_TRUE(w.players[2].alive);
+  w.tick_once({});
+  EXPECT_FALSE(w.players[2].alive);
+  EXPECT_FALSE(w.outcome.has_value());
+  const auto& msg = std::get<event::PlayerMessage>(w.events.back());
+  EXPECT_EQ(msg.player, 2);
+  EXPECT_EQ(msg.text, "P2 has been eliminated");
+
+  w.entities[1].hull = Fixed::zero();  // player 1's builder
+  for (int i = 0; i < 20; ++i) w.tick_once({});
+  EXPECT_EQ(w.outcome, std::optional<std::uint8_t>{0});
+}
+
+TEST(Outcome, NoWinnerWithoutTwoPlayersOrSurvivors) {
+  World solo = small_world(1);
+  for (int i = 0; i < 40; ++i) solo.tick_once({});
+  EXPECT_FALSE(solo.players[0].alive);
+  EXPECT_FALSE(solo.outcome.has_value());
+
+  World both = small_world(2);
+  for (int i = 0; i < 20; ++i) both.tick_once({});
+  EXPECT_FALSE(both.players[0].alive);
+  EXPECT_FALSE(both.players[1].alive);
+  EXPECT_FALSE(both.outcome.has_value());
+}
+
+}  // namespace
+}  // namespace qv
