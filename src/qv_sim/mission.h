@@ -269,5 +269,8 @@ StartPosition resolve_placement(const World& world, const Placement& p);
 // Ids of the members of group `tag`, in list order, living or not.
 std::vector<EntityId> group_ids(const MissionState& state, std::uint8_t tag);
 
+// The tick's mission step (every 20 ticks): objectives, triggers and their actions, the outcome.
+void evaluate(World& world);
+
 }  // namespace mission
 }  // namespace qv

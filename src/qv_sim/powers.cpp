@@ -45,4 +45,6 @@ std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, s
   return out;
 }
 
+void run_due_strikes(World&) {}
+
 }  // namespace qv::powers

@@ -20,4 +20,7 @@ void call(World& world, std::uint8_t player, std::uint8_t slot, std::uint16_t sy
 std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, std::uint8_t level,
                                       const std::vector<EntityId>& units);
 
+// Strikes and warps whose tick has come take effect (a tick phase).
+void run_due_strikes(World& world);
+
 }  // namespace qv::powers

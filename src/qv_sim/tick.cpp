@@ -5,6 +5,13 @@
 // after it has advanced (step 3), so commands applied in tick n + 1 still see n.
 #include <algorithm>
 
+#include "qv_sim/ai.h"
+#include "qv_sim/combat.h"
+#include "qv_sim/drift.h"
+#include "qv_sim/economy.h"
+#include "qv_sim/movement.h"
+#include "qv_sim/powers.h"
+#include "qv_sim/production.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -37,6 +44,37 @@ void count_down_timers(World& w) {
       e.vel = {};  // a stunned ship stops dead and stays stopped
     }
   }
+}
+
+// Each entity's current order, then its combat target. A platform takes part once it is complete;
+// nothing in transit does. Upkeep may spawn (a construction site), so entities are re-read by slot.
+void order_upkeep(World& w) {
+  for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
+    const Entity& e = w.entities[slot];
+    if (!e.alive || e.jump_timer != 0) continue;
+    if (w.def_of(e).is_platform() && !e.complete()) continue;
+    switch (order_kind(e.order)) {
+      case OrderKind::Build: production::upkeep_build(w, slot); break;
+      case OrderKind::Construct: production::upkeep_construct(w, slot); break;
+      case OrderKind::Salvage: production::upkeep_salvage(w, slot); break;
+      case OrderKind::Harvest: economy::upkeep_harvest(w, slot); break;
+      case OrderKind::Escort: economy::upkeep_escort(w, slot); break;
+      case OrderKind::Repair: economy::upkeep_repair(w, slot); break;
+      default: break;  // Attack is the combat target's upkeep; Idle, Move and Hold need none
+    }
+    combat::upkeep_target(w, slot);
+  }
+}
+
+void think(World& w) {
+  // Controllers are taken out so that a controller can change the world it lives in.
+  std::vector<AiController> controllers = std::move(w.ai);
+  w.ai.clear();
+  for (AiController& c : controllers) ai::think(w, c);
+  // A controller appended meanwhile (a player who left) joins the list behind the others.
+  controllers.insert(controllers.end(), std::make_move_iterator(w.ai.begin()),
+                     std::make_move_iterator(w.ai.end()));
+  w.ai = std::move(controllers);
 }
 
 bool is_jump_gate(const World& w, const Entity& e) {
@@ -126,14 +164,32 @@ void World::tick_once(const std::vector<Command>& commands) {
     update_supply();
   }
   rebuild_grids(*this);
-  // Computer players, production, research, boarding, regeneration, automatic abilities, drones,
-  // strikes, auto-support, order upkeep, movement, weapons, projectiles, resupply and income run
-  // here, in that order, as their rules land.
+  think(*this);
+  production::run_queues(*this);
+  production::run_research(*this);
   count_down_timers(*this);
+  combat::boarding(*this);
+  if (tick % 20 == 0) economy::brood_regeneration(*this);
+  if (tick % 10 == 0) production::auto_abilities(*this);
+  if (tick % 5 == 0) drift::update_drones(*this);
+  powers::run_due_strikes(*this);
+  if (tick % 20 == 7) economy::auto_support(*this);
+  order_upkeep(*this);
+  movement::run(*this);
+  combat::fire(*this);
+  combat::impacts(*this);
+  if (tick % 10 == 0) economy::resupply(*this);
+  if (tick % 20 == 0) economy::income(*this);
   const std::vector<std::uint32_t> dead_gates = death_pass(*this);
   collapse_twin_gates(*this, dead_gates);
   std::sort(free_slots.begin(), free_slots.end(), std::greater<>());
-  if (tick % 20 == 0 && !mission) skirmish_outcome(*this);
+  if (tick % 20 == 0) {
+    if (mission) {
+      mission::evaluate(*this);
+    } else {
+      skirmish_outcome(*this);
+    }
+  }
 }
 
 }  // namespace qv

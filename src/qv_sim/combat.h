@@ -1,0 +1,23 @@
+// Combat: boarding capture, combat target choice, weapons fire and projectile impacts.
+#pragma once
+
+#include <cstdint>
+
+#include "qv_sim/world.h"
+
+namespace qv::combat {
+
+// Capture ships board their Attack targets.
+void boarding(World& world);
+// End of the order upkeep of the entity in `slot`: the Attack order's target, then, for armed
+// units, keeping or choosing the combat target.
+void upkeep_target(World& world, std::uint32_t slot);
+// Armed units fire at their combat targets.
+void fire(World& world);
+// Projectiles due this tick hit their targets and splash.
+void impacts(World& world);
+
+// Flight ticks of a projectile kind over a distance in whole metres: at least 1.
+std::uint32_t flight_ticks(std::uint8_t projectile, std::int64_t metres);
+
+}  // namespace qv::combat
