@@ -3,13 +3,16 @@
 // Two runs, and the normal and sanitizer builds, must print identical lines; a difference is a
 // desynchronisation that a multiplayer game or a replay would hit.
 #include <algorithm>
+#include <array>
+#include <variant>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli.h"
 #include "qv_data/data.h"
@@ -72,7 +75,7 @@ std::vector<qv::Command> scripted(const qv::World& w, std::uint64_t tick) {
     case 2:
       if (auto c = build_near_hub(w, 0, qv::UnitCategory::Refinery)) out.push_back(*c);
       break;
-    case 600:
+    case 800:
       if (auto c = build_near_hub(w, 0, qv::UnitCategory::TechLab)) out.push_back(*c);
       break;
     case 300:
@@ -86,7 +89,7 @@ std::vector<qv::Command> scripted(const qv::World& w, std::uint64_t tick) {
         out.push_back({{}, qv::cmd::Power{0, enemy->system, enemy->pos.x, enemy->pos.y}, 0});
       }
       break;
-    case 1700:
+    case 2400:
       out.push_back({own_units(w, 0, qv::UnitCategory::TechLab), qv::cmd::Research{0}, 0});
       break;
     default:
@@ -130,14 +133,17 @@ int main(int argc, char** argv) {
 
   fmt::print("tick {} hash {:016x} entities {}\n", world.tick, world.state_hash(),
              world.entities.size());
+  std::array<std::uint64_t, std::variant_size_v<qv::Event>> event_counts{};
   for (std::uint64_t t = 1; t <= ticks; ++t) {
     world.tick_once(script != 0 ? scripted(world, world.tick + 1) : std::vector<qv::Command>{});
+    for (const qv::Event& e : world.events) ++event_counts[e.index()];
     if (t % every == 0) {
       const auto alive = std::count_if(world.entities.begin(), world.entities.end(),
                                        [](const qv::Entity& e) { return e.alive; });
       fmt::print("tick {} hash {:016x} alive {}\n", world.tick, world.state_hash(), alive);
     }
   }
+  fmt::print("events by kind {}\n", fmt::join(event_counts, " "));
   if (world.outcome) fmt::print("outcome team {}\n", *world.outcome);
   return 0;
 }

@@ -1,5 +1,8 @@
 // Resources and hull points: harvesting, repair, escorting, resupply, income, regeneration and the
 // automatic support of supply ships, repair ships and builders.
+//
+//   economy.cpp  harvest orders, income, platform repair, bodies refilling
+//   support.cpp  repair and escort orders, Brood regeneration, auto-support, resupply, Ember burn
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qv_math/fixed.h"
@@ -22,5 +23,12 @@ std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, s
 
 // Strikes and warps whose tick has come take effect (a tick phase).
 void run_due_strikes(World& world);
+
+// Whole seconds the power waits after a call: each of the first two levels takes a sixth off.
+// Unknown kinds count as the orbital strike.
+std::uint32_t cooldown_secs(std::uint8_t kind, std::uint8_t level);
+
+// The interface's one-line description of the power at that level.
+std::string describe(std::uint8_t kind, std::uint8_t level);
 
 }  // namespace qv::powers

@@ -233,7 +233,7 @@ TEST(Tick, ProtectedMissionUnitsSurvive) {
 
 TEST(Tick, DestroyedEntitiesReportOnce) {
   World w = small_world();
-  const EntityId ship = w.spawn(kCorvette, 1, 0, metres(300), metres(-400));
+  const EntityId ship = w.spawn(kCorvette, 1, 0, metres(9000), metres(-4000));
   w.entity_mut(ship)->production = {4, 4};
   w.entity_mut(ship)->hull = Fixed::zero();
   w.tick_once({});
@@ -242,7 +242,8 @@ TEST(Tick, DestroyedEntitiesReportOnce) {
   EXPECT_EQ(d.owner, 1);
   EXPECT_EQ(d.def, kCorvette);
   EXPECT_EQ(d.radius, w.defs->unit(kCorvette).radius);
-  EXPECT_EQ(d.x, metres(300));
+  EXPECT_EQ(d.x, w.entities[ship.index].pos.x);  // where it stood when it died
+  EXPECT_EQ(d.y, w.entities[ship.index].pos.y);
   EXPECT_TRUE(w.entities[ship.index].production.empty());
   w.tick_once({});
   EXPECT_TRUE(w.events.empty());

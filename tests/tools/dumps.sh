@@ -9,5 +9,5 @@ for args in "1 2 4" "4 2 1" "7 8 16" "12345678901 3 9" "0 1 1" "99 4 4" "5 0 3";
   "$bin/mapdump" --seed "$seed" --players "$players" --systems "$systems" >"$dir/map_${seed}_${players}_${systems}.txt"
 done
 "$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 2000 --every 20 >"$dir/sim_4_2_1.txt"
-"$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 2000 --every 20 --script 1 >"$dir/sim_4_2_1_script.txt"
+"$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 3000 --every 20 --script 1 >"$dir/sim_4_2_1_script.txt"
 "$bin/simdump" --seed 9 --players 8 --systems 8 --ticks 600 --every 10 >"$dir/sim_9_8_8.txt"

@@ -1,0 +1,130 @@
+// Combat target choice: following an Attack order, keeping or dropping a target, and the search
+// for a new one (spread over four ticks by slot), with enemy gates across a lane as the fallback.
+#include <algorithm>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "qv_sim/combat.h"
+#include "qv_sim/tech.h"
+
+namespace qv::combat {
+namespace {
+
+constexpr Fixed kLaneMouthReach = Fixed::from_int(2500);  // the unit from its mouth
+constexpr Fixed kFarGateReach = Fixed::from_int(1500);    // the gate from the far mouth
+constexpr std::uint32_t kSearchSpread = 4;
+
+U128 squared(Fixed r) { return static_cast<U128>(static_cast<I128>(r.raw) * r.raw); }
+
+bool within(Vec2 a, Vec2 b, Fixed r) { return distance_squared(a, b) <= squared(r); }
+
+bool is_attack(const Entity& e) { return order_kind(e.order) == OrderKind::Attack; }
+
+// Ships that are out to fight look as far as they see; everything else (platforms, holding
+// units, workers, plain movers) only as far as it shoots.
+Fixed search_radius(const Entity& e, const UnitDef& def) {
+  const Fixed weapons = def.max_weapon_range();
+  const Fixed wide = std::max(weapons, def.sensor_range);
+  if (def.is_platform()) return weapons;
+  switch (order_kind(e.order)) {
+    case OrderKind::Hold:
+    case OrderKind::Build:
+    case OrderKind::Construct:
+    case OrderKind::Harvest: return weapons;
+    case OrderKind::Move: return std::get<order::Move>(e.order).attack_move ? wide : weapons;
+    default: return wide;
+  }
+}
+
+// Whether the unit holds on to its present target; false sends it searching.
+bool keeps_target(const World& world, std::uint32_t slot) {
+  const Entity& e = world.entities[slot];
+  const Entity* t = e.target ? world.entity(*e.target) : nullptr;
+  if (t && world.gate_across_lane(slot, *t)) return true;
+  if (t && t->system == e.system && t->jump_timer == 0) {
+    if (is_attack(e)) return true;
+    const UnitDef& def = world.def_of(e);
+    return within(t->pos, e.pos, std::max(def.max_weapon_range(), def.sensor_range));
+  }
+  // Under an Attack order the order owns the target, even one that is out of reach for now.
+  return is_attack(e);
+}
+
+// The nearest hostile in reach, armed ones first; ties go to the lowest slot.
+std::optional<EntityId> nearest_hostile(const World& world, std::uint32_t slot, Fixed radius) {
+  const Entity& e = world.entities[slot];
+  if (e.system >= world.grids.size()) return std::nullopt;
+  // Scratch space kept between calls so that steady searching does not allocate; it carries
+  // nothing from one call to the next.
+  static thread_local std::vector<std::uint32_t> found;
+  world.grids[e.system].query(e.pos.x, e.pos.y, radius, found);
+  const U128 reach = squared(radius);
+  std::optional<EntityId> best;
+  bool best_armed = false;
+  U128 best_d2 = 0;
+  for (const std::uint32_t s : found) {
+    const Entity& c = world.entities[s];
+    if (!c.alive || world.allied(e.owner, c.owner) || c.jump_timer != 0) continue;
+    if (c.cloaked && !tech::detects(world, e.owner, s)) continue;
+    const U128 d2 = distance_squared(c.pos, e.pos);
+    if (d2 > reach) continue;
+    const bool armed = !world.def_of(c).weapons.empty();
+    const bool better = !best || (armed && !best_armed) || (armed == best_armed && d2 < best_d2);
+    if (better) {
+      best = c.id;
+      best_armed = armed;
+      best_d2 = d2;
+    }
+  }
+  return best;
+}
+
+// With nothing in reach, a unit near a lane mouth takes on an enemy gate guarding the far mouth.
+std::optional<EntityId> gate_across(const World& world, std::uint32_t slot) {
+  const Entity& e = world.entities[slot];
+  for (const Lane& lane : world.map.lanes) {
+    std::uint16_t far_system;
+    Vec2 far_mouth;
+    if (lane.a_system == e.system && within(lane.a_end, e.pos, kLaneMouthReach)) {
+      far_system = lane.b_system;
+      far_mouth = lane.b_end;
+    } else if (lane.b_system == e.system && within(lane.b_end, e.pos, kLaneMouthReach)) {
+      far_system = lane.a_system;
+      far_mouth = lane.a_end;
+    } else {
+      continue;
+    }
+    for (const Entity& g : world.entities) {
+      if (g.alive && g.system == far_system && !world.allied(e.owner, g.owner) &&
+          world.def_of(g).category == UnitCategory::Gate &&
+          within(g.pos, far_mouth, kFarGateReach)) {
+        return g.id;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void upkeep_target(World& world, std::uint32_t slot) {
+  if (slot >= world.entities.size()) return;
+  Entity& e = world.entities[slot];
+  if (!e.alive) return;
+  if (const auto* attack = std::get_if<order::Attack>(&e.order)) {
+    if (world.entity(attack->target)) {
+      e.target = attack->target;
+    } else {
+      e.next_order();
+    }
+  }
+  const UnitDef& def = world.def_of(e);
+  if (def.weapons.empty() || keeps_target(world, slot)) return;
+  if ((static_cast<std::uint32_t>(world.tick) + slot) % kSearchSpread != 0) return;
+  std::optional<EntityId> found = nearest_hostile(world, slot, search_radius(e, def));
+  if (!found) found = gate_across(world, slot);
+  e.target = found;
+}
+
+}  // namespace qv::combat

@@ -1,0 +1,30 @@
+// Steering of one mover, shared by the two halves of the movement phase: keeping apart from
+// neighbours, bodies and the star, accelerating, turning and staying inside the system.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qv_math/fixed.h"
+#include "qv_sim/world.h"
+
+namespace qv::movement {
+
+// Squared metres of a radius, exact in 128 bits, for "within r" tests as d^2 <= r^2.
+inline U128 squared(Fixed r) {
+  const I128 v = r.raw;
+  return static_cast<U128>(v * v);
+}
+
+// The wish of one mover this tick: a unit direction (or zero) and a speed.
+struct Wish {
+  Vec2 direction;
+  Fixed speed;
+};
+
+// Moves the mover in `slot` one tick: separation, velocity within its acceleration and top
+// speed, facing and the system edge. `scratch` is reused for grid queries.
+void steer(World& world, std::uint32_t slot, Wish wish, Fixed top_speed,
+           std::vector<std::uint32_t>& scratch);
+
+}  // namespace qv::movement
