@@ -367,7 +367,7 @@ struct Applier {
       return;
     }
     pay(player(), price);
-    e->admiral = true;
+    w.appoint_admiral(e->id.index);
     w.message(c.player, "Admiral assigned: nearby ships fight harder");
   }
 

@@ -77,7 +77,8 @@ std::uint8_t level(const World& world, std::uint8_t player, ResearchKind kind) {
 bool in_admiral_aura(const World& world, std::uint32_t slot) {
   const Entity& e = at(world, slot);
   if (e.admiral) return true;
-  for (const Entity& other : world.entities) {
+  for (const std::uint32_t a : world.admiral_roster) {
+    const Entity& other = world.entities[a];
     if (other.alive && other.admiral && other.owner == e.owner && other.system == e.system &&
         within(other.pos, e.pos, kAuraRadius)) {
       return true;

@@ -157,6 +157,7 @@ void skirmish_outcome(World& w) {
 void World::tick_once(const std::vector<Command>& commands) {
   events.clear();
   for (const Command& c : commands) apply(c);
+  refresh_admiral_roster();
   ++tick;
   drop_expired_area_effects(*this);
   if (tick % 10 == 0) {

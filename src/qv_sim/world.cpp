@@ -104,6 +104,18 @@ void World::message(std::uint8_t player, std::string text) {
   events.emplace_back(event::PlayerMessage{player, std::move(text)});
 }
 
+void World::appoint_admiral(std::uint32_t slot) {
+  entities[slot].admiral = true;
+  admiral_roster.push_back(slot);
+}
+
+void World::refresh_admiral_roster() {
+  admiral_roster.clear();
+  for (const Entity& e : entities) {
+    if (e.alive && e.admiral) admiral_roster.push_back(e.id.index);
+  }
+}
+
 namespace {
 constexpr Fixed kGridCell = Fixed::from_int(2000);
 

@@ -208,6 +208,10 @@ struct World {
   Pcg32 rng;
   WorldRules rules;
   std::optional<std::uint8_t> outcome;  // the winning team, or kOutcomeMissionLost
+  // Slots that may carry an admiral (a superset: entries are re-checked when read). Every shot,
+  // step and volley asks whether its unit stands in an admiral's aura; without this list that
+  // question would scan every slot. Rebuilt every tick after the commands; derived state only.
+  std::vector<std::uint32_t> admiral_roster;
 
   // --- construction -----------------------------------------------------------------------
   // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
@@ -239,6 +243,9 @@ struct World {
     return a < kMaxPlayers && b < kMaxPlayers && alliances[a][b];
   }
   void message(std::uint8_t player, std::string text);
+  // Gives the entity in `slot` an admiral; the game sets the flag only through here.
+  void appoint_admiral(std::uint32_t slot);
+  void refresh_admiral_roster();
 
   // --- orbit slots, harvest assignment, jump gates -------------------------------------------
   Vec2 orbit_slot_position(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,

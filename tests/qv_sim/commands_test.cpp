@@ -384,8 +384,8 @@ TEST(CommandAdmiral, AssignedForAPriceAtMostThree) {
   EXPECT_TRUE(w.events.empty());
   EXPECT_EQ(w.players[0].ore, metres(700));
 
-  at(w, spawn(w, kCapital, 0, 300)).admiral = true;
-  at(w, spawn(w, kCapital, 0, 400)).admiral = true;
+  w.appoint_admiral(spawn(w, kCapital, 0, 300).index);
+  w.appoint_admiral(spawn(w, kCapital, 0, 400).index);
   const EntityId fourth = spawn(w, kCapital, 0, 500);
   apply(w, 0, cmd::Admiral{}, {fourth});
   EXPECT_FALSE(at(w, fourth).admiral);

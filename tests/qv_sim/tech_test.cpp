@@ -84,7 +84,7 @@ TEST(TechMultipliers, DamageFromWeaponsVeterancyAndAdmiral) {
     set_level(w, 0, ResearchKind::Weapons, c.weapons);
     const std::uint32_t ship = spawn(w, kLight, 0, metres(0));
     w.entities[ship].kills = c.kills;
-    if (c.admiral_near) w.entities[spawn(w, kHeavy, 0, metres(3500))].admiral = true;
+    if (c.admiral_near) w.appoint_admiral(spawn(w, kHeavy, 0, metres(3500)));
     EXPECT_EQ(tech::damage_multiplier(w, ship).raw, c.expected)
         << "weapons " << int{c.weapons} << ", kills " << c.kills;
   }
@@ -111,13 +111,13 @@ TEST(TechMultipliers, AdmiralAuraReachesExactly3500MetresOfTheSameOwnerAndSystem
     World w = small_world();
     const std::uint32_t ship = spawn(w, kLight, 0, metres(0));
     const std::uint32_t admiral = spawn(w, kHeavy, c.admiral_owner, c.dx, {}, c.system);
-    w.entities[admiral].admiral = true;
+    w.appoint_admiral(admiral);
     w.entities[admiral].alive = c.alive;
     EXPECT_EQ(tech::in_admiral_aura(w, ship), c.expected) << "case " << i;
   }
   World w = small_world();
   const std::uint32_t lone = spawn(w, kHeavy, 0, metres(0));
-  w.entities[lone].admiral = true;
+  w.appoint_admiral(lone);
   EXPECT_TRUE(tech::in_admiral_aura(w, lone));
 }
 
@@ -132,7 +132,7 @@ TEST(TechMultipliers, SpeedAndSupplyUse) {
   }
   set_level(w, 0, ResearchKind::SupplyEfficiency, 4);
   set_level(w, 0, ResearchKind::Engines, 2);
-  w.entities[ship].admiral = true;
+  w.appoint_admiral(ship);
   EXPECT_EQ(tech::supply_use_multiplier(w, ship).raw, 32767);
   EXPECT_EQ(tech::speed_multiplier(w, ship).raw, 10485 + 72089);
 }
