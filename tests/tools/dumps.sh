@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the developer dumps (every definition, maps of several shapes, skirmish hash lines) into a folder.
+# Writes the developer dumps (every definition, maps of several shapes, skirmish hash lines) into a
+# folder; only lines that must not change between runs or builds (no timings).
 set -euo pipefail
 bin=$1
 dir=$2
@@ -11,3 +12,4 @@ done
 "$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 2000 --every 20 >"$dir/sim_4_2_1.txt"
 "$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 3000 --every 20 --script 1 >"$dir/sim_4_2_1_script.txt"
 "$bin/simdump" --seed 9 --players 8 --systems 8 --ticks 600 --every 10 >"$dir/sim_9_8_8.txt"
+"$bin/skirmish" --players 2 --systems 2 --seed 3 --ticks 4000 --hash-every 200 | grep '^hash' >"$dir/skirmish_2_2_3.txt"
