@@ -1,0 +1,220 @@
+// The renderer's bookkeeping without a GPU: bloom chain sizes, portraits side, HDR format choice,
+// instance-buffer growth, mesh packing, unit draw runs and icon framing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "qv_gfx/icon_prerender.h"
+#include "qv_gfx/render_plan.h"
+#include "qv_gfx/render_targets.h"
+
+namespace {
+
+using qv::Extent2D;
+
+TEST(BloomLevels, SizesFollowTheHandedInSize) {
+  struct Case {
+    std::uint32_t w, h;
+    std::vector<Extent2D> levels;
+  };
+  const std::vector<Case> cases = {
+      {1600, 900, {{800, 450}, {400, 225}, {200, 112}, {100, 56}, {50, 28}, {25, 14}}},
+      {640, 100, {{320, 50}, {160, 25}, {80, 12}, {40, 6}}},  // the height fails at 128
+      {1000, 7, {{4, 4}}},
+      {0, 0, {{4, 4}}},
+      {8, 8, {{4, 4}}},
+      {4096, 4096, {{2048, 2048}, {1024, 1024}, {512, 512}, {256, 256}, {128, 128}, {64, 64}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    EXPECT_EQ(qv::bloom_level_sizes(c.w, c.h), c.levels);
+  }
+}
+
+TEST(PortraitsSide, DeviceLimitCappedAndRoundedToTiles) {
+  EXPECT_EQ(qv::portraits_side(2048), 2048u);  // 8 x 8 tiles
+  EXPECT_EQ(qv::portraits_side(8192), 3072u);  // 12 x 12 tiles
+  EXPECT_EQ(qv::portraits_side(16384), 3072u);
+  EXPECT_EQ(qv::portraits_side(3000), 2816u);
+  EXPECT_EQ(qv::portraits_side(4096 - 1), 3072u);
+}
+
+TEST(HdrFormat, HalfFloatOnlyWithEveryUseAtTheSampleCount) {
+  qv::FormatSupport full;
+  full.render_attachment = full.texture_binding = full.filterable = full.blendable = true;
+  full.sample_counts = {4};
+  qv::FormatSupport no_blend = full;
+  no_blend.blendable = false;
+  qv::FormatSupport no_msaa = full;
+  no_msaa.sample_counts.clear();
+
+  struct Case {
+    const qv::FormatSupport* support;
+    std::uint32_t samples;
+    WGPUTextureFormat expected;
+  };
+  const Case cases[] = {
+      {&full, 4, WGPUTextureFormat_RGBA16Float},
+      {&full, 1, WGPUTextureFormat_RGBA16Float},
+      {&full, 0, WGPUTextureFormat_RGBA16Float},
+      {&full, 2, WGPUTextureFormat_RGBA8Unorm},  // not listed
+      {&full, 3, WGPUTextureFormat_RGBA8Unorm},  // not a power of two
+      {&full, 32, WGPUTextureFormat_RGBA8Unorm},
+      {&no_blend, 1, WGPUTextureFormat_RGBA8Unorm},
+      {&no_msaa, 4, WGPUTextureFormat_RGBA8Unorm},  // what Compatibility mode reports
+      {&no_msaa, 1, WGPUTextureFormat_RGBA16Float},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "samples " << c.samples);
+    EXPECT_EQ(qv::choose_hdr_format(*c.support, c.samples), c.expected);
+  }
+}
+
+TEST(InstanceBuffer, CapacityDoublesUntilTheBytesFit) {
+  EXPECT_EQ(qv::grown_capacity(qv::kInstanceBufferStart, 65'536), 65'536u);
+  EXPECT_EQ(qv::grown_capacity(qv::kInstanceBufferStart, 65'537), 131'072u);
+  EXPECT_EQ(qv::grown_capacity(qv::kInstanceBufferStart, 300'000), 524'288u);
+  EXPECT_EQ(qv::grown_capacity(524'288, 1), 524'288u);  // never shrinks
+}
+
+qv::Mesh triangle_mesh(float x) {
+  qv::Mesh m;
+  for (int i = 0; i < 3; ++i) m.vertices.push_back({{x + float(i), 0, 0}, {}, {}, 0, 1, 0});
+  m.indices = {0, 1, 2};
+  return m;
+}
+
+TEST(PackMeshes, RangesFollowTheListAndIndicesAreShifted) {
+  std::vector<qv::Mesh> meshes = {triangle_mesh(0), triangle_mesh(10)};
+  meshes[0].vertices.push_back(meshes[0].vertices[0]);  // 4 vertices, 3 indices
+  meshes[1].indices = {2, 1, 0, 0, 1, 2};
+  const qv::Mesh sphere = triangle_mesh(20);
+  const qv::Mesh rock = triangle_mesh(30);
+  const qv::PackedMeshes packed = qv::pack_meshes(meshes, sphere, rock);
+
+  ASSERT_EQ(packed.ranges.size(), 2u);
+  EXPECT_EQ(packed.ranges[0], (qv::MeshRange{0, 0, 3}));
+  EXPECT_EQ(packed.ranges[1], (qv::MeshRange{0, 3, 6}));
+  EXPECT_EQ(packed.indices[3], 2u + 4u);  // stored increased by the first mesh's vertex count
+  EXPECT_EQ(packed.sphere, (qv::MeshRange{0, 9, 3}));
+  EXPECT_EQ(packed.indices[9], 4u + 3u);
+  EXPECT_EQ(packed.asteroid, (qv::MeshRange{0, 12, 3}));
+  EXPECT_EQ(packed.vertices.size(), 4u + 3u + 3u + 3u);
+
+  const qv::PackedMeshes none = qv::pack_meshes({}, sphere, rock);
+  EXPECT_TRUE(none.ranges.empty());
+  EXPECT_EQ(none.sphere, (qv::MeshRange{0, 0, 3}));
+  EXPECT_EQ(none.asteroid, (qv::MeshRange{0, 3, 3}));
+}
+
+qv::UnitInstance unit(std::uint32_t id, float progress, float tag) {
+  qv::UnitInstance u;
+  u.mesh_id = id;
+  u.instance.extra = {0, 0, progress, 0};
+  u.instance.team = {tag, 0, 0, 0};  // lets the test follow each item
+  return u;
+}
+
+TEST(UnitDraws, SortedBuiltThenGhostsThenAsteroids) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<qv::UnitInstance> units = {unit(2, 1.0f, 1),     unit(0, 1.0f, 2),
+                                         unit(2, 0.999f, 3),   unit(5, 0.9989f, 4),
+                                         unit(1, nan, 5),      unit(0, 0.5f, 6)};
+  qv::scene::sort_units_by_mesh(units);
+  std::vector<qv::MeshInstance> rocks(2);
+  rocks[0].team = {7, 0, 0, 0};
+  rocks[1].team = {8, 0, 0, 0};
+  const qv::UnitDraws draws = qv::split_units(units, rocks);
+
+  // Built: ids 0 (tag 2), 2 (tag 1), 2 (tag 3: exactly 0.999 is built); ghosts in sorted order:
+  // id 0 (tag 6), id 5 (tag 4); the NaN item is in neither list.
+  EXPECT_EQ(draws.built_ids, (std::vector<std::uint32_t>{0, 2, 2}));
+  EXPECT_EQ(draws.ghost_ids, (std::vector<std::uint32_t>{0, 5}));
+  EXPECT_EQ(draws.asteroid_count, 2u);
+  std::vector<float> tags;
+  for (const qv::MeshInstance& m : draws.instances) tags.push_back(m.team[0]);
+  EXPECT_EQ(tags, (std::vector<float>{2, 1, 3, 6, 4, 7, 8}));
+}
+
+TEST(UnitDraws, RunsOfEqualIdsSkippingUnknownMeshes) {
+  struct Case {
+    std::vector<std::uint32_t> ids;
+    std::size_t mesh_count;
+    std::vector<qv::InstanceRun> runs;
+  };
+  const std::vector<Case> cases = {
+      {{0, 2, 2}, 3, {{0, 0, 1}, {2, 1, 2}}},  // items 2, 0, 2 after the sort
+      {{0, 2, 2}, 2, {{0, 0, 1}}},             // id 2 is past the list
+      {{3, 3, 3}, 3, {}},                      // id equal to the list's length draws nothing
+      {{1, 1, 4, 7, 7}, 8, {{1, 0, 2}, {4, 2, 1}, {7, 3, 2}}},
+      {{}, 5, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::instance_runs(c.ids, c.mesh_count), c.runs);
+}
+
+TEST(IconFraming, ExtentFromTheOutlineSeenAlongTheViewDirection) {
+  const auto d = qv::kIconViewPlain;
+  // A flat quad whose plane contains d: seen edge-on, it still has extent along "up".
+  const glm::vec3 dir(d[0], d[1], d[2]);
+  const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), dir));
+  const glm::vec3 up = glm::cross(dir, right);
+  qv::Mesh quad;
+  for (float a : {-1.0f, 1.0f}) {
+    for (float b : {-1.0f, 1.0f}) {
+      const glm::vec3 p = a * dir + b * 0.5f * up + glm::vec3(3, 4, 5);
+      quad.vertices.push_back({{p.x, p.y, p.z}, {}, {}, 0, 1, 0});
+    }
+  }
+  const qv::IconFraming flat = qv::frame_icon(quad, d);
+  EXPECT_NEAR(flat.extent, 0.5f, 1e-4f);
+  EXPECT_NEAR(flat.center.x, 3.0f, 1e-4f);
+
+  qv::Mesh point;
+  point.vertices.push_back({{2, 2, 2}, {}, {}, 0, 1, 0});
+  const qv::IconFraming dot = qv::frame_icon(point, d);
+  EXPECT_FLOAT_EQ(dot.extent, 0.01f);  // falls back to the radius floor
+  EXPECT_EQ(dot.center, glm::vec3(2, 2, 2));
+
+  const qv::IconFraming empty = qv::frame_icon(qv::Mesh{}, d);
+  EXPECT_EQ(empty.center, glm::vec3(0.0f));
+  EXPECT_FLOAT_EQ(empty.extent, 1.0f);
+}
+
+TEST(IconFraming, StudioCameraSeesTheMeshCentredAndInDepth) {
+  const qv::IconFraming framing{glm::vec3(1, 2, 3), 2.0f};
+  for (const auto& d : {qv::kIconViewPlain, qv::kIconViewBust}) {
+    const qv::IconCamera cam = qv::icon_camera(framing, d);
+    const qv::MeshInstance inst = qv::icon_instance(framing, nullptr);
+    // The mesh's box centre, moved by the instance, lands in the middle of the picture.
+    const glm::vec4 moved(framing.center.x + inst.m3[0], framing.center.y + inst.m3[1],
+                          framing.center.z + inst.m3[2], 1.0f);
+    const glm::vec4 clip = cam.view_proj * moved;
+    EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-4f);
+    EXPECT_NEAR(clip.y / clip.w, 0.0f, 1e-4f);
+    EXPECT_GT(clip.z / clip.w, 0.0f);
+    EXPECT_LT(clip.z / clip.w, 1.0f);
+    // The framed extent reaches 1 / 1.06 of the half-width.
+    const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), glm::vec3(d[0], d[1], d[2])));
+    const glm::vec4 edge = cam.view_proj * (moved + glm::vec4(right * framing.extent, 0.0f));
+    EXPECT_NEAR(edge.x / edge.w, 1.0f / 1.06f, 1e-4f);
+  }
+}
+
+TEST(IconFraming, TintedEntriesGiveHologramsAndTheFirstEntryCounts) {
+  const std::vector<qv::TintedIcon> tinted = {{4, {1.0f, 0.5f, 0.0f}}, {4, {0.0f, 1.0f, 0.0f}}};
+  const qv::TintedIcon* t = qv::find_tint(tinted, 4);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->tint[1], 0.5f);
+  EXPECT_EQ(qv::find_tint(tinted, 3), nullptr);
+
+  const qv::MeshInstance holo = qv::icon_instance({}, t);
+  EXPECT_EQ(holo.team, (qv::Vec4f{1.0f, 0.5f, 0.0f, 1.0f}));
+  EXPECT_EQ(holo.extra, (qv::Vec4f{0, 0, 1, 1}));
+  const qv::MeshInstance plain = qv::icon_instance({}, nullptr);
+  EXPECT_EQ(plain.team, qv::kIconTeamColor);
+  EXPECT_EQ(plain.extra, (qv::Vec4f{0, 0, 1, 0}));
+}
+
+}  // namespace

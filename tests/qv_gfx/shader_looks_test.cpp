@@ -1,0 +1,349 @@
+// What the shaders draw, read back from a small float target: the bloom chain's filters and bright
+// pass, the composite and icon tone maps, the interface's texture choice, the ring sprite, and the
+// mesh shader's normal fallback, hologram and construction looks and blinking lights.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qv_gfx/mesh.h"
+#include "qv_gfx/shaders.h"
+#include "qv_gfx/ui_vertex.h"
+#include "shader_rig.h"
+
+namespace {
+
+using qv::test::ShaderRig;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+class ShaderLooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why_not;
+    rig_ = qv::test::shader_rig(&why_not);
+    if (rig_ == nullptr) GTEST_SKIP() << "no GPU adapter: " << why_not;
+  }
+
+  qv::gpu::RenderPipeline pipeline(std::string_view label, const std::string& source,
+                                   std::string_view fs = "fs") {
+    std::optional<std::string> error;
+    const qv::gpu::ShaderModule module = qv::test::compile(*rig_, label, source, &error);
+    EXPECT_FALSE(error.has_value()) << *error;
+    qv::gpu::RenderPipeline p = qv::test::make_pipeline(*rig_, label, module.get(), fs,
+                                                        WGPUTextureFormat_RGBA16Float, &error);
+    EXPECT_FALSE(error.has_value()) << *error;
+    return p;
+  }
+
+  std::vector<float> draw(WGPURenderPipeline p, const qv::test::DrawInputs& in,
+                          std::uint32_t size) {
+    std::string error;
+    std::vector<float> out = qv::test::draw(*rig_, p, in, size, &error);
+    EXPECT_EQ(out.size(), std::size_t{size} * size * 4) << error;
+    return out;
+  }
+
+  qv::gpu::Texture solid(std::array<float, 4> rgba,
+                         WGPUTextureFormat format = WGPUTextureFormat_RGBA16Float) {
+    return qv::test::solid_texture(*rig_, format, 8, rgba);
+  }
+
+  ShaderRig* rig_ = nullptr;
+};
+
+// A top view: world x to clip x, world z to clip y (up on screen), everything at depth 0.5.
+qv::Globals top_view(std::uint32_t size) {
+  qv::Globals g;
+  g.view_proj = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1};
+  g.cam_pos = {0, 5, 0, 1};
+  g.params = {0, 0, 1, 0};
+  g.star_color = {1, 1, 1, 1};
+  g.screen = {static_cast<float>(size), static_cast<float>(size), 1, 0};
+  return g;
+}
+
+// Centre of pixel (col, row) in clip space; row 0 is the top.
+std::array<float, 2> clip_of(std::uint32_t col, std::uint32_t row, std::uint32_t size) {
+  return {(static_cast<float>(col) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f,
+          1.0f - (static_cast<float>(row) + 0.5f) / static_cast<float>(size) * 2.0f};
+}
+
+float aces(float x) {
+  return std::clamp(x * (2.51f * x + 0.03f) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+}
+
+// ---- post ----
+
+TEST_F(ShaderLooks, BloomFiltersKeepAFlatImageAndTheBrightPassHasASoftKnee) {
+  struct Case {
+    std::string_view entry;
+    float in, out;
+  };
+  // The bright pass keeps nothing at or below 0.5, 0.25 / 2.0001 of a brightness of 1.0, half of
+  // 2.0, clamps at 40 before weighting, and turns non-finite light into none.
+  const Case cases[] = {
+      {"fs_prefilter", 0.5f, 0.0f}, {"fs_prefilter", 1.0f, 0.25f / 2.0001f},
+      {"fs_prefilter", 2.0f, 1.0f}, {"fs_prefilter", 80.0f, 39.0f},
+      {"fs_prefilter", kNaN, 0.0f}, {"fs_prefilter", kInf, 0.0f},
+      {"fs_down", 3.0f, 3.0f},      {"fs_up", 3.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " of " + std::to_string(c.in));
+    const auto p = pipeline("post", qv::shaders::post(), c.entry);
+    const auto a = solid({c.in, c.in, c.in, 1});
+    const auto b = solid({0, 0, 0, 1});
+    const auto va = qv::gpu::default_view(a.get());
+    const auto vb = qv::gpu::default_view(b.get());
+    qv::test::DrawInputs in;
+    in.globals = top_view(8);
+    in.textures = {va.get(), vb.get()};
+    const auto px = draw(p.get(), in, 8);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      ASSERT_NEAR(px[i], c.out, 1e-4f + 2e-3f * c.out) << "pixel " << i / 4;
+      ASSERT_EQ(px[i + 3], 1.0f);
+    }
+  }
+}
+
+TEST_F(ShaderLooks, CompositeToneMapsVignettesDithersAndDropsNonFiniteLight) {
+  struct Case {
+    float scene, bloom, before_vignette;
+  };
+  const Case cases[] = {{0, 0, 0},    {kNaN, 0, 0},       {kInf, 0, 0},        {0, kNaN, 0},
+                        {0, kInf, 0}, {1, 0, aces(0.9f)}, {0, 10, aces(0.81f)}};
+  const auto p = pipeline("post", qv::shaders::post(), "fs_composite");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scene) + " + bloom " + std::to_string(c.bloom));
+    const auto a = solid({c.scene, c.scene, c.scene, 1});
+    const auto b = solid({c.bloom, c.bloom, c.bloom, 1});
+    const auto va = qv::gpu::default_view(a.get());
+    const auto vb = qv::gpu::default_view(b.get());
+    qv::test::DrawInputs in;
+    in.globals = top_view(8);
+    in.globals.params[0] = 12.25f;  // the dither follows the clock
+    in.textures = {va.get(), vb.get()};
+    const auto px = draw(p.get(), in, 8);
+    for (std::uint32_t row = 0; row < 8; ++row) {
+      for (std::uint32_t col = 0; col < 8; ++col) {
+        const float u = (col + 0.5f) / 8.0f - 0.5f;
+        const float v = (row + 0.5f) / 8.0f - 0.5f;
+        const float want = c.before_vignette * (1.0f - 0.5f * (u * u + v * v));
+        const float* rgba = &px[(row * 8 + col) * 4];
+        for (int k = 0; k < 3; ++k) {
+          // Dither stays within half a step of 8-bit output; half floats add a little.
+          ASSERT_NEAR(rgba[k], want, 0.5f / 255.0f + 1e-3f) << col << "," << row;
+        }
+        ASSERT_EQ(rgba[3], 1.0f);
+      }
+    }
+  }
+}
+
+TEST_F(ShaderLooks, IconToneMapKeepsPremultipliedAlpha) {
+  struct Case {
+    std::array<float, 4> in;
+    float rgb, alpha;
+  };
+  const Case cases[] = {
+      {{5, 5, 5, 0}, 0, 0},  // nothing drawn stays empty
+      {{0.25f, 0.25f, 0.25f, 0.5f}, aces(0.525f) * 0.5f, 0.5f},
+      {{0.5f, 0.5f, 0.5f, 1}, aces(0.525f), 1},
+  };
+  const auto p = pipeline("post", qv::shaders::post(), "fs_icon");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in[3]);
+    const auto a = solid(c.in);
+    const auto b = solid({0, 0, 0, 0});
+    const auto va = qv::gpu::default_view(a.get());
+    const auto vb = qv::gpu::default_view(b.get());
+    qv::test::DrawInputs in;
+    in.globals = top_view(8);
+    in.textures = {va.get(), vb.get()};
+    const auto px = draw(p.get(), in, 8);
+    EXPECT_NEAR(px[0], c.rgb, 2e-3f);
+    EXPECT_NEAR(px[3], c.alpha, 1e-3f);
+  }
+}
+
+// ---- interface ----
+
+TEST_F(ShaderLooks, InterfaceTexturePickedByUvRange) {
+  // Coverage 1 in the glyph atlas, red icons, green portraits.
+  const auto atlas = solid({1, 1, 1, 1}, WGPUTextureFormat_R8Unorm);
+  const auto icons = solid({1, 0, 0, 1}, WGPUTextureFormat_RGBA8Unorm);
+  const auto portraits = solid({0, 1, 0, 1}, WGPUTextureFormat_RGBA8Unorm);
+  const auto va = qv::gpu::default_view(atlas.get());
+  const auto vi = qv::gpu::default_view(icons.get());
+  const auto vp = qv::gpu::default_view(portraits.get());
+  struct Case {
+    float u, alpha;
+    std::array<float, 4> want;
+  };
+  const Case cases[] = {
+      {0.5f, 1, {1, 1, 1, 1}}, {1.49f, 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
+      {1.5f, 1, {1, 0, 0, 1}}, {3.49f, 0.5f, {0.5f, 0, 0, 0.5f}},
+      {3.5f, 1, {0, 1, 0, 1}}, {4.5f, 0.5f, {0, 0.5f, 0, 0.5f}},
+  };
+  const auto p = pipeline("ui", qv::shaders::ui());
+  constexpr std::uint32_t kSize = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.u);
+    std::vector<qv::UiVertex> quad;
+    for (auto [x, y] : {std::pair{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}}) {
+      quad.push_back(
+          {{static_cast<float>(x), static_cast<float>(y)}, {c.u, 0.5f}, {1, 1, 1, c.alpha}});
+    }
+    qv::test::DrawInputs in;
+    in.globals = top_view(kSize);
+    in.textures = {va.get(), vi.get(), vp.get()};
+    in.buffers = {qv::test::bytes_of(std::span<const qv::UiVertex>(quad))};
+    in.vertex_count = 6;
+    const auto px = draw(p.get(), in, kSize);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      for (int k = 0; k < 4; ++k) ASSERT_NEAR(px[i + k], c.want[k], 3e-3f) << "pixel " << i / 4;
+    }
+  }
+}
+
+// ---- sprites ----
+
+TEST_F(ShaderLooks, RingSpriteCoversItsThicknessAndDefaultsTo012) {
+  struct Case {
+    float thickness;
+    float empty_below, full_from, full_to;
+  };
+  // Thickness t gives an edge e = max(0.008, 0.35 t): coverage rises over 1 - t - e .. 1 - t and
+  // falls over 1 - e .. 1. Zero or less means 0.12.
+  const Case cases[] = {
+      {0.5f, 0.32f, 0.51f, 0.82f}, {0.0f, 0.835f, 0.885f, 0.955f}, {-1.0f, 0.835f, 0.885f, 0.955f}};
+  const auto p = pipeline("sprite", qv::shaders::sprite());
+  constexpr std::uint32_t kSize = 128;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thickness);
+    // Flat, white, rotated (rotation must not matter to a ring), size 1 at the origin.
+    const qv::SpriteInstance ring{{0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, c.thickness, 0.7f}};
+    qv::test::DrawInputs in;
+    in.globals = top_view(kSize);
+    in.buffers = {qv::test::bytes_of(std::span<const qv::SpriteInstance>(&ring, 1))};
+    in.vertex_count = 6;
+    const auto px = draw(p.get(), in, kSize);
+    int full = 0;
+    for (std::uint32_t row = 0; row < kSize; ++row) {
+      for (std::uint32_t col = 0; col < kSize; ++col) {
+        const auto [x, z] = clip_of(col, row, kSize);
+        const float r = std::hypot(x, z);
+        const float* rgba = &px[(row * kSize + col) * 4];
+        ASSERT_EQ(rgba[3], 0.0f);  // a ring only adds light
+        if (r < c.empty_below || r > 1.0f) {
+          ASSERT_LT(rgba[0], 1e-3f) << "r " << r;
+        } else if (r > c.full_from && r < c.full_to) {
+          ASSERT_NEAR(rgba[0], 1.0f, 2e-3f) << "r " << r;
+          ++full;
+        }
+      }
+    }
+    EXPECT_GT(full, 0);
+  }
+}
+
+// ---- meshes ----
+
+// One triangle over the whole top view in the XZ plane, identity model matrix.
+struct MeshDraw {
+  qv::Vec3f normal{0, 1, 0};
+  float paint = qv::paint::kHull;
+  float seed = 0;
+  qv::Vec4f extra{0, 0, 1, 0};
+  float time = 0;
+};
+
+TEST_F(ShaderLooks, MeshLooks) {
+  const auto p = pipeline("mesh", qv::shaders::mesh());
+  constexpr std::uint32_t kSize = 16;
+  auto render = [&](const MeshDraw& d) {
+    std::vector<qv::MeshVertex> tri(3);
+    const qv::Vec3f corners[] = {{-1, 0, -1}, {3, 0, -1}, {-1, 0, 3}};
+    for (int i = 0; i < 3; ++i) {
+      tri[i].pos = corners[i];
+      tri[i].normal = d.normal;
+      tri[i].color = {0.5f, 0.5f, 0.5f};
+      tri[i].paint = d.paint;
+      tri[i].seed = d.seed;
+    }
+    qv::MeshInstance inst;
+    inst.m0 = {1, 0, 0, 0};
+    inst.m1 = {0, 1, 0, 0};
+    inst.m2 = {0, 0, 1, 0};
+    inst.m3 = {0, 0, 0, 1};
+    inst.team = {0.2f, 0.4f, 1.0f, 1.0f};
+    inst.extra = d.extra;
+    qv::test::DrawInputs in;
+    in.globals = top_view(kSize);
+    in.globals.params[0] = d.time;
+    in.buffers = {qv::test::bytes_of(std::span<const qv::MeshVertex>(tri)),
+                  qv::test::bytes_of(std::span<const qv::MeshInstance>(&inst, 1))};
+    return draw(p.get(), in, kSize);
+  };
+  const std::size_t centre = ((kSize / 2) * kSize + kSize / 2) * 4;
+
+  {
+    SCOPED_TRACE("a zero normal shades as +Y");
+    const auto up = render({});
+    const auto zero = render({.normal = {0, 0, 0}});
+    ASSERT_EQ(up.size(), zero.size());
+    EXPECT_GT(up[centre] + up[centre + 1] + up[centre + 2], 0.0f);
+    for (std::size_t i = 0; i < up.size(); ++i) ASSERT_EQ(zero[i], up[i]) << "value " << i;
+  }
+
+  {
+    SCOPED_TRACE("build progress and the comms hologram");
+    struct Case {
+      qv::Vec4f extra;
+      float alpha;
+      bool hologram;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 0}, 1, false},         {{0, 0, 0.999f, 0}, 1, false},
+        {{0, 0, 0.998f, 0}, 0.6f, false}, {{0, 0, 0.5f, 0}, 0.6f, false},
+        {{0, 0, 0.5f, 1}, 1, true},       {{0, 0, 1, 0.6f}, 1, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.extra[2]) + " " + std::to_string(c.extra[3]));
+      const auto px = render({.extra = c.extra});
+      EXPECT_NEAR(px[centre + 3], c.alpha, 1e-3f);
+      if (c.hologram) {
+        // The hologram is the team colour times one brightness.
+        EXPECT_NEAR(px[centre] / px[centre + 2], 0.2f, 3e-3f);
+        EXPECT_NEAR(px[centre + 1] / px[centre + 2], 0.4f, 3e-3f);
+      }
+    }
+  }
+
+  {
+    SCOPED_TRACE("lights with a seed above 100 blink: off, then on for the last 45 %");
+    const float period = 1.0f / 0.7f;
+    struct Case {
+      float phase;
+      bool on;
+    };
+    for (const Case& c : {Case{0.1f, false}, Case{0.5f, false}, Case{0.6f, true}, Case{0.95f, true},
+                          Case{1.5f, false}, Case{1.7f, true}}) {
+      SCOPED_TRACE(c.phase);
+      const auto px = render({.paint = qv::paint::kLight, .seed = 150, .time = c.phase * period});
+      // On, the light emits 2.4 times its colour; off, only the dim lit base remains.
+      if (c.on) {
+        EXPECT_GT(px[centre], 1.0f);
+      } else {
+        EXPECT_LT(px[centre], 0.3f);
+      }
+    }
+  }
+}
+
+}  // namespace
