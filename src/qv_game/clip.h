@@ -1,0 +1,50 @@
+// Decoded audio held in memory, whole-file Ogg Vorbis decoding and bounded file reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+namespace qv {
+
+// Decoded audio: interleaved samples, shared by reference count between the clip library, the
+// effect bank, the music state and the mixer, and never changed once built.
+struct SoundClip {
+  std::vector<float> samples;
+  std::uint32_t sample_rate = 0;  // frames per second
+  std::uint16_t channels = 0;
+
+  // Whole frames; a trailing partial frame is never played.
+  std::size_t frame_count() const { return samples.size() / (channels > 0 ? channels : 1); }
+  // The length every caller means by "length": samples / channels / rate, in f32.
+  float seconds() const;
+};
+
+using ClipRef = std::shared_ptr<const SoundClip>;
+
+namespace audio {
+
+// Clip files stay well below this; a larger file is treated as unreadable rather than letting a
+// stray file exhaust memory.
+inline constexpr std::uintmax_t kMaxClipFileBytes = 256u << 20;
+
+// The whole file, or nothing when it cannot be read, is not a regular file or exceeds max_bytes.
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path,
+                                                         std::uintmax_t max_bytes);
+
+// Decodes a whole Ogg Vorbis file held in memory. Samples are the decoder's 16-bit values
+// divided by 32768, with the rate and channel count of the first identification header.
+// Decoding stops at the first packet that fails (or at a chained stream whose layout differs);
+// what was decoded before stays. Nothing when the headers do not open or no sample decodes.
+// `ov_error`, when given, receives the decoder's code for a failed open (0 otherwise).
+// A stop request ends decoding early with what was decoded so far.
+std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov_error = nullptr,
+                                    std::stop_token stop = {});
+
+}  // namespace audio
+}  // namespace qv

@@ -1,0 +1,29 @@
+// The player's three volume levels, kept on the "volumes=" line of settings.cfg.
+#pragma once
+
+#include <filesystem>
+
+namespace qv {
+
+// Each level in 0..1.
+struct Volumes {
+  float music = 0.7f;
+  float voices = 1.0f;
+  float effects = 0.85f;
+};
+
+namespace audio {
+
+// settings.cfg in the working directory; other modules keep their own keys in the same file.
+inline constexpr const char* kSettingsFile = "settings.cfg";
+
+// The first "volumes=" line that holds exactly three numbers, each clamped into 0..1; the
+// defaults when the file, the line or valid numbers are missing. Never fails.
+Volumes load_volumes(const std::filesystem::path& file = kSettingsFile);
+
+// Rewrites the file with the levels as "volumes=" and two decimals each, at the end, keeping
+// every other line in order. Write failures are ignored: the levels stay in effect in the game.
+void save_volumes(const Volumes& volumes, const std::filesystem::path& file = kSettingsFile);
+
+}  // namespace audio
+}  // namespace qv

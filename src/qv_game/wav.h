@@ -1,0 +1,22 @@
+// The voice cache's WAV files: a canonical 44-byte header and 16-bit mono PCM at 24,000 Hz.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qv::audio {
+
+inline constexpr std::uint32_t kVoiceSampleRate = 24000;
+
+// The whole file. Each sample is clamped to [-1, 1] and scaled by 32000 (NaN is written as 0),
+// which leaves a little headroom below full scale.
+std::vector<std::uint8_t> encode_voice_wav(std::span<const float> samples);
+
+// The samples of a cached line, each 16-bit value divided by 32768. Only "RIFF" at 0 and "data"
+// at 36 are checked; everything after byte 44 is samples (an odd last byte is ignored).
+// Nothing for a shorter or different file, or one without a single sample.
+std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t> bytes);
+
+}  // namespace qv::audio

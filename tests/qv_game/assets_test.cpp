@@ -1,0 +1,41 @@
+// The assets folder search: beside the executable, up to three folders above it, or in the
+// working directory, and only where a folder named audio exists.
+#include "qv_game/assets.h"
+
+#include <gtest/gtest.h>
+
+#include "audio_fixtures.h"
+
+namespace {
+
+using qv::lobby::find_assets_dir_from;
+
+TEST(AssetsDir, SearchOrder) {
+  qv::test::ScratchDir root;
+  const auto exe = root / "game/build/bin/quorvane";
+  std::filesystem::create_directories(exe.parent_path());
+  const auto cwd = root / "work";
+
+  EXPECT_EQ(find_assets_dir_from(exe, cwd), std::nullopt);
+
+  // An assets folder without audio beside the executable is skipped for the working directory.
+  std::filesystem::create_directories(root / "game/build/bin/assets");
+  std::filesystem::create_directories(cwd / "assets/audio");
+  EXPECT_EQ(find_assets_dir_from(exe, cwd), cwd / "assets");
+
+  // A file named audio does not count either.
+  qv::test::write_file(root / "game/build/bin/assets/audio", "not a folder");
+  EXPECT_EQ(find_assets_dir_from(exe, cwd), cwd / "assets");
+
+  // Above the executable's folder, with the ".." kept as written.
+  std::filesystem::create_directories(root / "game/assets/audio");
+  EXPECT_EQ(find_assets_dir_from(exe, cwd), exe.parent_path() / ".." / ".." / "assets");
+  std::filesystem::create_directories(root / "game/build/assets/audio");
+  EXPECT_EQ(find_assets_dir_from(exe, cwd), exe.parent_path() / ".." / "assets");
+
+  // Unknown bases are left out.
+  EXPECT_EQ(find_assets_dir_from(std::nullopt, cwd), cwd / "assets");
+  EXPECT_EQ(find_assets_dir_from(std::filesystem::path("quorvane"), std::nullopt), std::nullopt);
+}
+
+}  // namespace
