@@ -1,7 +1,8 @@
-// atlasdump [path]: starts the GPU without a window, creates the renderer with the planet sphere,
-// the asteroid and the nine speaker busts (the busts as tinted holograms, the renderer's own
-// way), reads back the pre-rendered icon atlas and writes its used rows as a PNG (default
-// atlas.png), printing how long the renderer's creation and the read-back took.
+// atlasdump [--units] [path]: starts the GPU without a window, creates the renderer with the
+// planet sphere, the asteroid and the nine speaker busts (the busts as tinted holograms, the
+// renderer's own way) — or, with --units, with one mesh per unit definition in definition order —
+// reads back the pre-rendered icon atlas and writes its used rows as a PNG (default atlas.png),
+// printing how long the renderer's creation and the read-back took.
 //
 // The quickest way to look at the icon pre-render and the mesh shader on the software device.
 #include <fmt/format.h>
@@ -16,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "qv_data/data.h"
 #include "qv_gfx/gpu.h"
 #include "qv_gfx/meshgen.h"
 #include "qv_gfx/png.h"
 #include "qv_gfx/renderer.h"
+#include "qv_gfx/unit_mesh.h"
+#include "qv_math/convert.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
     if (a <= 0.0f) continue;
     for (std::size_t c = 0; c < 3; ++c) {
       const float straight = std::min(decode(rgba[i + c] / 255.0f) / a, 1.0f);
-      rgba[i + c] = static_cast<std::uint8_t>(std::lround(encode(straight) * 255.0f));
+      rgba[i + c] = qv::nearest<std::uint8_t>(encode(straight) * 255.0);
     }
   }
 }
@@ -44,11 +48,20 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: atlasdump [path]\n");
-    return 2;
+  bool units = false;
+  std::string path = "atlas.png";
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--units") {
+      units = true;
+    } else if (positional++ == 0) {
+      path = arg;
+    } else {
+      std::fprintf(stderr, "usage: atlasdump [--units] [path]\n");
+      return 2;
+    }
   }
-  const std::string path = argc == 2 ? argv[1] : "atlas.png";
 
   std::string error;
   std::optional<qv::gpu::Gpu> gpu = qv::gpu::start_headless(&error);
@@ -57,16 +70,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<qv::Mesh> meshes = {qv::meshgen::sphere_mesh(2), qv::meshgen::asteroid_mesh(7)};
+  std::vector<qv::Mesh> meshes;
   std::vector<qv::TintedIcon> tinted;
-  const std::array<std::array<float, 3>, 3> tints = {
-      {{0.35f, 0.8f, 1.0f}, {1.0f, 0.55f, 0.15f}, {0.5f, 1.0f, 0.5f}}};
-  for (std::uint32_t bust = 0; bust < 9; ++bust) {
-    tinted.push_back({static_cast<std::uint32_t>(meshes.size()), tints[bust % 3]});
-    meshes.push_back(qv::meshgen::bust_mesh(bust));
+  if (units) {
+    const qv::Defs defs = qv::data::build_defs();
+    for (const qv::UnitDef& def : defs.units) meshes.push_back(qv::meshgen::unit_mesh(def));
+  } else {
+    meshes = {qv::meshgen::sphere_mesh(2), qv::meshgen::asteroid_mesh(7)};
+    const std::array<std::array<float, 3>, 3> tints = {
+        {{0.35f, 0.8f, 1.0f}, {1.0f, 0.55f, 0.15f}, {0.5f, 1.0f, 0.5f}}};
+    for (std::uint32_t bust = 0; bust < 9; ++bust) {
+      tinted.push_back({static_cast<std::uint32_t>(meshes.size()), tints[bust % 3]});
+      meshes.push_back(qv::meshgen::bust_mesh(bust));
+    }
+    // The last bust once more without an entry: the lit look of the same mesh.
+    meshes.push_back(qv::meshgen::bust_mesh(8));
   }
-  // The last bust once more without an entry: the lit look of the same mesh.
-  meshes.push_back(qv::meshgen::bust_mesh(8));
 
   qv::RendererConfig config;
   config.hdr_format = qv::pick_hdr_format(*gpu, 4);
