@@ -1,0 +1,62 @@
+// Start-up cost of the whole mesh list (unit meshes, busts and ring pieces, ambient occlusion
+// included), with its three parts timed on their own to show where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+
+#include "qv_data/data.h"
+#include "qv_gfx/mesh_list.h"
+#include "qv_gfx/meshgen.h"
+#include "qv_gfx/unit_mesh.h"
+#include "qv_sim/defs.h"
+
+namespace {
+
+const qv::Defs& all_defs() {
+  static const qv::Defs defs = qv::data::build_defs();
+  return defs;
+}
+
+void BM_MeshList(benchmark::State& state) {
+  std::size_t vertices = 0, meshes = 0;
+  for (auto _ : state) {
+    const std::vector<qv::Mesh> list = qv::meshgen::mesh_list(all_defs());
+    meshes = list.size();
+    vertices = 0;
+    for (const qv::Mesh& m : list) vertices += m.vertices.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["meshes"] = static_cast<double>(meshes);
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_MeshList)->Unit(benchmark::kMillisecond);
+
+// The platform definitions alone: the part of the unit meshes the platform bodies build.
+void BM_PlatformMeshes(benchmark::State& state) {
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    vertices = 0;
+    for (const qv::UnitDef& def : all_defs().units) {
+      if (!def.is_platform()) continue;
+      qv::Mesh m = qv::meshgen::unit_mesh(def);
+      vertices += m.vertices.size();
+      benchmark::DoNotOptimize(m);
+    }
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_PlatformMeshes)->Unit(benchmark::kMillisecond);
+
+void BM_RingPieces(benchmark::State& state) {
+  for (auto _ : state) {
+    for (std::string_view style : qv::meshgen::kRingStyles) {
+      for (std::uint32_t v = 0; v < qv::meshgen::kRingVariants; ++v) {
+        qv::Mesh m = qv::meshgen::style_mesh(style, v);
+        benchmark::DoNotOptimize(m);
+      }
+    }
+  }
+}
+BENCHMARK(BM_RingPieces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
