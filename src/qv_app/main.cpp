@@ -1,0 +1,10 @@
+// The qv executable: hands the command line to the application.
+#include <string>
+#include <vector>
+
+#include "qv_game/cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  return qv::app::cli_main(args);
+}

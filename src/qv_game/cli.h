@@ -1,0 +1,29 @@
+// The command line: flags looked up anywhere in the argument list, their values by position,
+// and the dispatch between the tools and the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qv::app {
+
+// The element right after the first occurrence of `flag` (whatever it holds), or `offset`
+// elements after it; none when the flag is absent or the list ends first.
+std::optional<std::string> option_value(std::span<const std::string> args, std::string_view flag,
+                                        std::size_t offset = 1);
+bool has_flag(std::span<const std::string> args, std::string_view flag);
+
+// An optional single "+" and then only ASCII digits, at most 4294967295.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+// Decimal notation with optional sign, fraction and exponent, or inf / infinity / nan in any
+// letter case; nothing else, not even surrounding spaces. Rounded to the nearest float.
+std::optional<float> parse_f32(std::string_view text);
+
+// Runs the first tool whose flag is present (--export-voice, --say, --export-words, --shot,
+// --serve, in that order), else the game. Returns the exit status.
+int cli_main(std::span<const std::string> args);
+
+}  // namespace qv::app

@@ -1,0 +1,67 @@
+// NeuralAi: the match-wide neural computer player. It plays every neural seat of a match with
+// one learning brain, hands the learning seats' decisions to the brain as they accumulate, runs
+// the end-of-match update and keeps brain.bin.
+//
+// Main thread only. The session calls decide() once per simulated tick (or once per frame after
+// the turns in multiplayer) and finish_game() once the match is decided; a NeuralAi dropped
+// before its match ended still saves what it learned so far.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "qv_brain/bot.h"
+#include "qv_brain/brain.h"
+#include "qv_brain/weights.h"
+#include "qv_sim/command.h"
+
+namespace qv {
+
+struct World;
+
+struct NeuralAi {
+  // Learning seats hand over their decisions in batches of this many.
+  static constexpr std::size_t kHandOverSteps = 48;
+  // Observations kept for the end-of-match drift guard.
+  static constexpr std::size_t kArchiveSteps = 96;
+  static constexpr float kDriftThreshold = 0.25f;
+
+  std::vector<Bot> bots;            // one per seat, in seat order
+  Brain brain;                      // learning, anchored to the built-in policy
+  std::vector<StepSample> archive;  // the latest samples handed to training, oldest first
+  bool finished = false;            // set by finish_game; then dropping does not save
+  std::filesystem::path brain_file = neural::kBrainFile;
+
+  NeuralAi(std::vector<Bot> bots, Brain brain, std::filesystem::path brain_file);
+  NeuralAi(const NeuralAi&) = delete;
+  NeuralAi& operator=(const NeuralAi&) = delete;
+  // Saves the brain unless the match's end has already done so.
+  ~NeuralAi();
+
+  // Every bot's turn, in seat order; their commands, to be applied after the local player's.
+  std::vector<Command> decide(const World& world);
+  // The end-of-match update: terminal rewards, the last training, the drift guard, the games
+  // counter and the save. Only the first call acts.
+  void finish_game(const World& world);
+  // Whether the player of some seat is still in the match.
+  bool any_seat_alive(const World& world) const;
+  // The session's cue for finish_game: a winner, or no seat's player left.
+  bool match_decided(const World& world) const;
+
+ private:
+  void learn(std::vector<Step> steps, float bootstrap);
+};
+
+namespace neural {
+
+// The neural player for these seats (player index and level each), or null without seats, in
+// which case the brain file is not even read. The learning brain is the file's, else a copy of
+// the built-in one, anchored in both cases to the built-in policy.
+std::unique_ptr<NeuralAi> load_brains(std::span<const BotSeat> seats, std::uint64_t seed,
+                                      const std::filesystem::path& brain_file = kBrainFile);
+
+}  // namespace neural
+}  // namespace qv

@@ -1,0 +1,138 @@
+// Saved games and replays: the GameRecord, its .qvr byte form, the save slots and the replay list.
+//
+// The world is deterministic, so a saved game and a replay are one and the same record: how the
+// match was set up plus every non-empty command list with the tick it was applied at. Loading
+// re-runs the world from the setup.
+//
+// File layout (all integers little-endian; a string is a u16 byte count and that many bytes of
+// UTF-8, at most kMaxTextBytes):
+//   u32 magic 0x51565232 ("2RVQ" on disk), string label, u8 setup kind (0 campaign, any other
+//   value skirmish), then
+//     campaign: u16 mission, string requisition (the campaign progression text)
+//     skirmish: u8 faction, u8 n, n x (u8 faction, u8 level), u8 m, m x (u8 faction, u8 level),
+//               u16 systems, u64 seed
+//   u64 ticks, u32 entry count, then per entry: u64 tick, u16 command count, the commands in
+//   the lockstep protocol's wire form (qv_net/codec.h). Trailing bytes are ignored.
+// Every part of this layout is stable: old saves and replays must keep loading. Changing a field
+// means a new magic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "qv_sim/command.h"
+
+namespace qv {
+
+// The commands one tick applied, in application order. `tick` is the world's tick counter before
+// that tick ran. A recorded log never holds an empty list.
+struct TickCommands {
+  std::uint64_t tick = 0;
+  std::vector<Command> commands;
+
+  friend bool operator==(const TickCommands&, const TickCommands&) = default;
+};
+
+struct CampaignSetup {
+  std::uint16_t mission = 0;  // index into the campaign's mission list
+  std::string requisition;    // the progression as it stood when the mission began (text form)
+
+  friend bool operator==(const CampaignSetup&, const CampaignSetup&) = default;
+};
+
+// A computer seat: (faction, level 0..4).
+using SeatChoice = std::pair<std::uint8_t, std::uint8_t>;
+
+struct SkirmishSetup {
+  std::vector<SeatChoice> opponents;
+  std::vector<SeatChoice> ally_seats;
+  std::uint64_t seed = 0;
+  std::uint16_t systems = 0;
+  std::uint8_t faction = 0;  // the local player's
+
+  friend bool operator==(const SkirmishSetup&, const SkirmishSetup&) = default;
+};
+
+using GameSetup = std::variant<CampaignSetup, SkirmishSetup>;
+
+struct GameRecord {
+  std::string label;              // shown in the load and replay lists
+  std::vector<TickCommands> log;  // strictly increasing ticks
+  GameSetup setup;
+  std::uint64_t ticks = 0;  // the world's tick counter when the record was written
+
+  friend bool operator==(const GameRecord&, const GameRecord&) = default;
+};
+
+namespace record {
+
+inline constexpr std::uint32_t kMagic = 0x51565232;
+inline constexpr std::size_t kMaxTextBytes = 1000;  // longer texts are cut, at a character boundary
+inline constexpr std::size_t kSaveSlots = 3;        // saves/save0..2
+inline constexpr std::size_t kReplays = 6;          // replays/replay0..5, replay0 the newest
+// A level stored as this or more reads as Normal.
+inline constexpr std::uint8_t kLevelCount = 5;
+inline constexpr std::uint8_t kNormalLevel = 1;
+
+// Damage checks on a decoded record. Loading fast-forwards the world through every recorded tick,
+// so the tick count decides how long the game is busy before the player sees anything: a flipped
+// high bit must not turn a save into hours of simulation.
+//
+// No genuine record runs past its last command for long: in a skirmish the neural seats issue
+// orders every few seconds and every one of them is logged; only a campaign player who leaves
+// the game running unpaused gets a long silent stretch. Two hours of game time covers that.
+inline constexpr std::uint64_t kMaxTicksPastLog = 2 * 3600 * 20;
+// The log's own ticks could be damaged too (one entry at tick 2^60 is still "in order"), so the
+// whole match is bounded as well: a day of game time, far beyond any match anyone plays.
+inline constexpr std::uint64_t kMaxTicks = 24 * 3600 * 20;
+// A file larger than this is not read at all: a day-long match with an order list every other
+// tick, each naming a dozen units, stays below it.
+inline constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+
+// The record's bytes. Texts are cut to kMaxTextBytes at a UTF-8 character boundary, and every
+// count is kept within its field: at most 255 seats of each side, 65535 commands per entry and
+// 2^32 - 1 entries (what lies beyond is left out). Commands naming more units than any decoder
+// accepts are left out too, so that a saved game always loads.
+std::vector<std::uint8_t> encode(const GameRecord& record);
+
+// The record, or none for a wrong magic, data that ends early, a command the protocol reader
+// rejects, or a record no game could have written: a faction outside the faction table, more
+// than 8 players, more star systems than the map generator makes, log ticks out of order or not
+// before `ticks`, `ticks` more than kMaxTicksPastLog past the log's last tick or beyond kMaxTicks.
+// Levels of kLevelCount or more read as kNormalLevel; invalid UTF-8 in texts becomes U+FFFD.
+std::optional<GameRecord> decode(std::span<const std::uint8_t> bytes);
+
+// `text` cut to at most `max_bytes` without splitting a UTF-8 character.
+std::string_view cut_text(std::string_view text, std::size_t max_bytes);
+
+// The menu line: "<label>  (mm:ss)" of game time; minutes may run past two digits.
+std::string list_label(const GameRecord& record);
+
+// Writes `bytes` to <root>/<dir>/<name>.qvr, where dir is "replays" for names starting with
+// "replay" and "saves" otherwise (created when missing). The bytes go to a ".tmp" file first,
+// which is then renamed over the target, so the target is either the old file or the new one,
+// never half of each. False on any failure, which callers may ignore: the game goes on.
+// `root` defaults to the working directory.
+bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
+                const std::filesystem::path& root = {});
+
+// Save slot 0..kSaveSlots-1; any other slot stores nothing and loads none.
+bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root = {});
+std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});
+
+// Moves replay0..4 up by one (the old replay5 is dropped; an unreadable one is skipped) and
+// stores the record as replay0. False when replay0 could not be written.
+bool store_replay(const GameRecord& record, const std::filesystem::path& root = {});
+// Replay 0..kReplays-1, 0 the newest.
+std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});
+
+}  // namespace record
+}  // namespace qv

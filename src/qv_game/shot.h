@@ -1,0 +1,44 @@
+// Off-screen screenshots: the game's own state and renderer without a window, one named scene,
+// read back and written as a PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qv::app {
+
+struct ShotRequest {
+  std::string scene = "battle";
+  float seconds = 300.0f;  // simulated before the frames
+  std::uint32_t width = 1600;
+  std::uint32_t height = 900;
+  bool report = false;  // print the adapter and HDR format lines on standard error
+};
+
+struct ShotImage {
+  std::vector<std::uint8_t> rgba;  // rows from the top, sRGB-encoded as rendered
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Why a shot could not be taken: the step ("adapter", "device", "size", "renderer", "map") and
+// what the library said.
+struct ShotFailure {
+  std::string step;
+  std::string detail;
+};
+
+// Renders the scene and reads it back.
+std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
+
+// Ticks simulated for `seconds`: none for a negative or undefined time, saturating at the top.
+std::uint32_t shot_ticks(float seconds);
+
+// The --shot tool: takes the shot and writes it to `path`, printing "adapter: ...", "hdr format:
+// ..." and "saved <path>" on standard error. Any failure is a fatal stop.
+void render_shot(const std::string& path, const std::string& scene, float seconds,
+                 std::uint32_t width, std::uint32_t height);
+
+}  // namespace qv::app

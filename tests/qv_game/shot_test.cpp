@@ -1,0 +1,92 @@
+// The screenshot tool in-process: a small picture that is a picture, the strip switch, sizes the
+// device cannot take, and the file size of the full default shot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "qv_game/shot.h"
+#include "qv_gfx/png.h"
+
+namespace qv::app {
+namespace {
+
+ShotImage small_shot(float seconds = 30.0f) {
+  ShotRequest r;
+  r.width = 320;
+  r.height = 180;
+  r.seconds = seconds;
+  auto result = take_shot(r);
+  if (auto* failure = std::get_if<ShotFailure>(&result)) {
+    ADD_FAILURE() << failure->step << ": " << failure->detail;
+    return {};
+  }
+  return std::get<ShotImage>(std::move(result));
+}
+
+double luminance_variance(const ShotImage& image, double* mean_out = nullptr) {
+  double sum = 0, sq = 0;
+  const std::size_t n = image.rgba.size() / 4;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double l = image.rgba[4 * i] + image.rgba[4 * i + 1] + image.rgba[4 * i + 2];
+    sum += l;
+    sq += l * l;
+  }
+  const double mean = sum / static_cast<double>(n);
+  if (mean_out != nullptr) *mean_out = mean;
+  return sq / static_cast<double>(n) - mean * mean;
+}
+
+TEST(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
+  const ShotImage full = small_shot();
+  ASSERT_EQ(full.rgba.size(), 320u * 180u * 4u);
+  double full_mean = 0;
+  EXPECT_GT(luminance_variance(full, &full_mean), 100.0);
+
+  setenv("QV_STRIP", "urpcsl", 1);
+  const ShotImage sky = small_shot();
+  unsetenv("QV_STRIP");
+  double sky_mean = 0;
+  luminance_variance(sky, &sky_mean);
+  EXPECT_NE(sky.rgba, full.rgba);
+  EXPECT_LT(sky_mean, full_mean);
+  // Upper-case letters strip nothing.
+  setenv("QV_STRIP", "URPCSL", 1);
+  const ShotImage same = small_shot();
+  unsetenv("QV_STRIP");
+  EXPECT_EQ(same.rgba.size(), full.rgba.size());
+  EXPECT_GT(luminance_variance(same), 100.0);
+}
+
+TEST(ShotTest, SizesTheDeviceCannotTakeFailPlainly) {
+  for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0, 900}, {1600, 0},
+                             {1u << 20, 64}, {64, 4'000'000}}) {
+    ShotRequest r;
+    r.width = w;
+    r.height = h;
+    r.seconds = 0;
+    const auto result = take_shot(r);
+    ASSERT_TRUE(std::holds_alternative<ShotFailure>(result)) << w << " x " << h;
+    EXPECT_EQ(std::get<ShotFailure>(result).step, "size");
+  }
+}
+
+TEST(ShotTest, TicksFromSeconds) {
+  EXPECT_EQ(shot_ticks(300.0f), 6000u);
+  EXPECT_EQ(shot_ticks(0.0f), 0u);
+  EXPECT_EQ(shot_ticks(-5.0f), 0u);
+  EXPECT_EQ(shot_ticks(std::nanf("")), 0u);
+  EXPECT_EQ(shot_ticks(1e30f), 4294967295u);
+}
+
+// The default shot: 900 rows of 6401 bytes in 88 stored blocks make a file of exactly this size.
+TEST(ShotTest, FullDefaultShotFileSize) {
+  const auto path = std::filesystem::temp_directory_path() / "qv_shot_test.png";
+  render_shot(path.string(), "battle", 300.0f, 1600, 900);
+  EXPECT_EQ(std::filesystem::file_size(path), 5'761'403u);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace qv::app
