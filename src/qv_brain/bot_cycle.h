@@ -43,9 +43,6 @@ using ActionMask = std::array<std::uint8_t, kBrainActions>;
 
 namespace bot {
 
-// Features actually computed; the rest of the observation is zero padding.
-inline constexpr std::size_t kComputedFeatures = 119;
-
 // The unit category a training (1-9) or building (10-16) action makes; kNoCategory otherwise.
 std::uint8_t action_category(std::uint64_t action);
 
@@ -53,8 +50,9 @@ std::uint8_t action_category(std::uint64_t action);
 ActionMask action_mask(const BotView& view, std::size_t enemy_economy_count);
 
 // The 128 features the brain sees, scaled to about 0..1: economy, forces, memory of the enemy,
-// timers, plan, previous action and this decision's mask. Read after the bot's memory and worth
-// bookkeeping were refreshed for this tick, and before the new action is recorded.
+// timers, plan, previous action and this decision's mask, then zeros from feature 119 on. Read
+// after the bot's memory and worth bookkeeping were refreshed for this tick, and before the new
+// action is recorded.
 Observation observation(const Bot& bot, const BotView& view, const ActionMask& mask);
 
 // The commands of one action (possibly none); also keeps the bot's class preferences, plan and

@@ -63,6 +63,7 @@ void threat_response(Context& c) {
         best = key;
       }
     }
+    if (t == nullptr) return;  // cannot happen: an alarm needs a threatening unit
     c.bot.plan = BotPlan::Defend;
     c.bot.plan_system = t->system;
     c.bot.plan_target = t->pos;

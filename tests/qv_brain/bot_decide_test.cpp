@@ -43,7 +43,6 @@ TEST(BotDecide, DecisionsComeOnScheduleWithJitter) {
   for (std::uint8_t slot = 0; slot < 3; ++slot) {
     for (const std::uint8_t level : {0, 1, 3}) {
       World w = bot_world();
-      w.players.push_back(w.players[2]);  // slot 2 must be a player too
       const BotSeat seat{slot, level};
       Bot bot = bot::new_bots(std::span(&seat, 1), 99).front();
       std::vector<std::uint64_t> decided;
