@@ -1,5 +1,6 @@
 // A recorded skirmish saved, loaded and fast-forwarded, then continued and watched as a replay:
 // every road from a record back to the world must reach the same state as the match played.
+#include "common/scratch_dir.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,23 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    path_ =
-        fs::temp_directory_path() / ("qv_replay_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using qv::test::ScratchDir;
 
 // The session a record starts from; the neural player it discards keeps its weights in the
 // scratch folder, not in the working directory.

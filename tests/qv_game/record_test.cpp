@@ -1,5 +1,6 @@
 // Saved games and replays: the .qvr byte layout, the reader's refusals of damaged records
 // (including every truncation and a seeded fuzz run), the list label and the files on disk.
+#include "common/scratch_dir.h"
 #include "qv_game/record.h"
 
 #include <gtest/gtest.h>
@@ -407,24 +408,7 @@ TEST(RecordLabel, MinutesAndSeconds) {
   }
 }
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    path_ =
-        fs::temp_directory_path() / ("qv_record_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using qv::test::ScratchDir;
 
 Bytes read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -39,4 +39,13 @@ inline bool same_bytes(const Mesh& a, const Mesh& b) {
                                            a.vertices.size() * sizeof(MeshVertex)) == 0;
 }
 
+// A plain grey hull material for building test shapes.
+inline constexpr Material kGrey{{0.5f, 0.5f, 0.5f}, paint::kHull};
+
+inline void expect_vec(Vec3f actual, Vec3f expected, float tol = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tol);
+  EXPECT_NEAR(actual.y, expected.y, tol);
+  EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
 }  // namespace qv::test

@@ -15,13 +15,8 @@ using qv::MeshVertex;
 using qv::Vec3f;
 namespace meshgen = qv::meshgen;
 
-constexpr Material kGrey{{0.5f, 0.5f, 0.5f}, qv::paint::kHull};
-
-void expect_vec(Vec3f actual, Vec3f expected, float tol = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using qv::test::expect_vec;
+using qv::test::kGrey;
 
 // --- assembly ---------------------------------------------------------------------------------
 
