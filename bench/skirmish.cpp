@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 
 #include "cli.h"
+#include "skirmish_world.h"
 #include "qv_data/data.h"
 #include "qv_sim/world.h"
 
@@ -26,16 +27,7 @@ constexpr const char* kUsage =
 
 qv::World build_world(std::uint64_t seed, std::uint32_t players, std::uint32_t systems,
                       std::uint8_t personality) {
-  const auto defs = std::make_shared<const qv::Defs>(qv::data::build_defs());
-  std::vector<qv::PlayerSetup> setup;
-  for (std::uint32_t i = 0; i < players; ++i) {
-    const auto n = static_cast<std::uint8_t>(i);
-    setup.push_back({"Computer " + std::to_string(i + 1), true, static_cast<std::uint8_t>(i % 7), n});
-  }
-  qv::WorldRules rules;
-  rules.seed = seed;
-  qv::World w = qv::World::from_map(defs, qv::map::generate(seed, players, systems), setup, rules);
-  w.spawn_start_bases();
+  qv::World w = qv::tools::skirmish_world(seed, players, systems);
   for (std::uint32_t i = 0; i < players; ++i) {
     qv::AiController c;
     c.personality = personality;

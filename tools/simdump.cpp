@@ -15,6 +15,7 @@
 #include <fmt/ranges.h>
 
 #include "cli.h"
+#include "skirmish_world.h"
 #include "qv_data/data.h"
 #include "qv_sim/world.h"
 
@@ -117,18 +118,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto defs = std::make_shared<const qv::Defs>(qv::data::build_defs());
-  std::vector<qv::PlayerSetup> setup;
-  for (std::uint64_t i = 0; i < players; ++i) {
-    const auto n = static_cast<std::uint8_t>(i);
-    setup.push_back({"Player " + std::to_string(i + 1), true, static_cast<std::uint8_t>(n % 7), n});
-  }
-  qv::WorldRules rules;
-  rules.seed = seed;
-  const qv::Map map = qv::map::generate(seed, static_cast<std::uint32_t>(players),
-                                        static_cast<std::uint32_t>(systems));
-  qv::World world = qv::World::from_map(defs, map, setup, rules);
-  world.spawn_start_bases();
+  qv::World world = qv::tools::skirmish_world(seed, static_cast<std::uint32_t>(players),
+                                              static_cast<std::uint32_t>(systems));
   if (script != 0) world.apply_loadout(0, {}, {{0, 0}}, {});  // an orbital strike to call
 
   fmt::print("tick {} hash {:016x} entities {}\n", world.tick, world.state_hash(),
