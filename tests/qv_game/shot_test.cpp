@@ -6,11 +6,27 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/scratch_dir.h"
 #include "qv_game/shot.h"
 #include "qv_gfx/png.h"
 
 namespace qv::app {
 namespace {
+
+// The shot builds the game's state, whose neural player writes brain.bin into the working
+// directory when it is dropped; each test runs in a folder of its own so nothing is left behind.
+class ShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+ private:
+  test::ScratchDir dir_;
+  std::filesystem::path previous_;
+};
 
 ShotImage small_shot(float seconds = 30.0f) {
   ShotRequest r;
@@ -38,7 +54,7 @@ double luminance_variance(const ShotImage& image, double* mean_out = nullptr) {
   return sq / static_cast<double>(n) - mean * mean;
 }
 
-TEST(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
+TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
   const ShotImage full = small_shot();
   ASSERT_EQ(full.rgba.size(), 320u * 180u * 4u);
   double full_mean = 0;
@@ -59,7 +75,7 @@ TEST(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
   EXPECT_GT(luminance_variance(same), 100.0);
 }
 
-TEST(ShotTest, SizesTheDeviceCannotTakeFailPlainly) {
+TEST_F(ShotTest, SizesTheDeviceCannotTakeFailPlainly) {
   for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0, 900}, {1600, 0},
                              {1u << 20, 64}, {64, 4'000'000}}) {
     ShotRequest r;
@@ -72,7 +88,7 @@ TEST(ShotTest, SizesTheDeviceCannotTakeFailPlainly) {
   }
 }
 
-TEST(ShotTest, TicksFromSeconds) {
+TEST_F(ShotTest, TicksFromSeconds) {
   EXPECT_EQ(shot_ticks(300.0f), 6000u);
   EXPECT_EQ(shot_ticks(0.0f), 0u);
   EXPECT_EQ(shot_ticks(-5.0f), 0u);
@@ -81,7 +97,7 @@ TEST(ShotTest, TicksFromSeconds) {
 }
 
 // The default shot: 900 rows of 6401 bytes in 88 stored blocks make a file of exactly this size.
-TEST(ShotTest, FullDefaultShotFileSize) {
+TEST_F(ShotTest, FullDefaultShotFileSize) {
   const auto path = std::filesystem::temp_directory_path() / "qv_shot_test.png";
   render_shot(path.string(), "battle", 300.0f, 1600, 900);
   EXPECT_EQ(std::filesystem::file_size(path), 5'761'403u);
