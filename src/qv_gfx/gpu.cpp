@@ -410,6 +410,28 @@ std::optional<std::vector<std::uint8_t>> read_texture(const Gpu& gpu, WGPUTextur
   return pixels;
 }
 
+RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
+                            WGPUTextureView color, WGPUTextureView resolve, WGPUColor clear,
+                            WGPUTextureView depth) {
+  WGPURenderPassColorAttachment attachment;
+  attachment.view = color;
+  attachment.resolveTarget = resolve;
+  attachment.loadOp = WGPULoadOp_Clear;
+  attachment.storeOp = WGPUStoreOp_Store;
+  attachment.clearValue = clear;
+  WGPURenderPassDepthStencilAttachment depth_attachment;
+  depth_attachment.view = depth;
+  depth_attachment.depthLoadOp = WGPULoadOp_Clear;
+  depth_attachment.depthStoreOp = WGPUStoreOp_Store;
+  depth_attachment.depthClearValue = 1.0f;
+  WGPURenderPassDescriptor descriptor;
+  descriptor.label = text(label);
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &attachment;
+  descriptor.depthStencilAttachment = &depth_attachment;
+  return RenderPass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+}
+
 void submit(const Gpu& gpu, CommandEncoder encoder, std::string_view label) {
   WGPUCommandBufferDescriptor descriptor;
   descriptor.label = text(label);

@@ -155,6 +155,12 @@ std::optional<std::vector<std::uint8_t>> read_texture(const Gpu& gpu, WGPUTextur
                                                       std::uint32_t width, std::uint32_t height,
                                                       std::uint32_t bytes_per_pixel);
 
+// Begins a pass that clears one colour target (resolved into `resolve` when it is not null) and
+// a depth target to 1.0: how every 3D pass of ours starts.
+RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
+                            WGPUTextureView color, WGPUTextureView resolve, WGPUColor clear,
+                            WGPUTextureView depth);
+
 // Submits one finished encoder.
 void submit(const Gpu& gpu, CommandEncoder encoder, std::string_view label = {});
 

@@ -138,23 +138,9 @@ void prerender_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> mes
     descriptor.label = gpu::text("icon");
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &descriptor));
     {
-      WGPURenderPassColorAttachment color;
-      color.view = msaa ? msaa->view.get() : resolve.view.get();
-      color.resolveTarget = msaa ? resolve.view.get() : nullptr;
-      color.loadOp = WGPULoadOp_Clear;
-      color.storeOp = WGPUStoreOp_Store;
-      color.clearValue = {0.0, 0.0, 0.0, 0.0};
-      WGPURenderPassDepthStencilAttachment depth_attachment;
-      depth_attachment.view = depth.view.get();
-      depth_attachment.depthLoadOp = WGPULoadOp_Clear;
-      depth_attachment.depthStoreOp = WGPUStoreOp_Store;
-      depth_attachment.depthClearValue = 1.0f;
-      WGPURenderPassDescriptor pass_descriptor;
-      pass_descriptor.label = gpu::text("icon scene");
-      pass_descriptor.colorAttachmentCount = 1;
-      pass_descriptor.colorAttachments = &color;
-      pass_descriptor.depthStencilAttachment = &depth_attachment;
-      gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+      gpu::RenderPass pass = gpu::begin_scene_pass(
+          encoder.get(), "icon scene", msaa ? msaa->view.get() : resolve.view.get(),
+          msaa ? resolve.view.get() : nullptr, {0.0, 0.0, 0.0, 0.0}, depth.view.get());
       const WGPURenderPassEncoder p = pass.get();
       wgpuRenderPassEncoderSetPipeline(p, r.pipeline(Pipe::kMesh));
       wgpuRenderPassEncoderSetBindGroup(p, 0, r.globals_for(Pipe::kMesh), 0, nullptr);

@@ -94,27 +94,11 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &encoder_descriptor));
 
   {
-    WGPURenderPassColorAttachment color;
-    if (targets.scene_msaa) {
-      color.view = targets.scene_msaa->view.get();
-      color.resolveTarget = targets.scene.view.get();
-    } else {
-      color.view = targets.scene.view.get();
-    }
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = {0.0, 0.0, 0.0, 1.0};
-    WGPURenderPassDepthStencilAttachment depth;
-    depth.view = targets.depth.view.get();
-    depth.depthLoadOp = WGPULoadOp_Clear;
-    depth.depthStoreOp = WGPUStoreOp_Store;
-    depth.depthClearValue = 1.0f;
-    WGPURenderPassDescriptor descriptor;
-    descriptor.label = gpu::text("scene");
-    descriptor.colorAttachmentCount = 1;
-    descriptor.colorAttachments = &color;
-    descriptor.depthStencilAttachment = &depth;
-    gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &descriptor));
+    const bool msaa = targets.scene_msaa.has_value();
+    gpu::RenderPass pass = gpu::begin_scene_pass(
+        encoder.get(), "scene", msaa ? targets.scene_msaa->view.get() : targets.scene.view.get(),
+        msaa ? targets.scene.view.get() : nullptr, {0.0, 0.0, 0.0, 1.0},
+        targets.depth.view.get());
     const WGPURenderPassEncoder p = pass.get();
 
     set_pipeline(p, *this, Pipe::kSky);
