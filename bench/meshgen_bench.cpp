@@ -2,7 +2,7 @@
 // ambient-occlusion bake that every unit mesh ends with.
 #include <benchmark/benchmark.h>
 
-#include "qv_gfx/meshgen.h"
+#include "qv_gfx/meshgen/meshgen.h"
 
 namespace {
 

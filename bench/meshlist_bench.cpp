@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "qv_data/data.h"
-#include "qv_gfx/mesh_list.h"
-#include "qv_gfx/meshgen.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/mesh_list.h"
+#include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
 namespace {

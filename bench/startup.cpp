@@ -11,11 +11,11 @@
 #include <fmt/core.h>
 
 #include "qv_data/data.h"
-#include "qv_game/app_state.h"
-#include "qv_game/shot.h"
-#include "qv_gfx/gpu.h"
-#include "qv_gfx/mesh_list.h"
-#include "qv_gfx/renderer.h"
+#include "qv_game/app/app_state.h"
+#include "qv_game/app/shot.h"
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/meshgen/mesh_list.h"
+#include "qv_gfx/render/renderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qv_data/data.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
 namespace {

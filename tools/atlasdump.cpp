@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "qv_data/data.h"
-#include "qv_gfx/gpu.h"
-#include "qv_gfx/meshgen.h"
-#include "qv_gfx/png.h"
-#include "qv_gfx/renderer.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/render/renderer.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_math/convert.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "qv_gfx/icons.h"
-#include "qv_gfx/png.h"
-#include "qv_gfx/raster.h"
-#include "qv_gfx/ui.h"
+#include "qv_gfx/ui/icons.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
+#include "qv_gfx/ui/ui.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/cli.h"
+#include "qv_game/app/cli.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

@@ -1,6 +1,6 @@
 // The assets folder search: beside the executable, up to three folders above it, or in the
 // working directory, and only where a folder named audio exists.
-#include "qv_game/assets.h"
+#include "qv_game/audio/assets.h"
 
 #include <gtest/gtest.h>
 

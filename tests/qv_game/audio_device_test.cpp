@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "qv_game/audio.h"
+#include "qv_game/audio/audio.h"
 #include "sound_system_fixtures.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/scratch_dir.h"
-#include "qv_game/clip.h"
+#include "qv_game/audio/clip.h"
 #include "qv_math/convert.h"
 
 namespace qv::test {

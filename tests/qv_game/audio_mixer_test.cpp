@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "qv_game/mixer.h"
+#include "qv_game/audio/mixer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "qv_game/camera.h"
+#include "qv_game/session/camera.h"
 
 namespace qv {
 namespace {

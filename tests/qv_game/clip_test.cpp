@@ -1,6 +1,6 @@
 // Recorded clips: Ogg Vorbis decoding of fixtures made with oggenc and of damaged or junk bytes,
 // the voice cache's WAV files, clip lengths, the preload order and the loader thread.
-#include "qv_game/clip.h"
+#include "qv_game/audio/clip.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -10,9 +10,9 @@
 #include <random>
 
 #include "audio_fixtures.h"
-#include "qv_game/clip_library.h"
-#include "qv_game/line_key.h"
-#include "qv_game/wav.h"
+#include "qv_game/audio/clip_library.h"
+#include "qv_game/voice/line_key.h"
+#include "qv_game/audio/wav.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "qv_game/session.h"
+#include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 // Effect bank: exact lengths, silent starts, click-free ends, the looping bed, determinism, and
 // spot values of two recipes worked out by hand.
-#include "qv_game/effects.h"
+#include "qv_game/audio/effects.h"
 
 #include <gtest/gtest.h>
 

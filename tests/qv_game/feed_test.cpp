@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/feed.h"
-#include "qv_game/session.h"
+#include "qv_game/session/feed.h"
+#include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
 namespace qv {

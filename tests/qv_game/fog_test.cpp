@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "qv_game/fog.h"
-#include "qv_game/session.h"
+#include "qv_game/session/fog.h"
+#include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
 namespace qv {

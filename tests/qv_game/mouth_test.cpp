@@ -1,5 +1,5 @@
 // Lip sync: key tokens, mouth.txt lines with garbage, and the shape at a time.
-#include "qv_game/mouth.h"
+#include "qv_game/audio/mouth.h"
 
 #include <gtest/gtest.h>
 

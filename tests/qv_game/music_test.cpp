@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "qv_game/audio.h"
+#include "qv_game/audio/audio.h"
 #include "sound_system_fixtures.h"
 
 namespace {

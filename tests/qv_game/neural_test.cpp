@@ -1,6 +1,6 @@
 // The neural computer player's match driver: start, hand-overs to training, the step archive,
 // the end of a match and brain.bin; and a whole skirmish against the rule-based player.
-#include "qv_game/neural.h"
+#include "qv_game/session/neural.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "qv_data/data.h"
-#include "qv_game/record_load.h"
-#include "qv_game/session.h"
+#include "qv_game/session/record_load.h"
+#include "qv_game/session/session.h"
 
 namespace qv {
 namespace {

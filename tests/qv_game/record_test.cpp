@@ -1,7 +1,7 @@
 // Saved games and replays: the .qvr byte layout, the reader's refusals of damaged records
 // (including every truncation and a seeded fuzz run), the list label and the files on disk.
 #include "common/scratch_dir.h"
-#include "qv_game/record.h"
+#include "qv_game/session/record.h"
 
 #include <gtest/gtest.h>
 

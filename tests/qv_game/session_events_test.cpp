@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/line_key.h"
-#include "qv_game/session.h"
+#include "qv_game/voice/line_key.h"
+#include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
 namespace qv {

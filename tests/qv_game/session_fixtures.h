@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qv_data/data.h"
-#include "qv_game/link.h"
-#include "qv_game/session.h"
+#include "qv_net/link.h"
+#include "qv_game/session/session.h"
 #include "qv_sim/world.h"
 
 namespace qv::test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "qv_game/session.h"
+#include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
 namespace qv {

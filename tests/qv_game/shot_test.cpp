@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "common/scratch_dir.h"
-#include "qv_game/shot.h"
-#include "qv_gfx/png.h"
+#include "qv_game/app/shot.h"
+#include "qv_gfx/ui/png.h"
 
 namespace qv::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "qv_game/audio.h"
+#include "qv_game/audio/audio.h"
 
 namespace qv::test {
 

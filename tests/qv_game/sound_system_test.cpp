@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "qv_data/cast.h"
-#include "qv_game/audio.h"
+#include "qv_game/audio/audio.h"
 #include "sound_system_fixtures.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "qv_game/view.h"
-#include "qv_gfx/mesh_list.h"
-#include "qv_gfx/styles.h"
+#include "qv_game/view/view.h"
+#include "qv_gfx/meshgen/mesh_list.h"
+#include "qv_gfx/meshgen/styles.h"
 #include "session_fixtures.h"
 
 namespace qv {

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "qv_game/session.h"
-#include "qv_game/visual_effects.h"
+#include "qv_game/session/session.h"
+#include "qv_game/session/visual_effects.h"
 #include "session_fixtures.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 // Volume settings: reading the "volumes=" line of settings.cfg, and rewriting it while every
 // other line stays where it was.
-#include "qv_game/volume.h"
+#include "qv_game/audio/volume.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "mesh_checks.h"
-#include "qv_gfx/hull_parts.h"
+#include "qv_gfx/meshgen/hull_parts.h"
 #include "unit_fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Vector icons: the primitive list of every symbol (by vertex count), named points, colours,
 // the stroke-width floor and independence from the drawing position.
-#include "qv_gfx/icons.h"
+#include "qv_gfx/ui/icons.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "qv_gfx/mesh.h"
+#include "qv_gfx/meshgen/mesh.h"
 
 namespace qv::test {
 

@@ -1,6 +1,6 @@
 // The start-up mesh list: its length and order, and every mesh in it sound and rebuilt byte for
 // byte.
-#include "qv_gfx/mesh_list.h"
+#include "qv_gfx/meshgen/mesh_list.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "mesh_checks.h"
 #include "qv_data/data.h"
-#include "qv_gfx/meshgen.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mesh_checks.h"
-#include "qv_gfx/meshgen.h"
+#include "qv_gfx/meshgen/meshgen.h"
 
 namespace {
 

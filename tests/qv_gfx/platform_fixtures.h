@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qv_gfx/mesh.h"
-#include "qv_gfx/primitives.h"
+#include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/meshgen/primitives.h"
 
 namespace qv::test {
 

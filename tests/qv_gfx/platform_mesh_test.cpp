@@ -10,9 +10,9 @@
 
 #include "mesh_checks.h"
 #include "platform_fixtures.h"
-#include "qv_gfx/hull_parts.h"
-#include "qv_gfx/platform_parts.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 #include "unit_fixtures.h"
 

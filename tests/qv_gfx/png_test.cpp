@@ -1,6 +1,6 @@
 // PNG encoder: the exact bytes of a tiny image, the file size, block splitting, and a decoder
 // written here from the file-format rules that reads every file back to its pixels.
-#include "qv_gfx/png.h"
+#include "qv_gfx/ui/png.h"
 
 #include <gtest/gtest.h>
 

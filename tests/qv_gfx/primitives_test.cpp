@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "mesh_checks.h"
-#include "qv_gfx/meshgen.h"
+#include "qv_gfx/meshgen/meshgen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // CPU rasteriser: coverage by sub-samples, atlas sampling, blending order, sRGB resolve and
 // clipping, on hand-built vertex lists.
-#include "qv_gfx/raster.h"
+#include "qv_gfx/ui/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qv_gfx/ui.h"
+#include "qv_gfx/ui/ui.h"
 
 namespace {
 

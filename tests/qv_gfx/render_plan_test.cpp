@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "qv_gfx/icon_prerender.h"
-#include "qv_gfx/render_plan.h"
-#include "qv_gfx/render_targets.h"
+#include "qv_gfx/render/icon_prerender.h"
+#include "qv_gfx/render/render_plan.h"
+#include "qv_gfx/render/render_targets.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "qv_gfx/gpu.h"
-#include "qv_gfx/icon_prerender.h"
-#include "qv_gfx/meshgen.h"
-#include "qv_gfx/png.h"
-#include "qv_gfx/renderer.h"
-#include "qv_gfx/ui.h"
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/render/icon_prerender.h"
+#include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/render/renderer.h"
+#include "qv_gfx/ui/ui.h"
 
 namespace {
 

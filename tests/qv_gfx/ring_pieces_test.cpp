@@ -9,8 +9,8 @@
 
 #include "mesh_checks.h"
 #include "platform_fixtures.h"
-#include "qv_gfx/body_context.h"
-#include "qv_gfx/mesh_list.h"
+#include "qv_gfx/meshgen/body_context.h"
+#include "qv_gfx/meshgen/mesh_list.h"
 #include "unit_fixtures.h"
 
 namespace {

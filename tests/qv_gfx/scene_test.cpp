@@ -1,5 +1,5 @@
 // Scene records: unit ordering, the uniform block built from a frame, built versus ghost units.
-#include "qv_gfx/scene.h"
+#include "qv_gfx/render/scene.h"
 
 #include <gtest/gtest.h>
 

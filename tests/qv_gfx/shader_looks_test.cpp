@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "qv_gfx/mesh.h"
-#include "qv_gfx/shaders.h"
-#include "qv_gfx/ui_vertex.h"
+#include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/render/shaders.h"
+#include "qv_gfx/ui/ui_vertex.h"
 #include "shader_rig.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_gfx/gpu.h"
-#include "qv_gfx/scene.h"
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/render/scene.h"
 
 namespace qv::test {
 

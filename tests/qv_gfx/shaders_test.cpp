@@ -1,6 +1,6 @@
 // Shader texts: module list and prelude, entry points, the compatibility-mode rules, and that every
 // module compiles and links on the device with the layouts the renderer binds.
-#include "qv_gfx/shaders.h"
+#include "qv_gfx/render/shaders.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh_checks.h"
-#include "qv_gfx/hull_parts.h"
+#include "qv_gfx/meshgen/hull_parts.h"
 #include "unit_fixtures.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mesh_checks.h"
-#include "qv_gfx/hull_parts.h"
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_math/convert.h"
 #include "unit_fixtures.h"
 

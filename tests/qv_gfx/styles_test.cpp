@@ -1,5 +1,5 @@
 // Style names: exact matching, the spire fallback and the palettes.
-#include "qv_gfx/styles.h"
+#include "qv_gfx/meshgen/styles.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qv_gfx/ui.h"
+#include "qv_gfx/ui/ui.h"
 #include "qv_math/convert.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qv_gfx/ui.h"
+#include "qv_gfx/ui/ui.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "qv_gfx/body_context.h"
-#include "qv_gfx/mesh.h"
+#include "qv_gfx/meshgen/body_context.h"
+#include "qv_gfx/meshgen/mesh.h"
 
 namespace qv::test {
 

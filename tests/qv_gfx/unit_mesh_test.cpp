@@ -1,6 +1,6 @@
 // Unit meshes: every definition's mesh, the body context read from a definition, the generator
 // and the final clean-up pass.
-#include "qv_gfx/unit_mesh.h"
+#include "qv_gfx/meshgen/unit_mesh.h"
 
 #include <gtest/gtest.h>
 

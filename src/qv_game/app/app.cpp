@@ -1,0 +1,233 @@
+// The application object: window, sound and GPU start-up on the first resume, input events,
+// and the frame with its cursor, drawing and presentation.
+#include "qv_game/app/app.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "qv_game/app/cursor.h"
+#include "qv_game/app/fatal.h"
+#include "qv_game/app/gpu_setup.h"
+#include "qv_gfx/meshgen/mesh_list.h"
+#include "qv_gfx/render/render_targets.h"
+#include "qv_math/convert.h"
+
+namespace qv::app {
+namespace {
+
+constexpr float kDoubleClickSeconds = 0.4f;
+constexpr float kDoubleClickPixels = 8.0f;
+constexpr float kPixelsPerWheelStep = 60.0f;
+
+// The GPU on the window's surface, the mesh list and the renderer with its icon pre-render.
+std::unique_ptr<GpuState> start_gpu(const Window& window, const Defs& defs) {
+  const auto handle = window.x11();
+  if (!handle) fatal("surface", "the window has no X11 handle");
+  std::string error;
+  std::optional<gpu::Gpu> started = gpu::start_for_window(*handle, &error);
+  if (!started) {
+    if (error.starts_with("no surface")) fatal("surface", error);
+    if (error.starts_with("no device") || error.starts_with("the device")) fatal("device", error);
+    fatal("No GPU adapter found", error);
+  }
+  auto state = std::make_unique<GpuState>();
+  state->gpu = std::move(*started);
+  const auto size = window.client_size();
+  state->width = std::max(size[0], 1u);
+  state->height = std::max(size[1], 1u);
+  const auto offered = gpu::surface_formats(state->gpu);
+  const auto format = gpu::choose_surface_format(offered);
+  if (!format) fatal("surface config", "the surface offers no usable format");
+  state->format = *format;
+  state->configure();
+
+  const std::vector<Mesh> meshes = meshgen::mesh_list(defs);
+  RendererConfig config;
+  config.surface_format = state->format;
+  config.hdr_format = pick_hdr_format(state->gpu, 4);
+  config.samples = 4;
+  config.width = state->width;
+  config.height = state->height;
+  const auto tints = bust_icon_tints(defs.units.size());
+  state->renderer = Renderer::create(state->gpu, config, meshes, tints, &error);
+  if (!state->renderer) fatal("device", error);
+  return state;
+}
+
+}  // namespace
+
+void GpuState::configure() const { gpu::configure_surface(gpu, format, width, height); }
+
+float ui_scale_for(float height) { return std::min(2.0f, std::max(0.6f, height / 1080.0f)); }
+
+App::App()
+    : state_(std::make_unique<AppState>(initial_state())),
+      last_frame_(std::chrono::steady_clock::now()) {}
+
+App::~App() {
+  state_.reset();
+  gpu_.reset();
+  window_.reset();
+  cursor_cache_.clear();
+}
+
+void App::resume() {
+  if (window_) return;
+  std::string error;
+  window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error);
+  if (!window_) fatal("window", error);
+  state_->sound = SoundSystem::start();
+  gpu_ = start_gpu(*window_, *state_->defs);
+  last_frame_ = std::chrono::steady_clock::now();
+}
+
+void App::handle(const WindowEvent& e) {
+  InputState& in = state_->input;
+  using K = WindowEvent::Kind;
+  switch (e.kind) {
+    case K::Resized:
+      if (gpu_) {
+        gpu_->width = std::max(e.width, 1u);
+        gpu_->height = std::max(e.height, 1u);
+        gpu_->configure();
+        gpu_->renderer->resize(gpu_->gpu, gpu_->width, gpu_->height);
+      }
+      break;
+    case K::Close:
+      exiting_ = true;
+      break;
+    case K::Focus:
+      in.focused = e.flag;
+      if (!e.flag) {
+        in.keys_down.clear();
+        in.buttons_down = {};
+      }
+      break;
+    case K::Text:
+      push_printable(in.text, e.text);
+      break;
+    case K::Key:
+      if (!e.flag) {
+        in.keys_down.erase(e.code);
+        break;
+      }
+      if (e.code == key::kBackspace || !e.repeat) in.keys_pressed.push_back(e.code);
+      in.keys_down.insert(e.code);
+      if (e.code == key::kF11 && window_) window_->set_fullscreen(!window_->fullscreen());
+      break;
+    case K::Modifiers:
+      in.shift = e.shift;
+      in.ctrl = e.ctrl;
+      in.alt = e.alt;
+      break;
+    case K::CursorMoved:
+      in.mouse = {e.x, e.y};
+      in.mouse_inside = true;
+      in.focused = true;
+      break;
+    case K::CursorEntered:
+      in.mouse_inside = true;
+      break;
+    case K::CursorLeft:
+      in.mouse_inside = false;
+      break;
+    case K::Wheel:
+      in.wheel += e.y;
+      break;
+    case K::Button: {
+      const std::size_t b = e.code;
+      if (e.flag && !in.buttons_down[b]) {
+        in.buttons_pressed[b] = true;
+        if (b == 0) {
+          in.double_click = state_->clock - in.last_click_time < kDoubleClickSeconds &&
+                            std::abs(in.mouse[0] - in.last_click_pos[0]) < kDoubleClickPixels &&
+                            std::abs(in.mouse[1] - in.last_click_pos[1]) < kDoubleClickPixels;
+          in.last_click_time = state_->clock;
+          in.last_click_pos = in.mouse;
+        }
+      } else if (!e.flag && in.buttons_down[b]) {
+        in.buttons_released[b] = true;
+      }
+      in.buttons_down[b] = e.flag;
+      break;
+    }
+  }
+}
+
+void App::frame() {
+  const auto now = std::chrono::steady_clock::now();
+  const float dt = std::min(std::chrono::duration<float>(now - last_frame_).count(), kMaxFrameTime);
+  last_frame_ = now;
+  if (!gpu_) return;
+
+  // The size is compared every frame: not every window system reports every resize.
+  const auto size = window_->client_size();
+  const std::uint32_t width = std::max(size[0], 1u);
+  const std::uint32_t height = std::max(size[1], 1u);
+  if (width != gpu_->width || height != gpu_->height) {
+    gpu_->width = width;
+    gpu_->height = height;
+    gpu_->configure();
+    gpu_->renderer->resize(gpu_->gpu, width, height);
+  }
+  const float w = static_cast<float>(gpu_->width);
+  const float h = static_cast<float>(gpu_->height);
+  state_->ui.scale = ui_scale_for(h);
+  SceneFrame scene = update_frame(*state_, dt, w, h);
+  if (state_->quit) {
+    exiting_ = true;
+    return;
+  }
+  update_cursor();
+
+  std::optional<gpu::SurfaceFrame> target = gpu::acquire_frame(gpu_->gpu);
+  if (!target) {
+    gpu_->configure();
+    return;
+  }
+  gpu_->renderer->render(gpu_->gpu, target->view.get(), scene, state_->ui);
+  gpu::present(gpu_->gpu);
+  ++frames_;
+}
+
+void App::update_cursor() {
+  const float s = cursor_step(state_->cursor_scale);
+  const std::uint64_t hash = cursor_hash(state_->cursor, s);
+  if (hash == cursor_hash_) return;
+  cursor_hash_ = hash;
+  auto cached = cursor_cache_.find(hash);
+  if (cached == cursor_cache_.end()) {
+    const CursorImage image = draw_cursor_image(state_->ui, state_->cursor, s);
+    std::unique_ptr<Cursor> cursor =
+        window_->make_cursor(image.rgba, image.size, image.hot_x, image.hot_y);
+    if (!cursor) return;  // the window keeps its cursor until the wish changes
+    cached = cursor_cache_.emplace(hash, std::move(cursor)).first;
+  }
+  window_->set_cursor(*cached->second);
+}
+
+void run_game() {
+  std::string error;
+  if (!Window::start_library(&error)) fatal("event loop", error);
+  std::uint64_t frame_limit = 0;
+  if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
+    frame_limit = std::strtoull(limit, nullptr, 10);
+  }
+  {
+    App app;
+    app.resume();
+    while (!app.exiting()) {
+      for (const WindowEvent& e : app.window()->poll()) app.handle(e);
+      if (app.exiting()) break;
+      app.frame();
+      if (frame_limit != 0 && app.frames() >= frame_limit) break;
+    }
+  }
+  Window::stop_library();
+}
+
+}  // namespace qv::app

@@ -1,0 +1,73 @@
+// The windowed game: the application object that owns the window, the GPU and the state, and
+// the event loop that runs one frame per redraw.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "qv_game/app/app_state.h"
+#include "qv_game/app/window.h"
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/render/renderer.h"
+
+namespace qv::app {
+
+inline constexpr const char* kWindowTitle = "Quorvane: Tessaline";
+inline constexpr int kWindowWidth = 1600;
+inline constexpr int kWindowHeight = 900;
+inline constexpr float kMaxFrameTime = 0.1f;
+
+// The device, the window surface as configured, and the renderer drawing into it.
+struct GpuState {
+  gpu::Gpu gpu;
+  WGPUTextureFormat format = WGPUTextureFormat_RGBA8UnormSrgb;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::optional<Renderer> renderer;
+
+  void configure() const;
+};
+
+// Interface scale of a window of that height.
+float ui_scale_for(float height);
+
+class App {
+ public:
+  App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  // Opens the window, starts the sound system and the GPU.
+  void resume();
+  void handle(const WindowEvent& event);
+  // One frame: update, cursor, draw and present.
+  void frame();
+  bool exiting() const { return exiting_; }
+  std::uint64_t frames() const { return frames_; }
+  Window* window() const { return window_.get(); }
+
+ private:
+  void update_cursor();
+
+  // Released in this order by the destructor: the state (its running match first), the GPU,
+  // the window, then the cursor images.
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<GpuState> gpu_;
+  std::unique_ptr<Window> window_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Cursor>> cursor_cache_;
+  std::chrono::steady_clock::time_point last_frame_;
+  std::uint64_t cursor_hash_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t frames_ = 0;
+  bool exiting_ = false;
+};
+
+// The game with its window; returns when the window closes or the game quits. The hidden
+// QV_EXIT_AFTER_FRAMES=N ends it after N drawn frames, for smoke tests.
+void run_game();
+
+}  // namespace qv::app

@@ -1,0 +1,126 @@
+// Command-line parsing and dispatch.
+#include "qv_game/app/cli.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "qv_game/app/app.h"
+#include "qv_game/app/shot.h"
+
+namespace qv::app {
+namespace {
+
+bool equals_folded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == y;
+         });
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits from `i` on; returns how many.
+std::size_t digits(std::string_view t, std::size_t i) {
+  std::size_t n = 0;
+  while (i + n < t.size() && is_digit(t[i + n])) ++n;
+  return n;
+}
+
+bool is_decimal(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::string_view word = t.substr(i);
+  if (equals_folded(word, "inf") || equals_folded(word, "infinity") || equals_folded(word, "nan")) {
+    return true;
+  }
+  const std::size_t whole = digits(t, i);
+  i += whole;
+  std::size_t fraction = 0;
+  if (i < t.size() && t[i] == '.') {
+    fraction = digits(t, i + 1);
+    i += 1 + fraction;
+  }
+  if (whole + fraction == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t exponent = digits(t, i);
+    if (exponent == 0) return false;
+    i += exponent;
+  }
+  return i == t.size();
+}
+
+template <typename T>
+T value_or(std::span<const std::string> args, std::string_view flag, std::string_view fallback,
+           T fallback_value, std::optional<T> (*parse)(std::string_view)) {
+  const std::optional<std::string> text = option_value(args, flag);
+  std::optional<T> parsed = parse(text ? std::string_view(*text) : fallback);
+  return parsed ? *parsed : fallback_value;
+}
+
+[[nodiscard]] int not_available(std::string_view tool) {
+  fmt::print(stderr, "{}: not available yet\n", tool);
+  return 2;
+}
+
+}  // namespace
+
+std::optional<std::string> option_value(std::span<const std::string> args, std::string_view flag,
+                                        std::size_t offset) {
+  const auto at = std::find(args.begin(), args.end(), flag);
+  if (at == args.end()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(at - args.begin()) + offset;
+  if (index >= args.size()) return std::nullopt;
+  return args[index];
+}
+
+bool has_flag(std::span<const std::string> args, std::string_view flag) {
+  return std::find(args.begin(), args.end(), flag) != args.end();
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xffffffffull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<float> parse_f32(std::string_view text) {
+  if (!is_decimal(text)) return std::nullopt;
+  // The text is plain decimal by now, so strtof (in the C locale) reads exactly it.
+  const std::string copy(text);
+  return std::strtof(copy.c_str(), nullptr);
+}
+
+int cli_main(std::span<const std::string> args) {
+  if (has_flag(args, "--export-voice")) return not_available("--export-voice");
+  if (has_flag(args, "--say")) return not_available("--say");
+  if (has_flag(args, "--export-words")) return not_available("--export-words");
+  if (has_flag(args, "--shot")) {
+    const std::string path = option_value(args, "--shot").value_or("shot.png");
+    const std::string scene = option_value(args, "--scene").value_or("battle");
+    const float seconds = value_or<float>(args, "--seconds", "300", 300.0f, parse_f32);
+    const std::uint32_t width = value_or<std::uint32_t>(args, "--w", "1600", 1600, parse_u32);
+    const std::uint32_t height = value_or<std::uint32_t>(args, "--h", "900", 900, parse_u32);
+    // The software device needs no display; tell EGL before anything opens it.
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    render_shot(path, scene, seconds, width, height);
+    return 0;
+  }
+  if (has_flag(args, "--serve")) return not_available("--serve");
+  run_game();
+  return 0;
+}
+
+}  // namespace qv::app

@@ -1,0 +1,83 @@
+// Our thin layer over the window library: one window, its events in the game's own terms, its
+// X11 handle for the GPU surface, fullscreen and custom cursors. Nothing else sees the library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qv_gfx/render/gpu.h"
+
+namespace qv::app {
+
+// Key codes are physical positions numbered after the W3C UI Events code values; a few the
+// shell itself uses:
+namespace key {
+inline constexpr std::uint8_t kBackspace = 52;
+inline constexpr std::uint8_t kF11 = 169;
+}  // namespace key
+
+// The game's code for a physical key of the window library, if it has one.
+std::optional<std::uint8_t> key_code_of_scancode(int scancode);
+
+struct WindowEvent {
+  enum class Kind {
+    Resized,
+    Close,
+    Focus,
+    Key,
+    Modifiers,
+    CursorMoved,
+    CursorEntered,
+    CursorLeft,
+    Wheel,
+    Button,
+    Text,  // typed text, delivered apart from the key that typed it
+  };
+  Kind kind = Kind::Close;
+  std::uint32_t width = 0, height = 0;  // Resized
+  bool flag = false;                    // Focus: gained; Key and Button: pressed
+  std::uint8_t code = 0;                // Key: game key code; Button: 0 left, 1 right, 2 middle
+  bool repeat = false;                  // Key
+  std::string text;                     // Text
+  bool shift = false, ctrl = false, alt = false;  // Modifiers
+  float x = 0.0f, y = 0.0f;             // CursorMoved: pixels; Wheel: y steps
+};
+
+// A cursor image the window library made.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+};
+
+class Window {
+ public:
+  // Starts the library's video side; the text is the library's complaint on failure.
+  static bool start_library(std::string* error);
+  static void stop_library();
+
+  // A maximised window of that logical size.
+  static std::unique_ptr<Window> open(std::string_view title, int width, int height,
+                                      std::string* error);
+  virtual ~Window() = default;
+
+  // Every event that arrived since the last call.
+  virtual std::vector<WindowEvent> poll() = 0;
+  // The client area in physical pixels.
+  virtual std::array<std::uint32_t, 2> client_size() const = 0;
+  virtual std::optional<gpu::X11Window> x11() const = 0;
+  virtual bool fullscreen() const = 0;
+  virtual void set_fullscreen(bool on) = 0;
+  // Nothing when the library refuses the image.
+  virtual std::unique_ptr<Cursor> make_cursor(std::span<const std::uint8_t> rgba,
+                                              std::uint16_t size, std::uint16_t hot_x,
+                                              std::uint16_t hot_y) = 0;
+  virtual void set_cursor(const Cursor& cursor) = 0;
+};
+
+}  // namespace qv::app

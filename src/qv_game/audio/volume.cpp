@@ -1,0 +1,101 @@
+// Reading and rewriting the "volumes=" line of settings.cfg.
+#include "qv_game/audio/volume.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qv_game/audio/text_utf8.h"
+
+namespace qv::audio {
+namespace {
+
+constexpr std::string_view kKey = "volumes=";
+// settings.cfg is a handful of short lines; anything far larger is not ours to parse.
+constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
+
+std::optional<std::string> read_text(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxSettingsBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+std::optional<float> parse_number(std::string_view piece) {
+  // A leading "+" counts like "-" does; from_chars only knows the latter.
+  if (piece.starts_with('+')) {
+    piece.remove_prefix(1);
+    if (piece.starts_with('+') || piece.starts_with('-')) return std::nullopt;
+  }
+  if (piece.empty()) return std::nullopt;
+  float value = 0.0f;
+  const char* last = piece.data() + piece.size();
+  const auto [end, ec] = std::from_chars(piece.data(), last, value);
+  if (end != last) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero and too large to infinity; clamping then does the rest.
+    const std::size_t e = piece.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && piece.substr(e + 1).starts_with('-');
+    if (tiny) return 0.0f;
+    return piece.starts_with('-') ? -INFINITY : INFINITY;
+  }
+  if (ec != std::errc{}) return std::nullopt;
+  return value;
+}
+
+float clamp_level(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+Volumes load_volumes(const std::filesystem::path& file) {
+  const std::optional<std::string> text = read_text(file);
+  if (!text || !is_valid_utf8(*text)) return Volumes{};
+  for (std::string_view line : split_lines(*text)) {
+    if (!line.starts_with(kKey)) continue;
+    std::vector<float> numbers;
+    std::string_view rest = trim_space(line.substr(kKey.size()));
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      if (auto n = parse_number(trim_space(rest.substr(0, comma)))) numbers.push_back(*n);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (numbers.size() == 3) {
+      return {clamp_level(numbers[0]), clamp_level(numbers[1]), clamp_level(numbers[2])};
+    }
+  }
+  return Volumes{};
+}
+
+void save_volumes(const Volumes& v, const std::filesystem::path& file) {
+  const std::string line =
+      fmt::format("{}{:.2f},{:.2f},{:.2f}", kKey, v.music, v.voices, v.effects);
+  // Lines are kept byte for byte, so a file that is not UTF-8 (a stray byte in someone else's
+  // key) still keeps its other settings.
+  const std::string old = read_text(file).value_or(std::string{});
+  std::string text;
+  for (std::string_view kept : split_lines(old)) {
+    if (kept.starts_with(kKey)) continue;
+    text.append(kept);
+    text.push_back('\n');
+  }
+  text.append(line);
+  text.push_back('\n');
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace qv::audio

@@ -1,0 +1,72 @@
+// Writing and reading the voice cache's WAV files.
+#include "qv_game/audio/wav.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "qv_math/convert.h"
+
+namespace qv::audio {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 44;
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+void put_tag(std::vector<std::uint8_t>& out, const char* tag) {
+  out.insert(out.end(), tag, tag + std::strlen(tag));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_voice_wav(std::span<const float> samples) {
+  // The size fields are 32-bit; a line never comes near, but the header must not wrap.
+  constexpr std::size_t kMaxSamples = (std::numeric_limits<std::uint32_t>::max() - 36) / 2;
+  const std::size_t n = std::min(samples.size(), kMaxSamples);
+  const auto data_bytes = static_cast<std::uint32_t>(2 * n);
+  std::vector<std::uint8_t> out;
+  out.reserve(kHeaderBytes + data_bytes);
+  put_tag(out, "RIFF");
+  put_u32(out, 36 + data_bytes);
+  put_tag(out, "WAVEfmt ");
+  put_u32(out, 16);
+  put_u16(out, 1);  // PCM
+  put_u16(out, 1);  // mono
+  put_u32(out, kVoiceSampleRate);
+  put_u32(out, kVoiceSampleRate * 2);
+  put_u16(out, 2);
+  put_u16(out, 16);
+  put_tag(out, "data");
+  put_u32(out, data_bytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = std::clamp(samples[i], -1.0f, 1.0f);  // NaN passes through clamp...
+    const auto v = saturate_cast<std::int16_t>(static_cast<double>(x) * 32000.0);  // ...and is 0
+    put_u16(out, static_cast<std::uint16_t>(v));
+  }
+  return out;
+}
+
+std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeaderBytes + 2) return std::nullopt;
+  if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t count = (bytes.size() - kHeaderBytes) / 2;
+  std::vector<float> samples(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kHeaderBytes + 2 * i;
+    const auto v = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    samples[i] = static_cast<float>(v) / 32768.0f;
+  }
+  return samples;
+}
+
+}  // namespace qv::audio

@@ -1,0 +1,128 @@
+// Building a session: around a ready world, for a skirmish, and the home view.
+#include "qv_game/session/session.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "qv_sim/map.h"
+
+namespace qv {
+namespace {
+
+constexpr std::uint8_t kPlayerTeam = 0;
+constexpr std::uint8_t kOpponentTeam = 1;
+
+// The same start rules a multiplayer match uses.
+WorldRules skirmish_rules(std::uint64_t seed) {
+  WorldRules rules;
+  rules.command_cap = 200;
+  rules.start_ore = Fixed::from_int(600);
+  rules.start_gas = Fixed::from_int(400);
+  rules.start_crew = Fixed::from_int(400);
+  rules.seed = seed;
+  return rules;
+}
+
+}  // namespace
+
+Session::Session(World w) : world(std::move(w)) {}
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+Session::~Session() = default;
+
+Session Session::from_world(World world, std::uint8_t local_player, std::string label) {
+  Session s{std::move(world)};
+  s.defs = s.world.defs;
+  s.cameras.assign(s.world.map.systems.size(), Camera{});
+  s.local_player = local_player;
+  s.label = std::move(label);
+  if (local_player < s.world.map.starts.size()) {
+    const StartPosition& start = s.world.map.starts[local_player];
+    s.viewed_system = start.system;
+    if (start.system < s.cameras.size()) {
+      s.cameras[start.system].target_x = view::to_render(start.pos.x);
+      s.cameras[start.system].target_z = view::to_render(start.pos.y);
+    }
+  }
+  s.snapshot_poses();
+  s.refresh_fog();
+  return s;
+}
+
+std::optional<Session> Session::new_skirmish(std::shared_ptr<const Defs> defs, std::uint8_t faction,
+                                             std::span<const SeatChoice> opponents,
+                                             std::span<const SeatChoice> allies,
+                                             std::uint16_t systems, std::uint64_t seed,
+                                             bool autoplay,
+                                             const std::filesystem::path& brain_file) {
+  // A faction outside the table can only come from a damaged record; refuse it here rather
+  // than let the world builder look up definitions that do not exist.
+  const auto known = [&](const SeatChoice& seat) { return seat.first < defs->factions.size(); };
+  if (faction >= defs->factions.size() || !std::all_of(opponents.begin(), opponents.end(), known) ||
+      !std::all_of(allies.begin(), allies.end(), known)) {
+    return std::nullopt;
+  }
+
+  std::vector<PlayerSetup> players;
+  players.push_back(PlayerSetup{"You", autoplay, faction, kPlayerTeam});
+  for (const auto& [f, level] : allies) {
+    players.push_back(
+        PlayerSetup{fmt::format("{} (ally)", defs->factions[f].name), true, f, kPlayerTeam});
+  }
+  for (const auto& [f, level] : opponents) {
+    players.push_back(PlayerSetup{defs->factions[f].name, true, f, kOpponentTeam});
+  }
+
+  Map map = map::generate(seed, static_cast<std::uint32_t>(players.size()), systems);
+  World world = World::from_map(defs, std::move(map), players, skirmish_rules(seed));
+  world.spawn_start_bases();
+  // Every computer seat but an autoplaying local one belongs to the neural player.
+  world.ai.clear();
+  if (autoplay) {
+    AiController local;
+    local.player = 0;
+    world.ai.push_back(local);
+  }
+
+  Session s = from_world(std::move(world), 0, "Skirmish");
+  s.neural = make_neural_player(skirmish_neural_seats(allies, opponents), seed, brain_file);
+  return s;
+}
+
+std::vector<BotSeat> skirmish_neural_seats(std::span<const SeatChoice> allies,
+                                           std::span<const SeatChoice> opponents) {
+  std::vector<BotSeat> seats;
+  std::size_t player = 1;  // 0 is the local player
+  for (const auto list : {allies, opponents}) {
+    for (const auto& [faction, level] : list) {
+      if (player < kMaxPlayers) seats.push_back(BotSeat{static_cast<std::uint8_t>(player), level});
+      ++player;
+    }
+  }
+  return seats;
+}
+
+void Session::focus_home() {
+  for (const Entity& e : world.entities) {
+    if (!e.alive || e.owner != local_player) continue;
+    if (world.def_of(e).category != UnitCategory::Hub) continue;
+    viewed_system = e.system;
+    if (e.system < cameras.size()) {
+      cameras[e.system].target_x = view::to_render(e.pos.x);
+      cameras[e.system].target_z = view::to_render(e.pos.y);
+    }
+    return;
+  }
+}
+
+void Session::snapshot_poses() {
+  poses.clear();  // keeps the storage: this runs every tick
+  poses.reserve(world.entities.size());
+  for (const Entity& e : world.entities) {
+    poses.push_back(Pose{e.pos.x, e.pos.y, e.facing, e.system});
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,262 @@
+// The fixed-tick driver: frame time into simulation ticks, or relay turns into ticks.
+//
+// Local play steps the world from the frame clock at the game speed and records (or replays) the
+// commands of every tick. Multiplayer steps only what the relay delivered: each relay turn is two
+// ticks, the first with the turn's commands and the second with none, so every peer applies the
+// same commands at the same tick; a backlog is caught up without waiting for the clock.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "qv_game/session/session.h"
+
+namespace qv {
+namespace {
+
+constexpr float kTick = 0.05f;
+constexpr int kMaxLocalTicks = 8;
+constexpr std::int64_t kMaxNetTicks = 30;
+// A backlog beyond this many ticks is run down to kCatchUpTarget without waiting for the clock.
+constexpr std::int64_t kCatchUpAbove = 6;
+constexpr std::int64_t kCatchUpTarget = 4;
+constexpr std::uint64_t kChecksumEvery = 20;
+constexpr std::uint64_t kFogEvery = 4;
+constexpr float kCheckPeriod = 0.5f;
+constexpr float kAttackNoticeCooldown = 15.0f;
+constexpr float kAttackAlertCooldown = 12.0f;
+constexpr float kSupplyAlertCooldown = 60.0f;
+constexpr float kShakeDecay = 6.0f;
+
+// Float sums of frame times land a hair short of whole ticks (0.1 s x 4.0 owes 7.9999 ticks);
+// time owed within this much of a tick counts as the tick, so the step counts come out whole.
+constexpr float kTickSlack = 1e-6f;
+
+bool owes_tick(float accumulator) { return accumulator >= kTick - kTickSlack; }
+
+// Pays one tick from the accumulator, never leaving it below zero.
+void pay_tick(float& accumulator) { accumulator = std::max(accumulator - kTick, 0.0f); }
+
+float alpha_of(float accumulator) { return std::clamp(accumulator / kTick, 0.0f, 1.0f); }
+
+const char* attack_alert(std::uint8_t category) {
+  if (category == UnitCategory::Harvester) return "harvester_attack";
+  if (unit_category::is_platform(category)) return "base_attack";
+  return "fleet_attack";
+}
+
+void prune(std::vector<EntityId>& ids, const World& world) {
+  std::erase_if(ids, [&](EntityId id) { return world.entity(id) == nullptr; });
+}
+
+}  // namespace
+
+float Session::update(float dt) {
+  clock += dt;
+  check_selection_change();
+  feed::age_notices(hints, alert_cooldowns, feed, transmissions, dt);
+  alert_timer += dt;
+  for (float& c : attack_cooldowns) c -= dt;
+  if (alert_timer >= kCheckPeriod) {
+    alert_timer = 0.0f;
+    check_under_attack();
+    check_supply();
+  }
+  effects::age(effects, dt);
+  shake *= std::exp(-kShakeDecay * dt);
+  return net ? update_multiplayer(dt) : update_local(dt);
+}
+
+float Session::update_local(float dt) {
+  if (paused || outcome != kOutcomeRunning) return 1.0f;
+  accumulator += dt * speed;
+  int ran = 0;
+  while (owes_tick(accumulator) && ran < kMaxLocalTicks) {
+    pay_tick(accumulator);
+    local_tick();
+    ++ran;
+  }
+  // A frame that hit the limit drops what it still owes: the game slows down rather than
+  // spiralling behind.
+  if (ran == kMaxLocalTicks) accumulator = 0.0f;
+  end_of_frame();
+  return alpha_of(accumulator);
+}
+
+void Session::local_tick() {
+  snapshot_poses();
+  std::vector<Command> commands = std::move(pending);
+  pending.clear();
+  if (!playback) {
+    if (neural) {
+      std::vector<Command> more = neural->decide(world);
+      std::move(more.begin(), more.end(), std::back_inserter(commands));
+    }
+    if (recording && !commands.empty())
+      recording->log.push_back(TickCommands{world.tick, commands});
+  } else {
+    // The log holds every order of the match, the neural player's included.
+    commands.clear();
+    Playback& pb = *playback;
+    while (pb.cursor < pb.log.size() && pb.log[pb.cursor].tick < world.tick) ++pb.cursor;
+    if (pb.cursor < pb.log.size() && pb.log[pb.cursor].tick == world.tick) {
+      commands = pb.log[pb.cursor].commands;
+    }
+  }
+  step_world(commands);
+}
+
+void Session::step_world(const std::vector<Command>& commands) {
+  world.tick_once(commands);
+  process_events();
+  if (net && world.tick % kChecksumEvery == 0 && net->link) {
+    net->link->send(client_msg::Checksum{static_cast<std::uint32_t>(world.tick / kChecksumEvery),
+                                         world.state_hash()});
+  }
+  if (world.tick % kFogEvery == 0) refresh_fog();
+}
+
+float Session::update_multiplayer(float dt) {
+  NetPlay& n = *net;
+  if (!pending.empty() && n.link) {
+    n.link->send(client_msg::Commands{std::move(pending)});
+  }
+  pending.clear();
+
+  std::vector<RelayMsg> received;
+  if (n.link) received = n.link->poll();
+  for (RelayMsg& msg : received) {
+    std::visit(
+        [&](auto& m) {
+          using T = std::decay_t<decltype(m)>;
+          if constexpr (std::is_same_v<T, relay_msg::Error>) {
+            n.chat.push_back(ChatLine{"Relay", std::move(m.text), 0.0f});
+          } else if constexpr (std::is_same_v<T, relay_msg::Turn>) {
+            n.turns.push_back(std::move(m.commands));
+            n.turns.emplace_back();  // the turn's second tick applies nothing
+          } else if constexpr (std::is_same_v<T, relay_msg::Desync>) {
+            n.desync = true;
+            n.chat.push_back(ChatLine{
+                "System", fmt::format("Desync detected at turn {}. Please report this.", m.turn),
+                0.0f});
+          } else if constexpr (std::is_same_v<T, relay_msg::Chat>) {
+            n.chat.push_back(ChatLine{std::move(m.name), std::move(m.text), 0.0f});
+          }
+        },
+        msg);
+  }
+  feed::age_chat(n.chat, dt);
+  if (n.link) {
+    const LinkStatus status = n.link->status();
+    if (status.failed()) n.link_error = status.error;
+  }
+
+  if (n.turns.empty()) {
+    // Starved: wait without running up a debt of time to spend later.
+    n.stall += dt;
+    accumulator = std::min(accumulator, kTick);
+    return alpha_of(accumulator);
+  }
+
+  n.stall = 0.0f;
+  accumulator += dt;
+  const auto queued = static_cast<std::int64_t>(n.turns.size());
+  const std::int64_t catch_up = std::min(queued - kCatchUpTarget, kMaxNetTicks);
+  std::int64_t ran = 0;
+  while (!n.turns.empty()) {
+    const bool timed = owes_tick(accumulator) && ran < kMaxNetTicks;
+    const bool behind = !owes_tick(accumulator) && queued > kCatchUpAbove && ran < catch_up;
+    if (!timed && !behind) break;
+    std::vector<Command> commands = std::move(n.turns.front());
+    n.turns.pop_front();
+    if (owes_tick(accumulator)) pay_tick(accumulator);  // catch-up ticks cost no time
+    snapshot_poses();
+    step_world(commands);
+    ++ran;
+  }
+
+  // Only the host's client has a neural player; its orders travel with the next frame's.
+  if (neural) {
+    std::vector<Command> more = neural->decide(world);
+    std::move(more.begin(), more.end(), std::back_inserter(pending));
+  }
+  end_of_frame();
+  return alpha_of(accumulator);
+}
+
+void Session::end_of_frame() {
+  prune(selection, world);
+  for (auto& group : groups) prune(group, world);
+
+  if (outcome == kOutcomeRunning) {
+    const Player* me = local_player < world.players.size() ? &world.players[local_player] : nullptr;
+    if (world.outcome) {
+      outcome = me && *world.outcome == me->team ? kOutcomeVictory : kOutcomeDefeat;
+      end_time = clock;
+    } else if (me && !me->alive) {
+      outcome = kOutcomeDefeat;
+      end_time = clock;
+    }
+  }
+  if (neural && (world.outcome || !neural->any_seat_alive(world))) neural->finish_game(world);
+  if (outcome != kOutcomeRunning && !outcome_announced) {
+    outcome_announced = true;
+    alert_cooldowns.clear();  // the outcome is always announced
+    alert(outcome == kOutcomeVictory ? "victory" : "defeat", "", std::nullopt, 0.0f);
+  }
+}
+
+void Session::check_under_attack() {
+  if (attack_cooldowns.size() < world.map.systems.size()) {
+    attack_cooldowns.resize(world.map.systems.size(), 0.0f);
+  }
+  struct Notice {
+    const UnitDef* def;
+    const Entity* unit;
+  };
+  std::vector<Notice> notices;
+  std::unordered_map<EntityId, Fixed, EntityIdHash> hulls;
+  for (const Entity& e : world.entities) {
+    if (!e.alive || e.owner != local_player) continue;
+    const auto before = hull_memory.find(e.id);
+    const bool hurt = before != hull_memory.end() && e.hull < before->second;
+    const bool quiet = e.system < attack_cooldowns.size() && attack_cooldowns[e.system] <= 0.0f;
+    const bool first = std::none_of(notices.begin(), notices.end(),
+                                    [&](const Notice& n) { return n.unit->system == e.system; });
+    if (hurt && quiet && first) notices.push_back(Notice{&world.def_of(e), &e});
+    hulls.emplace(e.id, e.hull);
+  }
+  // Units that died, changed hands or are new drop out or start fresh.
+  hull_memory = std::move(hulls);
+
+  for (const Notice& n : notices) {
+    const std::uint16_t sys = n.unit->system;
+    attack_cooldowns[sys] = kAttackNoticeCooldown;
+    const std::string& place = world.map.systems[sys].name;
+    push_message(static_cast<std::uint8_t>(FeedKind::Attack),
+                 fmt::format("{} under attack in {}", n.def->name, place),
+                 FeedPlace{sys, n.unit->pos.x, n.unit->pos.y});
+    sounds.push_back(SoundRequest{sound_id::kAlert, 0.7f});
+    alert(attack_alert(n.def->category), n.def->name, sys, kAttackAlertCooldown);
+  }
+}
+
+void Session::check_supply() {
+  int short_of_supply = 0;
+  for (const Entity& e : world.entities) {
+    if (!e.alive || e.owner != local_player) continue;
+    const UnitDef& d = world.def_of(e);
+    if (d.is_platform() || d.supply_store <= Fixed::zero() || d.resupply_rate != Fixed::zero()) {
+      continue;
+    }
+    if (e.supply * 4 < d.supply_store) ++short_of_supply;
+  }
+  if (short_of_supply > 2) alert("supplies_low", "", std::nullopt, kSupplyAlertCooldown);
+}
+
+}  // namespace qv

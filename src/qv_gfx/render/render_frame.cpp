@@ -1,0 +1,182 @@
+// One frame: uploads, the scene pass, bloom, the composite and the interface pass.
+#include <utility>
+
+#include "qv_gfx/render/renderer.h"
+
+namespace qv {
+
+namespace {
+
+void set_pipeline(WGPURenderPassEncoder pass, const Renderer& r, Pipe p) {
+  // Bind groups after the pipeline: this Dawn build on OpenGL applies them per pipeline.
+  wgpuRenderPassEncoderSetPipeline(pass, r.pipeline(p));
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, r.globals_for(p), 0, nullptr);
+}
+
+void draw_range(WGPURenderPassEncoder pass, const MeshRange& range, std::uint32_t first_instance,
+                std::uint32_t count) {
+  if (range.index_count == 0 || count == 0) return;
+  wgpuRenderPassEncoderDrawIndexed(pass, range.index_count, count, range.first_index,
+                                   static_cast<std::int32_t>(range.base_vertex), first_instance);
+}
+
+void upload_batch(Renderer& r, const gpu::Gpu& gpu, UiBatch& batch) {
+  if (batch.text.dirty && batch.text.atlas.size() == kAtlasBytes) {
+    gpu::write_texture(gpu, r.atlas.get(), 0, 0, kAtlasSide, kAtlasSide, 1, batch.text.atlas);
+    batch.text.dirty = false;
+  }
+
+  const std::uint32_t side = r.portrait_side;
+  batch.portrait_side = side;
+  for (const PortraitTile& tile : batch.portrait_tiles) {
+    if (!ui::portrait_tile_fits(tile, side)) continue;
+    const auto origin = ui::portrait_tile_origin(tile.index, side);
+    gpu::write_texture(gpu, r.portraits.get(), origin[0], origin[1], kPortraitTileSide,
+                       kPortraitTileSide, 4, tile.pixels);
+  }
+  batch.portrait_tiles.clear();
+
+  if (std::optional<std::vector<std::uint8_t>> frame = std::exchange(batch.clip_frame, {})) {
+    if (ui::clip_frame_fits(*frame, side)) {
+      const auto origin = ui::clip_frame_origin(side);
+      gpu::write_texture(gpu, r.portraits.get(), origin[0], origin[1], kClipFrameWidth,
+                         kClipFrameHeight, 4, *frame);
+    }
+  }
+}
+
+template <typename T>
+std::uint32_t count_of(const std::vector<T>& items) {
+  return static_cast<std::uint32_t>(items.size());
+}
+
+}  // namespace
+
+void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
+               WGPUBindGroup post, WGPUTextureView target, bool load) {
+  WGPURenderPassColorAttachment color;
+  color.view = target;
+  color.loadOp = load ? WGPULoadOp_Load : WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = {0.0, 0.0, 0.0, 1.0};
+  WGPURenderPassDescriptor descriptor;
+  descriptor.label = gpu::text("post");
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &color;
+  gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, globals, 0, nullptr);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, post, 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
+void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& scene,
+                      UiBatch& batch) {
+  const Globals g = scene::make_globals(scene, config.width, config.height, batch.scale);
+  wgpuQueueWriteBuffer(gpu.queue.get(), globals.get(), 0, &g, sizeof g);
+
+  scene::sort_units_by_mesh(scene.units);
+  const UnitDraws draws = split_units(scene.units, scene.asteroids);
+  const auto built = count_of(draws.built_ids);
+  const auto ghosts = count_of(draws.ghost_ids);
+  const auto asteroids = static_cast<std::uint32_t>(draws.asteroid_count);
+  write_instances(units, gpu, bytes_of(draws.instances));
+  write_instances(planets, gpu, bytes_of(scene.planets));
+  write_instances(clouds, gpu, bytes_of(scene.clouds));
+  write_instances(sprites, gpu, bytes_of(scene.sprites));
+  write_instances(lines, gpu, bytes_of(scene.lines));
+  write_instances(ui, gpu, bytes_of(batch.vertices));
+  upload_batch(*this, gpu, batch);
+
+  WGPUCommandEncoderDescriptor encoder_descriptor;
+  encoder_descriptor.label = gpu::text("frame");
+  gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &encoder_descriptor));
+
+  {
+    const bool msaa = targets.scene_msaa.has_value();
+    gpu::RenderPass pass = gpu::begin_scene_pass(
+        encoder.get(), "scene", msaa ? targets.scene_msaa->view.get() : targets.scene.view.get(),
+        msaa ? targets.scene.view.get() : nullptr, {0.0, 0.0, 0.0, 1.0},
+        targets.depth.view.get());
+    const WGPURenderPassEncoder p = pass.get();
+
+    set_pipeline(p, *this, Pipe::kSky);
+    wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
+
+    wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderSetIndexBuffer(p, mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
+                                        WGPU_WHOLE_SIZE);
+    if (!scene.planets.empty()) {
+      set_pipeline(p, *this, Pipe::kPlanet);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      draw_range(p, sphere_range, 0, count_of(scene.planets));
+    }
+    if (built + ghosts + asteroids > 0) {
+      set_pipeline(p, *this, Pipe::kMesh);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, units.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      for (const InstanceRun& run : instance_runs(draws.built_ids, mesh_ranges.size())) {
+        draw_range(p, mesh_ranges[run.mesh_id], run.first, run.count);
+      }
+      draw_range(p, asteroid_range, built + ghosts, asteroids);
+      if (ghosts > 0) {
+        set_pipeline(p, *this, Pipe::kMeshGhost);
+        for (std::uint32_t k = 0; k < ghosts; ++k) {
+          const std::uint32_t id = draws.ghost_ids[k];
+          if (id < mesh_ranges.size()) draw_range(p, mesh_ranges[id], built + k, 1);
+        }
+      }
+    }
+    const auto quads = [&](Pipe pipe, const InstanceBuffer& buffer, std::uint32_t count) {
+      if (count == 0) return;
+      set_pipeline(p, *this, pipe);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, buffer.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDraw(p, 6, count, 0, 0);
+    };
+    quads(Pipe::kCloud, clouds, count_of(scene.clouds));
+    quads(Pipe::kLine, lines, count_of(scene.lines));
+    quads(Pipe::kSprite, sprites, count_of(scene.sprites));
+    wgpuRenderPassEncoderEnd(p);
+  }
+
+  const WGPUCommandEncoder e = encoder.get();
+  const std::size_t levels = targets.bloom.size();
+  post_pass(e, pipeline(Pipe::kBloomPrefilter), globals_for(Pipe::kBloomPrefilter),
+            targets.prefilter.get(), targets.bloom[0].view.get(), false);
+  for (std::size_t k = 1; k < levels; ++k) {
+    post_pass(e, pipeline(Pipe::kBloomDown), globals_for(Pipe::kBloomDown),
+              targets.down[k - 1].get(), targets.bloom[k].view.get(), false);
+  }
+  for (std::size_t k = levels - 1; k-- > 0;) {
+    post_pass(e, pipeline(Pipe::kBloomUp), globals_for(Pipe::kBloomUp), targets.up[k].get(),
+              targets.bloom[k].view.get(), true);
+  }
+  const WGPUTextureView output = encode_source ? encode_source->view.get() : target;
+  post_pass(e, pipeline(Pipe::kComposite), globals_for(Pipe::kComposite),
+            targets.composite.get(), output, false);
+
+  if (!batch.vertices.empty()) {
+    WGPURenderPassColorAttachment color;
+    color.view = output;
+    color.loadOp = WGPULoadOp_Load;
+    color.storeOp = WGPUStoreOp_Store;
+    WGPURenderPassDescriptor descriptor;
+    descriptor.label = gpu::text("ui");
+    descriptor.colorAttachmentCount = 1;
+    descriptor.colorAttachments = &color;
+    gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(e, &descriptor));
+    set_pipeline(pass.get(), *this, Pipe::kUi);
+    wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, ui_group.get(), 0, nullptr);
+    wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, ui.buffer.get(), 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderDraw(pass.get(), count_of(batch.vertices), 1, 0, 0);
+    wgpuRenderPassEncoderEnd(pass.get());
+  }
+
+  if (encode_source) {
+    post_pass(e, encode_pipeline.get(), encode_globals.get(), encode_group.get(), target, false);
+  }
+
+  gpu::submit(gpu, std::move(encoder), "frame");
+}
+
+}  // namespace qv

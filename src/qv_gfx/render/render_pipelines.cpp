@@ -1,0 +1,299 @@
+// The renderer's shader modules, pipeline layouts, the thirteen render pipelines and the sRGB
+// encoding pass for targets without sRGB encoding of their own.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "qv_gfx/render/renderer.h"
+#include "qv_gfx/render/shaders.h"
+
+namespace qv {
+
+namespace {
+
+enum class Blend { kReplace, kAlpha, kPremultiplied, kAdditive };
+enum class Depth { kNone, kAlwaysNoWrite, kLessWrite, kLessTest };
+
+struct PipelineSpec {
+  Pipe pipe;
+  const char* label;
+  std::size_t module;  // index into the modules in creation order
+  const char* fragment_entry;
+  WGPUPipelineLayout layout;
+  std::span<const WGPUVertexBufferLayout> buffers;
+  WGPUTextureFormat format;
+  Blend blend;
+  Depth depth;
+  WGPUCullMode cull;
+  std::uint32_t samples;
+};
+
+// Copies the "srgb frame" texel for texel into a target without sRGB encoding of its own:
+// reading decodes to linear, so the shader encodes again (IEC 61966-2-1).
+constexpr std::string_view kSrgbEncode = R"wgsl(
+@group(1) @binding(0) var tex_a: texture_2d<f32>;
+
+@vertex
+fn vs(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+  let corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0),
+                                    vec2<f32>(-1.0, 3.0));
+  return vec4<f32>(corners[i], 0.0, 1.0);
+}
+
+fn encode(c: vec3<f32>) -> vec3<f32> {
+  let x = clamp(c, vec3<f32>(0.0), vec3<f32>(1.0));
+  let low = x * 12.92;
+  let high = 1.055 * pow(x, vec3<f32>(1.0 / 2.4)) - 0.055;
+  return select(high, low, x <= vec3<f32>(0.0031308));
+}
+
+@fragment
+fn fs(@builtin(position) pos: vec4<f32>) -> @location(0) vec4<f32> {
+  let c = textureLoad(tex_a, vec2<i32>(pos.xy), 0);
+  return vec4<f32>(encode(c.rgb), c.a);
+}
+)wgsl";
+
+// Module indices, in the order shaders::modules() lists them.
+constexpr std::size_t kSky = 0, kMesh = 1, kPlanet = 2, kSprite = 3, kLine = 4, kUi = 5, kPost = 6;
+
+WGPUBlendState blend_state(Blend blend) {
+  WGPUBlendState s;
+  switch (blend) {
+    case Blend::kAlpha:
+      s.color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha};
+      s.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha};
+      break;
+    case Blend::kPremultiplied:
+      s.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha};
+      s.alpha = s.color;
+      break;
+    case Blend::kAdditive:
+    case Blend::kReplace:
+      s.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_One};
+      s.alpha = s.color;
+      break;
+  }
+  return s;
+}
+
+gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineSpec& spec, WGPUShaderModule module) {
+  const WGPUBlendState blend = blend_state(spec.blend);
+  WGPUColorTargetState target;
+  target.format = spec.format;
+  target.blend = spec.blend == Blend::kReplace ? nullptr : &blend;
+  target.writeMask = WGPUColorWriteMask_All;
+
+  WGPUFragmentState fragment;
+  fragment.module = module;
+  fragment.entryPoint = gpu::text(spec.fragment_entry);
+  fragment.targetCount = 1;
+  fragment.targets = &target;
+
+  WGPUDepthStencilState depth;
+  depth.format = kDepthFormat;
+  switch (spec.depth) {
+    case Depth::kNone:
+      break;
+    case Depth::kAlwaysNoWrite:
+      depth.depthWriteEnabled = WGPUOptionalBool_False;
+      depth.depthCompare = WGPUCompareFunction_Always;
+      break;
+    case Depth::kLessWrite:
+      depth.depthWriteEnabled = WGPUOptionalBool_True;
+      depth.depthCompare = WGPUCompareFunction_Less;
+      break;
+    case Depth::kLessTest:
+      depth.depthWriteEnabled = WGPUOptionalBool_False;
+      depth.depthCompare = WGPUCompareFunction_Less;
+      break;
+  }
+
+  WGPURenderPipelineDescriptor descriptor;
+  descriptor.label = gpu::text(spec.label);
+  descriptor.layout = spec.layout;
+  descriptor.vertex.module = module;
+  descriptor.vertex.entryPoint = gpu::text("vs");
+  descriptor.vertex.bufferCount = spec.buffers.size();
+  descriptor.vertex.buffers = spec.buffers.data();
+  descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+  descriptor.primitive.frontFace = WGPUFrontFace_CCW;
+  descriptor.primitive.cullMode = spec.cull;
+  descriptor.depthStencil = spec.depth == Depth::kNone ? nullptr : &depth;
+  descriptor.multisample.count = spec.samples;
+  descriptor.multisample.mask = 0xFFFFFFFF;
+  descriptor.multisample.alphaToCoverageEnabled = 0;
+  descriptor.fragment = &fragment;
+  return gpu::RenderPipeline(wgpuDeviceCreateRenderPipeline(gpu.device.get(), &descriptor));
+}
+
+gpu::PipelineLayout pipeline_layout(const gpu::Gpu& gpu, const char* label,
+                                    std::span<const WGPUBindGroupLayout> groups) {
+  WGPUPipelineLayoutDescriptor descriptor;
+  descriptor.label = gpu::text(label);
+  descriptor.bindGroupLayoutCount = groups.size();
+  descriptor.bindGroupLayouts = groups.data();
+  return gpu::PipelineLayout(wgpuDeviceCreatePipelineLayout(gpu.device.get(), &descriptor));
+}
+
+gpu::ShaderModule shader_module(const gpu::Gpu& gpu, std::string_view label,
+                                const std::string& source) {
+  WGPUShaderSourceWGSL wgsl;
+  wgsl.code = gpu::text(source);
+  WGPUShaderModuleDescriptor descriptor;
+  descriptor.nextInChain = &wgsl.chain;
+  descriptor.label = gpu::text(label);
+  return gpu::ShaderModule(wgpuDeviceCreateShaderModule(gpu.device.get(), &descriptor));
+}
+
+gpu::BindGroup globals_group(const gpu::Gpu& gpu, const Renderer& r) {
+  WGPUBindGroupEntry entry;
+  entry.binding = 0;
+  entry.buffer = r.globals.get();
+  entry.offset = 0;
+  entry.size = sizeof(Globals);
+  WGPUBindGroupDescriptor descriptor;
+  descriptor.label = gpu::text("globals");
+  descriptor.layout = r.globals_layout.get();
+  descriptor.entryCount = 1;
+  descriptor.entries = &entry;
+  return gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu.device.get(), &descriptor));
+}
+
+}  // namespace
+
+void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
+  std::array<gpu::ShaderModule, 7> modules;
+  const auto listed = shaders::modules();
+  for (std::size_t i = 0; i < modules.size() && i < listed.size(); ++i) {
+    modules[i] = shader_module(gpu, listed[i].label, listed[i].source());
+  }
+
+  const std::array<WGPUBindGroupLayout, 1> groups_3d = {r.globals_layout.get()};
+  const std::array<WGPUBindGroupLayout, 2> groups_ui = {r.globals_layout.get(),
+                                                        r.atlas_layout.get()};
+  const std::array<WGPUBindGroupLayout, 2> groups_post = {r.globals_layout.get(),
+                                                          r.post_layout.get()};
+  r.layout_3d = pipeline_layout(gpu, "3d", groups_3d);
+  r.layout_ui = pipeline_layout(gpu, "ui", groups_ui);
+  r.layout_post = pipeline_layout(gpu, "post", groups_post);
+
+  // Vertex-buffer layouts; the records are MeshVertex, MeshInstance, PlanetInstance,
+  // SpriteInstance / LineInstance and UiVertex.
+  const std::array<WGPUVertexAttribute, 6> mesh_vertex_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x3, 0, 0},
+      {nullptr, WGPUVertexFormat_Float32x3, 12, 1},
+      {nullptr, WGPUVertexFormat_Float32x3, 24, 2},
+      {nullptr, WGPUVertexFormat_Float32, 36, 3},
+      {nullptr, WGPUVertexFormat_Float32, 40, 10},
+      {nullptr, WGPUVertexFormat_Float32, 44, 11},
+  }};
+  const std::array<WGPUVertexAttribute, 6> mesh_instance_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x4, 0, 4},
+      {nullptr, WGPUVertexFormat_Float32x4, 16, 5},
+      {nullptr, WGPUVertexFormat_Float32x4, 32, 6},
+      {nullptr, WGPUVertexFormat_Float32x4, 48, 7},
+      {nullptr, WGPUVertexFormat_Float32x4, 64, 8},
+      {nullptr, WGPUVertexFormat_Float32x4, 80, 9},
+  }};
+  const std::array<WGPUVertexAttribute, 4> planet_instance_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x4, 0, 4},
+      {nullptr, WGPUVertexFormat_Float32x4, 16, 5},
+      {nullptr, WGPUVertexFormat_Float32x4, 32, 6},
+      {nullptr, WGPUVertexFormat_Float32x4, 48, 7},
+  }};
+  const std::array<WGPUVertexAttribute, 3> quad_instance_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x4, 0, 0},
+      {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
+      {nullptr, WGPUVertexFormat_Float32x4, 32, 2},
+  }};
+  const std::array<WGPUVertexAttribute, 3> ui_vertex_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x2, 0, 0},
+      {nullptr, WGPUVertexFormat_Float32x2, 8, 1},
+      {nullptr, WGPUVertexFormat_Float32x4, 16, 2},
+  }};
+  const WGPUVertexBufferLayout mesh_vertex{nullptr, WGPUVertexStepMode_Vertex, sizeof(MeshVertex),
+                                          mesh_vertex_attributes.size(),
+                                          mesh_vertex_attributes.data()};
+  const WGPUVertexBufferLayout mesh_instance{nullptr, WGPUVertexStepMode_Instance,
+                                            sizeof(MeshInstance), mesh_instance_attributes.size(),
+                                            mesh_instance_attributes.data()};
+  const WGPUVertexBufferLayout planet_instance{
+      nullptr, WGPUVertexStepMode_Instance, sizeof(PlanetInstance),
+      planet_instance_attributes.size(), planet_instance_attributes.data()};
+  const WGPUVertexBufferLayout quad_instance{nullptr, WGPUVertexStepMode_Instance,
+                                            sizeof(SpriteInstance), quad_instance_attributes.size(),
+                                            quad_instance_attributes.data()};
+  const WGPUVertexBufferLayout ui_vertex{nullptr, WGPUVertexStepMode_Vertex, sizeof(UiVertex),
+                                        ui_vertex_attributes.size(), ui_vertex_attributes.data()};
+  static_assert(sizeof(LineInstance) == sizeof(SpriteInstance));
+
+  const std::array<WGPUVertexBufferLayout, 2> mesh_buffers = {mesh_vertex, mesh_instance};
+  const std::array<WGPUVertexBufferLayout, 2> planet_buffers = {mesh_vertex, planet_instance};
+  const std::array<WGPUVertexBufferLayout, 1> quad_buffers = {quad_instance};
+  const std::array<WGPUVertexBufferLayout, 1> ui_buffers = {ui_vertex};
+
+  const WGPUTextureFormat hdr = r.config.hdr_format;
+  const WGPUTextureFormat surface = r.output_format();
+  const std::uint32_t s = r.config.samples;
+  const WGPUPipelineLayout l3d = r.layout_3d.get();
+  const WGPUPipelineLayout lui = r.layout_ui.get();
+  const WGPUPipelineLayout lpost = r.layout_post.get();
+  const std::span<const WGPUVertexBufferLayout> none;
+  constexpr WGPUCullMode kNoCull = WGPUCullMode_None;
+
+  const std::array<PipelineSpec, kPipeCount> specs = {{
+      {Pipe::kSky, "sky", kSky, "fs", l3d, none, hdr, Blend::kReplace, Depth::kAlwaysNoWrite,
+       kNoCull, s},
+      {Pipe::kMesh, "mesh", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kReplace,
+       Depth::kLessWrite, kNoCull, s},
+      {Pipe::kMeshGhost, "mesh_ghost", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kAlpha,
+       Depth::kLessTest, kNoCull, s},
+      {Pipe::kPlanet, "planet", kPlanet, "fs", l3d, planet_buffers, hdr, Blend::kReplace,
+       Depth::kLessWrite, WGPUCullMode_Back, s},
+      {Pipe::kCloud, "cloud", kSprite, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s},
+      {Pipe::kSprite, "sprite", kSprite, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s},
+      {Pipe::kLine, "line", kLine, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s},
+      {Pipe::kUi, "ui", kUi, "fs", lui, ui_buffers, surface, Blend::kPremultiplied, Depth::kNone,
+       kNoCull, 1},
+      {Pipe::kBloomPrefilter, "bloom prefilter", kPost, "fs_prefilter", lpost, none, hdr,
+       Blend::kReplace, Depth::kNone, kNoCull, 1},
+      {Pipe::kBloomDown, "bloom down", kPost, "fs_down", lpost, none, hdr, Blend::kReplace,
+       Depth::kNone, kNoCull, 1},
+      {Pipe::kBloomUp, "bloom up", kPost, "fs_up", lpost, none, hdr, Blend::kAdditive,
+       Depth::kNone, kNoCull, 1},
+      {Pipe::kComposite, "composite", kPost, "fs_composite", lpost, none, surface,
+       Blend::kReplace, Depth::kNone, kNoCull, 1},
+      {Pipe::kIcon, "icon", kPost, "fs_icon", lpost, none, WGPUTextureFormat_RGBA8UnormSrgb,
+       Blend::kReplace, Depth::kNone, kNoCull, 1},
+  }};
+
+  for (const PipelineSpec& spec : specs) {
+    const auto index = static_cast<std::size_t>(spec.pipe);
+    r.pipelines[index] = build(gpu, spec, modules[spec.module].get());
+    r.globals_groups[index] = globals_group(gpu, r);
+  }
+
+  if (!is_srgb(r.config.surface_format)) {
+    const gpu::ShaderModule encode = shader_module(gpu, "srgb encode", std::string(kSrgbEncode));
+    const PipelineSpec spec{Pipe::kComposite, "srgb encode", 0, "fs", lpost, none,
+                            r.config.surface_format, Blend::kReplace, Depth::kNone, kNoCull, 1};
+    r.encode_pipeline = build(gpu, spec, encode.get());
+    r.encode_globals = globals_group(gpu, r);
+  }
+}
+
+void create_encode_source(Renderer& r, const gpu::Gpu& gpu) {
+  r.encode_source.reset();
+  r.encode_group.reset();
+  if (is_srgb(r.config.surface_format)) return;
+  r.encode_source = create_target(gpu, "srgb frame", r.output_format(), 1, r.config.width,
+                                  r.config.height, true);
+  const WGPUTextureView view = r.encode_source->view.get();
+  r.encode_group = post_bind_group(gpu, "post", r.post_layout.get(), view, view, r.sampler.get());
+}
+
+}  // namespace qv

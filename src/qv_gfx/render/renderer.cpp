@@ -1,0 +1,194 @@
+// Renderer creation, resize and the growable instance buffers.
+#include "qv_gfx/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "qv_gfx/meshgen/meshgen.h"
+
+namespace qv {
+
+namespace {
+
+// Every per-frame instance buffer is a vertex buffer written through the queue.
+constexpr WGPUBufferUsage kInstanceUsage = WGPUBufferUsage_Vertex;
+
+WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding) {
+  WGPUBindGroupLayoutEntry e;
+  e.binding = binding;
+  e.visibility = WGPUShaderStage_Fragment;
+  e.texture.sampleType = WGPUTextureSampleType_Float;
+  e.texture.viewDimension = WGPUTextureViewDimension_2D;
+  e.texture.multisampled = 0;
+  return e;
+}
+
+WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding) {
+  WGPUBindGroupLayoutEntry e;
+  e.binding = binding;
+  e.visibility = WGPUShaderStage_Fragment;
+  e.sampler.type = WGPUSamplerBindingType_Filtering;
+  return e;
+}
+
+gpu::BindGroupLayout bind_group_layout(const gpu::Gpu& gpu, const char* label,
+                                       std::span<const WGPUBindGroupLayoutEntry> entries) {
+  WGPUBindGroupLayoutDescriptor descriptor;
+  descriptor.label = gpu::text(label);
+  descriptor.entryCount = entries.size();
+  descriptor.entries = entries.data();
+  return gpu::BindGroupLayout(wgpuDeviceCreateBindGroupLayout(gpu.device.get(), &descriptor));
+}
+
+void create_layouts(Renderer& r, const gpu::Gpu& gpu) {
+  WGPUBindGroupLayoutEntry uniform;
+  uniform.binding = 0;
+  uniform.visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
+  uniform.buffer.type = WGPUBufferBindingType_Uniform;
+  uniform.buffer.minBindingSize = sizeof(Globals);
+  r.globals_layout = bind_group_layout(gpu, "globals", std::span(&uniform, 1));
+
+  const std::array<WGPUBindGroupLayoutEntry, 4> atlas = {texture_entry(0), sampler_entry(1),
+                                                         texture_entry(2), texture_entry(3)};
+  r.atlas_layout = bind_group_layout(gpu, "atlas", atlas);
+  const std::array<WGPUBindGroupLayoutEntry, 3> post = {texture_entry(0), texture_entry(1),
+                                                        sampler_entry(2)};
+  r.post_layout = bind_group_layout(gpu, "post", post);
+}
+
+void create_textures(Renderer& r, const gpu::Gpu& gpu) {
+  r.atlas = gpu::create_texture(gpu, {"atlas", WGPUTextureFormat_R8Unorm, kAtlasSide, kAtlasSide,
+                                      1, WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
+  r.atlas_view = gpu::default_view(r.atlas.get());
+  // CopySrc only so that tools and tests can read the pre-rendered icons back.
+  r.icons = gpu::create_texture(
+      gpu, {"icons", WGPUTextureFormat_RGBA8UnormSrgb, kIconAtlasSide, kIconAtlasSide, 1,
+            WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment |
+                WGPUTextureUsage_CopySrc});
+  r.icons_view = gpu::default_view(r.icons.get());
+  r.portrait_side = portraits_side(gpu.limits.maxTextureDimension2D);
+  r.portraits = gpu::create_texture(
+      gpu, {"portraits", WGPUTextureFormat_RGBA8UnormSrgb, r.portrait_side, r.portrait_side, 1,
+            WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
+  r.portraits_view = gpu::default_view(r.portraits.get());
+}
+
+void create_sampler(Renderer& r, const gpu::Gpu& gpu) {
+  WGPUSamplerDescriptor descriptor;
+  descriptor.label = gpu::text("sampler");
+  descriptor.addressModeU = WGPUAddressMode_ClampToEdge;
+  descriptor.addressModeV = WGPUAddressMode_ClampToEdge;
+  descriptor.addressModeW = WGPUAddressMode_ClampToEdge;
+  descriptor.magFilter = WGPUFilterMode_Linear;
+  descriptor.minFilter = WGPUFilterMode_Linear;
+  descriptor.mipmapFilter = WGPUMipmapFilterMode_Nearest;
+  descriptor.lodMinClamp = 0.0f;
+  descriptor.lodMaxClamp = 32.0f;
+  descriptor.compare = WGPUCompareFunction_Undefined;
+  descriptor.maxAnisotropy = 1;
+  r.sampler = gpu::Sampler(wgpuDeviceCreateSampler(gpu.device.get(), &descriptor));
+
+  std::array<WGPUBindGroupEntry, 4> entries;
+  entries[0].binding = 0;
+  entries[0].textureView = r.atlas_view.get();
+  entries[1].binding = 1;
+  entries[1].sampler = r.sampler.get();
+  entries[2].binding = 2;
+  entries[2].textureView = r.icons_view.get();
+  entries[3].binding = 3;
+  entries[3].textureView = r.portraits_view.get();
+  WGPUBindGroupDescriptor group;
+  group.label = gpu::text("atlas");
+  group.layout = r.atlas_layout.get();
+  group.entryCount = entries.size();
+  group.entries = entries.data();
+  r.ui_group = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu.device.get(), &group));
+}
+
+void create_mesh_buffers(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> meshes) {
+  const PackedMeshes packed =
+      pack_meshes(meshes, meshgen::sphere_mesh(2), meshgen::asteroid_mesh(7));
+  r.mesh_vb = gpu::create_buffer_with(gpu, "mesh vb", std::as_bytes(std::span(packed.vertices)),
+                                      WGPUBufferUsage_Vertex);
+  r.mesh_ib = gpu::create_buffer_with(gpu, "mesh ib", std::as_bytes(std::span(packed.indices)),
+                                      WGPUBufferUsage_Index);
+  r.mesh_ranges = packed.ranges;
+  r.sphere_range = packed.sphere;
+  r.asteroid_range = packed.asteroid;
+}
+
+}  // namespace
+
+InstanceBuffer create_instance_buffer(const gpu::Gpu& gpu, std::string label) {
+  InstanceBuffer b;
+  b.label = std::move(label);
+  b.capacity = kInstanceBufferStart;
+  b.usage = kInstanceUsage;
+  b.buffer = gpu::create_buffer(gpu, b.label, b.capacity, b.usage | WGPUBufferUsage_CopyDst);
+  return b;
+}
+
+void write_instances(InstanceBuffer& target, const gpu::Gpu& gpu,
+                     std::span<const std::byte> bytes) {
+  if (bytes.empty()) return;
+  if (target.capacity < bytes.size()) {
+    target.capacity = grown_capacity(target.capacity, bytes.size());
+    target.buffer = gpu::create_buffer(gpu, target.label, target.capacity,
+                                       target.usage | WGPUBufferUsage_CopyDst);
+  }
+  // Queue writes must be a multiple of 4 bytes long; every record we write already is.
+  wgpuQueueWriteBuffer(gpu.queue.get(), target.buffer.get(), 0, bytes.data(),
+                       bytes.size() & ~std::size_t{3});
+}
+
+std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConfig& config,
+                                         std::span<const Mesh> meshes,
+                                         std::span<const TintedIcon> tinted, std::string* error) {
+  gpu::push_error_scope(gpu);
+  Renderer r;
+  r.config = config;
+  r.config.width = std::max(config.width, 1u);
+  r.config.height = std::max(config.height, 1u);
+
+  r.globals = gpu::create_buffer(gpu, "globals", sizeof(Globals),
+                                 WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+  create_layouts(r, gpu);
+  create_textures(r, gpu);
+  create_sampler(r, gpu);
+  create_pipelines(r, gpu);
+  create_mesh_buffers(r, gpu, meshes);
+  r.targets = RenderTargets::create(gpu, r.post_layout.get(), r.sampler.get(), config.hdr_format,
+                                    config.samples, r.config.width, r.config.height);
+  create_encode_source(r, gpu);
+  r.units = create_instance_buffer(gpu, "units");
+  r.planets = create_instance_buffer(gpu, "planets");
+  r.sprites = create_instance_buffer(gpu, "sprites");
+  r.clouds = create_instance_buffer(gpu, "clouds");
+  r.lines = create_instance_buffer(gpu, "lines");
+  r.ui = create_instance_buffer(gpu, "ui");
+  // Pipelines that failed to build would make every later pass fail too: stop here.
+  if (auto message = gpu::pop_error_scope(gpu)) {
+    if (error != nullptr) *error = *message;
+    return std::nullopt;
+  }
+
+  gpu::push_error_scope(gpu);
+  prerender_icons(r, gpu, meshes, tinted);
+  if (auto message = gpu::pop_error_scope(gpu)) {
+    if (error != nullptr) *error = "icon pre-render: " + *message;
+    return std::nullopt;
+  }
+  return r;
+}
+
+void Renderer::resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height) {
+  if (width == config.width && height == config.height) return;
+  config.width = std::max(width, 1u);
+  config.height = std::max(height, 1u);
+  targets = RenderTargets::create(gpu, post_layout.get(), sampler.get(), config.hdr_format,
+                                  config.samples, config.width, config.height);
+  create_encode_source(*this, gpu);
+}
+
+}  // namespace qv

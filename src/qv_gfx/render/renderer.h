@@ -1,0 +1,164 @@
+// The renderer: every long-lived GPU resource of the game, and the drawing of one frame (scene,
+// bloom, tone mapping, 2D interface) into a target texture. It owns no window and no clock; the
+// caller hands it the device, the target and the frame's inputs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/render/render_plan.h"
+#include "qv_gfx/render/render_targets.h"
+#include "qv_gfx/render/scene.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv {
+
+// A per-frame vertex buffer that is rewritten from the start each frame and grows by doubling.
+struct InstanceBuffer {
+  gpu::Buffer buffer;
+  std::string label;
+  std::uint64_t capacity = 0;
+  WGPUBufferUsage usage = WGPUBufferUsage_Vertex;  // copy destination is always added
+};
+InstanceBuffer create_instance_buffer(const gpu::Gpu& gpu, std::string label);
+// The only way per-frame data reaches an instance buffer. Nothing happens for no bytes (no draw
+// reads the old contents then); a buffer too small is replaced by one of the grown capacity.
+void write_instances(InstanceBuffer& target, const gpu::Gpu& gpu, std::span<const std::byte> bytes);
+
+template <typename T>
+std::span<const std::byte> bytes_of(const std::vector<T>& items) {
+  return std::as_bytes(std::span(items));
+}
+
+// Records one full-screen pass labelled "post" into `target`: cleared to opaque black, or with
+// its contents kept when `load` is set.
+void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
+               WGPUBindGroup post, WGPUTextureView target, bool load);
+
+// The thirteen pipelines, in creation order.
+enum class Pipe : std::size_t {
+  kSky,
+  kMesh,
+  kMeshGhost,
+  kPlanet,
+  kCloud,
+  kSprite,
+  kLine,
+  kUi,
+  kBloomPrefilter,
+  kBloomDown,
+  kBloomUp,
+  kComposite,
+  kIcon,
+};
+inline constexpr std::size_t kPipeCount = 13;
+
+struct RendererConfig {
+  WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view
+  WGPUTextureFormat hdr_format = WGPUTextureFormat_RGBA8Unorm;          // from pick_hdr_format
+  std::uint32_t samples = 4;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+
+inline bool is_srgb(WGPUTextureFormat format) {
+  return format == WGPUTextureFormat_RGBA8UnormSrgb || format == WGPUTextureFormat_BGRA8UnormSrgb;
+}
+
+inline constexpr std::uint32_t kIconAtlasSide = 2048;
+inline constexpr std::uint32_t kIconCell = 128;
+inline constexpr std::uint32_t kIconGridCells = 16;
+
+struct Renderer {
+  RendererConfig config;  // width and height follow resize()
+
+  gpu::Buffer globals;
+  gpu::BindGroupLayout globals_layout;
+  gpu::BindGroupLayout atlas_layout;
+  gpu::BindGroupLayout post_layout;
+
+  gpu::Texture atlas;  // glyph coverage, R8
+  gpu::TextureView atlas_view;
+  gpu::Texture icons;  // pre-rendered meshes, 16 x 16 cells of 128 pixels
+  gpu::TextureView icons_view;
+  gpu::Texture portraits;  // portrait tiles and the film-clip frame
+  gpu::TextureView portraits_view;
+  std::uint32_t portrait_side = 0;
+  gpu::Sampler sampler;
+
+  gpu::PipelineLayout layout_3d;
+  gpu::PipelineLayout layout_ui;
+  gpu::PipelineLayout layout_post;
+  std::array<gpu::RenderPipeline, kPipeCount> pipelines;
+  // One "globals" bind group per pipeline: this Dawn build on OpenGL can let a pipeline see the
+  // bindings of the previous pipeline when two of them share one bind-group object.
+  std::array<gpu::BindGroup, kPipeCount> globals_groups;
+  gpu::BindGroup ui_group;  // "atlas": glyph atlas, sampler, icons, portraits
+
+  gpu::Buffer mesh_vb;
+  gpu::Buffer mesh_ib;
+  std::vector<MeshRange> mesh_ranges;  // index = mesh id
+  MeshRange sphere_range;
+  MeshRange asteroid_range;
+
+  RenderTargets targets;
+  // The composite writes linear colour and the interface blends in linear space, so both draw into
+  // an sRGB texture. When the target's own format is not sRGB they draw into "srgb frame" instead,
+  // and a last pass ("srgb encode") encodes it into the target explicitly; without it the picture
+  // would come out too dark.
+  std::optional<Target> encode_source;
+  gpu::BindGroup encode_group;
+  gpu::RenderPipeline encode_pipeline;
+  gpu::BindGroup encode_globals;
+
+  InstanceBuffer units;
+  InstanceBuffer planets;
+  InstanceBuffer sprites;
+  InstanceBuffer clouds;
+  InstanceBuffer lines;
+  InstanceBuffer ui;
+
+  // Builds everything and pre-renders the icon atlas. Mesh id = index in `meshes`; a mesh named
+  // by a TintedIcon gets a hologram icon. Nothing when the device refused any of it (a shader
+  // that does not compile, say), with the device's message in *error.
+  static std::optional<Renderer> create(const gpu::Gpu& gpu, const RendererConfig& config,
+                                        std::span<const Mesh> meshes,
+                                        std::span<const TintedIcon> tinted,
+                                        std::string* error = nullptr);
+
+  // Rebuilds the targets for a new size (at least 1 x 1); the same size changes nothing.
+  void resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height);
+
+  // Draws one frame into `target`, a view of the surface format at the current size, and submits
+  // it. Sorts the scene's units by mesh id; uploads and clears the batch's dirty glyph atlas,
+  // queued portrait tiles and pending clip frame; writes the portraits side into the batch. The
+  // batch's vertices are drawn, not emptied.
+  void render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& scene, UiBatch& batch);
+
+  // The format the composite and interface pipelines draw in.
+  WGPUTextureFormat output_format() const {
+    return is_srgb(config.surface_format) ? config.surface_format
+                                          : WGPUTextureFormat_RGBA8UnormSrgb;
+  }
+
+  WGPURenderPipeline pipeline(Pipe p) const { return pipelines[static_cast<std::size_t>(p)].get(); }
+  WGPUBindGroup globals_for(Pipe p) const {
+    return globals_groups[static_cast<std::size_t>(p)].get();
+  }
+};
+
+// Parts of Renderer::create kept in their own files.
+void create_pipelines(Renderer& renderer, const gpu::Gpu& gpu);
+// The "srgb frame" of the current size, only for a target format that is not sRGB.
+void create_encode_source(Renderer& renderer, const gpu::Gpu& gpu);
+void prerender_icons(Renderer& renderer, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
+                     std::span<const TintedIcon> tinted);
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// Scene helpers the renderer applies to each frame: the unit order and the uniform block.
+#include "qv_gfx/render/scene.h"
+
+#include <algorithm>
+
+#include <glm/matrix.hpp>
+
+namespace qv::scene {
+
+namespace {
+
+std::array<float, 16> columns(const glm::mat4& m) {
+  std::array<float, 16> out{};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) out[static_cast<std::size_t>(c * 4 + r)] = m[c][r];
+  }
+  return out;
+}
+
+}  // namespace
+
+void sort_units_by_mesh(std::vector<UnitInstance>& units) {
+  if (units.size() < 2) return;
+  std::stable_sort(units.begin(), units.end(), [](const UnitInstance& a, const UnitInstance& b) {
+    return a.mesh_id < b.mesh_id;
+  });
+}
+
+Globals make_globals(const SceneFrame& frame, std::uint32_t width, std::uint32_t height,
+                     float ui_scale) {
+  Globals g;
+  g.view_proj = columns(frame.view_proj);
+  // A singular camera matrix gives non-finite values here; only the sky reads the inverse.
+  g.inv_view_proj = columns(glm::inverse(frame.view_proj));
+  g.cam_pos = {frame.cam_pos[0], frame.cam_pos[1], frame.cam_pos[2], 1.0f};
+  // z and w are carried with fixed values (star intensity, fog) that no shader reads.
+  g.params = {frame.time, frame.sky_seed, 1.0f, 0.0f};
+  g.star_color = {frame.star_color[0], frame.star_color[1], frame.star_color[2], 1.0f};
+  g.screen = {static_cast<float>(width), static_cast<float>(height), ui_scale, 0.0f};
+  return g;
+}
+
+}  // namespace qv::scene

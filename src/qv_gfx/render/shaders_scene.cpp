@@ -1,0 +1,184 @@
+// WGSL of the "sky" and "planet" modules: the procedural backdrop and the planets and stars.
+#include <string_view>
+
+#include "qv_gfx/render/shaders.h"
+
+namespace qv::shaders {
+
+namespace {
+
+// One triangle over the whole screen at depth 0; the fragment stage turns its clip position back
+// into a world direction through the inverse camera matrix.
+constexpr std::string_view kSky = R"wgsl(
+struct SkyOut {
+  @builtin(position) clip: vec4<f32>,
+  @location(0) ndc: vec2<f32>,
+}
+
+@vertex
+fn vs(@builtin(vertex_index) i: u32) -> SkyOut {
+  var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -3.0), vec2<f32>(3.0, 1.0),
+                                    vec2<f32>(-1.0, 1.0));
+  let p = corners[i];
+  var o: SkyOut;
+  o.clip = vec4<f32>(p, 0.0, 1.0);
+  o.ndc = p;
+  return o;
+}
+
+// Stars on a jittered lattice of `scale` cells per unit of direction; only cells whose hash passes
+// `thresh` hold a lit star.
+fn star_layer(dir: vec3<f32>, scale: f32, thresh: f32) -> vec3<f32> {
+  let time = g.params.x;
+  let seed = g.params.y;
+  let p = dir * scale;
+  let cell = floor(p);
+  let h = hash33(cell + seed);
+  let d = distance(p, cell + 0.15 + 0.7 * h);
+  let bright = step(thresh, hash31(cell * 1.31 + seed));
+  let twinkle = 0.75 + 0.25 * sin(time * (1.0 + 3.0 * h.x) + 30.0 * h.y);
+  let core_v = exp(-90.0 * d * d) * bright * twinkle;
+  let tint = mix(vec3<f32>(0.7, 0.8, 1.0), vec3<f32>(1.0, 0.85, 0.7), h.z);
+  return tint * core_v;
+}
+
+@fragment
+fn fs(v: SkyOut) -> @location(0) vec4<f32> {
+  let seed = g.params.y;
+  let far_p = g.inv_view_proj * vec4<f32>(v.ndc, 1.0, 1.0);
+  let near_p = g.inv_view_proj * vec4<f32>(v.ndc, 0.0, 1.0);
+  let dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+
+  var c = vec3<f32>(0.006, 0.008, 0.02);
+  c = c + star_layer(dir, 120.0, 0.88) * 1.4;
+  c = c + star_layer(dir, 260.0, 0.80) * 0.8;
+  c = c + star_layer(dir, 40.0, 0.985) * 2.5;
+
+  // Galactic band: a wavy great circle near the horizon.
+  let bd = 2.2 * dir.y + 0.35 * sin(2.0 * dir.x + seed);
+  let band = exp(-(bd * bd));
+
+  // Nebula wash, strongest inside the band.
+  let n = fbm(3.0 * dir + 7.0 * seed);
+  let nb = fbm(6.0 * dir - 3.0 * seed);
+  c = c + mix(vec3<f32>(0.25, 0.1, 0.35), vec3<f32>(0.05, 0.18, 0.3), nb) * (n * n * n) * 0.55
+          * (0.4 + band);
+  c = c + vec3<f32>(0.08, 0.07, 0.1) * band * n * 0.5;
+  return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+)wgsl";
+
+// Planets and stars on the unit sphere mesh. The surface pattern is taken from the unrotated mesh
+// normal turned by the spin, so the pattern turns while the lighting stays fixed to the star.
+constexpr std::string_view kPlanet = R"wgsl(
+struct PlanetIn {
+  @location(0) pos: vec3<f32>,
+  @location(1) normal: vec3<f32>,
+  @location(2) color: vec3<f32>,
+  @location(3) paint: f32,
+  @location(4) center: vec4<f32>,
+  @location(5) c1: vec4<f32>,
+  @location(6) c2: vec4<f32>,
+  @location(7) prm: vec4<f32>,
+}
+
+struct PlanetOut {
+  @builtin(position) clip: vec4<f32>,
+  @location(0) wpos: vec3<f32>,
+  @location(1) onorm: vec3<f32>,
+  @location(2) @interpolate(flat, either) c1: vec4<f32>,
+  @location(3) @interpolate(flat, either) c2: vec4<f32>,
+  @location(4) @interpolate(flat, either) prm: vec4<f32>,
+  @location(5) @interpolate(flat, either) centre: vec3<f32>,
+}
+
+@vertex
+fn vs(v: PlanetIn) -> PlanetOut {
+  let world = v.center.xyz + v.pos * v.center.w;
+  var o: PlanetOut;
+  o.clip = g.view_proj * vec4<f32>(world, 1.0);
+  o.wpos = world;
+  o.onorm = v.normal;
+  o.c1 = v.c1;
+  o.c2 = v.c2;
+  o.prm = v.prm;
+  o.centre = v.center.xyz;
+  return o;
+}
+
+fn powp(x: f32, k: f32) -> f32 {
+  return pow(max(x, 0.0), k);
+}
+
+@fragment
+fn fs(v: PlanetOut) -> @location(0) vec4<f32> {
+  let time = g.params.x;
+  let star = g.star_color.rgb;
+  let n = normalize(v.wpos - v.centre);
+  let view = normalize(g.cam_pos.xyz - v.wpos);
+  let rot = time * v.prm.z;
+  let cr = cos(rot);
+  let sr = sin(rot);
+  let on = vec3<f32>(v.onorm.x * cr - v.onorm.z * sr, v.onorm.y, v.onorm.x * sr + v.onorm.z * cr);
+  let p = 3.0 * on + 13.0 * v.prm.x;
+  let kind = v.prm.y;
+  let c1 = v.c1.rgb;
+  let c2 = v.c2.rgb;
+
+  if (kind > 4.5) {
+    // A star glows by itself: granulation and a darkened limb, no lighting.
+    let gran = fbm(2.5 * p + 0.1 * time);
+    let limb = powp(dot(n, view), 0.5);
+    let c = c1 * (0.7 + 0.9 * gran) * (0.45 + 0.55 * limb) * vec3<f32>(1.0, 0.82, 0.62) * 0.85;
+    return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+  }
+  if (kind > 3.5) {
+    // Lava: lit crust with glowing cracks that do not need the star.
+    let h = fbm(1.3 * p);
+    let crack = smoothstep(0.62, 0.66, h);
+    let surface = mix(c1, c2, h);
+    let diff = max(dot(n, normalize(-v.wpos)), 0.0);
+    let c = surface * (diff + 0.05) * star + crack * vec3<f32>(2.0, 0.6, 0.1);
+    return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+  }
+
+  var surface: vec3<f32>;
+  var spec_amount = 0.0;
+  var city = 0.0;
+  if (kind >= 0.5 && kind < 1.5) {
+    let band = sin(14.0 * on.y + 4.0 * fbm(1.5 * p));
+    surface = mix(c1, c2, 0.5 + 0.5 * band);
+  } else if (kind >= 1.5 && kind < 2.5) {
+    let h = fbm(p);
+    let land = smoothstep(0.48, 0.52, h);
+    surface = mix(c1, c2, land);
+    spec_amount = 0.5 * (1.0 - land);
+    let cloud = smoothstep(0.55, 0.75, fbm(1.7 * p + 0.02 * time));
+    surface = mix(surface, vec3<f32>(0.95), 0.8 * cloud);
+    city = land * smoothstep(0.58, 0.68, fbm(7.0 * p + 5.0)) * (1.0 - 0.8 * cloud) * v.c2.a;
+  } else {
+    // Rocky, and ice with its own colours.
+    let h = fbm(p);
+    surface = mix(c1, c2, h);
+    let crater = smoothstep(0.7, 0.72, fbm(3.0 * p));
+    surface = surface * (1.0 - 0.25 * crater);
+  }
+
+  let to_star = normalize(-v.wpos);
+  let diff = max(dot(n, to_star), 0.0);
+  let spec = powp(dot(n, normalize(to_star + view)), 30.0) * spec_amount;
+  let rim = powp(1.0 - max(dot(n, view), 0.0), 4.0);
+  var c = surface * (1.1 * diff + 0.03) * star + spec * star;
+  // City lights show on the night side only.
+  c = c + city * (1.0 - smoothstep(0.0, 0.18, diff)) * vec3<f32>(1.4, 0.95, 0.5);
+  c = c + v.c2.a * rim * mix(c1, vec3<f32>(0.5, 0.7, 1.0), 0.6) * (0.2 + diff);
+  return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+)wgsl";
+
+}  // namespace
+
+std::string sky() { return with_prelude(kSky); }
+std::string planet() { return with_prelude(kPlanet); }
+
+}  // namespace qv::shaders

@@ -1,0 +1,185 @@
+// WGSL of the "ui" module (the 2D batch) and the "post" module (bloom, composite, icon tone-map).
+#include <string_view>
+
+#include "qv_gfx/render/shaders.h"
+
+namespace qv::shaders {
+
+namespace {
+
+// uv.x picks the texture: below 1.5 the glyph atlas, from 1.5 the icon atlas shifted by 2, from
+// 3.5 the portraits texture shifted by 4. All three are sampled before the choice because
+// implicit-level sampling must stay in uniform control flow.
+constexpr std::string_view kUi = R"wgsl(
+@group(1) @binding(0) var atlas: texture_2d<f32>;
+@group(1) @binding(1) var samp: sampler;
+@group(1) @binding(2) var icons: texture_2d<f32>;
+@group(1) @binding(3) var portraits: texture_2d<f32>;
+
+struct UiIn {
+  @location(0) pos: vec2<f32>,
+  @location(1) uv: vec2<f32>,
+  @location(2) color: vec4<f32>,
+}
+
+struct UiOut {
+  @builtin(position) clip: vec4<f32>,
+  @location(0) uv: vec2<f32>,
+  @location(1) color: vec4<f32>,
+}
+
+@vertex
+fn vs(v: UiIn) -> UiOut {
+  var o: UiOut;
+  o.clip = vec4<f32>(v.pos.x / g.screen.x * 2.0 - 1.0, 1.0 - v.pos.y / g.screen.y * 2.0, 0.0, 1.0);
+  o.uv = v.uv;
+  o.color = v.color;
+  return o;
+}
+
+@fragment
+fn fs(v: UiOut) -> @location(0) vec4<f32> {
+  let coverage = textureSample(atlas, samp, v.uv).r;
+  let icon = textureSample(icons, samp, v.uv - vec2<f32>(2.0, 0.0));
+  let portrait = textureSample(portraits, samp, v.uv - vec2<f32>(4.0, 0.0));
+  let c = v.color;
+  if (v.uv.x >= 3.5) {
+    // Painted frames are opaque, tinted by the colour.
+    return vec4<f32>(portrait.rgb * c.rgb * c.a, c.a);
+  }
+  if (v.uv.x >= 1.5) {
+    // Icons are stored premultiplied.
+    return vec4<f32>(icon.rgb * c.rgb * c.a, icon.a * c.a);
+  }
+  let a = c.a * coverage;
+  return vec4<f32>(c.rgb * a, a);
+}
+)wgsl";
+
+// Full-screen passes. uv (0, 0) is the top-left of the target; every sample is taken at mip 0.
+constexpr std::string_view kPost = R"wgsl(
+@group(1) @binding(0) var tex_a: texture_2d<f32>;
+@group(1) @binding(1) var tex_b: texture_2d<f32>;
+@group(1) @binding(2) var samp: sampler;
+
+struct PostOut {
+  @builtin(position) clip: vec4<f32>,
+  @location(0) uv: vec2<f32>,
+}
+
+@vertex
+fn vs(@builtin(vertex_index) i: u32) -> PostOut {
+  var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0),
+                                    vec2<f32>(-1.0, 3.0));
+  let p = corners[i];
+  var o: PostOut;
+  o.clip = vec4<f32>(p, 0.0, 1.0);
+  o.uv = vec2<f32>(0.5 * p.x + 0.5, 0.5 - 0.5 * p.y);
+  return o;
+}
+
+fn texel_a() -> vec2<f32> {
+  return 1.0 / vec2<f32>(textureDimensions(tex_a));
+}
+
+fn sa(uv: vec2<f32>) -> vec3<f32> {
+  return textureSampleLevel(tex_a, samp, uv, 0.0).rgb;
+}
+
+// 13-tap downsampling filter: a box of four bilinear taps around the centre plus a wider ring,
+// which keeps single bright pixels from flickering as the image moves.
+fn down13(uv: vec2<f32>) -> vec3<f32> {
+  let p = texel_a();
+  let a = sa(uv + p * vec2<f32>(-2.0, -2.0));
+  let b = sa(uv + p * vec2<f32>(0.0, -2.0));
+  let c = sa(uv + p * vec2<f32>(2.0, -2.0));
+  let d = sa(uv + p * vec2<f32>(-2.0, 0.0));
+  let e = sa(uv);
+  let f = sa(uv + p * vec2<f32>(2.0, 0.0));
+  let gg = sa(uv + p * vec2<f32>(-2.0, 2.0));
+  let h = sa(uv + p * vec2<f32>(0.0, 2.0));
+  let i = sa(uv + p * vec2<f32>(2.0, 2.0));
+  let j = sa(uv + p * vec2<f32>(-1.0, -1.0));
+  let k = sa(uv + p * vec2<f32>(1.0, -1.0));
+  let l = sa(uv + p * vec2<f32>(-1.0, 1.0));
+  let m = sa(uv + p * vec2<f32>(1.0, 1.0));
+  return 0.125 * e + 0.03125 * (a + c + gg + i) + 0.0625 * (b + d + f + h)
+         + 0.125 * (j + k + l + m);
+}
+
+// Infinity and NaN become 0, tested on the exponent bits: a NaN need not compare unequal to itself
+// once the GPU compiler has optimised.
+fn finite1(x: f32) -> f32 {
+  return select(x, 0.0, (bitcast<u32>(x) & 0x7f800000u) == 0x7f800000u);
+}
+
+fn finite3(v: vec3<f32>) -> vec3<f32> {
+  return vec3<f32>(finite1(v.x), finite1(v.y), finite1(v.z));
+}
+
+// The usual fitted ACES filmic curve.
+fn aces(x: vec3<f32>) -> vec3<f32> {
+  return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), vec3<f32>(0.0),
+               vec3<f32>(1.0));
+}
+
+// Bright pass: threshold 1.0 with a soft knee of 0.5.
+@fragment
+fn fs_prefilter(v: PostOut) -> @location(0) vec4<f32> {
+  let c = min(finite3(down13(v.uv)), vec3<f32>(40.0));
+  let br = max(c.r, max(c.g, c.b));
+  var soft = clamp(br - 1.0 + 0.5, 0.0, 1.0);
+  soft = soft * soft / (4.0 * 0.5 + 0.0001);
+  let w = max(soft, br - 1.0) / max(br, 0.0001);
+  return vec4<f32>(c * w, 1.0);
+}
+
+@fragment
+fn fs_down(v: PostOut) -> @location(0) vec4<f32> {
+  return vec4<f32>(down13(v.uv), 1.0);
+}
+
+// 3 x 3 tent; the additive blend lays it onto the larger level's own light.
+@fragment
+fn fs_up(v: PostOut) -> @location(0) vec4<f32> {
+  let p = texel_a();
+  var s = 4.0 * sa(v.uv);
+  s = s + 2.0 * (sa(v.uv + vec2<f32>(-p.x, 0.0)) + sa(v.uv + vec2<f32>(p.x, 0.0))
+                 + sa(v.uv + vec2<f32>(0.0, -p.y)) + sa(v.uv + vec2<f32>(0.0, p.y)));
+  s = s + sa(v.uv + vec2<f32>(-p.x, -p.y)) + sa(v.uv + vec2<f32>(p.x, -p.y))
+        + sa(v.uv + vec2<f32>(-p.x, p.y)) + sa(v.uv + vec2<f32>(p.x, p.y));
+  return vec4<f32>(s / 16.0, 1.0);
+}
+
+// The resolved scene (tex_a) plus bloom level 0 (tex_b), tone-mapped into the output format.
+@fragment
+fn fs_composite(v: PostOut) -> @location(0) vec4<f32> {
+  let hdr = min(finite3(textureSampleLevel(tex_a, samp, v.uv, 0.0).rgb), vec3<f32>(64.0));
+  let bloom = finite3(textureSampleLevel(tex_b, samp, v.uv, 0.0).rgb);
+  var c = (hdr + 0.09 * bloom) * 0.9;
+  c = aces(c);
+  let d = v.uv - vec2<f32>(0.5, 0.5);
+  c = c * (1.0 - 0.5 * dot(d, d));
+  // Dither by under half a step of 8-bit output, so smooth gradients do not band.
+  let n = fract(sin(dot(1000.0 * v.uv + g.params.x, vec2<f32>(12.9898, 78.233))) * 43758.5453);
+  c = c + (n - 0.5) / 255.0;
+  return vec4<f32>(c, 1.0);
+}
+
+// An icon's premultiplied HDR render: un-premultiplied, exposed, tone-mapped, premultiplied again.
+// The icon atlas is sRGB, so the encoding happens on write.
+@fragment
+fn fs_icon(v: PostOut) -> @location(0) vec4<f32> {
+  let s = textureSampleLevel(tex_a, samp, v.uv, 0.0);
+  let a = clamp(s.a, 0.0, 1.0);
+  let c = aces(s.rgb / max(a, 0.001) * 1.05) * a;
+  return vec4<f32>(c, a);
+}
+)wgsl";
+
+}  // namespace
+
+std::string ui() { return with_prelude(kUi); }
+std::string post() { return with_prelude(kPost); }
+
+}  // namespace qv::shaders
