@@ -1,0 +1,164 @@
+// Atomic whole-file replacement and bounded reads of regular files, over POSIX calls.
+#include "qv_math/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace qv::files {
+namespace {
+
+std::string describe(std::string_view what, const std::filesystem::path& path, int err) {
+  std::string text{what};
+  text += ' ';
+  text += path.string();
+  text += ": ";
+  text += std::strerror(err);
+  return text;
+}
+
+// A name nobody can guess in advance: random bits from the kernel, and a per-process counter in
+// case those are unavailable. A name that exists all the same is simply skipped by O_EXCL.
+std::string temporary_name(const std::filesystem::path& target) {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t noise = 0;
+  if (::getrandom(&noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+    noise = 0;
+  }
+  noise ^= (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(1);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(noise));
+  return "." + target.filename().string() + suffix;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {  // never for a regular file, but it must not loop for ever
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+WriteResult write_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (path.filename().empty()) return {"no file name in " + path.string()};
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+
+  std::filesystem::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    tmp = folder / temporary_name(path);
+    // O_EXCL with O_CREAT never follows a link at the final component; O_NOFOLLOW says so twice.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return {describe("cannot create", tmp, errno)};
+  }
+  if (fd < 0) return {describe("cannot create", tmp, EEXIST)};
+
+  auto fail = [&](std::string_view what, int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return WriteResult{describe(what, path, err)};
+  };
+  if (!write_all(fd, bytes.data(), bytes.size())) return fail("cannot write", errno);
+  // The data must be on the disk before the name points at it, or a crash could leave an empty
+  // file under the target's name.
+  if (::fsync(fd) != 0) return fail("cannot sync", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot close", errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
+
+  // Makes the rename itself durable. The file is in place whatever happens here, so a folder
+  // that refuses to sync is no failure of this write.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+WriteResult write_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_atomic(path, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  ReadResult r;
+  auto fault = [&](ReadFault f, std::string_view what, int err) {
+    r.bytes.clear();
+    r.fault = f;
+    r.error = describe(what, path, err);
+    return std::move(r);
+  };
+
+  // The type is checked before the file is opened for reading: opening a FIFO waits for a
+  // writer, and opening a device may do something.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return fault(ReadFault::missing, "no file", err);
+    return fault(ReadFault::unreadable, "cannot look at", err);
+  }
+  if (!S_ISREG(st.st_mode)) return fault(ReadFault::not_regular, "not a regular file:", EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    return fault(ReadFault::too_large, "too large:", EFBIG);
+  }
+
+  // O_NONBLOCK covers a swap between the check and the open; fstat below catches the swap.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return fault(ReadFault::missing, "no file", err);
+    return fault(ReadFault::unreadable, "cannot open", err);
+  }
+  auto close_and = [&](ReadFault f, std::string_view what, int err) {
+    ::close(fd);
+    return fault(f, what, err);
+  };
+  if (::fstat(fd, &st) != 0) return close_and(ReadFault::unreadable, "cannot look at", errno);
+  if (!S_ISREG(st.st_mode)) return close_and(ReadFault::not_regular, "not a regular file:", EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    return close_and(ReadFault::too_large, "too large:", EFBIG);
+  }
+
+  // Read to the end rather than to the size seen above, so a file growing under us is noticed;
+  // one byte past the bound is enough to know it is too large.
+  r.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == r.bytes.size()) {
+      if (got > max_bytes) return close_and(ReadFault::too_large, "too large:", EFBIG);
+      std::uint64_t step = 64 * 1024;
+      if (max_bytes - got < step) step = max_bytes - got + 1;
+      r.bytes.resize(got + static_cast<std::size_t>(step));
+    }
+    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return close_and(ReadFault::unreadable, "cannot read", errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  r.bytes.resize(got);
+  return r;
+}
+
+}  // namespace qv::files

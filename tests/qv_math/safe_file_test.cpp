@@ -1,0 +1,138 @@
+// Whole-file writes that replace the target in one step, and reads that take regular files only.
+#include "qv_math/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "common/file_faults.h"
+#include "common/scratch_dir.h"
+
+namespace qv::files {
+namespace {
+
+using test::slurp;
+using test::spill;
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WriteAtomic, CreatesAndReplacesLeavingNothingElse) {
+  test::ScratchDir dir;
+  const auto file = dir / "brain.bin";
+  ASSERT_TRUE(write_atomic(file, std::string_view{"first"}));
+  EXPECT_EQ(slurp(file), "first");
+  ASSERT_TRUE(write_atomic(file, std::string_view{""}));
+  EXPECT_EQ(slurp(file), "");
+  ASSERT_TRUE(write_atomic(file, std::string_view{"second, longer"}));
+  EXPECT_EQ(slurp(file), "second, longer");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"brain.bin"});
+}
+
+TEST(WriteAtomic, NeverWritesThroughPlantedLinks) {
+  test::ScratchDir dir;
+  const auto victim = dir / "victim.txt";
+  spill(victim, "precious");
+  // The old fixed temporary name, and the target itself.
+  std::filesystem::create_symlink(victim, dir / "brain.bin.tmp");
+  ASSERT_TRUE(write_atomic(dir / "brain.bin", std::string_view{"new brain"}));
+  EXPECT_EQ(slurp(victim), "precious");
+  EXPECT_EQ(slurp(dir / "brain.bin"), "new brain");
+
+  std::filesystem::create_symlink(victim, dir / "save0.qvr");
+  ASSERT_TRUE(write_atomic(dir / "save0.qvr", std::string_view{"record"}));
+  EXPECT_EQ(slurp(victim), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "save0.qvr"));
+  EXPECT_EQ(slurp(dir / "save0.qvr"), "record");
+}
+
+TEST(WriteAtomic, FailureKeepsTheOldFileAndLeavesNoTemporary) {
+  test::ScratchDir dir;
+  const auto file = dir / "shot.png";
+  spill(file, "old picture");
+  {
+    test::FileSizeLimit disk_full(4096);
+    const WriteResult r = write_atomic(file, std::string(10000, 'x'));
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("shot.png"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(slurp(file), "old picture");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"shot.png"});
+
+  EXPECT_FALSE(write_atomic(dir / "no_such_folder" / "f", std::string_view{"x"}).ok());
+  std::filesystem::create_directory(dir / "a_folder");
+  EXPECT_FALSE(write_atomic(dir / "a_folder", std::string_view{"x"}).ok());
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a_folder", "shot.png"}));
+}
+
+// Several writers replacing one file while another thread reads it: every read sees one whole
+// version, every write succeeds.
+TEST(WriteAtomic, ConcurrentWritersNeverExposeAPartialFile) {
+  test::ScratchDir dir;
+  const auto file = dir / "brain.bin";
+  constexpr std::size_t kSize = 48 * 1024;
+  ASSERT_TRUE(write_atomic(file, std::string(kSize, 'a')));
+  std::atomic<int> failed_writes{0}, bad_reads{0}, writers_left{3};
+  std::vector<std::thread> threads;
+  for (char id : {'b', 'c', 'd'}) {
+    threads.emplace_back([&, id] {
+      for (int i = 0; i < 40; ++i) {
+        if (!write_atomic(file, std::string(kSize, id))) ++failed_writes;
+      }
+      --writers_left;
+    });
+  }
+  threads.emplace_back([&] {
+    while (writers_left > 0) {
+      const ReadResult r = read_regular(file, kSize);
+      const std::string_view t = r.text();
+      if (!r || t.size() != kSize || t.find_first_not_of(t.front()) != std::string_view::npos) {
+        ++bad_reads;
+      }
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed_writes, 0);
+  EXPECT_EQ(bad_reads, 0);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"brain.bin"});
+}
+
+TEST(ReadRegular, TellsEachKindOfFault) {
+  test::ScratchDir dir;
+  spill(dir / "ok", "12345");
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);  // must not wait for a writer
+  std::filesystem::create_symlink(dir / "ok", dir / "link");
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  const struct {
+    const char* name;
+    std::uint64_t max;
+    ReadFault fault;
+  } cases[] = {
+      {"ok", 5, ReadFault::none},          {"link", 5, ReadFault::none},
+      {"ok", 4, ReadFault::too_large},     {"missing", 5, ReadFault::missing},
+      {"dangling", 5, ReadFault::missing}, {"folder", 5, ReadFault::not_regular},
+      {"fifo", 5, ReadFault::not_regular},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read_regular(dir / c.name, c.max);
+    EXPECT_EQ(r.fault, c.fault) << c.name << ": " << r.error;
+    EXPECT_EQ(r.text(), c.fault == ReadFault::none ? "12345" : "") << c.name;
+    EXPECT_EQ(r.exists_but_unusable(), c.fault != ReadFault::none && c.fault != ReadFault::missing);
+  }
+  {
+    test::UnreadableFile locked(dir / "ok");
+    EXPECT_EQ(read_regular(dir / "ok", 5).fault, ReadFault::unreadable);
+  }
+}
+
+}  // namespace
+}  // namespace qv::files
