@@ -33,22 +33,10 @@ constexpr Fixed kRingPlatformStep = Fixed::from_int(700);
 constexpr Fixed kLoadoutSpacing = Fixed::from_int(500);
 constexpr std::uint32_t kFirstLoadoutRingSlot = 6;  // start units hold slots 1-5
 
-bool is_warship(std::uint8_t c) {
-  return c == UnitCategory::Light || c == UnitCategory::Line || c == UnitCategory::Heavy ||
-         c == UnitCategory::Capital || c == UnitCategory::Unique;
-}
-
 // Platforms that stand in the open around a base rather than in a planet's orbit.
 bool stands_on_ring(std::uint8_t c) {
   return c >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
          c <= static_cast<std::uint8_t>(UnitCategory::Gate);
-}
-
-// An enemy's warship count at `strength` percent, rounded half up but never scaled to nothing.
-// Counts come from content, so the product is taken in 128 bits.
-std::uint64_t scaled_count(std::uint64_t count, std::uint32_t strength) {
-  const U128 scaled = (static_cast<U128>(count) * strength + 50) / 100;
-  return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(scaled));
 }
 
 void put_in_orbit(World& w, EntityId id, std::uint16_t system, std::uint8_t body,
@@ -181,10 +169,8 @@ void spawn_mission_ships(World& w, std::uint8_t p, const StartPosition& start,
   for (const CategoryCount& entry : ships) {
     const auto def = defs.def_for(w.players[p].faction, entry.category);
     if (!def) continue;
-    std::uint64_t count = entry.count;
-    if (enemy && is_warship(entry.category) && strength >= 1 && strength <= 99 && count != 0) {
-      count = scaled_count(count, strength);
-    }
+    const std::uint64_t count =
+        enemy ? mission::difficulty_count(entry.category, entry.count, strength) : entry.count;
     for (std::uint64_t n = 0; n < count; ++n) {
       const Vec2 at = start.pos + defs::ring_offset(ring_k++, kMissionShipSpacing);
       const EntityId id = w.spawn(*def, p, start.system, at.x, at.y);

@@ -266,6 +266,10 @@ namespace mission {
 bool eval_condition(const World& world, const Condition& c, const MissionState& state);
 // The system and point a placement names in this world.
 StartPosition resolve_placement(const World& world, const Placement& p);
+// How many units of one entry of an enemy's wave or starting fleet come at a strength in percent:
+// light, line, heavy, capital and unique ships thin to max(1, (count x strength + 50) / 100) when
+// the strength lies in 1..99; other categories and zero counts stay as written.
+std::uint64_t difficulty_count(std::uint8_t category, std::uint64_t count, std::uint32_t strength);
 // Ids of the members of group `tag`, in list order, living or not.
 std::vector<EntityId> group_ids(const MissionState& state, std::uint8_t tag);
 

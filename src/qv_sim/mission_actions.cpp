@@ -15,20 +15,9 @@ constexpr Fixed kWaveSpacing = Fixed::from_int(420);
 // A single unit stands off its placement point so it does not sit on a planet or a start base.
 constexpr Vec2 kUnitOffset = Vec2::from_int(1800, 900);
 
-bool is_warship(std::uint8_t c) {
-  return c == UnitCategory::Light || c == UnitCategory::Line || c == UnitCategory::Heavy ||
-         c == UnitCategory::Capital || c == UnitCategory::Unique;
-}
-
-// How many units of one wave entry come at `strength` percent. Only an enemy's warships thin
-// out, and never to nothing; counts are content, so the product is taken in 128 bits.
+// How many units of one wave entry come at `strength` percent, never more than the cap.
 std::uint64_t wave_count(const CategoryCount& entry, std::uint32_t strength) {
-  std::uint64_t k = entry.count;
-  if (is_warship(entry.category) && strength >= 1 && strength <= 99 && k > 0) {
-    const U128 scaled = (static_cast<U128>(k) * strength + 50) / 100;
-    k = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(scaled));
-  }
-  return std::min(k, kMaxWaveEntryUnits);
+  return std::min(difficulty_count(entry.category, entry.count, strength), kMaxWaveEntryUnits);
 }
 
 // `whole` units added to a resource, saturating at the ends of the Fixed range: a grant of
@@ -199,6 +188,16 @@ struct Actor {
 };
 
 }  // namespace
+
+// Counts come from content, so the product is taken in 128 bits.
+std::uint64_t difficulty_count(std::uint8_t category, std::uint64_t count, std::uint32_t strength) {
+  const bool warship = category == UnitCategory::Light || category == UnitCategory::Line ||
+                       category == UnitCategory::Heavy || category == UnitCategory::Capital ||
+                       category == UnitCategory::Unique;
+  if (!warship || strength < 1 || strength > 99 || count == 0) return count;
+  const U128 scaled = (static_cast<U128>(count) * strength + 50) / 100;
+  return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(scaled));
+}
 
 void carry_out(World& world, MissionState& state, const TriggerAction& action) {
   std::visit(Actor{world, state}, action.kind);
