@@ -1,8 +1,7 @@
-// The match's handle on a relay connection: the messages it exchanges and the three operations.
+// The relay protocol's messages and `Link`, the game's handle on a relay connection.
 //
 // A running match talks to the network through `Link` alone, so the session can be driven by a
 // test double and the real client (its own thread, WebSocket, codec) stays behind this seam.
-// Only the messages a running match sends and reads are here; the lobby adds its own.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +13,74 @@
 
 namespace qv {
 
-// What a client sends to the relay. Alternatives are added as the lobby needs them.
+namespace net {
+// Raised whenever a message's bytes change; the relay refuses a client that speaks another.
+inline constexpr std::uint32_t PROTOCOL_VERSION = 12;
+}  // namespace net
+
+// Computer levels of a lobby seat, in wire order.
+inline constexpr std::uint8_t kAiLevelCount = 5;  // Easy, Normal, Hard, Neural, Garrison
+inline constexpr std::uint8_t kNoAiLevel = 255;   // a player's seat
+
+// One seat of a lobby; its position in the list is its `slot`, the player index in the match.
+struct LobbyPlayer {
+  std::uint8_t slot = 0;
+  std::string name;
+  std::uint8_t faction = 0;                 // 0-6
+  std::uint8_t team = 0;                    // 0-7; equal teams are allied
+  std::uint8_t ai_level = kNoAiLevel;       // 0-4 for a computer seat
+  bool ready = false;
+  std::int32_t client_id = 0;               // 0 for computer seats
+
+  bool computer() const { return ai_level != kNoAiLevel; }
+  friend bool operator==(const LobbyPlayer&, const LobbyPlayer&) = default;
+};
+
+struct GameSettings {
+  std::uint8_t systems = 4;
+  std::int64_t seed = 1;
+  std::uint16_t command_limit = 200;
+  friend bool operator==(const GameSettings&, const GameSettings&) = default;
+};
+
+// What a client sends to the relay. The variant's order is the wire tag.
 namespace client_msg {
-// The local player's orders of one frame, for the room's next turn.
+struct Hello {
+  std::uint32_t version = 0;
+  std::string name;
+  friend bool operator==(const Hello&, const Hello&) = default;
+};
+struct CreateRoom {
+  friend bool operator==(const CreateRoom&, const CreateRoom&) = default;
+};
+struct JoinRoom {
+  std::string code;
+  friend bool operator==(const JoinRoom&, const JoinRoom&) = default;
+};
+// The sender's own seat.
+struct SetSeat {
+  std::uint8_t faction = 0;
+  std::uint8_t team = 0;
+  bool ready = false;
+  friend bool operator==(const SetSeat&, const SetSeat&) = default;
+};
+// A computer seat by its index among the room's computer seats: an index past the end adds one,
+// faction 255 removes it.
+struct SetAiSeat {
+  std::uint8_t index = 0;
+  std::uint8_t faction = 0;
+  std::uint8_t team = 0;
+  std::uint8_t level = 1;
+  friend bool operator==(const SetAiSeat&, const SetAiSeat&) = default;
+};
+struct SetSettings {
+  GameSettings settings;
+  friend bool operator==(const SetSettings&, const SetSettings&) = default;
+};
+struct StartGame {
+  friend bool operator==(const StartGame&, const StartGame&) = default;
+};
+// The local player's orders (and on the host, its computer seats'), for the room's next turn.
 struct Commands {
   std::vector<Command> commands;
   friend bool operator==(const Commands&, const Commands&) = default;
@@ -31,19 +95,41 @@ struct Chat {
   std::string text;
   friend bool operator==(const Chat&, const Chat&) = default;
 };
+struct LeaveRoom {
+  friend bool operator==(const LeaveRoom&, const LeaveRoom&) = default;
+};
 }  // namespace client_msg
 
-using ClientMsg = std::variant<client_msg::Commands, client_msg::Checksum, client_msg::Chat>;
+using ClientMsg =
+    std::variant<client_msg::Hello, client_msg::CreateRoom, client_msg::JoinRoom,
+                 client_msg::SetSeat, client_msg::SetAiSeat, client_msg::SetSettings,
+                 client_msg::StartGame, client_msg::Commands, client_msg::Checksum,
+                 client_msg::Chat, client_msg::LeaveRoom>;
 
-// What the relay sends to a client.
+// What the relay sends to a client. The variant's order is the wire tag.
 namespace relay_msg {
 struct Welcome {
   std::int32_t client_id = 0;
   friend bool operator==(const Welcome&, const Welcome&) = default;
 };
+// The whole lobby after a change.
+struct RoomState {
+  std::string code;
+  std::int32_t host = 0;
+  std::vector<LobbyPlayer> players;
+  GameSettings settings;
+  friend bool operator==(const RoomState&, const RoomState&) = default;
+};
 struct Error {
   std::string text;
   friend bool operator==(const Error&, const Error&) = default;
+};
+// The frozen player list and settings of the match, and the receiver's own slot in it.
+struct GameStart {
+  std::vector<LobbyPlayer> players;
+  GameSettings settings;
+  std::uint8_t slot = 0;
+  friend bool operator==(const GameStart&, const GameStart&) = default;
 };
 // One numbered turn: every member applies the same commands at the same tick.
 struct Turn {
@@ -51,6 +137,7 @@ struct Turn {
   std::vector<Command> commands;
   friend bool operator==(const Turn&, const Turn&) = default;
 };
+// The first check at which the members' state hashes differed.
 struct Desync {
   std::uint32_t turn = 0;
   friend bool operator==(const Desync&, const Desync&) = default;
@@ -62,8 +149,9 @@ struct Chat {
 };
 }  // namespace relay_msg
 
-using RelayMsg = std::variant<relay_msg::Welcome, relay_msg::Error, relay_msg::Turn,
-                              relay_msg::Desync, relay_msg::Chat>;
+using RelayMsg = std::variant<relay_msg::Welcome, relay_msg::RoomState, relay_msg::Error,
+                              relay_msg::GameStart, relay_msg::Turn, relay_msg::Desync,
+                              relay_msg::Chat>;
 
 struct LinkStatus {
   enum class State : std::uint8_t { Connecting, Connected, Failed };
