@@ -245,8 +245,10 @@ TEST(NetDriver, OrdersGoOutOncePerFrameAndTheHostsNeuralOrdersFollowNextFrame) {
 TEST(NetDriver, RelayNoticesBecomeChatLinesThatAgeOncePerFrame) {
   Session s = test::session_on(fleet().world);
   test::FakeLink& link = test::go_online(s);
-  link.inbox = {relay_msg::Welcome{4}, relay_msg::Chat{"Ana", "gl hf"},
-                relay_msg::Error{"Lobby is full"}, relay_msg::Desync{41}};
+  link.inbox.emplace_back(relay_msg::Welcome{4});
+  link.inbox.emplace_back(relay_msg::Chat{"Ana", "gl hf"});
+  link.inbox.emplace_back(relay_msg::Error{"Lobby is full"});
+  link.inbox.emplace_back(relay_msg::Desync{41});
   s.update(1.0f);
   const auto& chat = s.net->chat;
   ASSERT_EQ(chat.size(), 3u);
