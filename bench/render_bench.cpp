@@ -140,7 +140,8 @@ void BM_IconPrerender(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    qv::prerender_icons(*b.renderer, *b.gpu, b.meshes, b.tinted);
+    qv::queue_icons(*b.renderer, *b.gpu, b.meshes, b.tinted);
+    qv::render_queued_icons(*b.renderer, *b.gpu, b.meshes.size());
     qv::gpu::wait_idle(*b.gpu);
   }
   state.counters["icons"] = static_cast<double>(b.meshes.size());

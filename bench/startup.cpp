@@ -1,7 +1,8 @@
 // startup: how long the game takes to become ready, and one full-size screenshot, on this device.
 //
-// Prints the time of each start-up stage (content and background battle, mesh list, renderer
-// with the icon pre-render) and of a default `--shot` at 1600 x 900, in seconds. Headless: it sets
+// Prints the time of each start-up stage (content and background battle, mesh list, device,
+// renderer, first frame), then the icon atlas the window fills over its following frames, and a
+// default `--shot` at 1600 x 900, in seconds. Headless: it sets
 // EGL_PLATFORM=surfaceless when unset.
 #include <chrono>
 #include <cstdio>
@@ -47,18 +48,42 @@ int main() {
     std::fprintf(stderr, "startup: %s\n", error.c_str());
     return 1;
   }
+  const double device_s = since(t);
+
+  t = Clock::now();
   qv::RendererConfig config;
   config.hdr_format = qv::pick_hdr_format(*gpu, 4);
   config.samples = 4;
   config.width = 1600;
   config.height = 900;
-  auto renderer = qv::Renderer::create(*gpu, config, meshes, {}, &error);
-  if (!renderer || !qv::gpu::wait_idle(*gpu)) {
+  auto renderer = qv::Renderer::create(*gpu, config, meshes, {}, &error, qv::IconTiming::Deferred);
+  if (!renderer) {
     std::fprintf(stderr, "startup: %s\n", error.c_str());
     return 1;
   }
   const double renderer_s = since(t);
+
+  // The window's first frame: the background battle's scene and an empty interface.
+  t = Clock::now();
+  qv::gpu::TextureSpec spec;
+  spec.label = "frame";
+  spec.width = config.width;
+  spec.height = config.height;
+  spec.format = WGPUTextureFormat_RGBA8UnormSrgb;
+  const qv::gpu::Texture target = qv::gpu::create_texture(*gpu, spec);
+  const qv::gpu::TextureView view = qv::gpu::default_view(target.get());
+  qv::app::AppState frame_state = qv::app::initial_state();
+  qv::SceneFrame scene = qv::app::update_frame(frame_state, 1.0f / 60.0f, 1600.0f, 900.0f);
+  renderer->render(*gpu, view.get(), scene, frame_state.ui);
+  qv::gpu::wait_idle(*gpu);
+  const double first_frame_s = since(t);
   const double total_s = since(start);
+
+  // What the following frames finish: the icon atlas, a few cells per frame.
+  t = Clock::now();
+  while (renderer->icons_pending()) renderer->prerender_icons(*gpu, 12);
+  qv::gpu::wait_idle(*gpu);
+  const double icons_s = since(t);
 
   t = Clock::now();
   const auto shot = qv::app::take_shot(qv::app::ShotRequest{});
@@ -66,8 +91,12 @@ int main() {
 
   fmt::print("application state with the 3,000-tick background battle: {:.2f} s\n", state_s);
   fmt::print("mesh list ({} meshes): {:.2f} s\n", meshes.size(), meshes_s);
-  fmt::print("GPU start, renderer and icon pre-render: {:.2f} s\n", renderer_s);
-  fmt::print("start-up total: {:.2f} s\n", total_s);
+  fmt::print("GPU device: {:.2f} s\n", device_s);
+  fmt::print("renderer (pipelines, mesh upload): {:.2f} s\n", renderer_s);
+  fmt::print("first frame at 1600 x 900: {:.2f} s\n", first_frame_s);
+  fmt::print("start-up total (to the first frame): {:.2f} s\n", total_s);
+  fmt::print("icon atlas over the following frames ({} icons): {:.2f} s\n", meshes.size(),
+             icons_s);
   if (std::holds_alternative<qv::app::ShotImage>(shot)) {
     fmt::print("--shot at 1600 x 900 (default scene, 300 s simulated): {:.2f} s\n", shot_s);
   } else {

@@ -584,4 +584,30 @@ TEST_F(RendererTest, IconAtlasHoldsEveryMeshAndNothingElse) {
   EXPECT_EQ(texel(kMeshCount, 64, 64)[3], 0);
 }
 
+// A window renderer fills its atlas a few icons per frame; the finished atlas is the same.
+TEST_F(RendererTest, DeferredIconAtlasMatchesTheOneMadeAtCreation) {
+  std::vector<qv::Mesh> meshes = {qv::meshgen::sphere_mesh(1), qv::meshgen::asteroid_mesh(3),
+                                  qv::meshgen::bust_mesh(0), qv::meshgen::bust_mesh(1)};
+  const std::vector<qv::TintedIcon> tinted = {{kBustHolo, kOrange}, {kBustHolo, {0, 1, 0}}};
+  std::string error;
+  std::optional<Renderer> deferred = Renderer::create(g(), r().config, meshes, tinted, &error,
+                                                      qv::IconTiming::Deferred);
+  ASSERT_TRUE(deferred) << error;
+  EXPECT_TRUE(deferred->icons_pending());
+  int steps = 0;
+  while (deferred->icons_pending()) {
+    deferred->prerender_icons(g(), 3);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 2);
+  deferred->prerender_icons(g(), 3);  // nothing left: does nothing
+  const auto read = [&](const Renderer& renderer) {
+    return gpu::read_texture(g(), renderer.icons.get(), qv::kIconAtlasSide, qv::kIconAtlasSide, 4);
+  };
+  const auto made_later = read(*deferred);
+  const auto made_at_once = read(r());
+  ASSERT_TRUE(made_later && made_at_once);
+  EXPECT_TRUE(*made_later == *made_at_once);
+}
+
 }  // namespace

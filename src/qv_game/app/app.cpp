@@ -13,7 +13,6 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
 #include "qv_gfx/meshgen/mesh_list.h"
-#include "qv_gfx/render/render_targets.h"
 #include "qv_math/convert.h"
 
 namespace qv::app {
@@ -23,44 +22,27 @@ constexpr float kDoubleClickSeconds = 0.4f;
 constexpr float kDoubleClickPixels = 8.0f;
 constexpr float kPixelsPerWheelStep = 60.0f;
 
-// The GPU on the window's surface, the mesh list and the renderer with its icon pre-render.
-std::unique_ptr<GpuState> start_gpu(const Window& window, const Defs& defs) {
+// Icons pre-rendered per frame until the atlas is complete: the first picture does not wait for
+// all of them, and a frame stays short on a software device.
+constexpr std::size_t kIconsPerFrame = 12;
+
+// The GPU on the window's surface with the renderer and every mesh; the device chosen is printed.
+std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& defs) {
   const auto handle = window.x11();
   if (!handle) fatal("surface", "the window has no X11 handle");
-  std::string error;
-  std::optional<gpu::Gpu> started = gpu::start_for_window(*handle, &error);
-  if (!started) {
-    if (error.starts_with("no surface")) fatal("surface", error);
-    if (error.starts_with("no device") || error.starts_with("the device")) fatal("device", error);
-    fatal("No GPU adapter found", error);
-  }
-  auto state = std::make_unique<GpuState>();
-  state->gpu = std::move(*started);
   const auto size = window.client_size();
-  state->width = std::max(size[0], 1u);
-  state->height = std::max(size[1], 1u);
-  const auto offered = gpu::surface_formats(state->gpu);
-  const auto format = gpu::choose_surface_format(offered);
-  if (!format) fatal("surface config", "the surface offers no usable format");
-  state->format = *format;
-  state->configure();
-
   const std::vector<Mesh> meshes = meshgen::mesh_list(defs);
-  RendererConfig config;
-  config.surface_format = state->format;
-  config.hdr_format = pick_hdr_format(state->gpu, 4);
-  config.samples = 4;
-  config.width = state->width;
-  config.height = state->height;
   const auto tints = bust_icon_tints(defs.units.size());
-  state->renderer = Renderer::create(state->gpu, config, meshes, tints, &error);
-  if (!state->renderer) fatal("device", error);
-  return state;
+  auto started = gfx::Display::for_window(*handle, size[0], size[1], meshes, tints);
+  if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
+    fatal(failure->step, failure->detail);
+  }
+  auto display = std::move(std::get<std::unique_ptr<gfx::Display>>(started));
+  fmt::print(stderr, "{}\n", display->report().line());
+  return display;
 }
 
 }  // namespace
-
-void GpuState::configure() const { gpu::configure_surface(gpu, format, width, height); }
 
 float ui_scale_for(float height) { return std::min(2.0f, std::max(0.6f, height / 1080.0f)); }
 
@@ -70,7 +52,7 @@ App::App()
 
 App::~App() {
   state_.reset();
-  gpu_.reset();
+  display_.reset();
   window_.reset();
   cursor_cache_.clear();
 }
@@ -81,7 +63,7 @@ void App::resume() {
   window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error);
   if (!window_) fatal("window", error);
   state_->sound = SoundSystem::start();
-  gpu_ = start_gpu(*window_, *state_->defs);
+  display_ = start_display(*window_, *state_->defs);
   last_frame_ = std::chrono::steady_clock::now();
 }
 
@@ -90,11 +72,8 @@ void App::handle(const WindowEvent& e) {
   using K = WindowEvent::Kind;
   switch (e.kind) {
     case K::Resized:
-      if (gpu_) {
-        gpu_->width = std::max(e.width, 1u);
-        gpu_->height = std::max(e.height, 1u);
-        gpu_->configure();
-        gpu_->renderer->resize(gpu_->gpu, gpu_->width, gpu_->height);
+      if (display_) {
+        display_->resize(e.width, e.height);
       }
       break;
     case K::Close:
@@ -162,20 +141,15 @@ void App::frame() {
   const auto now = std::chrono::steady_clock::now();
   const float dt = std::min(std::chrono::duration<float>(now - last_frame_).count(), kMaxFrameTime);
   last_frame_ = now;
-  if (!gpu_) return;
+  if (!display_) return;
 
   // The size is compared every frame: not every window system reports every resize.
   const auto size = window_->client_size();
   const std::uint32_t width = std::max(size[0], 1u);
   const std::uint32_t height = std::max(size[1], 1u);
-  if (width != gpu_->width || height != gpu_->height) {
-    gpu_->width = width;
-    gpu_->height = height;
-    gpu_->configure();
-    gpu_->renderer->resize(gpu_->gpu, width, height);
-  }
-  const float w = static_cast<float>(gpu_->width);
-  const float h = static_cast<float>(gpu_->height);
+  display_->resize(width, height);
+  const float w = static_cast<float>(display_->width());
+  const float h = static_cast<float>(display_->height());
   state_->ui.scale = ui_scale_for(h);
   SceneFrame scene = update_frame(*state_, dt, w, h);
   if (state_->quit) {
@@ -184,13 +158,8 @@ void App::frame() {
   }
   update_cursor();
 
-  std::optional<gpu::SurfaceFrame> target = gpu::acquire_frame(gpu_->gpu);
-  if (!target) {
-    gpu_->configure();
-    return;
-  }
-  gpu_->renderer->render(gpu_->gpu, target->view.get(), scene, state_->ui);
-  gpu::present(gpu_->gpu);
+  if (!display_->present(scene, state_->ui)) return;
+  display_->draw_icons(kIconsPerFrame);
   ++frames_;
 }
 

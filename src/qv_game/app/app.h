@@ -11,8 +11,7 @@
 
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/window.h"
-#include "qv_gfx/render/gpu.h"
-#include "qv_gfx/render/renderer.h"
+#include "qv_gfx/render/display.h"
 
 namespace qv::app {
 
@@ -20,17 +19,6 @@ inline constexpr const char* kWindowTitle = "Quorvane: Tessaline";
 inline constexpr int kWindowWidth = 1600;
 inline constexpr int kWindowHeight = 900;
 inline constexpr float kMaxFrameTime = 0.1f;
-
-// The device, the window surface as configured, and the renderer drawing into it.
-struct GpuState {
-  gpu::Gpu gpu;
-  WGPUTextureFormat format = WGPUTextureFormat_RGBA8UnormSrgb;
-  std::uint32_t width = 1;
-  std::uint32_t height = 1;
-  std::optional<Renderer> renderer;
-
-  void configure() const;
-};
 
 // Interface scale of a window of that height.
 float ui_scale_for(float height);
@@ -57,7 +45,7 @@ class App {
   // Released in this order by the destructor: the state (its running match first), the GPU,
   // the window, then the cursor images.
   std::unique_ptr<AppState> state_;
-  std::unique_ptr<GpuState> gpu_;
+  std::unique_ptr<gfx::Display> display_;
   std::unique_ptr<Window> window_;
   std::unordered_map<std::uint64_t, std::unique_ptr<Cursor>> cursor_cache_;
   std::chrono::steady_clock::time_point last_frame_;

@@ -1,7 +1,8 @@
-// Bust icon tints, format names and the surface format choice.
+// Bust icon tints and the speaker-to-bust mapping.
 #include "qv_game/app/gpu_setup.h"
 
 #include <array>
+#include <utility>
 
 namespace qv::app {
 
@@ -22,31 +23,15 @@ std::vector<TintedIcon> bust_icon_tints(std::size_t unit_count) {
   return tints;
 }
 
-std::string_view format_name(WGPUTextureFormat format) {
-  switch (format) {
-    case WGPUTextureFormat_RGBA8Unorm: return "Rgba8Unorm";
-    case WGPUTextureFormat_RGBA8UnormSrgb: return "Rgba8UnormSrgb";
-    case WGPUTextureFormat_BGRA8Unorm: return "Bgra8Unorm";
-    case WGPUTextureFormat_BGRA8UnormSrgb: return "Bgra8UnormSrgb";
-    case WGPUTextureFormat_RGB10A2Unorm: return "Rgb10a2Unorm";
-    case WGPUTextureFormat_RG11B10Ufloat: return "Rg11b10Ufloat";
-    case WGPUTextureFormat_RGBA16Float: return "Rgba16Float";
-    case WGPUTextureFormat_RGBA32Float: return "Rgba32Float";
-    default: return "Unknown";
-  }
-}
-
-WGPUTextureFormat srgb_twin(WGPUTextureFormat format) {
-  switch (format) {
-    case WGPUTextureFormat_RGBA8Unorm: return WGPUTextureFormat_RGBA8UnormSrgb;
-    case WGPUTextureFormat_BGRA8Unorm: return WGPUTextureFormat_BGRA8UnormSrgb;
-    default: return format;
-  }
-}
-
-std::optional<WGPUTextureFormat> find_srgb_format(std::span<const WGPUTextureFormat> formats) {
-  for (WGPUTextureFormat f : formats) {
-    if (srgb_twin(f) == f) return f;
+std::optional<std::uint32_t> speaker_portrait_index(const Defs& defs, std::string_view name) {
+  // The first of these that the name contains names the bust.
+  static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 10> kByName = {{
+      {"Admiral", 0}, {"Foreman", 1}, {"Dray", 2}, {"Syndicate", 2}, {"Lattice", 3},
+      {"Vance", 4}, {"Director", 5}, {"Brood", 6}, {"Kade", 7}, {"Cantor", 8}}};
+  for (const auto& [part, bust] : kByName) {
+    if (name.find(part) != std::string_view::npos) {
+      return static_cast<std::uint32_t>(defs.units.size()) + bust;
+    }
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,11 +18,9 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/shot_scene.h"
-#include "qv_gfx/render/gpu.h"
 #include "qv_gfx/meshgen/mesh_list.h"
+#include "qv_gfx/render/display.h"
 #include "qv_gfx/ui/png.h"
-#include "qv_gfx/render/render_targets.h"
-#include "qv_gfx/render/renderer.h"
 #include "qv_math/convert.h"
 
 namespace qv::app {
@@ -42,11 +41,6 @@ void strip(SceneFrame& scene) {
   if (letters.find('l') != std::string_view::npos) scene.lines.clear();
 }
 
-std::string_view step_of_start_error(std::string_view message) {
-  return message.starts_with("no device") || message.starts_with("the device") ? "device"
-                                                                                : "adapter";
-}
-
 }  // namespace
 
 std::uint32_t shot_ticks(float seconds) {
@@ -56,39 +50,19 @@ std::uint32_t shot_ticks(float seconds) {
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   const std::uint32_t width = request.width;
   const std::uint32_t height = request.height;
-  std::string error;
-  std::optional<gpu::Gpu> gpu = gpu::start_headless(&error);
-  if (!gpu) return ShotFailure{std::string(step_of_start_error(error)), error};
-  if (request.report) fmt::print(stderr, "adapter: {}\n", gpu->adapter_name);
-
-  // The device refuses what it cannot hold by losing itself; say so plainly instead.
-  const std::uint64_t row_bytes = (std::uint64_t{width} * 4 + 255) / 256 * 256;
-  if (width == 0 || height == 0) {
-    return ShotFailure{"size", fmt::format("{} x {} has no pixels", width, height)};
-  }
-  if (width > gpu->limits.maxTextureDimension2D || height > gpu->limits.maxTextureDimension2D) {
-    return ShotFailure{"size", fmt::format("{} x {} is beyond the device's {} pixels", width,
-                                           height, gpu->limits.maxTextureDimension2D)};
-  }
-  if (row_bytes * height > gpu->limits.maxBufferSize) {
-    return ShotFailure{"size", fmt::format("{} x {} needs a read-back beyond the device's {} bytes",
-                                           width, height, gpu->limits.maxBufferSize)};
-  }
-
   AppState app = initial_state();
   app.draw_cursor = request.scene.starts_with("cursor");
-  const std::vector<Mesh> meshes = meshgen::mesh_list(*app.defs);
-
-  RendererConfig config;
-  config.surface_format = WGPUTextureFormat_RGBA8UnormSrgb;
-  config.hdr_format = pick_hdr_format(*gpu, 4);
-  config.samples = 4;
-  config.width = width;
-  config.height = height;
-  if (request.report) fmt::print(stderr, "hdr format: {}\n", format_name(config.hdr_format));
-  const auto tints = bust_icon_tints(app.defs->units.size());
-  std::optional<Renderer> renderer = Renderer::create(*gpu, config, meshes, tints, &error);
-  if (!renderer) return ShotFailure{"renderer", error};
+  std::unique_ptr<gfx::Display> display;
+  {
+    const std::vector<Mesh> meshes = meshgen::mesh_list(*app.defs);
+    const auto tints = bust_icon_tints(app.defs->units.size());
+    auto started = gfx::Display::offscreen(width, height, meshes, tints);
+    if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
+      return ShotFailure{failure->step, failure->detail};
+    }
+    display = std::move(std::get<std::unique_ptr<gfx::Display>>(started));
+  }
+  if (request.report) fmt::print(stderr, "{}\n", display->report().line());
 
   app.ui.scale = static_cast<float>(height) / 1080.0f;
   const float w = static_cast<float>(width);
@@ -96,25 +70,16 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   shot_scene::set_up(app, request.scene);
   shot_scene::after_set_up(app, request.scene, shot_ticks(request.seconds), w, h);
 
-  gpu::TextureSpec spec;
-  spec.label = "shot";
-  spec.format = WGPUTextureFormat_RGBA8UnormSrgb;
-  spec.width = width;
-  spec.height = height;
-  spec.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  const gpu::Texture target = gpu::create_texture(*gpu, spec);
-  const gpu::TextureView view = gpu::default_view(target.get());
-
-  // Only the last frame stays in the texture; the earlier ones let the screen settle.
+  // Only the last frame stays in the picture; the earlier ones let the screen settle.
   const int frames = app.draw_cursor ? 24 : 12;
   for (int i = 0; i < frames; ++i) {
     SceneFrame scene = update_frame(app, kFrameTime, w, h);
     strip(scene);
-    renderer->render(*gpu, view.get(), scene, app.ui);
+    display->render(scene, app.ui);
   }
 
-  std::optional<std::vector<std::uint8_t>> pixels = gpu::read_texture(*gpu, target.get(), width, height, 4);
-  if (!pixels) return ShotFailure{"map", gpu->errors->last_message()};
+  std::optional<std::vector<std::uint8_t>> pixels = display->read();
+  if (!pixels) return ShotFailure{"map", display->last_error()};
   return ShotImage{std::move(*pixels), width, height};
 }
 

@@ -14,7 +14,7 @@ struct ShotRequest {
   float seconds = 300.0f;  // simulated before the frames
   std::uint32_t width = 1600;
   std::uint32_t height = 900;
-  bool report = false;  // print the adapter and HDR format lines on standard error
+  bool report = false;  // print the GPU line on standard error
 };
 
 struct ShotImage {
@@ -23,7 +23,8 @@ struct ShotImage {
   std::uint32_t height = 0;
 };
 
-// Why a shot could not be taken: the step ("adapter", "device", "size", "renderer", "map") and
+// Why a shot could not be taken: the step ("No GPU adapter found", "device", "size", "renderer",
+// "map") and
 // what the library said.
 struct ShotFailure {
   std::string step;
@@ -36,8 +37,8 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
 // Ticks simulated for `seconds`: none for a negative or undefined time, saturating at the top.
 std::uint32_t shot_ticks(float seconds);
 
-// The --shot tool: takes the shot and writes it to `path`, printing "adapter: ...", "hdr format:
-// ..." and "saved <path>" on standard error. Any failure is a fatal stop.
+// The --shot tool: takes the shot and writes it to `path`, printing the GPU chosen and "saved
+// <path>" on standard error. Any failure is a fatal stop.
 void render_shot(const std::string& path, const std::string& scene, float seconds,
                  std::uint32_t width, std::uint32_t height);
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_gfx/render/gpu.h"
+#include "qv_gfx/render/native_window.h"
 
 namespace qv::app {
 

@@ -71,59 +71,156 @@ struct AdapterAnswer {
   std::string message;
 };
 
+// QV_GPU=compat skips the platform's adapter and goes straight to OpenGL ES in Compatibility
+// mode, for machines whose full adapter misbehaves.
+bool compat_only() {
+  const char* value = std::getenv("QV_GPU");
+  return value != nullptr && std::string_view(value) == "compat";
+}
+
+// Every limit left to the library's defaults.
+WGPULimits undefined_limits() {
+  WGPULimits l;
+  std::uint32_t* u32_fields[] = {
+      &l.maxTextureDimension1D, &l.maxTextureDimension2D, &l.maxTextureDimension3D,
+      &l.maxTextureArrayLayers, &l.maxBindGroups, &l.maxBindGroupsPlusVertexBuffers,
+      &l.maxBindingsPerBindGroup, &l.maxDynamicUniformBuffersPerPipelineLayout,
+      &l.maxDynamicStorageBuffersPerPipelineLayout, &l.maxSampledTexturesPerShaderStage,
+      &l.maxSamplersPerShaderStage, &l.maxStorageBuffersPerShaderStage,
+      &l.maxStorageTexturesPerShaderStage, &l.maxUniformBuffersPerShaderStage,
+      &l.minUniformBufferOffsetAlignment, &l.minStorageBufferOffsetAlignment,
+      &l.maxVertexBuffers, &l.maxVertexAttributes, &l.maxVertexBufferArrayStride,
+      &l.maxInterStageShaderVariables, &l.maxColorAttachments,
+      &l.maxColorAttachmentBytesPerSample, &l.maxComputeWorkgroupStorageSize,
+      &l.maxComputeInvocationsPerWorkgroup, &l.maxComputeWorkgroupSizeX,
+      &l.maxComputeWorkgroupSizeY, &l.maxComputeWorkgroupSizeZ,
+      &l.maxComputeWorkgroupsPerDimension, &l.maxImmediateSize};
+  for (std::uint32_t* field : u32_fields) *field = WGPU_LIMIT_U32_UNDEFINED;
+  l.maxUniformBufferBindingSize = WGPU_LIMIT_U64_UNDEFINED;
+  l.maxStorageBufferBindingSize = WGPU_LIMIT_U64_UNDEFINED;
+  l.maxBufferSize = WGPU_LIMIT_U64_UNDEFINED;
+  return l;
+}
+
 struct DeviceAnswer {
   std::atomic<bool> done{false};
   WGPUDevice device = nullptr;
   std::string message;
 };
 
-// Everything after the instance (and the surface, for a window) exists.
-std::optional<Gpu> start(Gpu gpu, std::string* error) {
-  WGPURequestAdapterOptions options;
-  options.featureLevel = WGPUFeatureLevel_Compatibility;
-  options.powerPreference = WGPUPowerPreference_HighPerformance;
-  options.backendType = WGPUBackendType_OpenGLES;
-  options.compatibleSurface = gpu.surface.get();
-
-  AdapterAnswer adapter_answer;
-  WGPURequestAdapterCallbackInfo adapter_callback;
-  adapter_callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter,
-                                 WGPUStringView message, void* userdata, void*) {
-    auto* answer = static_cast<AdapterAnswer*>(userdata);
-    if (status == WGPURequestAdapterStatus_Success) answer->adapter = adapter;
-    answer->message = to_string(message);
-    answer->done.store(true);
-  };
-  adapter_callback.userdata1 = &adapter_answer;
-  wgpuInstanceRequestAdapter(gpu.instance.get(), &options, adapter_callback);
-  const WGPUInstance instance = gpu.instance.get();
-  if (!wait_for(adapter_answer.done, [instance] { wgpuInstanceProcessEvents(instance); }) ||
-      adapter_answer.adapter == nullptr) {
-    set_error(error, "no OpenGL ES adapter: " + adapter_answer.message);
-    return std::nullopt;
+std::string_view backend_name(WGPUBackendType type) {
+  switch (type) {
+    case WGPUBackendType_Null: return "Null";
+    case WGPUBackendType_Vulkan: return "Vulkan";
+    case WGPUBackendType_OpenGL: return "OpenGL";
+    case WGPUBackendType_OpenGLES: return "OpenGL ES";
+    default: return "other";
   }
-  gpu.adapter.reset(adapter_answer.adapter);
+}
+
+WGPUBackendType adapter_backend(WGPUAdapter adapter) {
+  WGPUAdapterInfo info;
+  if (wgpuAdapterGetInfo(adapter, &info) != WGPUStatus_Success) return WGPUBackendType_Undefined;
+  const WGPUBackendType type = info.backendType;
+  wgpuAdapterInfoFreeMembers(info);
+  return type;
+}
+
+// One adapter request answered (or given up on). Nothing when no adapter matched.
+std::optional<Adapter> request_adapter(const Gpu& gpu, const WGPURequestAdapterOptions& options,
+                                       std::string* message) {
+  AdapterAnswer answer;
+  WGPURequestAdapterCallbackInfo callback;
+  callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter,
+                         WGPUStringView text, void* userdata, void*) {
+    auto* a = static_cast<AdapterAnswer*>(userdata);
+    if (status == WGPURequestAdapterStatus_Success) a->adapter = adapter;
+    a->message = to_string(text);
+    a->done.store(true);
+  };
+  callback.userdata1 = &answer;
+  wgpuInstanceRequestAdapter(gpu.instance.get(), &options, callback);
+  const WGPUInstance instance = gpu.instance.get();
+  const bool answered = wait_for(answer.done, [instance] { wgpuInstanceProcessEvents(instance); });
+  *message = answer.message;
+  if (!answered || answer.adapter == nullptr) return std::nullopt;
+  return Adapter(answer.adapter);
+}
+
+// The limits a full adapter's device is asked for: the API's defaults (which hold everything we
+// draw with), raised to the adapter's own largest textures so screenshots and atlases may be big.
+std::optional<WGPULimits> full_limits(WGPUAdapter adapter) {
+  WGPULimits supported;
+  if (wgpuAdapterGetLimits(adapter, &supported) != WGPUStatus_Success) return std::nullopt;
+  WGPULimits wanted = undefined_limits();
+  wanted.maxTextureDimension1D = supported.maxTextureDimension1D;
+  wanted.maxTextureDimension2D = supported.maxTextureDimension2D;
+  wanted.maxTextureDimension3D = supported.maxTextureDimension3D;
+  return wanted;
+}
+
+// Everything after the instance (and the surface, for a window) exists. The platform's own
+// choice of adapter comes first (Vulkan on Linux, whatever a real machine offers); only when it
+// has none do we ask for OpenGL ES in Compatibility mode, which is what a software rasteriser
+// without Vulkan support can give.
+std::optional<Gpu> start(Gpu gpu, std::string* error) {
+  WGPURequestAdapterOptions full;
+  full.featureLevel = WGPUFeatureLevel_Core;
+  full.powerPreference = WGPUPowerPreference_HighPerformance;
+  full.compatibleSurface = gpu.surface.get();
+  std::string full_message;
+  std::optional<Adapter> adapter;
+  if (!compat_only()) adapter = request_adapter(gpu, full, &full_message);
+  // The library's "Null" back-end draws nothing; it is only there for its own tests.
+  if (adapter && adapter_backend(adapter->get()) == WGPUBackendType_Null) {
+    full_message = "only the Null back-end answered";
+    adapter.reset();
+  }
+  if (!adapter) {
+    WGPURequestAdapterOptions compat = full;
+    compat.featureLevel = WGPUFeatureLevel_Compatibility;
+    compat.backendType = WGPUBackendType_OpenGLES;
+    std::string compat_message;
+    adapter = request_adapter(gpu, compat, &compat_message);
+    if (!adapter) {
+      set_error(error, "no adapter: " + (compat_message.empty() ? full_message : compat_message));
+      return std::nullopt;
+    }
+    gpu.compatibility = true;
+  }
+  gpu.adapter = std::move(*adapter);
+  const WGPUInstance instance = gpu.instance.get();
 
   WGPUAdapterInfo info;
   if (wgpuAdapterGetInfo(gpu.adapter.get(), &info) == WGPUStatus_Success) {
     gpu.adapter_name = to_string(info.device);
+    gpu.backend = std::string(backend_name(info.backendType));
     wgpuAdapterInfoFreeMembers(info);
   }
 
-  // Ask for everything the adapter offers; Compatibility mode's defaults are lower than the
-  // hardware's, and its per-stage storage limits only arrive when their record is chained.
-  WGPUCompatibilityModeLimits compat;
+  // Compatibility mode: ask for everything the adapter offers, since its defaults are lower than
+  // the hardware's and its per-stage storage limits only arrive when their record is chained.
+  WGPUCompatibilityModeLimits compat_limits;
   WGPULimits wanted;
-  wanted.nextInChain = &compat.chain;
-  if (wgpuAdapterGetLimits(gpu.adapter.get(), &wanted) != WGPUStatus_Success) {
-    set_error(error, "the adapter did not report its limits");
-    return std::nullopt;
+  if (gpu.compatibility) {
+    wanted.nextInChain = &compat_limits.chain;
+    if (wgpuAdapterGetLimits(gpu.adapter.get(), &wanted) != WGPUStatus_Success) {
+      set_error(error, "the adapter did not report its limits");
+      return std::nullopt;
+    }
+    wanted.nextInChain = &compat_limits.chain;
+    compat_limits.chain.next = nullptr;
+  } else {
+    const std::optional<WGPULimits> limits = full_limits(gpu.adapter.get());
+    if (!limits) {
+      set_error(error, "the adapter did not report its limits");
+      return std::nullopt;
+    }
+    wanted = *limits;
   }
-  wanted.nextInChain = &compat.chain;
-  compat.chain.next = nullptr;
 
   WGPUDeviceDescriptor descriptor;
-  descriptor.label = text("quorvane");
+  descriptor.label = text("device");
   descriptor.requiredLimits = &wanted;
   descriptor.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
   descriptor.deviceLostCallbackInfo.callback = on_device_lost;
@@ -202,43 +299,37 @@ std::optional<Gpu> start_for_window(X11Window window, std::string* error) {
   return start(std::move(gpu), error);
 }
 
-std::vector<WGPUTextureFormat> surface_formats(const Gpu& gpu) {
-  std::vector<WGPUTextureFormat> formats;
-  if (!gpu.surface) return formats;
+SurfaceOffer surface_offer(const Gpu& gpu) {
+  SurfaceOffer offer;
+  if (!gpu.surface) return offer;
   WGPUSurfaceCapabilities caps;
   if (wgpuSurfaceGetCapabilities(gpu.surface.get(), gpu.adapter.get(), &caps) !=
       WGPUStatus_Success) {
-    return formats;
+    return offer;
   }
-  formats.assign(caps.formats, caps.formats + caps.formatCount);
+  offer.formats.assign(caps.formats, caps.formats + caps.formatCount);
+  offer.present_modes.assign(caps.presentModes, caps.presentModes + caps.presentModeCount);
   wgpuSurfaceCapabilitiesFreeMembers(caps);
-  return formats;
+  return offer;
 }
 
-std::optional<WGPUTextureFormat> choose_surface_format(
-    std::span<const WGPUTextureFormat> offered) {
-  for (WGPUTextureFormat wanted : {WGPUTextureFormat_RGBA8UnormSrgb, WGPUTextureFormat_RGBA8Unorm}) {
-    for (WGPUTextureFormat f : offered) {
-      if (f == wanted) return f;
-    }
-  }
-  return std::nullopt;
-}
-
-void configure_surface(const Gpu& gpu, WGPUTextureFormat format, std::uint32_t width,
-                       std::uint32_t height) {
+void configure_surface(const Gpu& gpu, const SurfaceConfig& surface) {
   WGPUSurfaceConfiguration config;
   config.device = gpu.device.get();
-  config.format = format;
+  config.format = surface.format;
   config.usage = WGPUTextureUsage_RenderAttachment;
-  config.width = width;
-  config.height = height;
+  config.width = std::max(surface.width, 1u);
+  config.height = std::max(surface.height, 1u);
+  if (surface.view_format != surface.format) {
+    config.viewFormatCount = 1;
+    config.viewFormats = &surface.view_format;
+  }
   config.alphaMode = WGPUCompositeAlphaMode_Auto;
-  config.presentMode = WGPUPresentMode_Fifo;
+  config.presentMode = surface.present_mode;
   wgpuSurfaceConfigure(gpu.surface.get(), &config);
 }
 
-std::optional<SurfaceFrame> acquire_frame(const Gpu& gpu) {
+std::optional<SurfaceFrame> acquire_frame(const Gpu& gpu, WGPUTextureFormat view_format) {
   WGPUSurfaceTexture current;
   wgpuSurfaceGetCurrentTexture(gpu.surface.get(), &current);
   SurfaceFrame frame;
@@ -248,7 +339,7 @@ std::optional<SurfaceFrame> acquire_frame(const Gpu& gpu) {
     return std::nullopt;
   }
   if (!frame.texture) return std::nullopt;
-  frame.view = default_view(frame.texture.get());
+  frame.view = view_as(frame.texture.get(), view_format);
   return frame;
 }
 
@@ -342,6 +433,12 @@ Texture create_texture(const Gpu& gpu, const TextureSpec& spec) {
 
 TextureView default_view(WGPUTexture texture) {
   return TextureView(wgpuTextureCreateView(texture, nullptr));
+}
+
+TextureView view_as(WGPUTexture texture, WGPUTextureFormat format) {
+  WGPUTextureViewDescriptor descriptor;
+  descriptor.format = format;
+  return TextureView(wgpuTextureCreateView(texture, &descriptor));
 }
 
 void write_texture(const Gpu& gpu, WGPUTexture texture, std::uint32_t x, std::uint32_t y,

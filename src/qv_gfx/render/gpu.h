@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_gfx/render/native_window.h"
 #include "qv_gfx/render/webgpu.h"
 
 namespace qv::gpu {
@@ -87,12 +88,8 @@ struct Gpu {
   Queue queue;
   WGPULimits limits;  // what the device was granted
   std::string adapter_name;
-};
-
-// An X11 window, as SDL reports it.
-struct X11Window {
-  void* display = nullptr;
-  std::uint64_t window = 0;
+  std::string backend;         // "Vulkan", "OpenGL ES" ...
+  bool compatibility = false;  // the OpenGL ES Compatibility-mode fallback
 };
 
 // An OpenGL ES adapter in Compatibility mode with no window: sets EGL_PLATFORM=surfaceless when
@@ -101,12 +98,23 @@ std::optional<Gpu> start_headless(std::string* error = nullptr);
 // The same for a window: the surface is made first so the adapter can present to it.
 std::optional<Gpu> start_for_window(X11Window window, std::string* error = nullptr);
 
-// Formats the window surface offers, and our choice among them: sRGB first (the composite writes
-// linear colour), never BGRA8, which loses the device when multisampled on this driver.
-std::vector<WGPUTextureFormat> surface_formats(const Gpu& gpu);
-std::optional<WGPUTextureFormat> choose_surface_format(std::span<const WGPUTextureFormat> offered);
-void configure_surface(const Gpu& gpu, WGPUTextureFormat format, std::uint32_t width,
-                       std::uint32_t height);
+// What the window surface offers this adapter, in the surface's own order.
+struct SurfaceOffer {
+  std::vector<WGPUTextureFormat> formats;
+  std::vector<WGPUPresentMode> present_modes;
+};
+SurfaceOffer surface_offer(const Gpu& gpu);
+
+// How the surface is configured. Frames render through a view of `view_format`, which differs
+// from `format` only when the surface is linear and we draw through its sRGB twin.
+struct SurfaceConfig {
+  WGPUTextureFormat format = WGPUTextureFormat_RGBA8UnormSrgb;
+  WGPUTextureFormat view_format = WGPUTextureFormat_RGBA8UnormSrgb;
+  WGPUPresentMode present_mode = WGPUPresentMode_Fifo;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+void configure_surface(const Gpu& gpu, const SurfaceConfig& config);
 
 // The window's next texture to draw into. Nothing when the surface is out of date or lost (after
 // a resize, say): configure it again and try the next frame.
@@ -114,7 +122,7 @@ struct SurfaceFrame {
   Texture texture;
   TextureView view;
 };
-std::optional<SurfaceFrame> acquire_frame(const Gpu& gpu);
+std::optional<SurfaceFrame> acquire_frame(const Gpu& gpu, WGPUTextureFormat view_format);
 // Shows the acquired texture. This library build's present status means nothing, so there is none.
 void present(const Gpu& gpu);
 
@@ -144,6 +152,8 @@ struct TextureSpec {
 };
 Texture create_texture(const Gpu& gpu, const TextureSpec& spec);
 TextureView default_view(WGPUTexture texture);
+// A view of the whole texture in another format of the same family (its sRGB twin).
+TextureView view_as(WGPUTexture texture, WGPUTextureFormat format);
 
 // Writes a width x height region at (x, y) of mip 0 from tightly packed rows.
 void write_texture(const Gpu& gpu, WGPUTexture texture, std::uint32_t x, std::uint32_t y,

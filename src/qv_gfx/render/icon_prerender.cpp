@@ -1,8 +1,11 @@
-// Pre-renders every mesh into its cell of the icon atlas, once, when the renderer is created.
+// Pre-renders every mesh into its cell of the icon atlas: all at once when the renderer is
+// created, or a few per frame after the window shows its first picture.
 #include "qv_gfx/render/icon_prerender.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -79,23 +82,36 @@ MeshInstance icon_instance(const IconFraming& framing, const TintedIcon* tint) {
   return m;
 }
 
-void prerender_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
-                     std::span<const TintedIcon> tinted) {
+// The targets one icon is drawn into before it is scaled down into its atlas cell.
+struct IconStudio {
+  std::optional<Target> msaa;
+  Target resolve;
+  Target depth;
+  gpu::BindGroup post;
+  gpu::Buffer instance;
+};
+
+void IconStudioDeleter::operator()(IconStudio* studio) const { delete studio; }
+
+void queue_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
+                 std::span<const TintedIcon> tinted) {
   const WGPUTextureFormat hdr = r.config.hdr_format;
   const std::uint32_t samples = r.config.samples;
-  std::optional<Target> msaa;
+  auto studio = std::unique_ptr<IconStudio, IconStudioDeleter>(new IconStudio);
   if (samples >= 2) {
-    msaa = create_target(gpu, "icon msaa", hdr, samples, kIconRenderSide, kIconRenderSide, false);
+    studio->msaa =
+        create_target(gpu, "icon msaa", hdr, samples, kIconRenderSide, kIconRenderSide, false);
   }
-  const Target resolve =
+  studio->resolve =
       create_target(gpu, "icon resolve", hdr, 1, kIconRenderSide, kIconRenderSide, true);
-  const Target depth = create_target(gpu, "icon depth", kDepthFormat, samples, kIconRenderSide,
-                                     kIconRenderSide, false);
-  const gpu::BindGroup post = post_bind_group(gpu, "icon post", r.post_layout.get(),
-                                              resolve.view.get(), resolve.view.get(),
-                                              r.sampler.get());
-  const gpu::Buffer instance = gpu::create_buffer(
-      gpu, "icon inst", sizeof(MeshInstance), WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+  studio->depth = create_target(gpu, "icon depth", kDepthFormat, samples, kIconRenderSide,
+                                kIconRenderSide, false);
+  studio->post = post_bind_group(gpu, "icon post", r.post_layout.get(),
+                                 studio->resolve.view.get(), studio->resolve.view.get(),
+                                 r.sampler.get());
+  studio->instance = gpu::create_buffer(gpu, "icon inst", sizeof(MeshInstance),
+                                        WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+  r.icon_studio = std::move(studio);
 
   {
     WGPUCommandEncoderDescriptor descriptor;
@@ -116,36 +132,57 @@ void prerender_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> mes
     gpu::submit(gpu, std::move(encoder), "icon clear");
   }
 
+  // Framing needs the vertices, which the caller drops after start-up; keep only the result.
   const std::size_t count = std::min<std::size_t>(meshes.size(), kIconCells);
+  r.pending_icons.clear();
+  r.pending_icons.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
+    PendingIcon icon;
+    icon.mesh = i;
     const TintedIcon* tint = find_tint(tinted, i);
-    const std::array<float, 3>& direction = tint != nullptr ? kIconViewBust : kIconViewPlain;
-    const IconFraming framing = frame_icon(meshes[i], direction);
-    const IconCamera camera = icon_camera(framing, direction);
+    icon.bust = tint != nullptr;
+    if (tint != nullptr) icon.tint = *tint;
+    icon.framing = frame_icon(meshes[i], icon.bust ? kIconViewBust : kIconViewPlain);
+    r.pending_icons.push_back(icon);
+  }
+  r.next_icon = 0;
+}
 
-    SceneFrame studio;
-    studio.view_proj = camera.view_proj;
-    studio.cam_pos = {camera.eye.x, camera.eye.y, camera.eye.z};
-    studio.time = 0.0f;  // blinking lights are stored switched off
-    studio.sky_seed = 0.0f;
-    studio.star_color = {1.0f, 0.95f, 0.88f};
-    const Globals g = scene::make_globals(studio, kIconRenderSide, kIconRenderSide, 1.0f);
+void render_queued_icons(Renderer& r, const gpu::Gpu& gpu, std::size_t budget) {
+  if (!r.icon_studio) return;
+  IconStudio& studio = *r.icon_studio;
+  const std::size_t end = std::min(r.pending_icons.size(), r.next_icon + budget);
+  for (; r.next_icon < end; ++r.next_icon) {
+    const PendingIcon& icon = r.pending_icons[r.next_icon];
+    const std::uint32_t i = icon.mesh;
+    const std::array<float, 3>& direction = icon.bust ? kIconViewBust : kIconViewPlain;
+    const IconCamera camera = icon_camera(icon.framing, direction);
+
+    SceneFrame scene;
+    scene.view_proj = camera.view_proj;
+    scene.cam_pos = {camera.eye.x, camera.eye.y, camera.eye.z};
+    scene.time = 0.0f;  // blinking lights are stored switched off
+    scene.sky_seed = 0.0f;
+    scene.star_color = {1.0f, 0.95f, 0.88f};
+    const Globals g = scene::make_globals(scene, kIconRenderSide, kIconRenderSide, 1.0f);
     wgpuQueueWriteBuffer(gpu.queue.get(), r.globals.get(), 0, &g, sizeof g);
-    const MeshInstance inst = icon_instance(framing, tint);
-    wgpuQueueWriteBuffer(gpu.queue.get(), instance.get(), 0, &inst, sizeof inst);
+    const MeshInstance inst = icon_instance(icon.framing, icon.bust ? &icon.tint : nullptr);
+    wgpuQueueWriteBuffer(gpu.queue.get(), studio.instance.get(), 0, &inst, sizeof inst);
 
     WGPUCommandEncoderDescriptor descriptor;
     descriptor.label = gpu::text("icon");
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &descriptor));
     {
       gpu::RenderPass pass = gpu::begin_scene_pass(
-          encoder.get(), "icon scene", msaa ? msaa->view.get() : resolve.view.get(),
-          msaa ? resolve.view.get() : nullptr, {0.0, 0.0, 0.0, 0.0}, depth.view.get());
+          encoder.get(), "icon scene",
+          studio.msaa ? studio.msaa->view.get() : studio.resolve.view.get(),
+          studio.msaa ? studio.resolve.view.get() : nullptr, {0.0, 0.0, 0.0, 0.0},
+          studio.depth.view.get());
       const WGPURenderPassEncoder p = pass.get();
       wgpuRenderPassEncoderSetPipeline(p, r.pipeline(Pipe::kMesh));
       wgpuRenderPassEncoderSetBindGroup(p, 0, r.globals_for(Pipe::kMesh), 0, nullptr);
       wgpuRenderPassEncoderSetVertexBuffer(p, 0, r.mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderSetVertexBuffer(p, 1, instance.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, studio.instance.get(), 0, WGPU_WHOLE_SIZE);
       wgpuRenderPassEncoderSetIndexBuffer(p, r.mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
                                           WGPU_WHOLE_SIZE);
       const MeshRange& range = r.mesh_ranges[i];
@@ -172,11 +209,17 @@ void prerender_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> mes
                                        static_cast<float>(kIconCell), 0.0f, 1.0f);
       wgpuRenderPassEncoderSetPipeline(p, r.pipeline(Pipe::kIcon));
       wgpuRenderPassEncoderSetBindGroup(p, 0, r.globals_for(Pipe::kIcon), 0, nullptr);
-      wgpuRenderPassEncoderSetBindGroup(p, 1, post.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, studio.post.get(), 0, nullptr);
       wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
       wgpuRenderPassEncoderEnd(p);
     }
     gpu::submit(gpu, std::move(encoder), "icon");
+  }
+  if (r.next_icon >= r.pending_icons.size()) {
+    r.icon_studio.reset();
+    r.pending_icons.clear();
+    r.pending_icons.shrink_to_fit();
+    r.next_icon = 0;
   }
 }
 

@@ -144,7 +144,8 @@ void write_instances(InstanceBuffer& target, const gpu::Gpu& gpu,
 
 std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConfig& config,
                                          std::span<const Mesh> meshes,
-                                         std::span<const TintedIcon> tinted, std::string* error) {
+                                         std::span<const TintedIcon> tinted, std::string* error,
+                                         IconTiming icons) {
   gpu::push_error_scope(gpu);
   Renderer r;
   r.config = config;
@@ -174,12 +175,17 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
   }
 
   gpu::push_error_scope(gpu);
-  prerender_icons(r, gpu, meshes, tinted);
+  queue_icons(r, gpu, meshes, tinted);
+  if (icons == IconTiming::AtCreation) render_queued_icons(r, gpu, r.pending_icons.size());
   if (auto message = gpu::pop_error_scope(gpu)) {
     if (error != nullptr) *error = "icon pre-render: " + *message;
     return std::nullopt;
   }
   return r;
+}
+
+void Renderer::prerender_icons(const gpu::Gpu& gpu, std::size_t count) {
+  render_queued_icons(*this, gpu, count);
 }
 
 void Renderer::resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height) {

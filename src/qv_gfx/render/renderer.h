@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "qv_gfx/meshgen/mesh.h"
 #include "qv_gfx/render/render_plan.h"
 #include "qv_gfx/render/render_targets.h"
+#include "qv_gfx/render/icon_prerender.h"
 #include "qv_gfx/render/scene.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -76,6 +78,22 @@ inline constexpr std::uint32_t kIconAtlasSide = 2048;
 inline constexpr std::uint32_t kIconCell = 128;
 inline constexpr std::uint32_t kIconGridCells = 16;
 
+// One icon still to pre-render: its framing is all that is left of the mesh's vertices.
+struct PendingIcon {
+  std::uint32_t mesh = 0;
+  bool bust = false;
+  TintedIcon tint{};
+  IconFraming framing;
+};
+struct IconStudio;
+struct IconStudioDeleter {
+  void operator()(IconStudio* studio) const;
+};
+
+// When the icon atlas is filled: inside create(), or step by step through prerender_icons()
+// (the window shows its first picture sooner; the atlas fills over the first frames).
+enum class IconTiming : std::uint8_t { AtCreation, Deferred };
+
 struct Renderer {
   RendererConfig config;  // width and height follow resize()
 
@@ -125,13 +143,22 @@ struct Renderer {
   InstanceBuffer lines;
   InstanceBuffer ui;
 
+  std::vector<PendingIcon> pending_icons;  // empty once the atlas is complete
+  std::size_t next_icon = 0;
+  std::unique_ptr<IconStudio, IconStudioDeleter> icon_studio;
+
   // Builds everything and pre-renders the icon atlas. Mesh id = index in `meshes`; a mesh named
   // by a TintedIcon gets a hologram icon. Nothing when the device refused any of it (a shader
   // that does not compile, say), with the device's message in *error.
   static std::optional<Renderer> create(const gpu::Gpu& gpu, const RendererConfig& config,
                                         std::span<const Mesh> meshes,
                                         std::span<const TintedIcon> tinted,
-                                        std::string* error = nullptr);
+                                        std::string* error = nullptr,
+                                        IconTiming icons = IconTiming::AtCreation);
+
+  // Pre-renders up to `count` more icons of a deferred atlas; nothing once it is complete.
+  void prerender_icons(const gpu::Gpu& gpu, std::size_t count);
+  bool icons_pending() const { return !pending_icons.empty(); }
 
   // Rebuilds the targets for a new size (at least 1 x 1); the same size changes nothing.
   void resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height);
@@ -158,7 +185,9 @@ struct Renderer {
 void create_pipelines(Renderer& renderer, const gpu::Gpu& gpu);
 // The "srgb frame" of the current size, only for a target format that is not sRGB.
 void create_encode_source(Renderer& renderer, const gpu::Gpu& gpu);
-void prerender_icons(Renderer& renderer, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
-                     std::span<const TintedIcon> tinted);
+// Clears the icon atlas and queues one icon per mesh; render_queued_icons draws them.
+void queue_icons(Renderer& renderer, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
+                 std::span<const TintedIcon> tinted);
+void render_queued_icons(Renderer& renderer, const gpu::Gpu& gpu, std::size_t budget);
 
 }  // namespace qv

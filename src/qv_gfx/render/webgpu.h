@@ -38,6 +38,8 @@ inline constexpr std::size_t WGPU_STRLEN = SIZE_MAX;
 inline constexpr std::uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
 inline constexpr std::size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
 inline constexpr std::uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_LIMIT_U32_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint64_t WGPU_LIMIT_U64_UNDEFINED = UINT64_MAX;
 inline constexpr std::uint32_t WGPU_MIP_LEVEL_COUNT_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint32_t WGPU_ARRAY_LAYER_COUNT_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
@@ -218,6 +220,7 @@ enum WGPUStoreOp : std::uint32_t {
 enum WGPUPresentMode : std::uint32_t {
   WGPUPresentMode_Undefined = 0x00000000,
   WGPUPresentMode_Fifo = 0x00000001,
+  WGPUPresentMode_FifoRelaxed = 0x00000002,
 };
 
 enum WGPUCompositeAlphaMode : std::uint32_t {

@@ -1,0 +1,84 @@
+// The game's handle on the GPU: a started device with the renderer, drawing either into the
+// game window or into an off-screen picture. The WebGPU library's types stay behind this file;
+// the game hands it scenes and interface batches and gets pixels or presented frames back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/render/native_window.h"
+#include "qv_gfx/render/scene.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::gfx {
+
+// Why the GPU could not start: the step ("surface", "No GPU adapter found", "device",
+// "surface config", "size", "renderer") and the library's own words.
+struct DisplayFailure {
+  std::string step;
+  std::string detail;
+};
+
+// What was chosen, for the start-up line the game prints.
+struct DisplayReport {
+  std::string backend;  // "Vulkan", "OpenGL ES" ...
+  std::string adapter;
+  bool fallback = false;  // the OpenGL ES Compatibility-mode fallback
+  std::string surface_format;
+  std::string hdr_format;
+  std::uint32_t samples = 4;
+
+  std::string line() const;  // "GPU: OpenGL ES (llvmpipe ...), fallback; scene Rgba8Unorm x4 ..."
+};
+
+struct DisplayState;
+
+class Display {
+ public:
+  // The device on the window's surface and the renderer with every mesh; the icon atlas fills
+  // over the first frames (see draw_icons).
+  static std::variant<std::unique_ptr<Display>, DisplayFailure> for_window(
+      gpu::X11Window window, std::uint32_t width, std::uint32_t height,
+      std::span<const Mesh> meshes, std::span<const TintedIcon> tints);
+  // A headless device drawing width x height pictures; the icon atlas is complete on return.
+  // "size" when the device cannot hold or read back a picture that big.
+  static std::variant<std::unique_ptr<Display>, DisplayFailure> offscreen(
+      std::uint32_t width, std::uint32_t height, std::span<const Mesh> meshes,
+      std::span<const TintedIcon> tints);
+
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+  ~Display();
+
+  const DisplayReport& report() const;
+  std::uint32_t width() const;
+  std::uint32_t height() const;
+
+  // A new client size (at least 1 x 1); the same size changes nothing.
+  void resize(std::uint32_t width, std::uint32_t height);
+
+  // Window: renders the frame into the surface's next texture and presents it. False when the
+  // surface was out of date (it is configured again; the next frame will show).
+  bool present(SceneFrame& scene, UiBatch& ui);
+  // Off-screen: renders the frame into the picture; read() copies the last one back as RGBA rows.
+  void render(SceneFrame& scene, UiBatch& ui);
+  std::optional<std::vector<std::uint8_t>> read();
+
+  // Pre-renders up to `count` more icons into the atlas; true once it is complete.
+  bool draw_icons(std::size_t count);
+
+  // The device's latest error message, for failures found after start-up.
+  std::string last_error() const;
+
+ private:
+  explicit Display(std::unique_ptr<DisplayState> state);
+  std::unique_ptr<DisplayState> state_;
+};
+
+}  // namespace qv::gfx
