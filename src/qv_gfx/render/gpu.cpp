@@ -71,13 +71,6 @@ struct AdapterAnswer {
   std::string message;
 };
 
-// QV_GPU=compat skips the platform's adapter and goes straight to OpenGL ES in Compatibility
-// mode, for machines whose full adapter misbehaves.
-bool compat_only() {
-  const char* value = std::getenv("QV_GPU");
-  return value != nullptr && std::string_view(value) == "compat";
-}
-
 // Every limit left to the library's defaults.
 WGPULimits undefined_limits() {
   WGPULimits l;
@@ -169,8 +162,7 @@ std::optional<Gpu> start(Gpu gpu, std::string* error) {
   full.powerPreference = WGPUPowerPreference_HighPerformance;
   full.compatibleSurface = gpu.surface.get();
   std::string full_message;
-  std::optional<Adapter> adapter;
-  if (!compat_only()) adapter = request_adapter(gpu, full, &full_message);
+  std::optional<Adapter> adapter = request_adapter(gpu, full, &full_message);
   // The library's "Null" back-end draws nothing; it is only there for its own tests.
   if (adapter && adapter_backend(adapter->get()) == WGPUBackendType_Null) {
     full_message = "only the Null back-end answered";
