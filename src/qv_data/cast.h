@@ -1,4 +1,5 @@
-// The speaking cast and its lines: announcer alerts and ship acknowledgements.
+// The speaking cast and its lines: the campaign's characters, their voiced-line keys, announcer
+// alerts and ship acknowledgements.
 //
 // Everything here is static content in plain text. The voice-line export tool renders it into
 // the pre-recorded clips, and at run time the same keys name those clips, so a key spelled here
@@ -14,6 +15,57 @@
 #include <vector>
 
 namespace qv::cast {
+
+// ---- The cast -------------------------------------------------------------------------------
+// The fourteen speaking characters of the campaign. A name is the key of every lookup and is
+// compared byte for byte: no trimming, no case folding.
+
+struct CastMember {
+  std::string name;    // display name
+  std::string title;   // the line shown under the name on the subtitle panel
+  std::string voice;   // "cb:" or "parler:" + a voice name, or speech-model presets joined by ","
+  std::string effect;  // voice effect key: vault, radio, alien, chorus, echo, clean or cold
+  float speed = 1.0f;  // speaking-rate factor, 1 = normal
+  std::uint32_t portrait = 0;                // procedural bust 0..8 when no painted portrait exists
+  std::array<float, 3> color{0.6f, 0.8f, 1.0f};  // subtitle accent, red, green, blue
+};
+
+// Subtitle accent of a speaker outside the cast.
+inline constexpr std::array<float, 3> kStrangerColor = {0.6f, 0.8f, 1.0f};
+
+// The cast in table order. A fresh list on every call.
+std::vector<CastMember> cast_table();
+
+// A copy of the member with exactly this name; nothing for anyone else.
+std::optional<CastMember> find_cast(std::string_view name);
+
+// ---- Voiced lines ---------------------------------------------------------------------------
+// Every line a cast member speaks (in a film, a mission cue or a mission's own script) has a key
+// from the speaker and the text; the dialogue clip is "voice/" + key. Nothing is normalised
+// before hashing, so a changed comma is a different clip.
+
+struct VoicedLine {
+  std::string speaker;  // always a cast member's name in all_voiced_lines
+  std::string text;
+};
+
+// 16 lower-case hexadecimal digits of 64-bit FNV-1a over the speaker, one "|" byte and the text.
+// The voice engine keys its synthesised lines the same way, with "voice|effect" as the speaker.
+std::string voice_line_key(std::string_view speaker, std::string_view text);
+
+// Appends (speaker, text) unless the speaker is not in the cast or the pair is already listed.
+void add_voiced_line(std::vector<VoicedLine>& lines, std::string_view speaker,
+                     std::string_view text);
+
+// Every voiced line of the campaign, each once, in first-occurrence order: the films and cues of
+// the default campaign's missions in index order, then every Say of every mission variant.
+// Builds the campaign many times over: for the export tool and the clip preloader, not a frame.
+std::vector<VoicedLine> all_voiced_lines();
+
+// The delivery a line is rendered with: "determined", "wry", "warm", "menace", "grief",
+// "anger", "awe", "urgent", "cold", "fear" or "calm". Known phrases decide first, in a fixed
+// order; then a few speakers have a manner of their own; everything else is calm.
+std::string_view line_mood(std::string_view speaker, std::string_view text);
 
 // ---- Announcer ------------------------------------------------------------------------------
 // A voice that reports game events in the manner of the player's faction. Clips are named

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "audio_fixtures.h"
+#include "qv_data/cast.h"
 #include "qv_game/audio/clip_library.h"
-#include "qv_game/voice/line_key.h"
 #include "qv_game/audio/wav.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST(ClipLibrary, PreloadOrder) {
   const std::vector<qv::VoicedLine> lines = {{"Admiral Vance", "Hold the line."}, {"a", "b"}};
   const auto names = qv::audio::preload_list(lines);
   ASSERT_EQ(names.size(), 2u + 105u + 66u);
-  EXPECT_EQ(names[0], "voice/" + qv::audio::voiced_line_key("Admiral Vance", "Hold the line."));
+  EXPECT_EQ(names[0], "voice/" + qv::cast::voice_line_key("Admiral Vance", "Hold the line."));
   EXPECT_EQ(names[2], "barks/compact_select_0");
   EXPECT_EQ(names[3], "barks/compact_select_1");
   EXPECT_EQ(names[17], "announcer/compact_construction_complete");
@@ -170,13 +170,6 @@ TEST(ClipLibrary, PreloadOrder) {
   EXPECT_TRUE(std::count(names.begin(), names.end(), "barks/brood_annoyed_2"));
   EXPECT_FALSE(std::any_of(names.begin(), names.end(),
                            [](const std::string& n) { return n.starts_with("announcer/brood"); }));
-}
-
-TEST(ClipLibrary, LineKeyIsFnv1aOverSpeakerBarAndText) {
-  // The five bytes a|b|c; the published FNV-1a 64 offset basis and prime.
-  EXPECT_EQ(qv::audio::voiced_line_key("a|b", "c"), "e689323f6a5f21c7");
-  EXPECT_EQ(qv::audio::voiced_line_key("", "").size(), 16u);
-  EXPECT_NE(qv::audio::voiced_line_key("a|b", "C"), qv::audio::voiced_line_key("a|b", "c"));
 }
 
 TEST_F(OggFixture, LoaderFillsTheLibraryAndSkipsBadFiles) {

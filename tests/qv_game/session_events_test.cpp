@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/voice/line_key.h"
+#include "qv_data/cast.h"
 #include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
@@ -129,7 +129,7 @@ TEST(EventVoice, MissionLinesAreVoicedOnlyForTheCast) {
   post(s, event::MissionText{"Stranger", "Who goes there?"});
   EXPECT_EQ(
       s.voice_queue,
-      (std::vector<std::string>{"voice/" + audio::voiced_line_key("Vance", "Hold the gate")}));
+      (std::vector<std::string>{"voice/" + cast::voice_line_key("Vance", "Hold the gate")}));
   ASSERT_EQ(s.transmissions.size(), 3u);
   EXPECT_EQ(s.transmissions[1].speaker, "Vance");
   EXPECT_EQ(s.sounds.size(), 3u);  // one alert beep per line

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "qv_data/cast.h"
-#include "qv_game/voice/line_key.h"
 
 namespace qv {
 
@@ -40,7 +39,7 @@ std::vector<std::string> preload_list(std::span<const VoicedLine> voiced_lines) 
   std::vector<std::string> names;
   names.reserve(voiced_lines.size() + 171);
   for (const VoicedLine& line : voiced_lines) {
-    names.push_back("voice/" + voiced_line_key(line.speaker, line.text));
+    names.push_back("voice/" + cast::voice_line_key(line.speaker, line.text));
   }
   for (std::string_view voice : kAckVoices) {
     for (std::string_view kind : cast::kAckKinds) {

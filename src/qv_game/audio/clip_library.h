@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qv_data/cast.h"
 #include "qv_game/audio/clip.h"
 
 namespace qv {
@@ -37,10 +38,7 @@ class ClipLibrary {
 };
 
 // One scripted line of dialogue: who speaks it and what is said.
-struct VoicedLine {
-  std::string speaker;
-  std::string text;
-};
+using VoicedLine = cast::VoicedLine;
 
 namespace audio {
 

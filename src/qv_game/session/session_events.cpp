@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "qv_data/cast.h"
 #include "qv_game/session/combat_visuals.h"
-#include "qv_game/voice/line_key.h"
 #include "qv_game/session/session.h"
 
 namespace qv {
@@ -188,7 +188,7 @@ struct SecondPass {
   }
   void operator()(event::MissionText& e) {
     if (s.speech.in_cast && s.speech.in_cast(e.heading)) {
-      s.voice_queue.push_back("voice/" + audio::voiced_line_key(e.heading, e.text));
+      s.voice_queue.push_back("voice/" + cast::voice_line_key(e.heading, e.text));
     }
     s.add_transmission(std::move(e.heading), std::move(e.text));
   }

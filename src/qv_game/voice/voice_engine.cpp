@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qv_game/voice/line_key.h"
+#include "qv_data/cast.h"
 
 namespace qv::voice_engine {
 namespace {
@@ -22,7 +22,7 @@ std::string clip_key(std::string_view voice, std::string_view effect, std::strin
   std::string speaker(voice);
   speaker.push_back('|');
   speaker.append(effect);
-  return "dyn_" + audio::voiced_line_key(speaker, text);
+  return "dyn_" + cast::voice_line_key(speaker, text);
 }
 
 std::unique_ptr<VoiceEngine> start(const std::filesystem::path&) {
