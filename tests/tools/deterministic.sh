@@ -13,6 +13,7 @@ mkdir "$out/a" "$out/b"
 "$here/dumps.sh" "$bin" "$out/b"
 diff -r "$out/a" "$out/b"
 [[ -s "$out/a/defs.txt" ]]
+[[ -s "$out/a/campaign_variants.txt" ]]
 if [[ -n "${QV_DUMP_REF:-}" ]]; then
   diff -r "$QV_DUMP_REF" "$out/a"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes the developer dumps (every definition, maps of several shapes, skirmish hash lines) into a
-# folder; only lines that must not change between runs or builds (no timings).
+# Writes the developer dumps (every definition, maps of several shapes, skirmish hash lines, the
+# campaign and its branch variants) into a folder; only lines that must not change between runs or
+# builds (no timings).
 set -euo pipefail
 bin=$1
 dir=$2
@@ -13,3 +14,6 @@ done
 "$bin/simdump" --seed 4 --players 2 --systems 1 --ticks 3000 --every 20 --script 1 >"$dir/sim_4_2_1_script.txt"
 "$bin/simdump" --seed 9 --players 8 --systems 8 --ticks 600 --every 10 >"$dir/sim_9_8_8.txt"
 "$bin/skirmish" --players 2 --systems 2 --seed 3 --ticks 4000 --hash-every 200 | grep '^hash' >"$dir/skirmish_2_2_3.txt"
+"$bin/campaigndump" >"$dir/campaign.txt"
+"$bin/campaigndump" --choices 2010101 >"$dir/campaign_2010101.txt"
+"$bin/campaigndump" --variants >"$dir/campaign_variants.txt"
