@@ -21,6 +21,14 @@ constexpr std::int64_t saturate_by_sign(std::int64_t a) { return a > 0 ? kI64Max
 constexpr std::uint64_t magnitude(std::int64_t v) {
   return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
+
+// (a << 16) / b truncated toward zero, low word kept; b != 0. Values of the game's size fit a
+// 64-bit division, which gives the same quotient as the 128-bit one at a fraction of its cost.
+std::int64_t div_shifted(std::int64_t a, std::int64_t b) {
+  constexpr std::int64_t kFits = std::int64_t{1} << (63 - Fixed::kFracBits);
+  if (a > -kFits && a < kFits) return (a * Fixed::kOne) / b;
+  return low64((static_cast<I128>(a) * Fixed::kOne) / b);
+}
 }  // namespace
 
 std::int64_t div_trunc(std::int64_t a, std::int64_t b) {
@@ -32,7 +40,7 @@ std::int64_t div_trunc(std::int64_t a, std::int64_t b) {
 Fixed operator/(Fixed a, Fixed b) {
   if (b.raw == 0) return Fixed{saturate_by_sign(a.raw)};
   // |a << 16| < 2^79, so the 128-bit quotient itself can never overflow; only its low word is kept.
-  return Fixed{low64((static_cast<I128>(a.raw) * Fixed::kOne) / b.raw)};
+  return Fixed{div_shifted(a.raw, b.raw)};
 }
 
 Fixed operator/(Fixed a, std::int64_t n) { return Fixed{div_trunc(a.raw, n)}; }
@@ -73,14 +81,13 @@ Fixed Vec2::length() const {
 Vec2 Vec2::normalized() const {
   const Fixed len = length();
   if (len.raw == 0) return {};
-  return {Fixed{low64((static_cast<I128>(x.raw) * Fixed::kOne) / len.raw)},
-          Fixed{low64((static_cast<I128>(y.raw) * Fixed::kOne) / len.raw)}};
+  return {Fixed{div_shifted(x.raw, len.raw)}, Fixed{div_shifted(y.raw, len.raw)}};
 }
 
 Vec2 Vec2::scaled_to(Fixed max) const {
   const Fixed len = length();
   if (len <= max || len.raw <= 0) return *this;
-  const Fixed ratio{low64((static_cast<I128>(max.raw) * Fixed::kOne) / len.raw)};
+  const Fixed ratio{div_shifted(max.raw, len.raw)};
   return {x * ratio, y * ratio};
 }
 
@@ -146,11 +153,12 @@ Angle16 atan2(Fixed x, Fixed y) {
   // Normalise so the larger magnitude has its top bit at bit 39: the same precision at any scale.
   const std::uint64_t m = std::max(magnitude(x.raw), magnitude(y.raw));
   const int c = std::countl_zero(m);
-  I128 X = x.raw;
-  I128 Y = y.raw;
+  // Below 2^41 in magnitude through every step below, so 64 bits hold them exactly.
+  std::int64_t X = x.raw;
+  std::int64_t Y = y.raw;
   if (c > 24) {
-    X *= I128{1} << (c - 24);
-    Y *= I128{1} << (c - 24);
+    X *= std::int64_t{1} << (c - 24);
+    Y *= std::int64_t{1} << (c - 24);
   } else if (c < 24) {
     X >>= 24 - c;
     Y >>= 24 - c;
@@ -158,19 +166,19 @@ Angle16 atan2(Fixed x, Fixed y) {
   std::uint32_t acc = 0;  // 2^32 per turn; wraps naturally
   if (X < 0) {
     if (Y >= 0) {
-      const I128 t = X;
+      const std::int64_t t = X;
       X = Y;
       Y = -t;
       acc = 0x40000000u;
     } else {
-      const I128 t = X;
+      const std::int64_t t = X;
       X = -Y;
       Y = t;
       acc = 0xC0000000u;
     }
   }
   for (int i = 0; i < 24; ++i) {
-    const I128 old_x = X;
+    const std::int64_t old_x = X;
     if (Y > 0) {
       X += Y >> i;
       Y -= old_x >> i;
@@ -188,6 +196,15 @@ Angle16 atan2_alt(Fixed y, Fixed x) { return atan2(x, y); }
 
 U128 isqrt(U128 n) {
   if (n == 0) return 0;
+  if (static_cast<std::uint64_t>(n >> 64) == 0) {
+    // Squared distances below 65 km take this path. The hardware square root only guesses; the
+    // integer steps settle on the one exact answer whatever the guess's rounding was.
+    const auto m = static_cast<std::uint64_t>(n);
+    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(m)));
+    while (static_cast<U128>(r) * r > m) --r;
+    while (static_cast<U128>(r + 1) * (r + 1) <= m) ++r;
+    return r;
+  }
   const int high = static_cast<std::uint64_t>(n >> 64) != 0
                        ? 128 - std::countl_zero(static_cast<std::uint64_t>(n >> 64))
                        : 64 - std::countl_zero(static_cast<std::uint64_t>(n));

@@ -66,13 +66,10 @@ Fixed UnitDef::max_weapon_range() const {
   return best;
 }
 
-const UnitDef& Defs::unit(std::uint16_t id) const {
-  if (id >= units.size()) {
-    std::fprintf(stderr, "Defs::unit: definition id %u is beyond the %zu definitions\n",
-                 static_cast<unsigned>(id), units.size());
-    std::abort();
-  }
-  return units[id];
+void Defs::bad_unit(std::uint16_t id) const {
+  std::fprintf(stderr, "Defs::unit: definition id %u is beyond the %zu definitions\n",
+               static_cast<unsigned>(id), units.size());
+  std::abort();
 }
 
 std::optional<std::uint16_t> Defs::def_for(std::uint8_t faction, std::uint8_t category) const {

@@ -183,7 +183,10 @@ struct Defs {
 
   // The definition with that id. Ids come from Defs itself; a bad one is a programming error and
   // aborts with a message rather than reading past the list.
-  const UnitDef& unit(std::uint16_t id) const;
+  const UnitDef& unit(std::uint16_t id) const {
+    if (id >= units.size()) [[unlikely]] bad_unit(id);
+    return units[id];
+  }
   // The first definition, in id order, of that faction and category.
   std::optional<std::uint16_t> def_for(std::uint8_t faction, std::uint8_t category) const;
   std::optional<std::uint16_t> def_for(std::uint8_t faction, UnitCategory category) const {
@@ -197,6 +200,9 @@ struct Defs {
   std::uint8_t slot_width(std::uint16_t id) const;
 
   friend bool operator==(const Defs&, const Defs&) = default;
+
+ private:
+  [[noreturn]] void bad_unit(std::uint16_t id) const;
 };
 
 namespace defs {

@@ -62,24 +62,6 @@ Fixed take(Fixed& from, Fixed wanted) {
   return t;
 }
 
-// The nearest complete hub or refinery of the harvester's owner in its system.
-std::optional<std::uint32_t> nearest_depot(const World& w, const Entity& h) {
-  std::optional<std::uint32_t> best;
-  U128 best_d = 0;
-  for (std::uint32_t i = 0; i < w.entities.size(); ++i) {
-    const Entity& e = w.entities[i];
-    if (!e.alive || !e.complete() || e.owner != h.owner || e.system != h.system) continue;
-    const std::uint8_t c = w.def_of(e).category;
-    if (c != UnitCategory::Hub && c != UnitCategory::Refinery) continue;
-    const U128 d = distance_squared(e.pos, h.pos);
-    if (!best || d < best_d) {
-      best = i;
-      best_d = d;
-    }
-  }
-  return best;
-}
-
 // Whether the source an order names is spent (a source that does not exist counts as spent).
 bool source_spent(const World& w, const order::Harvest& o) {
   if (o.system >= w.map.systems.size()) return true;
@@ -92,7 +74,7 @@ bool source_spent(const World& w, const order::Harvest& o) {
 
 void deliver(World& w, std::uint32_t slot, const order::Harvest& o) {
   Entity& h = w.entities[slot];
-  const std::optional<std::uint32_t> depot = nearest_depot(w, h);
+  const std::optional<std::uint32_t> depot = w.nearest_depot(h.owner, h.system, h.pos);
   if (!depot || !within(w.entities[*depot].pos, h.pos, kDeliveryReach)) return;
 
   const bool refinery = w.def_of(w.entities[*depot]).category == UnitCategory::Refinery;

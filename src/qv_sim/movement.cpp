@@ -51,20 +51,9 @@ bool is_mover(const UnitDef& d) {
 
 // The nearest complete hub or refinery of the harvester's owner in its system.
 std::optional<Destination> drop_off(const World& w, const Entity& e) {
-  const Entity* best = nullptr;
-  U128 best_d2 = 0;
-  for (const Entity& o : w.entities) {
-    if (!o.alive || o.owner != e.owner || o.system != e.system || !o.complete()) continue;
-    const std::uint8_t c = w.def_of(o).category;
-    if (c != UnitCategory::Hub && c != UnitCategory::Refinery) continue;
-    const U128 d2 = distance_squared(o.pos, e.pos);
-    if (best == nullptr || d2 < best_d2) {
-      best = &o;
-      best_d2 = d2;
-    }
-  }
-  if (best == nullptr) return std::nullopt;
-  return Destination{best->pos, kDropOffArrival, e.system};
+  const std::optional<std::uint32_t> depot = w.nearest_depot(e.owner, e.system, e.pos);
+  if (!depot) return std::nullopt;
+  return Destination{w.entities[*depot].pos, kDropOffArrival, e.system};
 }
 
 std::optional<Destination> mining_site(const World& w, const order::Harvest& h) {
@@ -168,7 +157,7 @@ void jump(World& w, Entity& e, std::uint16_t to, Vec2 far_mouth) {
   w.events.emplace_back(event::WormholeJump{e.owner, from, to});
 }
 
-void move_one(World& w, std::uint32_t slot, std::vector<std::uint32_t>& scratch) {
+void move_one(World& w, std::uint32_t slot) {
   Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
   const Fixed top = d.speed * tech::speed_multiplier(w, slot);
@@ -201,13 +190,12 @@ void move_one(World& w, std::uint32_t slot, std::vector<std::uint32_t>& scratch)
     }
   }
 
-  steer(w, slot, wish, top, scratch);
+  steer(w, slot, wish, top);
 }
 
 }  // namespace
 
 void run(World& w) {
-  std::vector<std::uint32_t> scratch;
   for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
     Entity& e = w.entities[slot];
     if (!e.alive || !is_mover(w.def_of(e))) continue;
@@ -217,7 +205,7 @@ void run(World& w) {
     }
     if (e.stun > 0) continue;
     if (e.system >= w.map.systems.size() || e.system >= w.grids.size()) continue;
-    move_one(w, slot, scratch);
+    move_one(w, slot);
   }
 }
 

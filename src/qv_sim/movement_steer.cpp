@@ -29,23 +29,24 @@ Vec2 away_from(Vec2 own, Vec2 other, std::uint32_t slot) {
 }
 
 // The sum of every push away from neighbours, bodies and the star; (0, 0) when nothing is near.
-Vec2 separation(const World& w, std::uint32_t slot, std::vector<std::uint32_t>& scratch) {
+Vec2 separation(const World& w, std::uint32_t slot) {
   const Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
   const System& sys = w.map.systems[e.system];
   Vec2 push;
 
-  w.grids[e.system].query(e.pos.x, e.pos.y, d.radius * 3, scratch);
-  for (const std::uint32_t other : scratch) {
-    if (other == slot) continue;
+  // Pushes add up the same in any order (sums wrap, never saturate), so the cells are walked as
+  // they lie instead of being merged into slot order.
+  w.grids[e.system].visit(e.pos.x, e.pos.y, d.radius * 3, [&](std::uint32_t other) {
+    if (other == slot) return;
     const Entity& o = w.entities[other];
-    if (!o.alive) continue;
+    if (!o.alive) return;
     const UnitDef& od = w.def_of(o);
-    if (distance_squared(e.pos, o.pos) >= squared(d.radius + od.radius)) continue;
+    if (distance_squared(e.pos, o.pos) >= squared(d.radius + od.radius)) return;
     const Vec2 u = away_from(e.pos, o.pos, slot);
     // Platforms do not give way, so ships leave them faster than they leave each other.
     push += od.is_platform() ? u * 2 : u * kHalf;
-  }
+  });
 
   for (const Body& b : sys.bodies) {
     if (distance_squared(e.pos, b.pos) <= squared(b.radius + d.radius + kBodyMargin)) {
@@ -73,9 +74,8 @@ void turn(Entity& e, const UnitDef& d) {
 
 }  // namespace
 
-void steer(World& w, std::uint32_t slot, Wish wish, Fixed top_speed,
-           std::vector<std::uint32_t>& scratch) {
-  const Vec2 push = separation(w, slot, scratch);
+void steer(World& w, std::uint32_t slot, Wish wish, Fixed top_speed) {
+  const Vec2 push = separation(w, slot);
   Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
 

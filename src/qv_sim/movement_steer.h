@@ -23,8 +23,7 @@ struct Wish {
 };
 
 // Moves the mover in `slot` one tick: separation, velocity within its acceleration and top
-// speed, facing and the system edge. `scratch` is reused for grid queries.
-void steer(World& world, std::uint32_t slot, Wish wish, Fixed top_speed,
-           std::vector<std::uint32_t>& scratch);
+// speed, facing and the system edge.
+void steer(World& world, std::uint32_t slot, Wish wish, Fixed top_speed);
 
 }  // namespace qv::movement

@@ -22,18 +22,6 @@ void drop_expired_area_effects(World& w) {
   std::erase_if(w.area_effects, [&](const AreaEffect& a) { return w.tick >= a.expiry; });
 }
 
-void rebuild_grids(World& w) {
-  for (SpatialGrid& g : w.grids) {
-    for (auto& cell : g.cells) cell.clear();
-  }
-  for (const Entity& e : w.entities) {
-    if (!e.alive || e.jump_timer != 0 || e.system >= w.grids.size()) continue;
-    SpatialGrid& g = w.grids[e.system];
-    if (g.cells.empty()) continue;
-    g.cells[g.cell_of(e.pos.x, e.pos.y)].push_back(e.id.index);
-  }
-}
-
 void count_down_timers(World& w) {
   for (Entity& e : w.entities) {
     if (!e.alive) continue;
@@ -164,7 +152,7 @@ void World::tick_once(const std::vector<Command>& commands) {
     update_command_points();
     update_supply();
   }
-  rebuild_grids(*this);
+  rebuild_grids();
   think(*this);
   production::run_queues(*this);
   production::run_research(*this);

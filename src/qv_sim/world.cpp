@@ -87,6 +87,10 @@ EntityId World::spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t syste
   e.production.swap(slot.production);
   e.production.clear();
   slot = std::move(e);
+  if (d.category == UnitCategory::Hub || d.category == UnitCategory::Refinery) {
+    const auto at = std::lower_bound(depot_roster.begin(), depot_roster.end(), index);
+    if (at == depot_roster.end() || *at != index) depot_roster.insert(at, index);
+  }
   return slot.id;
 }
 
@@ -143,20 +147,82 @@ std::size_t SpatialGrid::cell_of(Fixed x, Fixed y) const {
   return r * width + c;
 }
 
+void SpatialGrid::clear() {
+  for (const std::uint32_t c : occupied) cells[c].clear();
+  occupied.clear();
+}
+
+void SpatialGrid::file(std::uint32_t slot, Fixed x, Fixed y) {
+  const std::size_t c = cell_of(x, y);
+  if (cells[c].empty()) occupied.push_back(static_cast<std::uint32_t>(c));
+  cells[c].push_back(slot);
+}
+
+SpatialGrid::CellRange SpatialGrid::cell_range(Fixed x, Fixed y, Fixed r) const {
+  if (width == 0) return {1, 0, 1, 0};  // no cells: an empty range
+  return {static_cast<std::uint64_t>(grid_index(x - r, origin_x, cell_size, width)),
+          static_cast<std::uint64_t>(grid_index(x + r, origin_x, cell_size, width)),
+          static_cast<std::uint64_t>(grid_index(y - r, origin_y, cell_size, width)),
+          static_cast<std::uint64_t>(grid_index(y + r, origin_y, cell_size, width))};
+}
+
 void SpatialGrid::query(Fixed x, Fixed y, Fixed r, std::vector<std::uint32_t>& out) const {
   out.clear();
-  if (width == 0) return;
-  const std::int64_t c0 = grid_index(x - r, origin_x, cell_size, width);
-  const std::int64_t c1 = grid_index(x + r, origin_x, cell_size, width);
-  const std::int64_t r0 = grid_index(y - r, origin_y, cell_size, width);
-  const std::int64_t r1 = grid_index(y + r, origin_y, cell_size, width);
-  for (std::int64_t row = r0; row <= r1; ++row) {
-    for (std::int64_t col = c0; col <= c1; ++col) {
-      const auto& cell = cells[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)];
+  // Each cell is an ascending run. Appending the runs and merging neighbouring runs pairwise gives
+  // the ascending list a sort would, without sorting what is already in order.
+  static thread_local std::vector<std::size_t> runs;  // run boundaries in `out`
+  static thread_local std::vector<std::uint32_t> merged;
+  runs.assign(1, 0);
+  const CellRange c = cell_range(x, y, r);
+  for (std::uint64_t row = c.r0; row <= c.r1; ++row) {
+    for (std::uint64_t col = c.c0; col <= c.c1; ++col) {
+      const auto& cell = cells[row * width + col];
+      if (cell.empty()) continue;
       out.insert(out.end(), cell.begin(), cell.end());
+      runs.push_back(out.size());
     }
   }
-  std::sort(out.begin(), out.end());
+  while (runs.size() > 2) {
+    merged.resize(out.size());
+    std::size_t kept = 1;
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+      const auto first = out.begin() + static_cast<std::ptrdiff_t>(runs[i]);
+      const auto middle = out.begin() + static_cast<std::ptrdiff_t>(runs[i + 1]);
+      const std::size_t end = i + 2 < runs.size() ? runs[i + 2] : runs[i + 1];
+      const auto last = out.begin() + static_cast<std::ptrdiff_t>(end);
+      std::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(runs[i]));
+      runs[kept++] = end;
+    }
+    runs.resize(kept);
+    out.swap(merged);
+  }
+}
+
+std::optional<std::uint32_t> World::nearest_depot(std::uint8_t owner, std::uint16_t system,
+                                                  Vec2 from) const {
+  std::optional<std::uint32_t> best;
+  U128 best_d = 0;
+  for (const std::uint32_t i : depot_roster) {
+    const Entity& e = entities[i];
+    if (!e.alive || !e.complete() || e.owner != owner || e.system != system) continue;
+    const std::uint8_t c = def_of(e).category;
+    if (c != UnitCategory::Hub && c != UnitCategory::Refinery) continue;
+    const U128 d = distance_squared(e.pos, from);
+    if (!best || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+void World::rebuild_grids() {
+  for (SpatialGrid& g : grids) g.clear();
+  for (const Entity& e : entities) {
+    if (!e.alive || e.jump_timer != 0 || e.system >= grids.size()) continue;
+    SpatialGrid& g = grids[e.system];
+    if (!g.cells.empty()) g.file(e.id.index, e.pos.x, e.pos.y);
+  }
 }
 
 }  // namespace qv

@@ -144,8 +144,10 @@ struct Projectile {
 };
 
 // Square cells of slot indices over one system, rebuilt every tick; narrows range searches.
+// Every cell holds its slots in ascending order (the rebuild files them in slot order).
 struct SpatialGrid {
   std::vector<std::vector<std::uint32_t>> cells;  // cell (c, r) at r * width + c
+  std::vector<std::uint32_t> occupied;            // cells filed into since the last clear
   Fixed origin_x, origin_y;                       // corner of cell 0
   Fixed cell_size;
   std::uint64_t width = 0;
@@ -154,9 +156,31 @@ struct SpatialGrid {
   static SpatialGrid for_radius(Fixed radius);
   // The cell holding (x, y), clamped into the grid.
   std::size_t cell_of(Fixed x, Fixed y) const;
+  // Empties every cell; costs the number of cells filed into, not the size of the grid.
+  void clear();
+  // Appends a slot to the cell holding (x, y); slots must come in ascending order.
+  void file(std::uint32_t slot, Fixed x, Fixed y);
   // Replaces `out` by the slots of every cell overlapping the square of half-side r around (x, y),
   // ascending. The caller tests true distances.
   void query(Fixed x, Fixed y, Fixed r, std::vector<std::uint32_t>& out) const;
+  // Calls visit(slot) for the slots of the same cells as `query`, in no particular order: for
+  // callers whose result does not depend on the order.
+  template <typename Visit>
+  void visit(Fixed x, Fixed y, Fixed r, Visit&& visit) const {
+    const CellRange c = cell_range(x, y, r);
+    for (std::uint64_t row = c.r0; row <= c.r1; ++row) {
+      for (std::uint64_t col = c.c0; col <= c.c1; ++col) {
+        for (const std::uint32_t slot : cells[row * width + col]) visit(slot);
+      }
+    }
+  }
+
+ private:
+  struct CellRange {
+    std::uint64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  };
+  // The columns and rows overlapping the square of half-side r around (x, y).
+  CellRange cell_range(Fixed x, Fixed y, Fixed r) const;
 };
 
 // One guard post of a garrison-minded computer player.
@@ -212,6 +236,10 @@ struct World {
   // step and volley asks whether its unit stands in an admiral's aura; without this list that
   // question would scan every slot. Rebuilt every tick after the commands; derived state only.
   std::vector<std::uint32_t> admiral_roster;
+  // Slots that hold or held a hub or a refinery, ascending (a superset: entries are re-checked when
+  // read). Harvesters look for the nearest depot every tick; this keeps that search off the whole
+  // slot list. Kept by `spawn`, the only place a slot's definition changes; derived state only.
+  std::vector<std::uint32_t> depot_roster;
 
   // --- construction -----------------------------------------------------------------------
   // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
@@ -246,6 +274,10 @@ struct World {
   // Gives the entity in `slot` an admiral; the game sets the flag only through here.
   void appoint_admiral(std::uint32_t slot);
   void refresh_admiral_roster();
+  // Files every live entity out of transit into its system's grid, as each tick does first.
+  void rebuild_grids();
+  // The owner's nearest complete hub or refinery in `system` (ties: the lowest slot).
+  std::optional<std::uint32_t> nearest_depot(std::uint8_t owner, std::uint16_t system, Vec2 from) const;
 
   // --- orbit slots, harvest assignment, jump gates -------------------------------------------
   Vec2 orbit_slot_position(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,

@@ -119,6 +119,16 @@ TEST(Sqrt, IntegerAndFixed) {
     ASSERT_LE(r * r, n);
     ASSERT_GT((r + 1) * (r + 1), n);
   }
+  // Around perfect squares where a rounded floating-point guess would be off by one.
+  for (const std::uint64_t k : {3037000499ull, 4294967295ull, 94906265ull, 67108865ull}) {
+    const U128 square = U128{k} * k;
+    for (const U128 m : {square - 1, square, square + 1, square + 2 * k}) {
+      const U128 r = fixed::isqrt(m);
+      ASSERT_LE(r * r, m);
+      ASSERT_GT((r + 1) * (r + 1), m);
+    }
+  }
+  EXPECT_EQ(fixed::isqrt(U128{~0ull}), U128{0xFFFFFFFFull});
   EXPECT_EQ(Fixed::sqrt(Fixed::from_int(4)).raw, 131072);
   EXPECT_EQ(Fixed::sqrt(Fixed::from_int(2)).raw, 92681);
   EXPECT_EQ(Fixed::sqrt(raw(-1)).raw, 0);

@@ -62,18 +62,6 @@ std::uint32_t spawn(World& w, std::uint16_t def, std::uint8_t owner, std::int64_
   return w.spawn(def, owner, system, metres(x), metres(y)).index;
 }
 
-// What the tick does before its phases: every alive entity out of transit into its system's grid.
-void fill_grids(World& w) {
-  for (SpatialGrid& g : w.grids) {
-    for (auto& cell : g.cells) cell.clear();
-  }
-  for (const Entity& e : w.entities) {
-    if (!e.alive || e.jump_timer != 0) continue;
-    SpatialGrid& g = w.grids[e.system];
-    g.cells[g.cell_of(e.pos.x, e.pos.y)].push_back(e.id.index);
-  }
-}
-
 template <typename T>
 std::vector<T> events_of(const World& w) {
   std::vector<T> out;
@@ -346,7 +334,7 @@ TEST(CombatImpacts, SplashHitsHostileOthersForHalfEvenWhenTheTargetIsGone) {
     const std::uint32_t other_foe = spawn(w, kHarvester, kCy, -100);
     const std::uint32_t own = spawn(w, kHarvester, kAda, 100);
     const std::uint32_t jumping = spawn(w, kHarvester, kDi, 0, -100);
-    fill_grids(w);
+    w.rebuild_grids();
     w.entities[jumping].jump_timer = 20;  // left for a lane after the grid was built
     w.projectiles.push_back(shot_at(w, gun, target, metres(21), metres(500)));
     if (!target_alive) w.entities[target].alive = false;
@@ -369,7 +357,7 @@ TEST(CombatImpacts, HalfDamageTruncatesTowardZero) {
     const std::uint32_t gun = spawn(w, kLight, kAda, -3000);
     const std::uint32_t target = spawn(w, kHarvester, kBo, 0);
     const std::uint32_t near = spawn(w, kHarvester, kBo, 10);
-    fill_grids(w);
+    w.rebuild_grids();
     w.projectiles.push_back(shot_at(w, gun, target, raw(damage), metres(100)));
     combat::impacts(w);
     EXPECT_EQ(hull_lost(w, target).raw, damage);
@@ -534,7 +522,7 @@ TEST(CombatTarget, AttackOrderSetsTheTargetOrEndsWhenItIsGone) {
   Entity& e = w.entities[gun];
   e.order = order::Attack{w.entities[foe].id};
   e.order_queue = {order::Attack{EntityId{123456, 1}}, order::Hold{}};
-  fill_grids(w);
+  w.rebuild_grids();
   combat::upkeep_target(w, gun);
   EXPECT_EQ(w.entities[gun].target, w.entities[foe].id);  // far out of reach, but ordered
 
@@ -576,7 +564,7 @@ TEST(CombatTarget, SearchReachDependsOnOrder) {
     const std::uint32_t gun = spawn(w, c.def, kAda, 0);
     const std::uint32_t foe = spawn(w, kHarvester, kBo, 0, c.foe_at);
     w.entities[gun].order = c.order;
-    fill_grids(w);
+    w.rebuild_grids();
     combat::upkeep_target(w, gun);
     EXPECT_EQ(w.entities[gun].target == w.entities[foe].id, c.found);
   }
@@ -587,7 +575,7 @@ TEST(CombatTarget, SearchesAreSpreadOverFourTicksBySlot) {
   spawn(w, kHarvester, kAda, -5000);  // slot 0
   const std::uint32_t gun = spawn(w, kLight, kAda, 0);  // slot 1
   const std::uint32_t foe = spawn(w, kHarvester, kBo, 1000);
-  fill_grids(w);
+  w.rebuild_grids();
   for (std::uint64_t tick : {4u, 5u, 6u}) {
     w.tick = tick;
     combat::upkeep_target(w, gun);
@@ -609,7 +597,7 @@ TEST(CombatTarget, PrefersArmedThenNearerThenLowestSlot) {
   spawn(w, kLight, kAda, 100);  // own
   const std::uint32_t hidden = spawn(w, kLight, kBo, 0, 1600);
   w.entities[hidden].cloaked = true;  // 1600 m from anything of Ada's: not detected
-  fill_grids(w);
+  w.rebuild_grids();
   combat::upkeep_target(w, gun);
   EXPECT_EQ(w.entities[gun].target, w.entities[armed_near_a].id);
 
@@ -627,7 +615,7 @@ TEST(CombatTarget, KeepsATargetWithinSightAndDropsOneBeyond) {
   const std::uint32_t foe = spawn(w, kHarvester, kBo, 4500);
   const std::uint32_t other = spawn(w, kLight, kBo, 1000);
   w.entities[gun].target = w.entities[foe].id;
-  fill_grids(w);
+  w.rebuild_grids();
   combat::upkeep_target(w, gun);
   EXPECT_EQ(w.entities[gun].target, w.entities[foe].id);  // the armed one nearer does not matter
 
@@ -657,7 +645,7 @@ TEST(CombatTarget, EnemyGateAcrossTheLaneIsShotAtAsIfAThousandMetresAway) {
     w.tick = 8;
     const std::uint32_t line = spawn(w, kLine, kAda, 7500);  // 2500 m from its mouth
     const std::uint32_t gate = spawn(w, kGate, c.gate_owner, -10000, c.gate_y, 1);
-    fill_grids(w);
+    w.rebuild_grids();
     combat::upkeep_target(w, line);
     ASSERT_EQ(w.entities[line].target == w.entities[gate].id, c.found);
     if (!c.found) continue;

@@ -90,18 +90,6 @@ Nebula nebula(NebulaKind kind, std::int64_t x, std::int64_t y, std::int64_t r) {
   return n;
 }
 
-// The tick rebuilds the grids before its phases; phase calls in these tests do it by hand.
-void index_grid(World& w) {
-  for (SpatialGrid& g : w.grids) {
-    for (auto& cell : g.cells) cell.clear();
-  }
-  for (const Entity& e : w.entities) {
-    if (!e.alive || e.jump_timer != 0) continue;
-    SpatialGrid& g = w.grids[e.system];
-    g.cells[g.cell_of(e.pos.x, e.pos.y)].push_back(e.id.index);
-  }
-}
-
 order::Harvest mining(std::uint8_t index, bool gas = false, bool field = false) {
   return order::Harvest{gas, false, 0, field, index};
 }
@@ -356,7 +344,7 @@ TEST(Resupply, AShipSupplierHandsOutTenTicksOfItsRateAndNoMoreThanItHolds) {
   const EntityId last = put(w, kLine, 2000, 0);
   for (const EntityId id : {enemy, big_need, last}) ent(w, id).supply = units(0);
   ent(w, small_need).supply = units(1497);
-  index_grid(w);
+  w.rebuild_grids();
 
   economy::resupply(w);
   EXPECT_EQ(ent(w, small_need).supply, units(1500));
@@ -391,7 +379,7 @@ TEST(Resupply, AColdNebulaSilencesOnlyTheSupplierInsideIt) {
     const EntityId depot = put(w, kDepot, c.depot_x, 0);
     const EntityId ship = put(w, kLine, c.receiver_x, 0);
     ent(w, ship).supply = units(0);
-    index_grid(w);
+    w.rebuild_grids();
 
     economy::resupply(w);
 
@@ -414,7 +402,7 @@ TEST(Resupply, SuppliedPlatformsMendQuietShipsAndTopUpSupplyShips) {
     ent(w, quiet).last_hit = w.tick - 101;
     ent(w, recent).last_hit = w.tick - 100;
     ent(w, tanker).supply = units(100);
-    index_grid(w);
+    w.rebuild_grids();
 
     economy::resupply(w);
 

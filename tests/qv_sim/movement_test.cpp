@@ -60,18 +60,6 @@ EntityId spawn(World& w, std::uint16_t def, std::uint8_t owner, Vec2 at, std::ui
 
 Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
-// What the tick does before movement: every entity not in transit into its system's grid.
-void index_grids(World& w) {
-  for (SpatialGrid& g : w.grids) {
-    for (auto& cell : g.cells) cell.clear();
-  }
-  for (const Entity& e : w.entities) {
-    if (!e.alive || e.jump_timer != 0) continue;
-    SpatialGrid& g = w.grids[e.system];
-    g.cells[g.cell_of(e.pos.x, e.pos.y)].push_back(e.id.index);
-  }
-}
-
 void run(World& w, int ticks) {
   for (int i = 0; i < ticks; ++i) movement::run(w);
 }
@@ -352,7 +340,7 @@ TEST(Movement, UnitsOnOnePointPartAlongDirectionsSetBySlot) {
     const EntityId second = spawn(w, kLight, 0, p);
     ASSERT_EQ(first.index, 5u);
     if (first_stunned) at(w, first).stun = 3;
-    index_grids(w);
+    w.rebuild_grids();
     movement::run(w);
     const auto slot_heading = [](std::uint32_t slot) {
       return static_cast<Angle16>(slot * 40503u);
@@ -376,7 +364,7 @@ TEST(Movement, PlatformsPushHarderThanShips) {
   const EntityId unit = spawn(w, kLight, 0, Vec2::from_int(5000, 5000));
   spawn(w, kHub, 0, Vec2::from_int(4800, 5000));
   spawn(w, kLight, 0, Vec2::from_int(5000, 4900));
-  index_grids(w);
+  w.rebuild_grids();
   movement::run(w);
   const Angle16 expected = fixed::atan2(metres(2), Fixed::from_raw(Fixed::kOne / 2));
   EXPECT_LE(std::abs(angle_gap(heading(at(w, unit).vel), expected)), 30);
@@ -399,7 +387,7 @@ TEST(Movement, BodiesAndTheStarPushUnitsAway) {
     SCOPED_TRACE(c.name);
     World w = two_systems();
     const EntityId unit = spawn(w, kLight, 0, c.start);
-    index_grids(w);
+    w.rebuild_grids();
     movement::run(w);
     ASSERT_NE(at(w, unit).vel, Vec2::zero());
     EXPECT_LE(std::abs(angle_gap(heading(at(w, unit).vel), c.away)), 2);
