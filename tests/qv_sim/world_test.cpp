@@ -1,6 +1,7 @@
 // Entity slots, the spatial grid, the state hash and the bookkeeping phases of the tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "qv_sim/world.h"
@@ -113,14 +114,54 @@ TEST(Grid, SizeAndClampedQueries) {
   // Queries see whole cells, clamped into the grid: a square wholly outside still sees the
   // nearest edge cells.
   SpatialGrid g = SpatialGrid::for_radius(metres(20000));
-  g.cells[0].push_back(7);                    // corner cell (0, 0)
-  g.cells[g.cell_of(metres(0), metres(0))].push_back(5);
-  g.cells[g.cell_of(metres(1500), metres(100))].push_back(2);
+  g.file(2, metres(1500), metres(100));
+  g.file(5, metres(0), metres(0));              // the same cell as slot 2
+  g.file(7, metres(-90000), metres(-90000));    // clamped into corner cell (0, 0)
   std::vector<std::uint32_t> out{99};
   g.query(metres(-90000), metres(-90000), metres(10), out);
   EXPECT_EQ(out, (std::vector<std::uint32_t>{7}));
   g.query(metres(0), metres(0), metres(2500), out);
   EXPECT_EQ(out, (std::vector<std::uint32_t>{2, 5}));
+  g.clear();
+  g.query(metres(0), metres(0), metres(30000), out);
+  EXPECT_TRUE(out.empty());
+}
+
+// A query over many cells lists every slot of those cells once, ascending, however the slots are
+// spread; a visit sees the same slots.
+TEST(Grid, QueriesListTheirCellsInSlotOrder) {
+  SpatialGrid g = SpatialGrid::for_radius(metres(20000));
+  std::vector<std::pair<std::uint32_t, std::size_t>> filed;  // slot, cell
+  std::uint64_t seed = 12345;
+  for (std::uint32_t slot = 0; slot < 600; ++slot) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto x = static_cast<std::int64_t>((seed >> 33) % 44000) - 22000;
+    const auto y = static_cast<std::int64_t>((seed >> 13) % 44000) - 22000;
+    if (slot % 3 == 1) continue;  // gaps, as dead slots leave
+    g.file(slot, metres(x), metres(y));
+    filed.emplace_back(slot, g.cell_of(metres(x), metres(y)));
+  }
+  const struct {
+    std::int64_t x, y, r;
+  } squares[] = {{0, 0, 100}, {0, 0, 2500}, {-21000, 15000, 5000}, {3000, -7000, 9000},
+                 {0, 0, 30000}};
+  std::vector<std::uint32_t> out;
+  for (const auto& q : squares) {
+    const std::size_t lo = g.cell_of(metres(q.x - q.r), metres(q.y - q.r));
+    const std::size_t hi = g.cell_of(metres(q.x + q.r), metres(q.y + q.r));
+    std::vector<std::uint32_t> expected;
+    for (const auto& [slot, cell] : filed) {
+      const bool inside = cell % g.width >= lo % g.width && cell % g.width <= hi % g.width &&
+                          cell / g.width >= lo / g.width && cell / g.width <= hi / g.width;
+      if (inside) expected.push_back(slot);
+    }
+    g.query(metres(q.x), metres(q.y), metres(q.r), out);
+    EXPECT_EQ(out, expected) << q.x << " " << q.y << " " << q.r;
+    std::vector<std::uint32_t> visited;
+    g.visit(metres(q.x), metres(q.y), metres(q.r), [&](std::uint32_t s) { visited.push_back(s); });
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(visited, expected);
+  }
 }
 
 TEST(Grid, TickFilesEveryLiveShipByPosition) {
