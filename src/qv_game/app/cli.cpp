@@ -7,10 +7,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "qv_game/app/app.h"
 #include "qv_game/app/shot.h"
+#include "qv_relay/relay.h"
 
 namespace qv::app {
 namespace {
@@ -69,6 +71,20 @@ T value_or(std::span<const std::string> args, std::string_view flag, std::string
   return 2;
 }
 
+// Hosts the relay and the browser build (the folder "web" beside the executable) on port 7777
+// until the process is stopped.
+int serve() {
+  constexpr std::uint16_t kPort = 7777;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  relay::set_web_root(!ec && exe.has_parent_path() ? exe.parent_path() / "web"
+                                                   : std::filesystem::path("web"));
+  fmt::print("Serving the game on http://localhost:{} (Ctrl+C to stop)\n", kPort);
+  std::fflush(stdout);
+  relay::run(kPort, true);
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::string> option_value(std::span<const std::string> args, std::string_view flag,
@@ -118,7 +134,7 @@ int cli_main(std::span<const std::string> args) {
     render_shot(path, scene, seconds, width, height);
     return 0;
   }
-  if (has_flag(args, "--serve")) return not_available("--serve");
+  if (has_flag(args, "--serve")) return serve();
   run_game();
   return 0;
 }

@@ -1,0 +1,132 @@
+// The relay's HTTP side with a plain socket client: files, types, refusals and the sniff deadline.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "common/scratch_dir.h"
+#include "relay_fixture.h"
+
+namespace qv {
+namespace {
+
+// Sends `request` (possibly nothing) and reads until the relay closes.
+std::string ask(std::uint16_t port, std::string_view request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return "connect failed";
+  }
+  if (!request.empty()) (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string answer;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+std::string body_of(const std::string& answer) {
+  const auto at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? "" : answer.substr(at + 4);
+}
+
+const std::string kFixed =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20\r\nConnection: "
+    "close\r\n\r\nQuorvane relay is up";
+const std::string kNotFound =
+    "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
+
+TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
+  test::ScratchDir dir;
+  std::filesystem::create_directories(dir / "web");
+  std::ofstream(dir / "web/index.html") << "<html>hi</html>";
+  std::ofstream(dir / "web/app.js") << "go()";
+  std::ofstream(dir / "web/data") << "raw";
+  std::ofstream(dir / "secret") << "keep out";
+  std::filesystem::create_symlink(dir / "secret", dir / "web/link.html");
+  relay::set_web_root(dir / "web");
+  relay::set_web_root(dir.path());  // the first root stays
+  ASSERT_EQ(relay::web_root(), dir / "web");
+
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  const std::string index = ask(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(index,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 15\r\n"
+            "Cache-Control: no-cache\r\nConnection: close\r\n\r\n<html>hi</html>");
+  EXPECT_EQ(body_of(ask(port, "GET\r\n\r\n")), "<html>hi</html>");
+
+  struct Case {
+    std::string request;
+    std::string expected;  // a whole answer, or the content type of a served file
+  };
+  const Case cases[] = {
+      {"GET /app.js?v=3 HTTP/1.1\r\n\r\n", "text/javascript; charset=utf-8"},
+      {"GET /data HTTP/1.1\r\n\r\n", "application/octet-stream"},
+      {"GET /../secret HTTP/1.1\r\n\r\n", kFixed},
+      {"GET /%2e%2e/secret HTTP/1.1\r\n\r\n", kNotFound},
+      {std::string("GET /index.html\0x HTTP/1.1\r\n\r\n", 31), kNotFound},
+      {"GET /index\x01.html HTTP/1.1\r\n\r\n", kNotFound},
+      {"GET /link.html HTTP/1.1\r\n\r\n", kNotFound},  // a link out of the root
+      {"GET /missing.png HTTP/1.1\r\n\r\n", kNotFound},
+      {"GET //etc/passwd HTTP/1.1\r\n\r\n", kNotFound},
+      {"POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi", kFixed},
+      {"HEAD / HTTP/1.1\r\n\r\n", kFixed},
+      {"GET / HTTP/1.1\r\nUpgrade:websocket\r\n\r\n", "text/html; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = ask(port, c.request);
+    if (c.expected.starts_with("HTTP/")) {
+      EXPECT_EQ(answer, c.expected) << c.request;
+    } else {
+      EXPECT_NE(answer.find("Content-Type: " + c.expected + "\r\n"), std::string::npos)
+          << c.request << " -> " << answer;
+    }
+  }
+}
+
+TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAfterHalfASecond) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  // Nothing at all gets the fixed reply; a head that never ends is answered as far as it got.
+  for (std::string_view request : {std::string_view(), std::string_view("GET / HTTP/1.1\r\nHo")}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string answer = ask(server->port(), request);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (request.empty()) {
+      EXPECT_EQ(answer, kFixed);
+    } else {
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 ")) << answer;
+    }
+    EXPECT_GT(s, 0.4);
+    EXPECT_LT(s, 1.5);
+  }
+}
+
+TEST(RelayHttp, ContentTypes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a.html", "text/html; charset=utf-8"}, {"/a.wasm", "application/wasm"},
+      {"/a.css", "text/css"},                  {"/a.png", "image/png"},
+      {"/a.jpg", "image/jpeg"},                {"/a.jpeg", "image/jpeg"},
+      {"/a.svg", "image/svg+xml"},             {"/a.ico", "image/x-icon"},
+      {"/a.json", "application/json"},         {"/a.ogg", "audio/ogg"},
+      {"/a.PNG", "application/octet-stream"},  {"/noext", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : cases) EXPECT_EQ(relay::mime_for_path(path), type) << path;
+}
+
+}  // namespace
+}  // namespace qv

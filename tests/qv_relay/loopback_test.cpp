@@ -1,0 +1,131 @@
+// The relay on a loopback port with real WebSocket clients: the lobby, the start, turns, Leave.
+#include "relay_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::Peer;
+
+TEST(RelayLoopback, LobbyStartTurnsDesyncAndLeave) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const std::string url = test::url_of(*server);
+  Peer host(url), guest(url);
+  const auto host_id = host.await<relay_msg::Welcome>().client_id;
+  const auto guest_id = guest.await<relay_msg::Welcome>().client_id;
+  EXPECT_NE(host_id, guest_id);
+  EXPECT_EQ(host.link->status().state, LinkStatus::State::Connected);
+
+  host.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
+  host.link->send(client_msg::CreateRoom{});
+  EXPECT_EQ(host.await<relay_msg::RoomState>().code, "HOMEZ");
+  guest.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Guest"});
+  guest.link->send(client_msg::JoinRoom{" homez "});
+  const auto state = guest.await<relay_msg::RoomState>();
+  ASSERT_EQ(state.players.size(), 2u);
+  EXPECT_EQ(state.players[1].name, "Guest");
+  EXPECT_EQ(state.host, host_id);
+
+  // Only the host may add computer seats and start.
+  guest.link->send(client_msg::StartGame{});
+  host.link->send(client_msg::SetAiSeat{0, 2, 1, 3});
+  EXPECT_EQ(guest.await<relay_msg::RoomState>(2).players.size(), 3u);
+  // Commands before the start are dropped; the chat's echo shows the relay has handled them.
+  guest.link->send(client_msg::Commands{{Command{{}, cmd::Stop{}, 1}}});
+  guest.link->send(client_msg::Chat{"ready"});
+  EXPECT_EQ(host.await<relay_msg::Chat>().text, "ready");
+  host.link->send(client_msg::StartGame{});
+  EXPECT_EQ(host.await<relay_msg::GameStart>().slot, 0);
+  const auto start = guest.await<relay_msg::GameStart>();
+  EXPECT_EQ(start.slot, 1);
+  EXPECT_EQ(start.players.size(), 3u);
+
+  // Ten turns a second, numbered from 0, with only what each sender may command.
+  const auto t0 = std::chrono::steady_clock::now();
+  guest.link->send(client_msg::Commands{{Command{{}, cmd::Stop{}, 1}, Command{{}, cmd::Stop{}, 2}}});
+  host.link->send(client_msg::Commands{{Command{{}, cmd::Hold{}, 2}}});
+  const auto tenth = guest.await<relay_msg::Turn>(11);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(seconds, 0.8);
+  EXPECT_LT(seconds, 1.6);
+  const auto turns = guest.all<relay_msg::Turn>();
+  for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i].turn, i);
+  std::vector<Command> carried;
+  for (const auto& t : turns) carried.insert(carried.end(), t.commands.begin(), t.commands.end());
+  EXPECT_EQ(carried, (std::vector<Command>{Command{{}, cmd::Stop{}, 1}, Command{{}, cmd::Hold{}, 2}}));
+  EXPECT_EQ(tenth.turn, 10u);
+
+  // One Desync for the first disagreement, none for the next.
+  host.link->send(client_msg::Checksum{1, 111});
+  guest.link->send(client_msg::Checksum{1, 222});
+  EXPECT_EQ(guest.await<relay_msg::Desync>().turn, 1u);
+  host.link->send(client_msg::Checksum{1, 1});
+  guest.link->send(client_msg::Checksum{1, 2});
+  guest.link->send(client_msg::Chat{"ping"});
+  EXPECT_EQ(host.await<relay_msg::Chat>(2).text, "ping");
+  EXPECT_EQ(host.all<relay_msg::Desync>().size(), 1u);
+
+  // A guest who drops its link shows up as Leave for its slot.
+  const std::size_t before = host.all<relay_msg::Turn>().size();
+  guest.link.reset();
+  ASSERT_TRUE(test::wait_for([&] {
+    for (const auto& t : host.all<relay_msg::Turn>()) {
+      if (t.commands == std::vector{Command{{}, cmd::Leave{}, 1}}) return true;
+    }
+    return false;
+  }));
+  EXPECT_GT(host.all<relay_msg::Turn>().size(), before);
+}
+
+TEST(RelayLoopback, ErrorsReachThePlayerVerbatim) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  Peer a(test::url_of(*server)), old(test::url_of(*server));
+  a.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "A"});
+  a.link->send(client_msg::JoinRoom{"nope1"});
+  EXPECT_EQ(a.await<relay_msg::Error>().text, "No game with code NOPE1");
+  a.link->send(client_msg::CreateRoom{});
+  a.link->send(client_msg::StartGame{});
+  EXPECT_EQ(a.await<relay_msg::Error>(2).text, "Need at least two players (add an AI)");
+  old.link->send(client_msg::Hello{11, "Old"});
+  EXPECT_EQ(old.await<relay_msg::Error>().text,
+            "Version mismatch: relay 12, game 11. Update the game.");
+  EXPECT_TRUE(test::wait_for([&] { return old.link->status().failed(); }));
+}
+
+TEST(RelayLoopback, ClientStatusTexts) {
+  auto bad = net::NetClient::connect("http://127.0.0.1:1/");
+  EXPECT_EQ(bad->status().state, LinkStatus::State::Connecting);
+  ASSERT_TRUE(test::wait_for([&] { return bad->status().failed(); }));
+  EXPECT_TRUE(bad->status().error.starts_with("Could not connect: ")) << bad->status().error;
+  bad->send(client_msg::CreateRoom{});  // neither blocks nor reports
+
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  Peer p(test::url_of(*server));
+  p.await<relay_msg::Welcome>();
+  server.reset();  // the relay goes away under the client
+  ASSERT_TRUE(test::wait_for([&] { return p.link->status().failed(); }));
+  EXPECT_TRUE(p.link->status().error.starts_with("Connection lost: ") ||
+              p.link->status().error == "Server closed the connection")
+      << p.link->status().error;
+  auto refused = net::NetClient::connect("ws://127.0.0.1:" + std::to_string(port) + "/");
+  ASSERT_TRUE(test::wait_for([&] { return refused->status().failed(); }));
+  EXPECT_TRUE(refused->status().error.starts_with("Could not connect: "));
+}
+
+TEST(RelayLoopback, SecondRelayOnABoundPortFails) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  relay::Options o;
+  o.port = server->port();
+  o.address = "127.0.0.1";
+  auto second = relay::Server::start(o);
+  ASSERT_TRUE(std::holds_alternative<std::string>(second));
+  EXPECT_TRUE(std::get<std::string>(second).starts_with(
+      "Could not open port " + std::to_string(o.port) + ": "));
+}
+
+}  // namespace
+}  // namespace qv

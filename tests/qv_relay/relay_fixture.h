@@ -1,0 +1,77 @@
+// A relay on a loopback port chosen by the system, and network clients that talk to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "qv_net/net_client.h"
+#include "qv_relay/relay.h"
+
+namespace qv::test {
+
+inline std::unique_ptr<relay::Server> start_relay(std::chrono::milliseconds period = std::chrono::milliseconds(100)) {
+  relay::Options o;
+  o.port = 0;
+  o.address = "127.0.0.1";
+  o.turn_period = period;
+  auto started = relay::Server::start(o);
+  if (auto* failure = std::get_if<std::string>(&started)) {
+    ADD_FAILURE() << *failure;
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<relay::Server>>(started));
+}
+
+inline std::string url_of(const relay::Server& server) {
+  return "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+}
+
+// Polls until `done` holds or the time is up; true when it held.
+inline bool wait_for(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// A network client that keeps everything it has received.
+struct Peer {
+  std::unique_ptr<net::NetClient> link;
+  std::vector<RelayMsg> got;
+
+  explicit Peer(const std::string& url) : link(net::NetClient::connect(url)) {}
+
+  void pump() {
+    for (RelayMsg& m : link->poll()) got.push_back(std::move(m));
+  }
+  template <typename T>
+  std::vector<T> all() {
+    pump();
+    std::vector<T> out;
+    for (const RelayMsg& m : got) {
+      if (const T* t = std::get_if<T>(&m)) out.push_back(*t);
+    }
+    return out;
+  }
+  // Waits for the n-th message of type T (1-based) and returns it.
+  template <typename T>
+  T await(std::size_t n = 1) {
+    std::vector<T> seen;
+    wait_for([&] {
+      seen = all<T>();
+      return seen.size() >= n;
+    });
+    EXPECT_GE(seen.size(), n);
+    return seen.size() >= n ? seen[n - 1] : T{};
+  }
+};
+
+}  // namespace qv::test
