@@ -1,6 +1,8 @@
 // The relay on a loopback port with real WebSocket clients: the lobby, the start, turns, Leave.
 #include "relay_fixture.h"
 
+#include <algorithm>
+
 namespace qv {
 namespace {
 
@@ -52,6 +54,9 @@ TEST(RelayLoopback, LobbyStartTurnsDesyncAndLeave) {
   for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i].turn, i);
   std::vector<Command> carried;
   for (const auto& t : turns) carried.insert(carried.end(), t.commands.begin(), t.commands.end());
+  // The two senders' messages may reach the relay in either order.
+  std::sort(carried.begin(), carried.end(),
+            [](const Command& a, const Command& b) { return a.player < b.player; });
   EXPECT_EQ(carried, (std::vector<Command>{Command{{}, cmd::Stop{}, 1}, Command{{}, cmd::Hold{}, 2}}));
   EXPECT_EQ(tenth.turn, 10u);
 
