@@ -4,6 +4,7 @@
 // Shared by the match test (a short run) and bench/net_match (the long one).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -160,7 +161,9 @@ inline NetMatchResult play_net_match(std::uint32_t turns, std::chrono::milliseco
           return result;
         }
         for (const Command& c : commands) {
-          if (std::holds_alternative<cmd::Leave>(c.kind) && c.player == 2) p.leave_seen = true;
+          if (std::holds_alternative<cmd::Leave>(c.kind) && c.player == peers[2].slot) {
+            p.leave_seen = true;
+          }
         }
         for (int tick = 0; tick < 2; ++tick) {
           p.world->tick_once(tick == 0 ? commands : std::vector<Command>{});
