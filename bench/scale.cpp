@@ -1,7 +1,8 @@
 // scale: how the cost of a tick grows with the number of entities, spread out and crowded.
 //
-// Usage: scale [--ticks T] [--repeat R] [--skirmish-ticks S] [--window W] [--only K]
+// Usage: scale [--ticks T] [--repeat R] [--skirmish-ticks S] [--window W] [--only K] [--size N]
 //   K: 0 every part (default), 1 spread worlds, 2 dense clusters, 3 the skirmish
+//   N: only worlds of N entities (any number; default: the standard sizes)
 //
 // Spread worlds hold 500 entities in every system (500 entities: one system, 8,000: sixteen), so
 // the crowding around each unit stays the same as the world grows and the cost per entity should
@@ -165,7 +166,9 @@ Figures measure(const qv::World& start, std::uint64_t ticks, std::uint64_t repea
 }
 
 void run_cases(const char* name, qv::World (*make)(std::uint32_t),
-               const std::vector<std::uint32_t>& sizes, std::uint64_t ticks, std::uint64_t repeat) {
+               std::vector<std::uint32_t> sizes, std::uint64_t only_size, std::uint64_t ticks,
+               std::uint64_t repeat) {
+  if (only_size != 0) sizes.assign(1, static_cast<std::uint32_t>(only_size));
   for (const std::uint32_t n : sizes) {
     const Figures f = measure(make(n), ticks, repeat);
     fmt::print("{:<7} {:>5} entities  {:>9.1f} us/tick  {:>6.3f} us/entity/tick  live {:.0f} -> {:.0f}\n",
@@ -210,24 +213,26 @@ int main(int argc, char** argv) {
   std::uint64_t skirmish_ticks = 36000;
   std::uint64_t window = 3600;
   std::uint64_t only = 0;
+  std::uint64_t size = 0;
   const qv::cli::NumberFlag flags[] = {
       {"--ticks", 100'000, &ticks},
       {"--repeat", 100, &repeat},
       {"--skirmish-ticks", 10'000'000, &skirmish_ticks},
       {"--window", 10'000'000, &window},
       {"--only", 3, &only},
+      {"--size", 100'000, &size},
   };
   if (!qv::cli::parse_flags(argc, argv, flags) || ticks == 0 || repeat == 0 || window == 0) {
     std::fputs("usage: scale [--ticks T] [--repeat R] [--skirmish-ticks S] [--window W] "
-               "[--only 0|1 spread|2 dense|3 skirmish]\n",
+               "[--only 0|1 spread|2 dense|3 skirmish] [--size N]\n",
                stderr);
     return 2;
   }
   if (only == 0 || only == 1) {
-    run_cases("spread", spread_world, {500, 1000, 2000, 4000, 8000}, ticks, repeat);
+    run_cases("spread", spread_world, {500, 1000, 2000, 4000, 8000}, size, ticks, repeat);
   }
   if (only == 0 || only == 2) {
-    run_cases("dense", dense_world, {500, 1000, 2000, 4000, 4400, 8000}, ticks, repeat);
+    run_cases("dense", dense_world, {500, 1000, 2000, 4000, 4400, 8000}, size, ticks, repeat);
   }
   if (only == 0 || only == 3) run_skirmish(skirmish_ticks, window);
   return 0;

@@ -85,6 +85,11 @@ Vec2 Vec2::normalized() const {
 }
 
 Vec2 Vec2::scaled_to(Fixed max) const {
+  // Most vectors are short enough, and that needs no root: floor(sqrt(n)) <= m when n < (m + 1)^2.
+  if (max.raw >= 0) {
+    const U128 bound = static_cast<U128>(max.raw) + 1;
+    if (length_squared() < bound * bound) return *this;
+  }
   const Fixed len = length();
   if (len <= max || len.raw <= 0) return *this;
   const Fixed ratio{div_shifted(max.raw, len.raw)};

@@ -55,28 +55,25 @@ bool keeps_target(const World& world, std::uint32_t slot) {
 std::optional<EntityId> nearest_hostile(const World& world, std::uint32_t slot, Fixed radius) {
   const Entity& e = world.entities[slot];
   if (e.system >= world.grids.size()) return std::nullopt;
-  // Scratch space kept between calls so that steady searching does not allocate; it carries
-  // nothing from one call to the next.
-  static thread_local std::vector<std::uint32_t> found;
-  world.grids[e.system].query(e.pos.x, e.pos.y, radius, found);
   const U128 reach = squared(radius);
   std::optional<EntityId> best;
   bool best_armed = false;
   U128 best_d2 = 0;
-  for (const std::uint32_t s : found) {
+  // The slot breaks ties, so the cells may be walked in any order.
+  world.grids[e.system].visit(e.pos.x, e.pos.y, radius, [&](std::uint32_t s) {
     const Entity& c = world.entities[s];
-    if (!c.alive || world.allied(e.owner, c.owner) || c.jump_timer != 0) continue;
-    if (c.cloaked && !tech::detects(world, e.owner, s)) continue;
+    if (!c.alive || world.allied(e.owner, c.owner) || c.jump_timer != 0) return;
     const U128 d2 = distance_squared(c.pos, e.pos);
-    if (d2 > reach) continue;
+    if (d2 > reach) return;
     const bool armed = !world.def_of(c).weapons.empty();
-    const bool better = !best || (armed && !best_armed) || (armed == best_armed && d2 < best_d2);
-    if (better) {
-      best = c.id;
-      best_armed = armed;
-      best_d2 = d2;
+    if (best && (best_armed != armed ? best_armed : (best_d2 != d2 ? best_d2 < d2 : best->index < s))) {
+      return;
     }
-  }
+    if (c.cloaked && !tech::detects(world, e.owner, s)) return;
+    best = c.id;
+    best_armed = armed;
+    best_d2 = d2;
+  });
   return best;
 }
 
