@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const int room_count = argc > 2 ? std::atoi(argv[2]) : 50;
   std::signal(SIGPIPE, SIG_IGN);
-  int ports[2];
-  if (::pipe(ports) != 0) return 1;
+  int ports[2], asks[2], answers[2];
+  if (::pipe(ports) != 0 || ::pipe(asks) != 0 || ::pipe(answers) != 0) return 1;
   const pid_t child = ::fork();
   if (child == 0) {
     qv::relay::Options o;
@@ -136,6 +136,19 @@ int main(int argc, char** argv) {
     if (!std::holds_alternative<std::unique_ptr<qv::relay::Server>>(started)) _exit(1);
     const std::uint16_t port = std::get<std::unique_ptr<qv::relay::Server>>(started)->port();
     (void)::write(ports[1], &port, sizeof port);
+    // Each byte asked for is answered with the ticker's lateness figures so far.
+    char ask = 0;
+    while (::read(asks[0], &ask, 1) == 1) {
+      auto late = std::get<std::unique_ptr<qv::relay::Server>>(started)->ticker_lateness_ms();
+      std::sort(late.begin(), late.end());
+      float figures[3] = {0, 0, 0};
+      if (!late.empty()) {
+        figures[0] = late[late.size() / 2];
+        figures[1] = late[std::min(late.size() - 1, late.size() * 99 / 100)];
+        figures[2] = late.back();
+      }
+      (void)::write(answers[1], figures, sizeof figures);
+    }
     for (;;) ::pause();
   }
   std::uint16_t port = 0;
@@ -215,11 +228,16 @@ int main(int argc, char** argv) {
   }
   fmt::print("rooms: {} turns received ({:.2f} per room per second)\n", turns,
              static_cast<double>(turns) / room_count / seconds);
-  fmt::print("  interval between turns: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+  fmt::print("  interval between turns as the hosts' clients see them: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
              percentile(intervals, 0.5), percentile(intervals, 0.99), percentile(intervals, 1.0));
   fmt::print("  lateness against the 100 ms schedule: p99 {:.2f} ms, max {:.2f} ms\n",
              percentile(lateness, 0.99) - percentile(lateness, 0.0), percentile(lateness, 1.0) - percentile(lateness, 0.0));
   fmt::print("  relay memory: now {} KiB, peak {} KiB\n", kib_of(child, "VmRSS:"), kib_of(child, "VmHWM:"));
+  float figures[3] = {0, 0, 0};
+  if (::write(asks[1], "?", 1) == 1 && ::read(answers[0], figures, sizeof figures) == sizeof figures) {
+    fmt::print("  relay ticker wake-up lateness: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+               figures[0], figures[1], figures[2]);
+  }
   rooms.clear();
   std::this_thread::sleep_for(500ms);
 

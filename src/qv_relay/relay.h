@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qv::relay {
 
@@ -38,6 +39,8 @@ class Server {
   std::uint16_t port() const;
   // Connections open now (WebSocket clients and pending HTTP requests), for measurements.
   std::size_t connections() const;
+  // How late the turn ticker's recent passes woke against their schedule, in milliseconds.
+  std::vector<float> ticker_lateness_ms() const;
 
  private:
   std::unique_ptr<Impl> impl_;

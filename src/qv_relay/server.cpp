@@ -70,7 +70,11 @@ WebRoot& web_root_cell() {
 struct Shared {
   std::mutex mutex;
   Relay relay;
+  // How late each ticker pass woke, newest last, for measurements (the last kLatenessKept).
+  std::vector<float> lateness_ms;
+  std::size_t lateness_next = 0;
 };
+constexpr std::size_t kLatenessKept = 1 << 16;
 
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Socket = tcp::socket;
@@ -446,6 +450,13 @@ awaitable<void> turn_ticker(std::shared_ptr<Shared> shared, std::chrono::millise
     if (ec == asio::error::operation_aborted) co_return;
     {
       std::lock_guard lock(shared->mutex);
+      const float late =
+          std::chrono::duration<float, std::milli>(asio::steady_timer::clock_type::now() - due).count();
+      if (shared->lateness_ms.size() < kLatenessKept) {
+        shared->lateness_ms.push_back(late);
+      } else {
+        shared->lateness_ms[shared->lateness_next++ % kLatenessKept] = late;
+      }
       release_turns(shared->relay);
     }
     due += period;
@@ -495,6 +506,11 @@ std::uint16_t Server::port() const {
 }
 
 std::size_t Server::connections() const { return impl_->listener->connections.load(); }
+
+std::vector<float> Server::ticker_lateness_ms() const {
+  std::lock_guard lock(impl_->listener->shared->mutex);
+  return impl_->listener->shared->lateness_ms;
+}
 
 std::optional<std::string> spawn_thread(std::uint16_t port) {
   Options options;
