@@ -132,5 +132,18 @@ TEST(RelayLoopback, SecondRelayOnABoundPortFails) {
       "Could not open port " + std::to_string(o.port) + ": "));
 }
 
+TEST(RelayLoopback, HostingOnABusyPortFailsAndLeavesTheRelayThere) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const auto busy = relay::spawn_thread(server->port());
+  ASSERT_TRUE(busy);
+  EXPECT_TRUE(busy->starts_with("Could not open port " + std::to_string(server->port()) + ": "));
+  // The relay already there keeps serving its clients.
+  Peer p(test::url_of(*server));
+  p.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Me"});
+  p.link->send(client_msg::CreateRoom{});
+  EXPECT_EQ(p.await<relay_msg::RoomState>().code, "HOMEZ");
+}
+
 }  // namespace
 }  // namespace qv
