@@ -36,8 +36,8 @@ namespace qv::cast {
 
 // One spoken line of a film or a cue.
 struct Line {
-  std::string speaker;  // a cast name
-  std::string text;
+  std::string speaker{};  // a cast name
+  std::string text{};
 };
 
 // A preview-world player: faction index (0 compact ... 6 synod) and team.
@@ -53,7 +53,7 @@ struct CameraKey {
 };
 
 struct StagedGroup {
-  std::optional<std::pair<std::int64_t, std::int64_t>> move_to;  // metres; none: stays put
+  std::optional<std::pair<std::int64_t, std::int64_t>> move_to{};  // metres; none: stays put
   std::uint64_t count = 0;
   std::int64_t x = 0, y = 0;    // metres
   std::uint8_t category = 0;    // UnitCategory
@@ -67,21 +67,21 @@ struct ShotBlast {
 };
 
 struct CinematicShot {
-  std::optional<std::uint64_t> focus;  // index into `groups` the camera centres on
-  std::vector<StagedGroup> groups;
-  std::vector<Line> lines;
-  std::vector<ShotBlast> blasts;
-  std::string caption;  // location caption; empty: none
-  std::optional<std::pair<std::string, std::string>> title_card;  // (first, second) line
+  std::optional<std::uint64_t> focus{};  // index into `groups` the camera centres on
+  std::vector<StagedGroup> groups{};
+  std::vector<Line> lines{};
+  std::vector<ShotBlast> blasts{};
+  std::string caption{};  // location caption; empty: none
+  std::optional<std::pair<std::string, std::string>> title_card{};  // (first, second) line
   float duration = 0;   // minimum length in seconds
-  CameraKey from, to;
+  CameraKey from{}, to{};
   bool keep_units = false;  // keep the previous shot's units
 };
 
 struct CinematicScript {
-  std::vector<FilmPlayer> players;  // the preview world's roster
-  std::vector<CinematicShot> shots;  // played in order; the last is the title shot
-  std::string music;                 // music track key
+  std::vector<FilmPlayer> players{};  // the preview world's roster
+  std::vector<CinematicShot> shots{};  // played in order; the last is the title shot
+  std::string music{};                 // music track key
   std::uint64_t seed = 0;            // 9000 + 17 x mission id
 };
 
@@ -92,20 +92,20 @@ struct Vault {};  // Kade's recording in the Vault
 struct Fleet {    // a formation at rest
   std::uint8_t player = 0, category = 0;
   std::uint64_t count = 0;
-  std::string caption;
+  std::string caption{};
 };
 struct Arrival {  // a formation sweeping in under a pair of blasts
   std::uint8_t player = 0, category = 0;
   std::uint64_t count = 0;
-  std::string caption;
+  std::string caption{};
 };
 struct Clash {  // two formations closing on each other
   std::uint8_t player = 0, player2 = 0, category = 0, category2 = 0;
   std::uint64_t count = 0, count2 = 0;
-  std::string caption;
+  std::string caption{};
 };
 struct Wide {  // the whole system from far out, the previous units kept
-  std::string caption;
+  std::string caption{};
 };
 }  // namespace spec
 
@@ -114,13 +114,13 @@ using ShotSpec = std::variant<spec::Vault, spec::Fleet, spec::Arrival, spec::Cla
 
 // A cue: a scripted exchange played over a running mission.
 struct CueScript {
-  std::optional<std::uint8_t> group;  // mission group tag the cue is about
+  std::optional<std::uint8_t> group{};  // mission group tag the cue is about
   // Once this many lines have started, the group event happens once: the group (kept alive at
   // a huge hull from the cue's start) is struck down, by a beam from a ship of `shooter` first
   // when `shot` is set. Without a group there is no event.
   std::uint64_t event_after = 0;
-  std::vector<Line> lines;
-  Placement focus;  // where the camera looks when there is no live group member
+  std::vector<Line> lines{};
+  Placement focus{};  // where the camera looks when there is no live group member
   float camera_distance = 0;
   bool shot = false;
   std::uint8_t shooter = 0;
