@@ -2,6 +2,7 @@
 // list of every voiced line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -290,14 +291,14 @@ TEST(Cues, FiveScriptedExchanges) {
   EXPECT_EQ(cue_lines(4, 3)->camera_distance, 120.0f);
 }
 
-TEST(VoicedLines, EveryFilmAndCueLineIsListedOnceInFirstOccurrenceOrder) {
+TEST(VoicedLines, EveryCampaignLineIsListedOnceInFirstOccurrenceOrder) {
   const std::vector<VoicedLine> all = all_voiced_lines();
-  std::set<std::pair<std::string, std::string>> seen;
+  std::set<std::pair<std::string, std::string>> listed;
   for (const VoicedLine& line : all) {
     EXPECT_TRUE(find_cast(line.speaker)) << line.speaker;
-    EXPECT_TRUE(seen.insert({line.speaker, line.text}).second) << line.text;
+    EXPECT_TRUE(listed.insert({line.speaker, line.text}).second) << "twice: " << line.text;
   }
-  // The first film's lines open the list, in order.
+  // The films come first: the first film's lines open the list, in order.
   std::size_t next = 0;
   for (const CinematicShot& shot : cinematic(0).shots) {
     for (const Line& line : shot.lines) {
@@ -307,9 +308,11 @@ TEST(VoicedLines, EveryFilmAndCueLineIsListedOnceInFirstOccurrenceOrder) {
       ++next;
     }
   }
-  // Every film and cue line is a cast line and is in the list.
-  const std::uint64_t missions = campaign::default_campaign().size();
-  for (std::uint64_t id = 0; id < missions; ++id) {
+  // Every film and cue line, and every Say of every variant by a cast member, is listed; every
+  // film and cue speaker is a cast member.
+  const std::vector<Mission> campaign = campaign::default_campaign();
+  ASSERT_EQ(campaign.size(), 55u);
+  for (std::uint64_t id = 0; id < campaign.size(); ++id) {
     std::vector<Line> lines;
     for (const CinematicShot& shot : cinematic(id).shots) {
       lines.insert(lines.end(), shot.lines.begin(), shot.lines.end());
@@ -321,8 +324,52 @@ TEST(VoicedLines, EveryFilmAndCueLineIsListedOnceInFirstOccurrenceOrder) {
     }
     for (const Line& line : lines) {
       EXPECT_TRUE(find_cast(line.speaker)) << id << ": " << line.speaker;
-      EXPECT_TRUE(seen.count({line.speaker, line.text})) << id << ": " << line.text;
+      EXPECT_TRUE(listed.count({line.speaker, line.text})) << id << ": " << line.text;
     }
+  }
+  for (const Mission& mission : campaign::all_mission_variants()) {
+    for (const Trigger& trigger : mission.triggers) {
+      for (const TriggerAction& action : trigger.actions) {
+        const auto* say = std::get_if<action::Say>(&action.kind);
+        if (!say) continue;
+        const bool cast = find_cast(say->speaker).has_value();
+        EXPECT_EQ(listed.count({say->speaker, say->text}), cast ? 1u : 0u) << say->text;
+      }
+    }
+  }
+}
+
+TEST(VoicedLines, TheMoodPhrasesAreSpokenWhereTheyBelong) {
+  struct Case {
+    std::string_view speaker, phrase, mood;
+  };
+  // Films, cues and missions' own lines alike: the phrase is in a line of that speaker, and the
+  // line takes the phrase's mood.
+  const Case cases[] = {
+      {"Admiral Okonkwo", "Forty years since I ran", "determined"},
+      {"Captain Vance", "Sir.", "wry"},
+      {"Corwin Dray", "Keep the change", "wry"},
+      {"Foreman Vasquez", "That's Gerald", "warm"},
+      {"Captain Vance", "Tell Pip I didn't run", "grief"},
+      {"Admiral Okonkwo", "Mara.", "grief"},
+      {"Director Halvorsen", "condolences", "cold"},
+      {"Corwin Dray", "Their world is called", "urgent"},
+      {"The Cantor", "I can't stop them", "fear"},
+      {"Admiral Okonkwo", "We're staying", "determined"},
+      {"Captain Vance", "weapons free", "urgent"},
+      {"Corwin Dray", "very charming enemy", "wry"},
+      {"Foreman Vasquez", "We held!", "warm"},
+      {"Captain Vance", "A lot.", "fear"},
+      {"Admiral Okonkwo", "You're late, Foreman", "anger"},
+      {"Corwin Dray", "I've brought you a gift", "wry"},
+  };
+  const std::vector<VoicedLine> all = all_voiced_lines();
+  for (const Case& c : cases) {
+    const auto it = std::find_if(all.begin(), all.end(), [&](const VoicedLine& line) {
+      return line.speaker == c.speaker && line.text.find(c.phrase) != std::string::npos;
+    });
+    ASSERT_NE(it, all.end()) << c.speaker << ": " << c.phrase;
+    EXPECT_EQ(line_mood(it->speaker, it->text), c.mood) << it->text;
   }
 }
 

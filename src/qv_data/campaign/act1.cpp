@@ -76,7 +76,7 @@ Mission first_light() {
        trigger(no_base(1),
                {say_action(kDray,
                            "That was my franchise you just burned, Commander. Well. Now you "
-                           "have a charming enemy."),
+                           "have a very charming enemy."),
                 say_action(kOkonkwo,
                            "Whoever that was, he'll be back. Good work today, Commander.")})});
 }
@@ -109,7 +109,7 @@ Mission smugglers_run() {
                            "Lovely."),
                 spawn_wave(1, units({{4, light}}), lane_mouth(0, 1), start_of(0))}),
        trigger(elapsed(210),
-               {say_action(kVance, "More raiders inbound. Kestrel stays on the tenders."),
+               {say_action(kVance, "More of them inbound. Kestrel stays on the tenders."),
                 spawn_wave(1, units({{3, light}, {3, line}}), lane_mouth(0, 1), start_of(0))}),
        trigger(elapsed(320),
                {say_action(kDray,
@@ -167,7 +167,7 @@ Mission hard_rock() {
                            "The Directorate Hall has fallen. The mission has failed."),
                 fail_objective(0)}),
        trigger(elapsed(600),
-               {say_action(kVasquez, "They held! Now finish the Syndicate, Commander.")}),
+               {say_action(kVasquez, "We held! Now finish the Syndicate, Commander.")}),
        trigger(no_base(2),
                {say_action(kVance, "The den is gone. And Gerald says thank you."),
                 say_action("Professor Kade",
@@ -208,13 +208,13 @@ Mission contact() {
                {say_action("Director Halvorsen",
                            "Directorate reinforcements are held pending a risk review."),
                 say_action(kVasquez,
-                           "My ships are sitting at the gate while my people fight! This is "
-                           "a disgrace.")}),
+                           "My ships are sitting at the gate while my people are out there "
+                           "fighting! This is a disgrace.")}),
        trigger(elapsed(200),
-               {say_action(kVasquez, "The Brood's in my system too. Hold on, Commander!"),
+               {say_action(kVasquez, "They're in my system too. Hold on, Commander!"),
                 spawn_wave(2, units({{8, light}, {4, line}}), lane_mouth(0, 3), start_of(0))}),
        trigger(elapsed(330),
-               {say_action(kVance, "That is... very many of them."),
+               {say_action(kVance, "How many? A lot. That is very many of them."),
                 spawn_wave(2, units({{10, light}, {6, line}, {2, heavy}}), lane_mouth(0, 3),
                            start_of(0))}),
        trigger(elapsed(390), {spawn_wave(0, units({{1, light}}), lane_mouth(0, 3), kNowhere, 7),
@@ -227,7 +227,7 @@ Mission contact() {
                            "song.")}),
        trigger(elapsed(480),
                {say_action(kVasquez,
-                           "We're through at last! Where's Vance? Where's Kestrel Flight?"),
+                           "We're through at last! But where's Vance? Where's Kestrel Flight?"),
                 say_action(kOkonkwo, "You're late, Foreman."),
                 spawn_wave(1, units({{3, heavy}, {3, unique}}), start_of(1), start_of(2))})});
 }
@@ -283,8 +283,8 @@ Mission the_light_between() {
                 say_action(kOkonkwo, "Accept the help, Commander. Carefully.")}),
        trigger(elapsed(200),
                {say_action(kDray,
-                           "Coming alongside with a gift, Commander. Don't shoot, there's a "
-                           "dear."),
+                           "Don't shoot, Commander, there's a dear. I've brought you a gift. "
+                           "Coming alongside."),
                 spawn_unit(3, syndicate, unique, start_of(0), 8)}),
        trigger(elapsed(226), {cue(1)}),
        trigger(elapsed(330),
