@@ -14,10 +14,6 @@ constexpr std::string_view kade = "Professor Kade", okonkwo = "Admiral Okonkwo",
                            vasquez = "Foreman Vasquez", halvorsen = "Director Halvorsen",
                            lattice = "The Lattice", cantor = "The Cantor";
 
-Line say(std::string_view speaker, std::string_view text) {
-  return {std::string(speaker), std::string(text)};
-}
-
 std::vector<CinematicShot> first_light() {
   return {
       {.focus = 0,

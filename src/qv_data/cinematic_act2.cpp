@@ -14,10 +14,6 @@ constexpr std::string_view okonkwo = "Admiral Okonkwo", vasquez = "Foreman Vasqu
                            tamsin = "Elder Tamsin", sefa = "Sefa Quietwater",
                            needle = "Orrin Needle";
 
-Line say(std::string_view speaker, std::string_view text) {
-  return {std::string(speaker), std::string(text)};
-}
-
 std::vector<CinematicShot> fair_wake() {
   return {
       {.focus = 0,

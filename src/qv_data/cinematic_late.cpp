@@ -14,6 +14,7 @@ constexpr std::uint8_t kCompact = 0, kKesh = 1, kDirectorate = 2, kBrood = 3, kS
                        kLattice = 5, kSynod = 6;
 
 using film::Cat;
+using film::say;
 
 std::uint8_t cat(Cat c) { return static_cast<std::uint8_t>(c); }
 
@@ -41,10 +42,6 @@ constexpr std::string_view kade = "Professor Kade", okonkwo = "Admiral Okonkwo",
                            tamsin = "Elder Tamsin", sefa = "Sefa Quietwater",
                            needle = "Orrin Needle", iris = "Iris Quell",
                            aurel = "Hierophant Aurel", pip = "Pip Vance";
-
-Line say(std::string_view speaker, std::string_view text) {
-  return {std::string(speaker), std::string(text)};
-}
 
 // The shot list of a late film; ids past the campaign replay the finale's.
 std::vector<SpecShot> shot_list(std::uint64_t id) {

@@ -1,13 +1,11 @@
 // The scripted exchanges that Act 1's missions raise during play.
-#include "qv_data/cinematic.h"
+#include "qv_data/film_builders.h"
 
 namespace qv::cast {
 
 namespace {
 
-Line say(std::string_view speaker, std::string_view text) {
-  return {std::string(speaker), std::string(text)};
-}
+using film::say;
 
 Placement start_of(std::uint8_t player) { return {.kind = PlacementKind::StartOf, .byte = player}; }
 

@@ -14,6 +14,11 @@ namespace qv::cast::film {
 
 using Cat = UnitCategory;
 
+// A line of a film or a cue.
+inline Line say(std::string_view speaker, std::string_view text) {
+  return {std::string(speaker), std::string(text)};
+}
+
 // A group that stays where it is staged.
 inline StagedGroup at(std::uint8_t player, Cat category, std::uint64_t count, std::int64_t x,
                       std::int64_t y) {
