@@ -112,7 +112,12 @@ struct Wide {  // the whole system from far out, the previous units kept
 // Kinds numbered 0 Vault, 1 Fleet, 2 Arrival, 3 Clash, 4 Wide (the variant's index).
 using ShotSpec = std::variant<spec::Vault, spec::Fleet, spec::Arrival, spec::Clash, spec::Wide>;
 
-// A cue: a scripted exchange played over a running mission.
+// A cue: a scripted exchange played over a running mission. A new cue replaces a running one,
+// and no announcer alert is raised while one plays. The camera moves to the focus's system (a
+// lane mouth is taken 2200 m further toward the system's centre), or to the system of the
+// group's first live member, and eases toward that point and `camera_distance`. Lines follow
+// each other 0.45 s apart; the group event makes the next line wait 1.6 s; the cue ends 1 s
+// after its last line.
 struct CueScript {
   std::optional<std::uint8_t> group{};  // mission group tag the cue is about
   // Once this many lines have started, the group event happens once: the group (kept alive at

@@ -244,7 +244,8 @@ std::vector<CinematicShot> other_recording() {
        .to = {0, 0, 80, 0.6f, 1.8f},
        .keep_units = true},
       {.focus = 2,
-       .groups = {at(kDirectorate, Cat::Sensor, 1, 0, 0), at(kDirectorate, Cat::Turret, 3, 1200, 600),
+       .groups = {at(kDirectorate, Cat::Sensor, 1, 0, 0),
+                  at(kDirectorate, Cat::Turret, 3, 1200, 600),
                   moving(kCompact, Cat::Scout, 1, -6000, -2500, -1500, -900)},
        .lines = {say(okonkwo,
                      "Unless it sits on the old relay in turned space. One scout, Commander. "
@@ -319,7 +320,8 @@ std::vector<CinematicShot> keep_your_water() {
 std::vector<CinematicShot> hall_of_basalt() {
   return {
       {.focus = 0,
-       .groups = {at(kDirectorate, Cat::Unique, 1, 0, 0), at(kDirectorate, Cat::Capital, 1, 1200, 800),
+       .groups = {at(kDirectorate, Cat::Unique, 1, 0, 0),
+                  at(kDirectorate, Cat::Capital, 1, 1200, 800),
                   at(kDirectorate, Cat::Heavy, 3, -1200, 900),
                   at(kDirectorate, Cat::Hub, 1, 0, -2500)},
        .lines = {say(cantor,

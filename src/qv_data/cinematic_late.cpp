@@ -161,7 +161,8 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
                     "unarmed, but I'd very much like to see this.")}}};
     case 26:
       return {{arrival(kLattice, Cat::Heavy, 3, "Lattice correction fleet"),
-               {say(lattice, "You have seen too much, small bright ones. We will correct it, gently.")}},
+               {say(lattice,
+                    "You have seen too much, small bright ones. We will correct it, gently.")}},
               {fleet(kCompact, Cat::Hub, 1, "Compact base"),
                {say(okonkwo,
                     "Gently, they say. Survive ten minutes, Commander. If their correction "
@@ -281,7 +282,8 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
                     "For ten minutes I can turn the Song back on them. They will throw "
                     "everything they have at me.")}},
               {arrival(kBrood, Cat::Heavy, 3, "The Choir"),
-               {say(okonkwo, "Then they'll have to get through us. Keep his ship alive, Commander.")}}};
+               {say(okonkwo,
+                    "Then they'll have to get through us. Keep his ship alive, Commander.")}}};
     case 40:
       return {{fleet(kLattice, Cat::Sensor, 4, "The Glass Wall"),
                {say(lattice,
@@ -349,7 +351,9 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
                     "The Archive ships carry every song the Drift has ever sung. Set them "
                     "around the Choir, and we will weave.")}},
               {fleet(kLattice, Cat::Unique, 1, "Lattice seed"),
-               {say(lattice, "Our seed will hold the far thread. Bring it there whole, small bright ones.")}}};
+               {say(lattice,
+                    "Our seed will hold the far thread. Bring it there whole, small bright "
+                    "ones.")}}};
     case 48:
       return {{fleet(kSynod, Cat::Unique, 1, "The last cathedral"),
                {say(aurel,
@@ -364,12 +368,14 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
                {say(tamsin,
                     "Seven Hearth Arks, together for the first time in centuries. Five must "
                     "come through."),
-                say(needle, "Ashfall flies ahead of the Elders today. Don't get used to it, Elder.")}},
+                say(needle,
+                    "Ashfall flies ahead of the Elders today. Don't get used to it, Elder.")}},
               {arrival(kBrood, Cat::Light, 12, "The Choir"),
                {say(sefa, "Kesh crews only, Commander. Goodbye for now, Seventh Water.")}}};
     case 50:
       return {{fleet(kLattice, Cat::Sensor, 5, "The weave"),
-               {say(tamsin, "The weave is finished. Hum with us, all of you, and the Song will break.")}},
+               {say(tamsin,
+                    "The weave is finished. Hum with us, all of you, and the Song will break.")}},
               {wide("The Quiet"),
                {say(cantor,
                     "I hear it. Quiet. For the first time since Outpost Nine, it is quiet in "
@@ -383,7 +389,8 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
                {say(vasquez,
                     "Gerald's on the first boarding party, like I promised. Twenty years "
                     "hauling ore, and now this."),
-                say(sefa, "Cripple it, board it, don't break it. And try not to scratch Gerald.")}}};
+                say(sefa,
+                    "Cripple it, board it, don't break it. And try not to scratch Gerald.")}}};
     case 52:
       return {{fleet(kBrood, Cat::Unique, 3, "Three hearts"),
                {say(okonkwo,

@@ -34,6 +34,12 @@ std::string per_shot(const CinematicScript& script, auto count) {
   return out;
 }
 
+// Built once: it rebuilds the whole campaign many times over.
+const std::vector<VoicedLine>& voiced_lines() {
+  static const std::vector<VoicedLine> lines = all_voiced_lines();
+  return lines;
+}
+
 TEST(Cinematic, SeedsMusicRostersAndTitleShots) {
   const std::vector<Mission> campaign = campaign::default_campaign();
   for (std::uint64_t id = 0; id <= 60; ++id) {
@@ -292,7 +298,7 @@ TEST(Cues, FiveScriptedExchanges) {
 }
 
 TEST(VoicedLines, EveryCampaignLineIsListedOnceInFirstOccurrenceOrder) {
-  const std::vector<VoicedLine> all = all_voiced_lines();
+  const std::vector<VoicedLine>& all = voiced_lines();
   std::set<std::pair<std::string, std::string>> listed;
   for (const VoicedLine& line : all) {
     EXPECT_TRUE(find_cast(line.speaker)) << line.speaker;
@@ -363,7 +369,7 @@ TEST(VoicedLines, TheMoodPhrasesAreSpokenWhereTheyBelong) {
       {"Admiral Okonkwo", "You're late, Foreman", "anger"},
       {"Corwin Dray", "I've brought you a gift", "wry"},
   };
-  const std::vector<VoicedLine> all = all_voiced_lines();
+  const std::vector<VoicedLine>& all = voiced_lines();
   for (const Case& c : cases) {
     const auto it = std::find_if(all.begin(), all.end(), [&](const VoicedLine& line) {
       return line.speaker == c.speaker && line.text.find(c.phrase) != std::string::npos;
