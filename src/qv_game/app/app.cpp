@@ -12,15 +12,12 @@
 #include "qv_game/app/cursor.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
+#include "qv_game/app/input_events.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_math/convert.h"
 
 namespace qv::app {
 namespace {
-
-constexpr float kDoubleClickSeconds = 0.4f;
-constexpr float kDoubleClickPixels = 8.0f;
-constexpr float kPixelsPerWheelStep = 60.0f;
 
 // Icons pre-rendered per frame until the atlas is complete: the first picture does not wait for
 // all of them, and a frame stays short on a software device.
@@ -68,7 +65,6 @@ void App::resume() {
 }
 
 void App::handle(const WindowEvent& e) {
-  InputState& in = state_->input;
   using K = WindowEvent::Kind;
   switch (e.kind) {
     case K::Resized:
@@ -79,61 +75,13 @@ void App::handle(const WindowEvent& e) {
     case K::Close:
       exiting_ = true;
       break;
-    case K::Focus:
-      in.focused = e.flag;
-      if (!e.flag) {
-        in.keys_down.clear();
-        in.buttons_down = {};
+    default:
+      record_input(state_->input, e, state_->clock);
+      // Every press of F11 toggles, its auto-repeats included.
+      if (e.kind == K::Key && e.flag && e.code == key::kF11 && window_) {
+        window_->set_fullscreen(!window_->fullscreen());
       }
       break;
-    case K::Text:
-      push_printable(in.text, e.text);
-      break;
-    case K::Key:
-      if (!e.flag) {
-        in.keys_down.erase(e.code);
-        break;
-      }
-      if (e.code == key::kBackspace || !e.repeat) in.keys_pressed.push_back(e.code);
-      in.keys_down.insert(e.code);
-      if (e.code == key::kF11 && window_) window_->set_fullscreen(!window_->fullscreen());
-      break;
-    case K::Modifiers:
-      in.shift = e.shift;
-      in.ctrl = e.ctrl;
-      in.alt = e.alt;
-      break;
-    case K::CursorMoved:
-      in.mouse = {e.x, e.y};
-      in.mouse_inside = true;
-      in.focused = true;
-      break;
-    case K::CursorEntered:
-      in.mouse_inside = true;
-      break;
-    case K::CursorLeft:
-      in.mouse_inside = false;
-      break;
-    case K::Wheel:
-      in.wheel += e.y;
-      break;
-    case K::Button: {
-      const std::size_t b = e.code;
-      if (e.flag && !in.buttons_down[b]) {
-        in.buttons_pressed[b] = true;
-        if (b == 0) {
-          in.double_click = state_->clock - in.last_click_time < kDoubleClickSeconds &&
-                            std::abs(in.mouse[0] - in.last_click_pos[0]) < kDoubleClickPixels &&
-                            std::abs(in.mouse[1] - in.last_click_pos[1]) < kDoubleClickPixels;
-          in.last_click_time = state_->clock;
-          in.last_click_pos = in.mouse;
-        }
-      } else if (!e.flag && in.buttons_down[b]) {
-        in.buttons_released[b] = true;
-      }
-      in.buttons_down[b] = e.flag;
-      break;
-    }
   }
 }
 

@@ -76,10 +76,6 @@ void input_epilogue(InputState& in) {
 
 }  // namespace
 
-bool InputState::was_pressed(std::uint8_t key) const {
-  return std::find(keys_pressed.begin(), keys_pressed.end(), key) != keys_pressed.end();
-}
-
 void push_printable(std::string& target, std::string_view source) {
   // UTF-8: U+0000-U+001F and U+007F are single bytes; U+0080-U+009F are C2 80 .. C2 9F.
   for (std::size_t i = 0; i < source.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qv_game/audio/audio.h"
+#include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/render/scene.h"
 #include "qv_gfx/ui/ui.h"
@@ -22,32 +23,8 @@
 
 namespace qv::app {
 
-// Keyboard and mouse as the window events left them since the last frame. Key codes are the
-// physical key numbering of the game (see window.h).
-struct InputState {
-  std::unordered_set<std::uint8_t> keys_down;
-  std::vector<std::uint8_t> keys_pressed;  // this frame
-  std::string text;                        // typed this frame, printable only
-  std::array<float, 2> mouse{};            // physical pixels from the top-left
-  std::array<float, 2> prev_mouse{};
-  float wheel = 0.0f;  // steps this frame
-  std::array<bool, 3> buttons_down{};      // left, right, middle
-  std::array<bool, 3> buttons_pressed{};   // this frame
-  std::array<bool, 3> buttons_released{};  // this frame
-  float last_click_time = -10.0f;
-  std::array<float, 2> last_click_pos{};
-  bool double_click = false;
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool mouse_inside = false;
-  bool focused = true;
-  bool over_ui = false;
-  bool over_ui_prev = false;
-
-  bool was_pressed(std::uint8_t key) const;
-  bool is_down(std::uint8_t key) const { return keys_down.contains(key); }
-};
+// The frame's input record lives with the play screen, which writes into it too.
+using play::InputState;
 
 // Appends every character of `source` that is not a control character.
 void push_printable(std::string& target, std::string_view source);

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_game/play/input.h"
 #include "qv_gfx/render/native_window.h"
 
 namespace qv::app {
 
-// Key codes are physical positions numbered after the W3C UI Events code values; a few the
-// shell itself uses:
+// Key codes are the physical positions of play::Key; the two the shell itself acts on:
 namespace key {
-inline constexpr std::uint8_t kBackspace = 52;
-inline constexpr std::uint8_t kF11 = 169;
+inline constexpr std::uint8_t kBackspace = play::code(play::Key::Backspace);
+inline constexpr std::uint8_t kF11 = play::code(play::Key::F11);
 }  // namespace key
 
 // The game's code for a physical key of the window library, if it has one.
@@ -46,7 +46,8 @@ struct WindowEvent {
   bool repeat = false;                  // Key
   std::string text;                     // Text
   bool shift = false, ctrl = false, alt = false;  // Modifiers
-  float x = 0.0f, y = 0.0f;             // CursorMoved: pixels; Wheel: y steps
+  float x = 0.0f, y = 0.0f;             // CursorMoved: pixels; Wheel: y steps (or pixels)
+  bool pixels = false;                  // Wheel: y is a pixel delta, not line steps
 };
 
 // A cursor image the window library made.

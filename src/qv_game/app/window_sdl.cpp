@@ -12,27 +12,122 @@ namespace {
 
 struct KeyPair {
   SDL_Scancode scancode;
-  std::uint8_t code;
+  play::Key key;
 };
 
+// Every physical key SDL can name that has a game code; letters, digits, the numpad digits and
+// F1 to F24 are runs handled in key_code_of_scancode. Keys SDL has no scancode for (Fn, FnLock,
+// WakeUp, Meta, Hyper, Turbo, Resume, Suspend, Open, NumpadStar, F25 and up) never arrive.
 constexpr KeyPair kKeys[] = {
-    {SDL_SCANCODE_GRAVE, 0}, {SDL_SCANCODE_BACKSLASH, 1}, {SDL_SCANCODE_LEFTBRACKET, 2},
-    {SDL_SCANCODE_RIGHTBRACKET, 3}, {SDL_SCANCODE_COMMA, 4}, {SDL_SCANCODE_0, 5},
-    {SDL_SCANCODE_EQUALS, 15}, {SDL_SCANCODE_NONUSBACKSLASH, 16}, {SDL_SCANCODE_MINUS, 45},
-    {SDL_SCANCODE_PERIOD, 46}, {SDL_SCANCODE_APOSTROPHE, 47}, {SDL_SCANCODE_SEMICOLON, 48},
-    {SDL_SCANCODE_SLASH, 49}, {SDL_SCANCODE_LALT, 50}, {SDL_SCANCODE_RALT, 51},
-    {SDL_SCANCODE_BACKSPACE, 52}, {SDL_SCANCODE_CAPSLOCK, 53}, {SDL_SCANCODE_APPLICATION, 54},
-    {SDL_SCANCODE_LCTRL, 55}, {SDL_SCANCODE_RCTRL, 56}, {SDL_SCANCODE_RETURN, 57},
-    {SDL_SCANCODE_LGUI, 58}, {SDL_SCANCODE_RGUI, 59}, {SDL_SCANCODE_LSHIFT, 60},
-    {SDL_SCANCODE_RSHIFT, 61}, {SDL_SCANCODE_SPACE, 62}, {SDL_SCANCODE_TAB, 63},
-    {SDL_SCANCODE_DELETE, 72}, {SDL_SCANCODE_END, 73}, {SDL_SCANCODE_HELP, 74},
-    {SDL_SCANCODE_HOME, 75}, {SDL_SCANCODE_INSERT, 76}, {SDL_SCANCODE_PAGEDOWN, 77},
-    {SDL_SCANCODE_PAGEUP, 78}, {SDL_SCANCODE_DOWN, 79}, {SDL_SCANCODE_LEFT, 80},
-    {SDL_SCANCODE_RIGHT, 81}, {SDL_SCANCODE_UP, 82}, {SDL_SCANCODE_NUMLOCKCLEAR, 83},
-    {SDL_SCANCODE_KP_0, 84}, {SDL_SCANCODE_KP_PLUS, 94}, {SDL_SCANCODE_KP_PERIOD, 99},
-    {SDL_SCANCODE_KP_DIVIDE, 100}, {SDL_SCANCODE_KP_ENTER, 101}, {SDL_SCANCODE_KP_EQUALS, 102},
-    {SDL_SCANCODE_KP_MULTIPLY, 109}, {SDL_SCANCODE_KP_MINUS, 113}, {SDL_SCANCODE_ESCAPE, 114},
-    {SDL_SCANCODE_PRINTSCREEN, 117}, {SDL_SCANCODE_SCROLLLOCK, 118}, {SDL_SCANCODE_PAUSE, 119},
+    {SDL_SCANCODE_GRAVE, play::Key::Backquote},
+    {SDL_SCANCODE_BACKSLASH, play::Key::Backslash},
+    {SDL_SCANCODE_NONUSHASH, play::Key::Backslash},  // the ISO key in the backslash position
+    {SDL_SCANCODE_LEFTBRACKET, play::Key::BracketLeft},
+    {SDL_SCANCODE_RIGHTBRACKET, play::Key::BracketRight},
+    {SDL_SCANCODE_COMMA, play::Key::Comma},
+    {SDL_SCANCODE_0, play::Key::Digit0},
+    {SDL_SCANCODE_EQUALS, play::Key::Equal},
+    {SDL_SCANCODE_NONUSBACKSLASH, play::Key::IntlBackslash},
+    {SDL_SCANCODE_INTERNATIONAL1, play::Key::IntlRo},
+    {SDL_SCANCODE_INTERNATIONAL3, play::Key::IntlYen},
+    {SDL_SCANCODE_MINUS, play::Key::Minus},
+    {SDL_SCANCODE_PERIOD, play::Key::Period},
+    {SDL_SCANCODE_APOSTROPHE, play::Key::Quote},
+    {SDL_SCANCODE_SEMICOLON, play::Key::Semicolon},
+    {SDL_SCANCODE_SLASH, play::Key::Slash},
+    {SDL_SCANCODE_LALT, play::Key::AltLeft},
+    {SDL_SCANCODE_RALT, play::Key::AltRight},
+    {SDL_SCANCODE_BACKSPACE, play::Key::Backspace},
+    {SDL_SCANCODE_CAPSLOCK, play::Key::CapsLock},
+    {SDL_SCANCODE_APPLICATION, play::Key::ContextMenu},
+    {SDL_SCANCODE_LCTRL, play::Key::ControlLeft},
+    {SDL_SCANCODE_RCTRL, play::Key::ControlRight},
+    {SDL_SCANCODE_RETURN, play::Key::Enter},
+    {SDL_SCANCODE_LGUI, play::Key::SuperLeft},
+    {SDL_SCANCODE_RGUI, play::Key::SuperRight},
+    {SDL_SCANCODE_LSHIFT, play::Key::ShiftLeft},
+    {SDL_SCANCODE_RSHIFT, play::Key::ShiftRight},
+    {SDL_SCANCODE_SPACE, play::Key::Space},
+    {SDL_SCANCODE_TAB, play::Key::Tab},
+    {SDL_SCANCODE_INTERNATIONAL4, play::Key::Convert},
+    {SDL_SCANCODE_INTERNATIONAL2, play::Key::KanaMode},
+    {SDL_SCANCODE_LANG1, play::Key::Lang1},
+    {SDL_SCANCODE_LANG2, play::Key::Lang2},
+    {SDL_SCANCODE_LANG3, play::Key::Lang3},
+    {SDL_SCANCODE_LANG4, play::Key::Lang4},
+    {SDL_SCANCODE_LANG5, play::Key::Lang5},
+    {SDL_SCANCODE_INTERNATIONAL5, play::Key::NonConvert},
+    {SDL_SCANCODE_DELETE, play::Key::Delete},
+    {SDL_SCANCODE_END, play::Key::End},
+    {SDL_SCANCODE_HELP, play::Key::Help},
+    {SDL_SCANCODE_HOME, play::Key::Home},
+    {SDL_SCANCODE_INSERT, play::Key::Insert},
+    {SDL_SCANCODE_PAGEDOWN, play::Key::PageDown},
+    {SDL_SCANCODE_PAGEUP, play::Key::PageUp},
+    {SDL_SCANCODE_DOWN, play::Key::ArrowDown},
+    {SDL_SCANCODE_LEFT, play::Key::ArrowLeft},
+    {SDL_SCANCODE_RIGHT, play::Key::ArrowRight},
+    {SDL_SCANCODE_UP, play::Key::ArrowUp},
+    {SDL_SCANCODE_NUMLOCKCLEAR, play::Key::NumLock},
+    {SDL_SCANCODE_KP_0, play::Key::Numpad0},
+    {SDL_SCANCODE_KP_PLUS, play::Key::NumpadAdd},
+    {SDL_SCANCODE_KP_BACKSPACE, play::Key::NumpadBackspace},
+    {SDL_SCANCODE_KP_CLEAR, play::Key::NumpadClear},
+    {SDL_SCANCODE_KP_CLEARENTRY, play::Key::NumpadClearEntry},
+    {SDL_SCANCODE_KP_COMMA, play::Key::NumpadComma},
+    {SDL_SCANCODE_KP_PERIOD, play::Key::NumpadDecimal},
+    {SDL_SCANCODE_KP_DECIMAL, play::Key::NumpadDecimal},
+    {SDL_SCANCODE_KP_DIVIDE, play::Key::NumpadDivide},
+    {SDL_SCANCODE_KP_ENTER, play::Key::NumpadEnter},
+    {SDL_SCANCODE_KP_EQUALS, play::Key::NumpadEqual},
+    {SDL_SCANCODE_KP_EQUALSAS400, play::Key::NumpadEqual},
+    {SDL_SCANCODE_KP_HASH, play::Key::NumpadHash},
+    {SDL_SCANCODE_KP_MEMADD, play::Key::NumpadMemoryAdd},
+    {SDL_SCANCODE_KP_MEMCLEAR, play::Key::NumpadMemoryClear},
+    {SDL_SCANCODE_KP_MEMRECALL, play::Key::NumpadMemoryRecall},
+    {SDL_SCANCODE_KP_MEMSTORE, play::Key::NumpadMemoryStore},
+    {SDL_SCANCODE_KP_MEMSUBTRACT, play::Key::NumpadMemorySubtract},
+    {SDL_SCANCODE_KP_MULTIPLY, play::Key::NumpadMultiply},
+    {SDL_SCANCODE_KP_LEFTPAREN, play::Key::NumpadParenLeft},
+    {SDL_SCANCODE_KP_RIGHTPAREN, play::Key::NumpadParenRight},
+    {SDL_SCANCODE_KP_MINUS, play::Key::NumpadSubtract},
+    {SDL_SCANCODE_ESCAPE, play::Key::Escape},
+    {SDL_SCANCODE_PRINTSCREEN, play::Key::PrintScreen},
+    {SDL_SCANCODE_SCROLLLOCK, play::Key::ScrollLock},
+    {SDL_SCANCODE_PAUSE, play::Key::Pause},
+    {SDL_SCANCODE_AC_BACK, play::Key::BrowserBack},
+    {SDL_SCANCODE_AC_BOOKMARKS, play::Key::BrowserFavorites},
+    {SDL_SCANCODE_AC_FORWARD, play::Key::BrowserForward},
+    {SDL_SCANCODE_AC_HOME, play::Key::BrowserHome},
+    {SDL_SCANCODE_AC_REFRESH, play::Key::BrowserRefresh},
+    {SDL_SCANCODE_AC_SEARCH, play::Key::BrowserSearch},
+    {SDL_SCANCODE_AC_STOP, play::Key::BrowserStop},
+    {SDL_SCANCODE_EJECT, play::Key::Eject},
+    {SDL_SCANCODE_COMPUTER, play::Key::LaunchApp1},
+    {SDL_SCANCODE_CALCULATOR, play::Key::LaunchApp2},
+    {SDL_SCANCODE_APP1, play::Key::LaunchApp1},
+    {SDL_SCANCODE_APP2, play::Key::LaunchApp2},
+    {SDL_SCANCODE_MAIL, play::Key::LaunchMail},
+    {SDL_SCANCODE_AUDIOPLAY, play::Key::MediaPlayPause},
+    {SDL_SCANCODE_MEDIASELECT, play::Key::MediaSelect},
+    {SDL_SCANCODE_AUDIOSTOP, play::Key::MediaStop},
+    {SDL_SCANCODE_AUDIONEXT, play::Key::MediaTrackNext},
+    {SDL_SCANCODE_AUDIOPREV, play::Key::MediaTrackPrevious},
+    {SDL_SCANCODE_POWER, play::Key::Power},
+    {SDL_SCANCODE_SLEEP, play::Key::Sleep},
+    {SDL_SCANCODE_VOLUMEDOWN, play::Key::AudioVolumeDown},
+    {SDL_SCANCODE_MUTE, play::Key::AudioVolumeMute},
+    {SDL_SCANCODE_AUDIOMUTE, play::Key::AudioVolumeMute},
+    {SDL_SCANCODE_VOLUMEUP, play::Key::AudioVolumeUp},
+    {SDL_SCANCODE_CANCEL, play::Key::Abort},
+    {SDL_SCANCODE_AGAIN, play::Key::Again},
+    {SDL_SCANCODE_COPY, play::Key::Copy},
+    {SDL_SCANCODE_CUT, play::Key::Cut},
+    {SDL_SCANCODE_FIND, play::Key::Find},
+    {SDL_SCANCODE_PASTE, play::Key::Paste},
+    {SDL_SCANCODE_CRSEL, play::Key::Props},
+    {SDL_SCANCODE_SELECT, play::Key::Select},
+    {SDL_SCANCODE_UNDO, play::Key::Undo},
 };
 
 class SdlCursor final : public Cursor {
@@ -157,8 +252,11 @@ std::vector<WindowEvent> SdlWindow::poll() {
         break;
       }
       case SDL_MOUSEWHEEL:
+        // SDL2 already turns every device's scrolling into wheel steps (a touchpad's into
+        // fractions of one), so this layer never reports a pixel delta.
         ev.kind = K::Wheel;
         ev.y = e.wheel.preciseY;
+        ev.pixels = false;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -201,7 +299,7 @@ std::optional<std::uint8_t> key_code_of_scancode(int scancode) {
     return static_cast<std::uint8_t>(171 + scancode - SDL_SCANCODE_F13);
   }
   for (const KeyPair& k : kKeys) {
-    if (k.scancode == scancode) return k.code;
+    if (k.scancode == scancode) return play::code(k.key);
   }
   return std::nullopt;
 }

@@ -1,0 +1,74 @@
+// Window events into the frame's input record.
+#include "qv_game/app/input_events.h"
+
+#include <cmath>
+
+namespace qv::app {
+
+void record_input(InputState& in, const WindowEvent& e, double clock) {
+  using K = WindowEvent::Kind;
+  switch (e.kind) {
+    case K::Resized:
+    case K::Close:
+      break;
+    case K::Focus:
+      in.focused = e.flag;
+      if (!e.flag) {
+        // Nothing may stay held while another window has the keyboard and mouse.
+        in.keys_down.clear();
+        in.buttons_down = {};
+      }
+      break;
+    case K::Text:
+      push_printable(in.text, e.text);
+      break;
+    case K::Key:
+      if (!e.flag) {
+        in.keys_down.erase(e.code);
+        break;
+      }
+      // Only Backspace repeats as a key press: holding it deletes on in a text field.
+      if (e.code == key::kBackspace || !e.repeat) in.keys_pressed.push_back(e.code);
+      in.keys_down.insert(e.code);
+      break;
+    case K::Modifiers:
+      in.shift = e.shift;
+      in.ctrl = e.ctrl;
+      in.alt = e.alt;
+      break;
+    case K::CursorMoved:
+      in.mouse = {e.x, e.y};
+      in.mouse_inside = true;
+      in.focused = true;
+      break;
+    case K::CursorEntered:
+      in.mouse_inside = true;
+      break;
+    case K::CursorLeft:
+      in.mouse_inside = false;
+      break;
+    case K::Wheel:
+      in.wheel += e.pixels ? e.y / kPixelsPerWheelStep : e.y;
+      break;
+    case K::Button: {
+      const std::size_t b = e.code;
+      if (b >= in.buttons_down.size()) break;
+      if (e.flag && !in.buttons_down[b]) {
+        in.buttons_pressed[b] = true;
+        if (b == 0) {
+          in.double_click = clock - in.last_click_time < kDoubleClickSeconds &&
+                            std::abs(in.mouse[0] - in.last_click_pos[0]) < kDoubleClickPixels &&
+                            std::abs(in.mouse[1] - in.last_click_pos[1]) < kDoubleClickPixels;
+          in.last_click_time = clock;
+          in.last_click_pos = in.mouse;
+        }
+      } else if (!e.flag && in.buttons_down[b]) {
+        in.buttons_released[b] = true;
+      }
+      in.buttons_down[b] = e.flag;
+      break;
+    }
+  }
+}
+
+}  // namespace qv::app

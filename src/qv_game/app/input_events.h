@@ -1,0 +1,19 @@
+// Window events into the frame's input record: keys, text, buttons with the double click,
+// modifiers, the cursor, focus and the wheel.
+#pragma once
+
+#include "qv_game/app/app_state.h"
+#include "qv_game/app/window.h"
+
+namespace qv::app {
+
+inline constexpr double kDoubleClickSeconds = 0.4;
+inline constexpr float kDoubleClickPixels = 8.0f;
+// A pixel-precise wheel (a touchpad) reports pixels; this many make one wheel step.
+inline constexpr float kPixelsPerWheelStep = 60.0f;
+
+// Records one input event at application clock `clock` (seconds). Resizes and close requests
+// are the application's and leave the record alone; so does the fullscreen toggle of F11.
+void record_input(InputState& in, const WindowEvent& e, double clock);
+
+}  // namespace qv::app

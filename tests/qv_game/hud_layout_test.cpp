@@ -1,0 +1,198 @@
+// HUD rectangles, the screen-size slot, the text button and the window events into the input
+// record.
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "qv_game/app/input_events.h"
+#include "qv_game/hud/layout.h"
+
+namespace qv {
+namespace {
+
+using play::Rect;
+
+TEST(HudLayout, RectanglesAtThreeWindowSizes) {
+  struct Case {
+    float w, h, s;
+    Rect minimap, info, command;
+  };
+  const Case cases[] = {
+      {1920, 1080, 1.0f, {8, 867, 204, 204}, {434, 867, 1030, 204}, {1474, 867, 438, 204}},
+      // Narrow: the scale stops at 0.6 and `info` keeps max(800 - 534, 100).
+      {800, 500, 0.6f, {4.8f, 372.2f, 122.4f, 122.4f}, {260.4f, 372.2f, 266, 122.4f},
+       {532.4f, 372.2f, 262.8f, 122.4f}},
+      // Tall: the scale stops at 2.0, not 2.22.
+      {3840, 2400, 2.0f, {16, 1974, 408, 408}, {868, 1974, 2060, 408}, {2948, 1974, 876, 408}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    const play::HudLayout l = play::hud_layout(c.w, c.h);
+    EXPECT_FLOAT_EQ(l.scale, c.s);
+    for (auto [got, want] : {std::pair{l.minimap, c.minimap}, std::pair{l.info, c.info},
+                             std::pair{l.command, c.command}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-3);
+      EXPECT_NEAR(got.y, want.y, 1e-3);
+      EXPECT_NEAR(got.w, want.w, 1e-3);
+      EXPECT_NEAR(got.h, want.h, 1e-3);
+    }
+    EXPECT_NEAR(l.top_bar.h, 40 * c.s, 1e-3);
+    EXPECT_NEAR(l.bottom_panel.y, c.h - 222 * c.s, 1e-3);
+  }
+  // A very narrow window keeps `info` 100 px wide, running under the command card.
+  EXPECT_FLOAT_EQ(play::hud_layout(500, 500).info.w, 100.0f);
+}
+
+TEST(HudLayout, ScreenSizeSlotIsPerThreadWithDefault) {
+  std::array<float, 2> other{};
+  std::thread([&] { other = play::screen_size_slot(); }).join();
+  EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
+  play::set_screen_size(1600, 900);
+  EXPECT_EQ(play::screen_size_slot(), (std::array<float, 2>{1600, 900}));
+  std::thread([&] { other = play::screen_size_slot(); }).join();
+  EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
+  play::set_screen_size(1280, 720);
+}
+
+TEST(HudLayout, OrderButtonLabelFollowsPublishedMode) {
+  play::publish_mouse_mode(false);
+  EXPECT_EQ(play::order_button_label(), "Right-click");
+  play::publish_mouse_mode(true);
+  EXPECT_EQ(play::order_button_label(), "Left-click");
+}
+
+TEST(TextButton, HalfOpenBoxAndDisabledButtons) {
+  const Rect r{100, 50, 200, 40};
+  struct Case {
+    float x, y;
+    bool enabled, hovered, clicked;
+  };
+  const Case cases[] = {
+      {100, 50, true, true, true},     // top-left corner counts
+      {299.9f, 89.9f, true, true, true},
+      {300, 60, true, false, false},   // the column x + w does not
+      {150, 90, true, false, false},   // nor the row y + h
+      {150, 60, false, true, false},   // disabled: hovered, claims the mouse, never clicks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    UiBatch ui;
+    play::InputState in;
+    in.mouse = {c.x, c.y};
+    in.buttons_pressed[play::kLeft] = true;
+    EXPECT_EQ(play::text_button(ui, in, r, "Resume", c.enabled, false, 1.0f), c.clicked);
+    EXPECT_EQ(in.over_ui, c.hovered);
+    EXPECT_FALSE(ui.vertices.empty());
+  }
+  // Hovered without a press: no click.
+  UiBatch ui;
+  play::InputState in;
+  in.mouse = {150, 60};
+  EXPECT_FALSE(play::text_button(ui, in, r, "Resume", true, true, 1.0f));
+}
+
+// --- window events into the input record -------------------------------------------------------
+
+app::WindowEvent button(bool down) {
+  app::WindowEvent e;
+  e.kind = app::WindowEvent::Kind::Button;
+  e.code = 0;
+  e.flag = down;
+  return e;
+}
+
+app::WindowEvent moved(float x, float y) {
+  app::WindowEvent e;
+  e.kind = app::WindowEvent::Kind::CursorMoved;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+TEST(InputEvents, StartValues) {
+  const play::InputState in;
+  EXPECT_FALSE(in.focused);
+  EXPECT_FALSE(in.mouse_inside);
+  EXPECT_EQ(in.last_click_time, 0.0);
+  EXPECT_FALSE(in.drag_start);
+}
+
+TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
+  struct Case {
+    double gap;
+    float dx, dy;
+    bool doubled;
+  };
+  const Case cases[] = {
+      {0.39, 7, 7, true}, {0.4, 0, 0, false}, {0.1, 8, 0, false}, {0.1, 0, 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    play::InputState in;
+    app::record_input(in, moved(100, 100), 5.0);
+    app::record_input(in, button(true), 5.0);
+    app::record_input(in, button(false), 5.1);
+    app::record_input(in, moved(100 + c.dx, 100 + c.dy), 5.1);
+    app::record_input(in, button(true), 5.0 + c.gap);
+    EXPECT_EQ(in.double_click, c.doubled);
+  }
+}
+
+TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
+  play::InputState in;
+  app::record_input(in, button(true), 1.0);
+  in.buttons_pressed = {};
+  app::record_input(in, button(true), 1.1);  // already held
+  EXPECT_FALSE(in.buttons_pressed[0]);
+  EXPECT_FALSE(in.double_click);
+
+  app::WindowEvent key;
+  key.kind = app::WindowEvent::Kind::Key;
+  key.code = play::code(play::Key::ArrowLeft);
+  key.flag = true;
+  app::record_input(in, key, 1.2);
+  key.repeat = true;
+  app::record_input(in, key, 1.3);
+  EXPECT_EQ(in.keys_pressed.size(), 1u);  // repeats of any key but Backspace are dropped
+  key.code = play::code(play::Key::Backspace);
+  app::record_input(in, key, 1.3);
+  EXPECT_TRUE(in.was_pressed(play::Key::Backspace));
+
+  app::WindowEvent lost;
+  lost.kind = app::WindowEvent::Kind::Focus;
+  lost.flag = false;
+  app::record_input(in, lost, 1.4);
+  EXPECT_TRUE(in.keys_down.empty());
+  EXPECT_FALSE(in.buttons_down[0]);
+  EXPECT_TRUE(in.was_pressed(play::Key::ArrowLeft));  // this frame's presses stay
+}
+
+TEST(InputEvents, WheelStepsAndPixels) {
+  play::InputState in;
+  app::WindowEvent wheel;
+  wheel.kind = app::WindowEvent::Kind::Wheel;
+  wheel.y = 1.0f;
+  app::record_input(in, wheel, 0.0);
+  EXPECT_FLOAT_EQ(in.wheel, 1.0f);
+  wheel.pixels = true;
+  wheel.y = 120.0f;
+  app::record_input(in, wheel, 0.0);
+  EXPECT_FLOAT_EQ(in.wheel, 3.0f);
+}
+
+TEST(InputEvents, WindowKeysMapToGameCodes) {
+  const std::pair<int, std::optional<std::uint8_t>> cases[] = {
+      {SDL_SCANCODE_A, 19},          {SDL_SCANCODE_0, 5},           {SDL_SCANCODE_9, 14},
+      {SDL_SCANCODE_KP_PLUS, 94},    {SDL_SCANCODE_KP_MINUS, 113},  {SDL_SCANCODE_KP_5, 89},
+      {SDL_SCANCODE_F1, 159},        {SDL_SCANCODE_F11, 169},       {SDL_SCANCODE_F24, 182},
+      {SDL_SCANCODE_PAUSE, 119},     {SDL_SCANCODE_LANG3, 68},      {SDL_SCANCODE_AC_BACK, 120},
+      {SDL_SCANCODE_INTERNATIONAL1, 17}, {SDL_SCANCODE_UNDO, 156},  {SDL_SCANCODE_KP_HASH, 103},
+      {SDL_SCANCODE_PAGEUP, 78},     {SDL_SCANCODE_UNKNOWN, std::nullopt},
+  };
+  for (const auto& [scancode, want] : cases) {
+    EXPECT_EQ(app::key_code_of_scancode(scancode), want) << scancode;
+  }
+}
+
+}  // namespace
+}  // namespace qv
