@@ -1,0 +1,76 @@
+// Order status lines and gun damage rates.
+#include "qv_game/hud/order_status.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace qv::hud {
+namespace {
+
+constexpr std::uint8_t kSupplyCategory = 2;
+constexpr double kTicksPerSecond = 20.0;
+
+std::string target_name(const World& w, EntityId id) {
+  const Entity* e = w.entity(id);
+  return e ? w.def_of(*e).name : std::string{};
+}
+
+std::string automatic(const World& w, const Entity& e) {
+  switch (order_kind(e.order)) {
+    case OrderKind::Move:
+      return "Auto: refilling at base";
+    case OrderKind::Escort: {
+      const std::string name = target_name(w, std::get<order::Escort>(e.order).target);
+      if (w.def_of(e).category == kSupplyCategory) return fmt::format("Auto: resupplying {}", name);
+      return fmt::format("Auto: mending {}", name);
+    }
+    case OrderKind::Repair:
+      return fmt::format("Auto: repairing {}", target_name(w, std::get<order::Repair>(e.order).target));
+    default:
+      return "Auto";
+  }
+}
+
+}  // namespace
+
+std::string draw_order_status(const World& w, const Entity& e) {
+  if (e.auto_order) return automatic(w, e);
+  if (w.def_of(e).is_platform() && order_kind(e.order) == OrderKind::Idle && e.rally) {
+    const std::size_t sys = e.rally->system;
+    return fmt::format("Rally point in {}",
+                       sys < w.map.systems.size() ? w.map.systems[sys].name : std::string{});
+  }
+  return std::visit(
+      [&](const auto& o) -> std::string {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, order::Idle>) return "Idle";
+        if constexpr (std::is_same_v<T, order::Move>) return o.attack_move ? "Attack-moving" : "Moving";
+        if constexpr (std::is_same_v<T, order::Attack>) return "Attacking";
+        if constexpr (std::is_same_v<T, order::Hold>) return "Holding position";
+        if constexpr (std::is_same_v<T, order::Build>) {
+          const std::string name = o.def < w.defs->units.size() ? w.defs->unit(o.def).name : "";
+          return fmt::format("Going to build {}", name);
+        }
+        if constexpr (std::is_same_v<T, order::Construct>) return "Constructing";
+        if constexpr (std::is_same_v<T, order::Harvest>) return o.returning ? "Returning cargo" : "Harvesting";
+        if constexpr (std::is_same_v<T, order::Escort>) return "Escorting";
+        if constexpr (std::is_same_v<T, order::Repair>) return "Repairing";
+        if constexpr (std::is_same_v<T, order::Salvage>) {
+          return fmt::format("Salvaging {}", target_name(w, o.target));
+        }
+      },
+      e.order);
+}
+
+double weapons_dps(const UnitDef& def) {
+  double total = 0.0;
+  for (const WeaponDef& wpn : def.weapons) {
+    const double shots = std::max<std::uint8_t>(wpn.shots, 1);
+    const double cooldown = std::max<std::uint32_t>(wpn.cooldown_ticks, 1) / kTicksPerSecond;
+    total += static_cast<double>(wpn.damage.raw) / 65536.0 * shots / cooldown;
+  }
+  return total;
+}
+
+}  // namespace qv::hud

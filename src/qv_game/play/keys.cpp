@@ -1,0 +1,202 @@
+// Keyboard bindings and camera controls of the match screen.
+#include "qv_game/play/keys.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "qv_game/session/camera.h"
+
+namespace qv::play {
+namespace {
+
+constexpr float kPanRate = 60.0f;        // pan units per second, times the camera distance / 50
+constexpr float kPanPerDistance = 0.02f;
+constexpr float kWheelZoom = 0.88f;      // distance factor per wheel step
+constexpr float kPageZoom = 1.5f;        // per second
+constexpr float kYawPerPixel = 0.006f;
+constexpr float kPitchPerPixel = 0.004f;
+
+// Points the system's camera at an entity's position.
+void look_at(Session& s, const Entity& e) {
+  s.viewed_system = e.system;
+  if (e.system < s.cameras.size()) {
+    s.cameras[e.system].target_x = view::to_render(e.pos.x);
+    s.cameras[e.system].target_z = view::to_render(e.pos.y);
+  }
+}
+
+// Pan steps from the window edges; (0, 0) while edge scrolling does not apply.
+std::array<float, 2> edge_scroll(const PlayUi& ui, const InputState& in, const MouseFrame& f,
+                                 float e) {
+  const float s = f.layout.scale;
+  float mx = std::max(12.0f * s, 8.0f);
+  float my = std::max(28.0f * s, 18.0f);
+  float x = in.mouse[0], y = in.mouse[1];
+  // A cursor that just left the window near an edge keeps scrolling that way.
+  const bool near_x = x <= 3.0f * mx || x >= f.width - 3.0f * mx;
+  const bool near_y = y <= 2.0f * my || y >= f.height - 2.0f * my;
+  const bool near = !in.mouse_inside && (near_x || near_y);
+  if (!(in.mouse_inside || near) || !in.focused || in.drag_start || ui.pan_state == kPanDragging) {
+    return {0.0f, 0.0f};
+  }
+  if (near) {
+    if (x <= 3.0f * mx) x = 0.0f;
+    if (x >= f.width - 3.0f * mx) x = f.width;
+    if (y <= 2.0f * my) y = 0.0f;
+    if (y >= f.height - 2.0f * my) y = f.height;
+  }
+  if (in.mouse_inside && in.over_ui_prev) mx = my = 3.0f;  // leave room to reach edge widgets
+  std::array<float, 2> p{0.0f, 0.0f};
+  if (x <= mx) p[0] -= e;
+  if (x >= f.width - mx - 1.0f) p[0] += e;
+  if (y <= my) p[1] += e;
+  if (y >= f.height - my - 1.0f) p[1] -= e;
+  return p;
+}
+
+void right_drag(const Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f,
+                Camera& cam) {
+  const bool over_bars = in.mouse[0] >= 0.0f && in.mouse[0] < f.width &&
+                         (f.layout.top_bar.contains(in.mouse[0], in.mouse[1]) ||
+                          f.layout.bottom_panel.contains(in.mouse[0], in.mouse[1]));
+  if (in.buttons_pressed[kRight] && !over_bars) {
+    ui.pan_anchor = in.mouse;
+    ui.pan_state = kPanArmed;
+  }
+  if (!in.buttons_down[kRight] || ui.pan_state == kPanNone) return;
+  std::optional<glm::vec2> g1;
+  if (ui.pan_state == kPanDragging) {
+    g1 = ground_under(s, in.prev_mouse[0], in.prev_mouse[1], f);
+  } else if (std::hypot(in.mouse[0] - ui.pan_anchor[0], in.mouse[1] - ui.pan_anchor[1]) >
+             kClickSlop) {
+    g1 = ground_under(s, ui.pan_anchor[0], ui.pan_anchor[1], f);
+  } else {
+    return;
+  }
+  // The ground point under the cursor stays under the cursor.
+  const auto g2 = ground_under(s, in.mouse[0], in.mouse[1], f);
+  if (g1 && g2) {
+    cam.target_x += g1->x - g2->x;
+    cam.target_z += g1->y - g2->y;
+  }
+  ui.pan_state = kPanDragging;
+}
+
+}  // namespace
+
+void menu_keys(Session& s, PlayUi& ui, const InputState& in) {
+  if (in.was_pressed(Key::Escape) || in.was_pressed(Key::F10)) {
+    if (ui.controls_open) {
+      ui.controls_open = false;
+    } else if (s.targeting != 0) {
+      s.targeting = 0;
+    } else {
+      ui.menu_open = !ui.menu_open;
+      // Closing the menu always unpauses, even a game paused with the Pause key before.
+      s.paused = !s.net && ui.menu_open;
+    }
+  }
+  if (in.was_pressed(Key::F1)) ui.controls_open = !ui.controls_open;
+}
+
+void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f, float dt) {
+  if (s.viewed_system >= s.cameras.size()) return;
+  Camera& cam = s.cameras[s.viewed_system];
+  const float e = kPanRate * dt;
+
+  float px = 0.0f, py = 0.0f;
+  if (in.is_down(Key::ArrowLeft)) px = -e;
+  if (in.is_down(Key::ArrowRight)) px += e;
+  if (in.is_down(Key::ArrowUp)) py = e;
+  if (in.is_down(Key::ArrowDown)) py -= e;
+  if (!in.buttons_down[kRight] && !in.buttons_released[kRight]) ui.pan_state = kPanNone;
+  const auto edge = edge_scroll(ui, in, f, e);
+  px += edge[0];
+  py += edge[1];
+
+  const float sy = std::sin(cam.yaw), cy = std::cos(cam.yaw);
+  const float k = cam.distance * kPanPerDistance;
+  cam.target_x += k * (sy * px - cy * py);
+  cam.target_z += k * (-sy * py - cy * px);
+
+  if (in.wheel != 0.0f && !f.layout.bottom_panel.contains(in.mouse[0], in.mouse[1])) {
+    cam.distance = std::clamp(cam.distance * std::pow(kWheelZoom, in.wheel), kMinDistance,
+                              kMaxDistance);
+  }
+  if (in.is_down(Key::PageUp)) cam.distance = std::max(cam.distance * (1.0f - kPageZoom * dt), kMinDistance);
+  if (in.is_down(Key::PageDown)) cam.distance = std::min(cam.distance * (1.0f + kPageZoom * dt), kMaxDistance);
+
+  right_drag(s, ui, in, f, cam);
+
+  if (in.buttons_down[kMiddle]) {
+    if (ui.rotate_drag) {
+      cam.yaw += (in.mouse[0] - ui.rotate_last[0]) * kYawPerPixel;
+      cam.pitch = std::clamp(cam.pitch + (in.mouse[1] - ui.rotate_last[1]) * kPitchPerPixel,
+                             kMinPitch, kMaxPitch);
+    }
+    ui.rotate_drag = true;
+    ui.rotate_last = in.mouse;
+  } else {
+    ui.rotate_drag = false;
+  }
+
+  if (s.viewed_system < s.world.map.systems.size()) {
+    const float r = view::to_render(s.world.map.systems[s.viewed_system].radius);
+    const float len = std::hypot(cam.target_x, cam.target_z);
+    if (len > r) {
+      cam.target_x *= r / len;
+      cam.target_z *= r / len;
+    }
+  }
+}
+
+void jump_keys(Session& s, const InputState& in) {
+  if (in.was_pressed(Key::Space) && !s.selection.empty()) {
+    if (const Entity* e = s.world.entity(s.selection.front())) look_at(s, *e);
+  }
+  if (in.was_pressed(Key::Home)) s.focus_home();
+  if (in.was_pressed(Key::Tab) && !s.world.map.systems.empty()) {
+    s.viewed_system = static_cast<std::uint16_t>((s.viewed_system + 1u) % s.world.map.systems.size());
+  }
+}
+
+void order_keys(Session& s, const InputState& in) {
+  if (in.was_pressed(Key::A) && !s.selection.empty()) s.targeting = 1;
+  if (in.was_pressed(Key::S)) s.issue(cmd::Stop{}, s.selection);
+  if (in.was_pressed(Key::H)) s.issue(cmd::Hold{}, s.selection);
+
+  // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
+  if (!s.net) {
+    if (in.was_pressed(Key::Equal) || in.was_pressed(Key::NumpadAdd)) {
+      s.speed = std::min(s.speed + 0.5f, kMaxSpeed);
+      s.hint(fmt::format("Game speed x{:.1f}", s.speed));
+    }
+    if (in.was_pressed(Key::Minus) || in.was_pressed(Key::NumpadSubtract)) {
+      s.speed = std::max(s.speed - 0.5f, kMinSpeed);
+      s.hint(fmt::format("Game speed x{:.1f}", s.speed));
+    }
+    if (in.was_pressed(Key::Pause) || (in.ctrl && in.was_pressed(Key::P))) s.paused = !s.paused;
+  }
+
+  for (int n = 0; n <= 9; ++n) {
+    if (!in.was_pressed(digit_key(n))) continue;
+    std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
+    if (in.ctrl) {
+      group = s.selection;
+      s.hint(fmt::format("Group {} set ({} units)", n, s.selection.size()));
+      continue;
+    }
+    if (group.empty()) continue;
+    const auto key = static_cast<std::uint64_t>(n);
+    if (s.group_key == key && s.clock - s.group_key_time < kGroupJumpSeconds) {
+      if (const Entity* e = s.world.entity(group.front())) look_at(s, *e);
+    }
+    s.group_key = key;
+    s.group_key_time = s.clock;
+    s.selection = group;
+  }
+}
+
+}  // namespace qv::play

@@ -1,0 +1,54 @@
+// The mouse side of the match screen: what lies under the cursor, how clicks and drags change
+// the selection, how the order button and the targeting modes turn clicks into commands, and
+// the order the minimap and sector map give to the selection.
+//
+// The frame runs `hover_step` after the camera has moved and `click_step` after the keys, before
+// the HUD is drawn; both read the frame's input record and change only the session (through its
+// command queue, effects, hints and selection), the PlayUi and the record's drag anchor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <glm/vec2.hpp>
+
+#include "qv_game/hud/layout.h"
+#include "qv_game/play/input.h"
+#include "qv_game/play/play_ui.h"
+#include "qv_game/session/session.h"
+
+namespace qv::play {
+
+// A drag of at most this many pixels is a click.
+inline constexpr float kClickSlop = 6.0f;
+
+// What the frame's mouse steps need of the frame.
+struct MouseFrame {
+  HudLayout layout;
+  float width = 0.0f;
+  float height = 0.0f;
+  float alpha = 1.0f;  // interpolation between the pose snapshot and the current tick
+};
+
+// The mouse is over the top bar or the bottom panel (floating panels do not count).
+bool over_hud(const MouseFrame& f, const InputState& in);
+
+// The ground point (render x, z) under the mouse in the viewed system, if the ray meets it.
+std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const MouseFrame& f);
+
+// Every frame: the hovered unit, the ground point, the placement ghost and the power aim.
+// Returns the ground point for the click step.
+std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const InputState& in,
+                                    const MouseFrame& f);
+
+// Clicks, box selection, orders, placement and the cursor hint. Returns true when the world's
+// hover tooltip may be shown this frame (no targeting mode, no drag, not over the HUD).
+bool click_step(Session& s, PlayUi& ui, InputState& in, const MouseFrame& f,
+                std::optional<glm::vec2> ground);
+
+// Sends the local player's selected units to a point of a star system (a move, or their rally
+// point when only fixed platforms are selected), with the hint naming the system.
+void order_selection_to(Session& s, std::uint16_t system, Fixed x, Fixed y, bool attack_move,
+                        bool queue);
+
+}  // namespace qv::play

@@ -1,0 +1,14 @@
+// A fresh play-screen state.
+#include "qv_game/play/play_ui.h"
+
+#include "qv_game/play/mouse_setting.h"
+
+namespace qv::play {
+
+PlayUi new_play_ui(const std::filesystem::path& settings) {
+  PlayUi ui;
+  ui.left_click_orders = read_left_click_orders(settings);
+  return ui;
+}
+
+}  // namespace qv::play

@@ -1,0 +1,65 @@
+// The match screen's interface state kept from one frame to the next, beside the running Session.
+//
+// A fresh PlayUi is built whenever the application enters the match screen (new skirmish or
+// mission, loaded game, replay, play again); nothing of it survives the screen. The frame is its
+// main writer; the application mirrors the sound volumes into it and takes `volumes_changed`,
+// and the HUD compositor keeps its tooltip timer and minimap drag here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "qv_game/hud/tooltip.h"
+#include "qv_game/play/intent.h"
+#include "qv_sim/entity.h"
+
+namespace qv::play {
+
+inline constexpr std::uint8_t kGhostBlocked = 0;
+inline constexpr std::uint8_t kGhostPlaceable = 1;
+inline constexpr std::uint8_t kNoGhost = 2;
+
+// The platform the player is about to place, as the placement rules put it this frame.
+struct PlacementGhost {
+  Fixed x, y;
+  std::uint16_t def = 0;
+  std::uint8_t orbit = 0;  // 1 when it sits on an orbit slot run
+  std::uint8_t body = 0;   // with orbit only
+  std::uint8_t slot = 0;   // first slot of the run, with orbit only
+  std::uint8_t validity = kNoGhost;
+};
+
+// What the right button is doing.
+inline constexpr std::uint8_t kPanArmed = 0;    // held, not yet moved more than 6 px
+inline constexpr std::uint8_t kPanDragging = 1;  // dragging the camera
+inline constexpr std::uint8_t kPanNone = 2;
+
+struct PlayUi {
+  // The resource bar's income meter joins here with the resource bar.
+  hud::TooltipTimer tooltip;                      // compositor only
+  std::optional<intent::OrderHint> cursor_hint;   // none over the HUD
+  std::optional<std::array<float, 3>> volumes_changed;  // music, voices, effects; taken by the app
+  PlacementGhost ghost;
+  std::optional<EntityId> hover;  // the unit under the cursor; none over the HUD
+  std::array<float, 2> rotate_last{};  // mouse at the previous frame of a middle-button drag
+  std::array<float, 2> pan_anchor{};   // where the right button went down
+  float clock = 0.0f;  // seconds since the screen was built; frames add min(dt, 0.25)
+  float music = 0.7f;  // the sound system's volumes, mirrored every frame by the application
+  float voices = 1.0f;
+  float effects = 0.85f;
+  std::uint8_t pan_state = kPanNone;
+  bool rotate_drag = false;  // the middle button was already held in the previous frame
+  bool menu_open = false;
+  bool controls_open = false;
+  bool minimap_drag = false;
+  bool save_open = false;
+  bool left_click_orders = true;  // the mouse mode: the left button gives orders
+};
+
+// A fresh state; the mouse mode comes from settings.cfg (right-click orders only when a line is
+// exactly "mouse=right").
+PlayUi new_play_ui(const std::filesystem::path& settings = "settings.cfg");
+
+}  // namespace qv::play
