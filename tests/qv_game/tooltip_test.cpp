@@ -1,7 +1,12 @@
 // HUD tooltips: the slot, box size and placement, the narrow-window fallback, the fade timing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "qv_game/hud/tooltip.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
 
 namespace qv {
 namespace {
@@ -124,6 +129,56 @@ TEST_F(TooltipTest, FrameStepForgetsKeyWithoutPost) {
   EXPECT_FLOAT_EQ(timer.drawn, 1.4f);
   EXPECT_FALSE(hud::show_frame_tooltip(ui, in, l, {1920, 1080}, timer, 1.5f));
   EXPECT_TRUE(timer.key.empty());
+}
+
+// The picture of a few buttons and two tooltips, rasterised on the CPU: the boxes stand where the
+// placement rules put them, in their colours. With QV_PICTURE_DIR set it is written as a PNG.
+TEST_F(TooltipTest, Picture) {
+  constexpr std::uint32_t kW = 640, kH = 400;
+  const play::HudLayout l = play::hud_layout(kW, kH);
+  play::InputState in;
+  in.mouse = {120, 90};
+  const float s = l.scale;
+  ui::fill_rect(ui, 0, 0, kW, kH, {0.02f, 0.03f, 0.05f, 1});
+  ui::fill_rect(ui, l.bottom_panel.x, l.bottom_panel.y, l.bottom_panel.w, l.bottom_panel.h,
+                palette::kFrameFill);
+  play::text_button(ui, in, {20, 70, 200, 40}, "Resume", true, false, s);  // hovered
+  play::text_button(ui, in, {20, 120, 200, 40}, "Save Game", true, true, s);
+  play::text_button(ui, in, {20, 170, 200, 40}, "Load Game", false, false, s);
+  Tooltip t{.title = "Refinery", .cost = std::array<std::int64_t, 3>{150, 0, 25},
+            .note = "build 30 s"};
+  t.rows = {{"Hull", palette::kSuccess, 0.75f, "750 / 1000"}};
+  t.body = "Turns ore into supply.\nBuilt in orbit around a planet.";
+  t.warning = "Needs a free orbit slot";
+  hud::draw_tooltip(ui, in, l, {kW, kH}, t, 1.0f);
+  play::InputState world_in;
+  world_in.mouse = {560, 60};
+  hud::draw_tooltip(ui, world_in, l, {kW, kH},
+                    Tooltip{.title = "Ember nebula", .body = "Slows shields.", .in_world = true},
+                    1.0f);
+
+  const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, kW, kH);
+  if (const char* dir = std::getenv("QV_PICTURE_DIR")) {
+    const auto png = png::encode_png(img, kW, kH);
+    std::ofstream(std::string(dir) + "/tooltips.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  auto pixel = [&](float x, float y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4;
+    return std::array<int, 3>{img[i], img[i + 1], img[i + 2]};
+  };
+  // The HUD box: centred on the cursor, below it.
+  const float h = hud::tooltip_height(ui, t, s);
+  const auto [x, y] = hud::tooltip_origin(t, h, 120, 90, l, kW);
+  EXPECT_FLOAT_EQ(x, 120 - 165 * s);
+  EXPECT_FLOAT_EQ(y, 90 + 22 * s);
+  // Its accent stripe is orange, its inside darker than the backdrop's blue is not.
+  const auto stripe = pixel(x + 30 * s, y + 1);
+  EXPECT_GT(stripe[0], 150);
+  EXPECT_LT(stripe[2], 100);
+  // The world tooltip flips to the cursor's left at the right edge.
+  const auto inside = pixel(560 - 22 * s - 150 * s, 60 + 30 * s + 4);
+  EXPECT_LT(inside[2], 30);
 }
 
 TEST(FormatInt, PlainDecimal) {

@@ -117,6 +117,9 @@ std::optional<OrderHint> order_availability(const Session& s, const Intent& inte
 void issue_context_orders(Session& s, const Intent& intent, std::optional<glm::vec2> ground,
                           bool queue);
 
+// A click marker in the viewed system at a render point (height 0), aged from 0.
+void add_click_marker(Session& s, glm::vec3 at, glm::vec3 colour, float lifetime);
+
 // The units whose entity resolves and whose category passes, and all others, each in input order.
 std::pair<std::vector<EntityId>, std::vector<EntityId>> split_by_category(
     const World& world, const std::vector<EntityId>& units,

@@ -27,8 +27,9 @@ void append_missing(std::vector<EntityId>& to, const std::vector<EntityId>& ids)
   }
 }
 
+// The markers of placements and attack-moves stay a little longer than those of plain orders.
 void marker(Session& s, glm::vec3 at, glm::vec3 colour) {
-  s.effects.push_back(Effect{fx::Marker{colour}, at, 0.0f, 0.6f, 0.0f, s.viewed_system});
+  intent::add_click_marker(s, at, colour, 0.6f);
 }
 
 bool some_own_unit_selected(const Session& s) { return !intent::own_selection(s).empty(); }

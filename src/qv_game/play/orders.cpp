@@ -31,9 +31,9 @@ std::string unit_name(const World& w, EntityId id) {
 bool is_builder(std::uint8_t c) { return c == 0; }
 bool is_harvester(std::uint8_t c) { return c == 1; }
 
-void marker(Session& s, glm::vec3 at, glm::vec3 colour) {
-  s.effects.push_back(Effect{fx::Marker{colour}, at, 0.0f, 0.5f, 0.0f, s.viewed_system});
-}
+constexpr float kMarkerSeconds = 0.5f;
+
+void marker(Session& s, glm::vec3 at, glm::vec3 colour) { add_click_marker(s, at, colour, kMarkerSeconds); }
 
 void marker_at_ground(Session& s, glm::vec2 g, glm::vec3 colour) { marker(s, {g.x, 0.0f, g.y}, colour); }
 
@@ -70,6 +70,10 @@ Vec2 supply_standoff(const Session& s, const std::vector<EntityId>& own, const E
 }
 
 }  // namespace
+
+void add_click_marker(Session& s, glm::vec3 at, glm::vec3 colour, float lifetime) {
+  s.effects.push_back(Effect{fx::Marker{colour}, at, 0.0f, lifetime, 0.0f, s.viewed_system});
+}
 
 std::optional<OrderHint> order_availability(const Session& s, const Intent& intent) {
   const World& w = s.world;
