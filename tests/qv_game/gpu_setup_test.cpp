@@ -18,6 +18,8 @@ TEST(SpeakerPortrait, FirstMatchingNameWins) {
       {"Syndicate Broker", n + 2},    {"Vance and Kade", n + 4},
       {"Kade", n + 7},                {"Cantor Ilse", n + 8},
       {"Nobody", std::nullopt},       {"", std::nullopt},
+      // Cast members' own busts, whatever their names contain.
+      {"Orrin Needle", n + 1},        {"Hierophant Aurel", n + 6},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(speaker_portrait_index(defs, name), expected) << name;
