@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "qv_data/cast.h"
 #include "qv_game/app/cursor.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
@@ -59,7 +60,9 @@ void App::resume() {
   std::string error;
   window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error);
   if (!window_) fatal("window", error);
-  state_->sound = SoundSystem::start();
+  SoundSetup sound;
+  sound.voiced_lines = cast::all_voiced_lines();  // their recorded clips, when shipped, load first
+  state_->sound = SoundSystem::start(std::move(sound));
   display_ = start_display(*window_, *state_->defs);
   last_frame_ = std::chrono::steady_clock::now();
 }
