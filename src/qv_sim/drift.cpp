@@ -1,5 +1,6 @@
 // Mobile bases that graze the body they are parked beside, and the drones carriers keep on a leash.
 #include "qv_sim/drift.h"
+#include "qv_sim/standing_index.h"
 
 #include <limits>
 #include <vector>
@@ -57,9 +58,10 @@ U128 taken_cost(U128 cost) {
   return scaled > kU128Max - kTakenPenalty ? kU128Max : scaled + kTakenPenalty;
 }
 
-// Carrier's own target when it is close enough, else the nearest enemy the owner can see.
+// Carrier's own target when it is close enough, else the nearest enemy the owner can see (ties:
+// the lowest slot). `index` is built on the first search of the pass.
 std::optional<EntityId> drone_target(const World& world, const Entity& drone,
-                                     const Entity& carrier) {
+                                     const Entity& carrier, std::optional<StandingIndex>& index) {
   if (carrier.target) {
     const Entity* t = world.entity(*carrier.target);
     if (t != nullptr && t->system == carrier.system && within(t->pos, carrier.pos, kDroneReach)) {
@@ -68,18 +70,24 @@ std::optional<EntityId> drone_target(const World& world, const Entity& drone,
   }
   std::optional<EntityId> best;
   U128 best_d = 0;
-  for (std::uint32_t j = 0; j < world.entities.size(); ++j) {
+  const auto consider = [&](std::uint32_t j) {
     const Entity& e = world.entities[j];
     if (!e.alive || e.system != carrier.system || world.allied(drone.owner, e.owner) ||
-        e.jump_timer != 0 || !within(e.pos, carrier.pos, kDroneReach) ||
-        !tech::detects(world, drone.owner, j)) {
-      continue;
+        e.jump_timer != 0 || !within(e.pos, carrier.pos, kDroneReach)) {
+      return true;
     }
     const U128 d = distance_squared(e.pos, drone.pos);
-    if (!best || d < best_d) {
-      best = e.id;
-      best_d = d;
-    }
+    if (best && (best_d != d ? best_d < d : best->index < j)) return true;
+    if (!tech::detects(world, drone.owner, j)) return true;
+    best = e.id;
+    best_d = d;
+    return true;
+  };
+  if (!index) index.emplace(world);
+  if (index->covers(carrier.system)) {
+    index->visit(carrier.system, carrier.pos, kDroneReach, consider);
+  } else {
+    for (std::uint32_t j = 0; j < world.entities.size(); ++j) consider(j);
   }
   return best;
 }
@@ -93,6 +101,8 @@ Vec2 orbit_point(std::uint32_t slot, std::uint64_t tick, Vec2 carrier) {
 }
 
 void drone_orders(World& world) {
+  // Orders move nothing here and only drones leave, so one index of positions serves the pass.
+  std::optional<StandingIndex> index;
   for (std::uint32_t i = 0; i < world.entities.size(); ++i) {
     Entity& drone = world.entities[i];
     if (!drone.alive || !drone.parent) continue;
@@ -109,7 +119,7 @@ void drone_orders(World& world) {
       world.free_slots.push_back(i);
       continue;
     }
-    if (const auto target = drone_target(world, drone, *carrier)) {
+    if (const auto target = drone_target(world, drone, *carrier, index)) {
       drone.target = *target;
       drone.order = order::Attack{*target};
     } else {
@@ -119,15 +129,19 @@ void drone_orders(World& world) {
   }
 }
 
-std::size_t drones_of(const World& world, EntityId carrier) {
-  std::size_t n = 0;
+// Live drones per carrier slot, counted once per launch pass: a carrier's count changes only by
+// its own launch, and each carrier is visited once.
+std::vector<std::uint32_t> drones_per_carrier(const World& world) {
+  std::vector<std::uint32_t> n(world.entities.size(), 0);
   for (const Entity& e : world.entities) {
-    if (e.alive && e.parent && *e.parent == carrier) ++n;
+    if (!e.alive || !e.parent || e.parent->index >= n.size()) continue;
+    if (world.entities[e.parent->index].id == *e.parent) ++n[e.parent->index];
   }
   return n;
 }
 
 void launch_drones(World& world) {
+  std::optional<std::vector<std::uint32_t>> counts;
   for (std::uint32_t i = 0; i < world.entities.size(); ++i) {
     const Entity& carrier = world.entities[i];
     if (!carrier.alive || !carrier.complete() || carrier.jump_timer != 0 ||
@@ -136,7 +150,8 @@ void launch_drones(World& world) {
     }
     const UnitDef& def = world.def_of(carrier);
     if (def.drone_count == 0) continue;
-    const std::size_t n = drones_of(world, carrier.id);
+    if (!counts) counts = drones_per_carrier(world);
+    const std::size_t n = i < counts->size() ? (*counts)[i] : 0;
     if (n >= def.drone_count) continue;
     const auto drone_def = world.defs->def_for(def.faction, UnitCategory::Drone);
     if (!drone_def) continue;

@@ -149,7 +149,7 @@ bool lane_guarded(const World& w, std::uint8_t owner, std::uint16_t system, Vec2
 void jump(World& w, Entity& e, std::uint16_t to, Vec2 far_mouth) {
   const std::uint16_t from = e.system;
   const auto a = static_cast<Angle16>(w.rng.next_u32() >> 16);
-  e.system = to;
+  w.enter_system(e.id.index, to);
   e.pos = far_mouth + fixed::polar(a, kArrivalOffset);
   e.vel = Vec2::zero();
   e.jump_timer = kJumpTicks;

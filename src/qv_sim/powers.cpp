@@ -149,7 +149,7 @@ void land_warp(World& w, const PendingStrike& s) {
   for (std::uint32_t i = 0; i < s.units.size(); ++i) {
     Entity* e = w.entity_mut(s.units[i]);
     if (e == nullptr) continue;
-    e->system = hq->system;
+    w.enter_system(e->id.index, hq->system);
     e->pos = centre + defs::ring_offset(i + kFirstWarpSlot, kWarpSpacing);
     e->order = order::Idle{};
     e->order_queue.clear();

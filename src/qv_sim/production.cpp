@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "qv_sim/production.h"
+#include "qv_sim/standing_index.h"
 #include "qv_sim/tech.h"
 
 namespace qv::production {
@@ -136,77 +137,39 @@ bool badly_damaged(const World& w, const Entity& e) {
   return static_cast<I128>(e.hull.raw) * 2 < w.def_of(e).hull.raw;
 }
 
-// Every live entity by system and grid cell of where it stands now, for the reflexes below: the
-// abilities they trigger change hulls, stuns and supply, never where anything is or whose it is,
-// so one picture serves the whole pass. Slots of a cell come in no particular order, so it only
-// serves counts.
-class StandingIndex {
- public:
-  explicit StandingIndex(const World& w) : w_(w) {
-    for (const Entity& e : w.entities) {
-      if (!e.alive || e.system >= w.grids.size() || w.grids[e.system].width == 0) continue;
-      const std::size_t cell = w.grids[e.system].cell_of(e.pos.x, e.pos.y);
-      keys_.push_back(key(e.system, cell, e.id.index));
-    }
-    std::sort(keys_.begin(), keys_.end());
+// Whether at least `wanted` entities within r of the caster pass `test`. The abilities these
+// reflexes trigger change hulls, stuns and supply, never where anything is or whose it is, so one
+// index serves the whole pass; a count does not depend on the order entities are seen in.
+template <typename Test>
+bool at_least(const World& w, const StandingIndex& index, const Entity& caster, Fixed r,
+              int wanted, Test&& test) {
+  if (!index.covers(caster.system)) {
+    return std::count_if(w.entities.begin(), w.entities.end(), [&](const Entity& e) {
+             return test(e) && within(e.pos, caster.pos, r);
+           }) >= wanted;
   }
-
-  // Whether at least `wanted` entities within r of the caster, in its system, pass `test`.
-  template <typename Test>
-  bool at_least(const Entity& caster, Fixed r, int wanted, Test&& test) const {
-    const SpatialGrid& g = w_.grids[caster.system];
-    const std::size_t c0 = g.cell_of(caster.pos.x - r, caster.pos.y - r);
-    const std::size_t c1 = g.cell_of(caster.pos.x + r, caster.pos.y + r);
-    const std::size_t cols = c1 % g.width - c0 % g.width;
-    int found = 0;
-    for (std::size_t row_start = c0; row_start <= c1; row_start += g.width) {
-      const auto lo = std::lower_bound(keys_.begin(), keys_.end(), key(caster.system, row_start, 0));
-      const auto hi = std::upper_bound(lo, keys_.end(),
-                                       key(caster.system, row_start + cols, 0xFFFFFFFFu));
-      for (auto k = lo; k != hi; ++k) {
-        const Entity& e = w_.entities[static_cast<std::uint32_t>(*k)];
-        if (!within(e.pos, caster.pos, r) || !test(e)) continue;
-        if (++found >= wanted) return true;
-      }
-    }
-    return false;
-  }
-
-  // Whether the caster's system can be looked up here; otherwise count the slow way.
-  bool covers(const Entity& caster) const {
-    return caster.system < w_.grids.size() && w_.grids[caster.system].width != 0;
-  }
-
- private:
-  static std::uint64_t key(std::uint16_t system, std::size_t cell, std::uint32_t slot) {
-    return (std::uint64_t{system} << 48) | (static_cast<std::uint64_t>(cell) << 32) | slot;
-  }
-
-  const World& w_;
-  std::vector<std::uint64_t> keys_;
-};
+  int found = 0;
+  index.visit(caster.system, caster.pos, r, [&](std::uint32_t slot) {
+    const Entity& e = w.entities[slot];
+    if (within(e.pos, caster.pos, r) && test(e)) ++found;
+    return found < wanted;
+  });
+  return found >= wanted;
+}
 
 // Own units around the caster (itself included) below half hull.
 bool damaged_friends(const World& w, const Entity& caster, const StandingIndex& index) {
-  const auto test = [&](const Entity& e) {
+  return at_least(w, index, caster, kRepairReach, kDamagedForRepair, [&](const Entity& e) {
     return e.alive && e.owner == caster.owner && e.system == caster.system && badly_damaged(w, e);
-  };
-  if (index.covers(caster)) return index.at_least(caster, kRepairReach, kDamagedForRepair, test);
-  return std::count_if(w.entities.begin(), w.entities.end(), [&](const Entity& e) {
-           return test(e) && within(e.pos, caster.pos, kRepairReach);
-         }) >= kDamagedForRepair;
+  });
 }
 
 // Armed units of players not allied with the caster's owner close around it.
 bool armed_threats(const World& w, const Entity& caster, const StandingIndex& index) {
-  const auto test = [&](const Entity& e) {
+  return at_least(w, index, caster, kThreatReach, kThreatsForAttack, [&](const Entity& e) {
     return e.alive && e.system == caster.system && !w.allied(caster.owner, e.owner) &&
            !w.def_of(e).weapons.empty();
-  };
-  if (index.covers(caster)) return index.at_least(caster, kThreatReach, kThreatsForAttack, test);
-  return std::count_if(w.entities.begin(), w.entities.end(), [&](const Entity& e) {
-           return test(e) && within(e.pos, caster.pos, kThreatReach);
-         }) >= kThreatsForAttack;
+  });
 }
 
 }  // namespace

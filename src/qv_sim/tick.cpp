@@ -171,7 +171,13 @@ void World::tick_once(const std::vector<Command>& commands) {
   if (tick % 20 == 0) economy::income(*this);
   const std::vector<std::uint32_t> dead_gates = death_pass(*this);
   collapse_twin_gates(*this, dead_gates);
-  std::sort(free_slots.begin(), free_slots.end(), std::greater<>());
+  // Spawns take from the back, so the list stays in order but for the slots freed since the last
+  // tick: sort those and merge them in.
+  const auto freed = std::is_sorted_until(free_slots.begin(), free_slots.end(), std::greater<>());
+  if (freed != free_slots.end()) {
+    std::sort(freed, free_slots.end(), std::greater<>());
+    std::inplace_merge(free_slots.begin(), freed, free_slots.end(), std::greater<>());
+  }
   if (tick % 20 == 0) {
     if (mission) {
       mission::evaluate(*this);

@@ -87,11 +87,23 @@ EntityId World::spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t syste
   e.production.swap(slot.production);
   e.production.clear();
   slot = std::move(e);
-  if (d.category == UnitCategory::Hub || d.category == UnitCategory::Refinery) {
-    const auto at = std::lower_bound(depot_roster.begin(), depot_roster.end(), index);
-    if (at == depot_roster.end() || *at != index) depot_roster.insert(at, index);
-  }
+  note_depot(index);
   return slot.id;
+}
+
+void World::enter_system(std::uint32_t slot, std::uint16_t system) {
+  entities[slot].system = system;
+  note_depot(slot);
+}
+
+void World::note_depot(std::uint32_t slot) {
+  const Entity& e = entities[slot];
+  const std::uint8_t c = def_of(e).category;
+  if (c != UnitCategory::Hub && c != UnitCategory::Refinery) return;
+  if (depot_rosters.size() <= e.system) depot_rosters.resize(std::size_t{e.system} + 1);
+  std::vector<std::uint32_t>& roster = depot_rosters[e.system];
+  const auto at = std::lower_bound(roster.begin(), roster.end(), slot);
+  if (at == roster.end() || *at != slot) roster.insert(at, slot);
 }
 
 void World::clear_entities() {
@@ -202,7 +214,8 @@ std::optional<std::uint32_t> World::nearest_depot(std::uint8_t owner, std::uint1
                                                   Vec2 from) const {
   std::optional<std::uint32_t> best;
   U128 best_d = 0;
-  for (const std::uint32_t i : depot_roster) {
+  if (system >= depot_rosters.size()) return best;
+  for (const std::uint32_t i : depot_rosters[system]) {
     const Entity& e = entities[i];
     if (!e.alive || !e.complete() || e.owner != owner || e.system != system) continue;
     const std::uint8_t c = def_of(e).category;

@@ -236,10 +236,11 @@ struct World {
   // step and volley asks whether its unit stands in an admiral's aura; without this list that
   // question would scan every slot. Rebuilt every tick after the commands; derived state only.
   std::vector<std::uint32_t> admiral_roster;
-  // Slots that hold or held a hub or a refinery, ascending (a superset: entries are re-checked when
-  // read). Harvesters look for the nearest depot every tick; this keeps that search off the whole
-  // slot list. Kept by `spawn`, the only place a slot's definition changes; derived state only.
-  std::vector<std::uint32_t> depot_roster;
+  // Per system, the slots that hold or held a hub or a refinery there, ascending (a superset:
+  // entries are re-checked when read). Harvesters look for the nearest depot every tick; this keeps
+  // that search off the whole slot list. Kept by `spawn` and `enter_system`, the only places where
+  // a slot's definition or system changes; derived state only.
+  std::vector<std::vector<std::uint32_t>> depot_rosters;
 
   // --- construction -----------------------------------------------------------------------
   // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
@@ -265,6 +266,8 @@ struct World {
   const Entity* entity(EntityId id) const;
   Entity* entity_mut(EntityId id);
   EntityId spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t system, Fixed x, Fixed y);
+  // Puts the entity in `slot` into another system; every change of system goes through here.
+  void enter_system(std::uint32_t slot, std::uint16_t system);
   void clear_entities();
   const UnitDef& def_of(const Entity& e) const { return defs->unit(e.def); }
   bool allied(std::uint8_t a, std::uint8_t b) const {
@@ -318,6 +321,10 @@ struct World {
   void apply(const Command& command);
   void tick_once(const std::vector<Command>& commands);
   std::uint64_t state_hash() const;
+
+ private:
+  // Adds the slot to its system's depot roster when it holds a hub or a refinery.
+  void note_depot(std::uint32_t slot);
 };
 
 }  // namespace qv

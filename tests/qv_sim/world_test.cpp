@@ -184,6 +184,33 @@ TEST(Grid, JumpingShipsAreInNoCell) {
   EXPECT_TRUE(out.empty());
 }
 
+// The nearest depot follows hubs into other systems and forgets a slot that now holds a ship;
+// equally near hubs go to the lowest slot.
+TEST(Depots, NearestFollowsSystemChangesAndSlotReuse) {
+  World w = small_world();
+  System second = w.map.systems[0];
+  w.map.systems.push_back(second);
+  const EntityId far = w.spawn(kHub, 0, 0, metres(5000), metres(0));
+  const EntityId near_a = w.spawn(kHub, 0, 0, metres(0), metres(1000));
+  const EntityId near_b = w.spawn(kHub, 0, 0, metres(0), metres(-1000));
+  const EntityId foreign = w.spawn(kHub, 1, 0, metres(0), metres(10));
+  EXPECT_EQ(w.nearest_depot(0, 0, Vec2{}), near_a.index);
+  EXPECT_EQ(w.nearest_depot(1, 0, Vec2{}), foreign.index);
+  EXPECT_EQ(w.nearest_depot(0, 1, Vec2{}), std::nullopt);
+
+  w.enter_system(near_a.index, 1);
+  EXPECT_EQ(w.nearest_depot(0, 0, Vec2{}), near_b.index);
+  EXPECT_EQ(w.nearest_depot(0, 1, Vec2{}), near_a.index);
+
+  w.entities[near_b.index].alive = false;
+  w.free_slots.push_back(near_b.index);
+  const EntityId ship = w.spawn(kCorvette, 0, 0, metres(0), metres(0));
+  ASSERT_EQ(ship.index, near_b.index);
+  EXPECT_EQ(w.nearest_depot(0, 0, Vec2{}), far.index);
+  w.entities[far.index].progress = Fixed::from_raw(100);  // a site is no depot
+  EXPECT_EQ(w.nearest_depot(0, 0, Vec2{}), std::nullopt);
+}
+
 std::uint64_t fnv_words(std::initializer_list<std::uint64_t> words) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (std::uint64_t v : words) {
