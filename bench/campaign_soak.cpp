@@ -2,6 +2,7 @@
 // twice, and reports what did not hold together.
 //
 // Usage: campaign_soak [--ticks T (default 18000)] [--jobs J (default 1)] [--difficulty D]
+//                      [--variant V (1..159; default all)]
 // Every mission of the variant list (159) runs at 55, 80 and 100 percent (or at D alone) for T
 // ticks without commands; both runs of a mission must end on the same state hash, and every
 // plain timed trigger must fire at its second unless the mission was decided before. Prints one
@@ -25,7 +26,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: campaign_soak [--ticks T] [--jobs J (1..64)] [--difficulty D (1..100)]\n";
+    "usage: campaign_soak [--ticks T] [--jobs J (1..64)] [--difficulty D (1..100)] "
+    "[--variant V (1..159)]\n";
 
 struct Job {
   std::size_t variant = 0;
@@ -38,8 +40,11 @@ int main(int argc, char** argv) {
   std::uint64_t ticks = 18000;
   std::uint64_t jobs = 1;
   std::uint64_t difficulty = 0;
-  const qv::cli::NumberFlag flags[] = {
-      {"--ticks", 10'000'000, &ticks}, {"--jobs", 64, &jobs}, {"--difficulty", 100, &difficulty}};
+  std::uint64_t only = 0;  // 1-based variant number; 0 = all
+  const qv::cli::NumberFlag flags[] = {{"--ticks", 10'000'000, &ticks},
+                                       {"--jobs", 64, &jobs},
+                                       {"--difficulty", 100, &difficulty},
+                                       {"--variant", qv::campaign::kVariantCount, &only}};
   if (!qv::cli::parse_flags(argc, argv, flags) || jobs == 0) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
       difficulty != 0 ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(difficulty)}
                       : std::vector<std::uint32_t>{55, 80, 100};
   for (std::size_t v = 0; v < variants.size(); ++v) {
+    if (only != 0 && v + 1 != only) continue;
     for (std::uint32_t d : levels) work.push_back({v, d});
   }
 
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   fmt::print(
-      "{} variants x {} difficulties x 2 runs of {} ticks on {} threads: {:.1f} s, {} faults\n",
-      variants.size(), levels.size(), ticks, jobs, seconds, faults.load());
+      "{} missions x {} difficulties x 2 runs of {} ticks on {} threads: {:.1f} s, {} faults\n",
+      work.size() / levels.size(), levels.size(), ticks, jobs, seconds, faults.load());
   return faults == 0 ? 0 : 1;
 }

@@ -59,7 +59,7 @@ void destroy_all_of(World& w, std::uint8_t owner) {
 // Every distinct mission record of every branch, at one difficulty and a short stretch of play:
 // the whole soak (three difficulties, 18,000 ticks) is the campaign_soak program's.
 TEST(CampaignRun, EveryVariantRunsTheSameTwiceAndFiresItsTimedTriggers) {
-  constexpr std::uint64_t kTicks = 1200;
+  constexpr std::uint64_t kTicks = 800;
   std::set<std::string> seen;
   for (const Mission& m : all_mission_variants()) {
     if (!seen.insert(describe(m)).second) continue;

@@ -1,5 +1,7 @@
 // The campaign's records: labels, seeds, unlock steps, choice packing, the act table, the branch
 // variants and the rules every mission record keeps.
+#include "qv_data/campaign/campaign.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "qv_data/campaign/builders.h"
-#include "qv_data/campaign/campaign.h"
 #include "qv_data/campaign/describe.h"
 
 namespace qv::campaign {
@@ -90,10 +91,16 @@ TEST(Campaign, ChoiceBitsTakeTheFirstValueOfEachKey) {
 
 TEST(Campaign, ActTableNamesTheActOfEveryIndex) {
   const std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string_view>> cases = {
-      {0, 1, "The Frontier Opens"},  {4, 1, "The Frontier Opens"}, {5, 2, "The Quiet"},
-      {14, 2, "The Quiet"},          {15, 3, "The Gloam Inheritance"},
-      {25, 4, "The Glass Choir"},    {44, 5, "The Long Night"},    {45, 6, "The Last Crisis"},
-      {54, 6, "The Last Crisis"},    {99, 6, "The Last Crisis"},
+      {0, 1, "The Frontier Opens"},
+      {4, 1, "The Frontier Opens"},
+      {5, 2, "The Quiet"},
+      {14, 2, "The Quiet"},
+      {15, 3, "The Gloam Inheritance"},
+      {25, 4, "The Glass Choir"},
+      {44, 5, "The Long Night"},
+      {45, 6, "The Last Crisis"},
+      {54, 6, "The Last Crisis"},
+      {99, 6, "The Last Crisis"},
       {std::numeric_limits<std::uint64_t>::max(), 6, "The Last Crisis"},
   };
   for (const auto& [index, number, title] : cases) {
@@ -159,9 +166,8 @@ TEST(Campaign, DifficultyThinsOnlyWarshipsAndNeverToNothing) {
 }
 
 TEST(Campaign, BuildersKeepOrderAndStoreWhatTheyAreGiven) {
-  const std::vector<Trigger> waves =
-      wave_triggers({{30, units({{2, light}})}, {90, units({{1, heavy}})}}, 1, start_of(1),
-                    start_of(0));
+  const std::vector<Trigger> waves = wave_triggers(
+      {{30, units({{2, light}})}, {90, units({{1, heavy}})}}, 1, start_of(1), start_of(0));
   ASSERT_EQ(waves.size(), 2u);
   EXPECT_TRUE(wave_triggers({}, 1, start_of(1), kNowhere).empty());
   for (std::size_t i = 0; i < waves.size(); ++i) {
@@ -247,7 +253,8 @@ TEST(Campaign, StoredQuirksStayAsWritten) {
   ASSERT_FALSE(probate_commander.ships.empty());
   EXPECT_EQ(probate_commander.ships.back().category, capital);
   EXPECT_EQ(probate_commander.ships.back().count, 0u);
-  const auto& nightfall_wave = std::get<action::SpawnWave>(missions[35].triggers[10].actions[0].kind);
+  const auto& nightfall_wave =
+      std::get<action::SpawnWave>(missions[35].triggers[10].actions[0].kind);
   EXPECT_EQ(nightfall_wave.units.back().count, 0u);
   // The blockade variant keeps a do-nothing trigger and one that can never fire.
   const Mission& board = missions[36];
@@ -284,11 +291,19 @@ struct Checker {
   }
   void place(const Placement& p) {
     switch (p.kind) {
-      case PlacementKind::StartOf: player(p.byte); break;
-      case PlacementKind::LaneMouth: system(p.system); system(p.system2); break;
+      case PlacementKind::StartOf:
+        player(p.byte);
+        break;
+      case PlacementKind::LaneMouth:
+        system(p.system);
+        system(p.system2);
+        break;
       case PlacementKind::Point:
-      case PlacementKind::Body: system(p.system); break;
-      case PlacementKind::None: break;
+      case PlacementKind::Body:
+        system(p.system);
+        break;
+      case PlacementKind::None:
+        break;
     }
   }
   void condition(const Condition& c) {

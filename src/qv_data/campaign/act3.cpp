@@ -25,7 +25,12 @@ MissionPlayer commander(std::vector<CategoryCount> ships) {
 
 // The fleet most of the act's missions start with.
 std::vector<CategoryCount> standard_fleet(std::uint64_t capitals) {
-  return units({{3, builder}, {4, harvester}, {2, supply}, {5, light}, {5, line}, {2, heavy},
+  return units({{3, builder},
+                {4, harvester},
+                {2, supply},
+                {5, light},
+                {5, line},
+                {2, heavy},
                 {capitals, capital}});
 }
 
@@ -38,8 +43,13 @@ Mission probate() {
        "Take it before his heir, Iris Quell, arrives with the main fleet.",
        "Sorrel's den is the target. Wick's den is a bonus."},
       1616, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {4, light}, {4, line},
-                        {2, heavy}, {0, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {4, light},
+                        {4, line},
+                        {2, heavy},
+                        {0, capital}})),
        player("Captain Sorrel", syndicate, 1, kGarrison,
               units({{1, builder}, {2, harvester}, {4, light}, {3, line}}),
               units({{1, refinery}, {1, light_yard}, {1, depot}, {3, turret}, {1, heavy_defense}})),
@@ -61,8 +71,9 @@ Mission probate() {
         timed_line_trigger(900, kOkonkwo,
                            "Iris's main fleet is three minutes out. Finish Sorrel's den."),
         trigger(all_of({elapsed(1080), not_(no_base(1))}),
-                {say_action(kIris, "Thanks for keeping it warm, darling. I'll take it from "
-                                   "here."),
+                {say_action(kIris,
+                            "Thanks for keeping it warm, darling. I'll take it from "
+                            "here."),
                  fail_objective(0)}),
         trigger(no_base(1),
                 {say_action(kSefa, "The recorder is ours. So tiny, for something so wanted."),
@@ -97,20 +108,18 @@ Mission the_ledger() {
        objective("Read the third debtor's account", units_near_group(0, 103, scout, 2600, 1)),
        objective("Read the last name in the book", units_near_group(0, 104, scout, 2600, 1),
                  false)},
-      {{trigger(elapsed(1),
-                {spawn_wave(2, units({{1, depot}}), near_body(1, 1), kNowhere, 101),
-                 spawn_wave(2, units({{1, depot}}), near_body(2, 1), kNowhere, 102),
-                 spawn_wave(2, units({{1, depot}}), near_body(3, 1), kNowhere, 103),
-                 spawn_wave(2, units({{1, depot}}), near_body(4, 0), kNowhere, 104),
-                 spawn_wave(1, units({{2, turret}}), near_body(1, 1)),
-                 spawn_wave(1, units({{2, turret}}), near_body(2, 1)),
-                 spawn_wave(1, units({{2, turret}}), near_body(3, 1)),
-                 spawn_wave(1, units({{2, heavy_defense}}), near_body(4, 0))}),
+      {{trigger(elapsed(1), {spawn_wave(2, units({{1, depot}}), near_body(1, 1), kNowhere, 101),
+                             spawn_wave(2, units({{1, depot}}), near_body(2, 1), kNowhere, 102),
+                             spawn_wave(2, units({{1, depot}}), near_body(3, 1), kNowhere, 103),
+                             spawn_wave(2, units({{1, depot}}), near_body(4, 0), kNowhere, 104),
+                             spawn_wave(1, units({{2, turret}}), near_body(1, 1)),
+                             spawn_wave(1, units({{2, turret}}), near_body(2, 1)),
+                             spawn_wave(1, units({{2, turret}}), near_body(3, 1)),
+                             spawn_wave(1, units({{2, heavy_defense}}), near_body(4, 0))}),
         timed_line_trigger(4, kOkonkwo,
                            "Find out which of Dray's debtors are still breathing. Scouts "
                            "only, Commander."),
-        timed_line_trigger(150, kSefa,
-                           "The debtors sit right beside Iris's guns. Go around them."),
+        timed_line_trigger(150, kSefa, "The debtors sit right beside Iris's guns. Go around them."),
         trigger(units_near_group(0, 101, scout, 2600, 1),
                 {say_action(kOkonkwo,
                             "The Sable shipwright owes for a hull that was never paid for. "
@@ -142,7 +151,13 @@ Mission echoes() {
        "meantime.",
        "At least four evacuation ships must make it."},
       1818, 4,
-      {commander(standard_fleet(0)),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {4, light},
+                        {4, line},
+                        {2, heavy},
+                        {0, capital}})),
        player("Shrine world", directorate, 0, kGarrison,
               units({{1, builder}, {2, harvester}, {2, line}}),
               units({{1, refinery}, {1, habitat}, {2, turret}})),
@@ -156,20 +171,16 @@ Mission echoes() {
        objective("Lose no evacuation ship", group_in_system(120, 0, 6), false)},
       {{trigger(elapsed(20),
                 {spawn_wave(1, units({{6, supply}}), start_of(1), kNowhere, 120),
-                 say_action(kVasquez,
-                            "Those are my cousins' people, Commander. Get them out.")}),
+                 say_action(kVasquez, "Those are my cousins' people, Commander. Get them out.")}),
         trigger(elapsed(30), {move_group(120, start_of(0))}),
         timed_line_trigger(70, kAurel,
                            "Children of the Directorate, do not be afraid. The Song is only "
                            "the universe, counting."),
-        timed_line_trigger(110, kSefa,
-                           "They choose to hum back to it. I don't like these people."),
+        timed_line_trigger(110, kSefa, "They choose to hum back to it. I don't like these people."),
         trigger(group_below(120, 4),
-                {say_action(kOkonkwo,
-                            "Too many evacuation ships lost. We failed them, Commander."),
+                {say_action(kOkonkwo, "Too many evacuation ships lost. We failed them, Commander."),
                  fail_objective(0)}),
-        trigger(no_base(1),
-                {say_action(kOkonkwo, "The shrine world is gone."), fail_objective(1)}),
+        trigger(no_base(1), {say_action(kOkonkwo, "The shrine world is gone."), fail_objective(1)}),
         trigger(group_in_system(120, 0, 4),
                 {say_action(kVasquez,
                             "They're through. Some of them were humming. I'll deal with "
@@ -190,8 +201,13 @@ Mission collections() {
        "arrive.",
        "Destroying her toll guns over the core system is a bonus."},
       1919, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {5, light}, {5, line},
-                        {2, heavy}, {0, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {5, light},
+                        {5, line},
+                        {2, heavy},
+                        {0, capital}})),
        player(kIris, syndicate, 1, kGarrison,
               units({{1, builder}, {3, harvester}, {4, light}, {3, line}, {1, heavy}}),
               units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {3, turret}})),
@@ -208,11 +224,9 @@ Mission collections() {
                            "The haulers carry the Hall's last spares. Gerald's riding on one "
                            "of them."),
         trigger(elapsed(25), {move_group(130, near_body(3, 0))}),
-        timed_line_trigger(40, kIris,
-                           "Every hull pays my toll, Commander. Ore, gas or blood."),
+        timed_line_trigger(40, kIris, "Every hull pays my toll, Commander. Ore, gas or blood."),
         trigger(group_below(130, 3),
-                {say_action(kVasquez,
-                            "Too many lost. The Hall can't run on what's left."),
+                {say_action(kVasquez, "Too many lost. The Hall can't run on what's left."),
                  fail_objective(0)}),
         trigger(group_dead(131),
                 {say_action(kIris,
@@ -235,22 +249,31 @@ Mission grand_larceny() {
        "you will need Boarding research first.",
        "Iris will throw everything she has at you. Doing it within fifteen minutes is a bonus."},
       2020, 3,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {6, capture}, {6, light},
-                        {6, line}, {3, heavy}, {1, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {6, capture},
+                        {6, light},
+                        {6, line},
+                        {3, heavy},
+                        {1, capital}})),
        player(kIris, syndicate, 1, kGarrison,
               units({{1, builder}, {4, harvester}, {6, light}, {4, line}, {2, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {1, tech_lab}, {4, turret},
+              units({{2, refinery},
+                     {1, light_yard},
+                     {1, heavy_yard},
+                     {1, tech_lab},
+                     {4, turret},
                      {2, heavy_defense}}))},
       {0, 2}, {3400, 2400, 1850},
       {objective("Board Keep The Change", group_owned_by(140, 0)),
        objective("Bring Keep The Change home",
                  all_of({group_owned_by(140, 0), group_in_system(140, 0, 1)})),
-       objective("Board it within 15 minutes",
-                 all_of({group_owned_by(140, 0), not_(elapsed(900))}), false)},
-      {{trigger(elapsed(1),
-                {spawn_wave(1, units({{1, unique}}), near_body(2, 0), kNowhere, 140),
-                 protect_group(140),
-                 spawn_wave(1, units({{2, heavy}, {2, line}}), near_body(2, 0))}),
+       objective("Board it within 15 minutes", all_of({group_owned_by(140, 0), not_(elapsed(900))}),
+                 false)},
+      {{trigger(elapsed(1), {spawn_wave(1, units({{1, unique}}), near_body(2, 0), kNowhere, 140),
+                             protect_group(140),
+                             spawn_wave(1, units({{2, heavy}, {2, line}}), near_body(2, 0))}),
         timed_line_trigger(4, kSefa,
                            "Keep The Change? That's a joke, not a name. The Kesh would never "
                            "name a ship like that."),
@@ -258,8 +281,7 @@ Mission grand_larceny() {
                            "That's Corwin's flagship. Scratch the paint and I invoice you for "
                            "the hull."),
         trigger(group_owned_by(140, 0),
-                {say_action(kOkonkwo,
-                            "Keep The Change is ours. Dray would have laughed."),
+                {say_action(kOkonkwo, "Keep The Change is ours. Dray would have laughed."),
                  say_action(kIris, "Enjoy her, Commander. The engines pull to the left.")})},
        wave_triggers({{150, units({{6, light}, {2, line}})},
                       {330, units({{5, line}, {2, heavy}})},
@@ -277,20 +299,21 @@ Mission hymnal() {
        "The Kesh will hum on every channel in the meantime."},
       2121, 4,
       {commander(standard_fleet(0)),
-       player("Synod of Echoes", synod, 1, kGarrison,
-              units({{1, builder}, {3, harvester}, {4, light}, {4, line}, {2, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {3, turret},
-                     {1, heavy_defense}})),
-       player("Tamsin's Lantern", kesh, 0, kGarrison, units({{2, harvester}, {4, light}, {2, heavy}}),
-              units({{1, refinery}}))},
+       player(
+           "Synod of Echoes", synod, 1, kGarrison,
+           units({{1, builder}, {3, harvester}, {4, light}, {4, line}, {2, heavy}}),
+           units(
+               {{2, refinery}, {1, light_yard}, {1, heavy_yard}, {3, turret}, {1, heavy_defense}})),
+       player("Tamsin's Lantern", kesh, 0, kGarrison,
+              units({{2, harvester}, {4, light}, {2, heavy}}), units({{1, refinery}}))},
       {0, 3, 1}, {3400, 2400, 1850},
       {objective("Destroy the three relay masts within 15 minutes", group_dead(150)),
        objective("Destroy the Synod base", no_base(1), false)},
       {{trigger(elapsed(1),
                 {spawn_wave(1, units({{1, sensor}, {2, turret}}), near_body(1, 1), kNowhere, 150),
                  spawn_wave(1, units({{1, sensor}, {2, turret}}), near_body(2, 1), kNowhere, 150),
-                 spawn_wave(1, units({{1, sensor}, {1, heavy_defense}}), near_body(3, 1),
-                            kNowhere, 150)}),
+                 spawn_wave(1, units({{1, sensor}, {1, heavy_defense}}), near_body(3, 1), kNowhere,
+                            150)}),
         timed_line_trigger(5, kTamsin, "Every ship, hum. We do not stop for anything."),
         timed_line_trigger(60, kAurel,
                            "When the Mast is finished, no one will ever be afraid again. Is "
@@ -313,15 +336,14 @@ Mission the_black_box(bool to_lattice) {
   std::vector<Trigger> triggers = {
       trigger(elapsed(1), {spawn_wave(0, units({{1, supply}}), start_of(0), kNowhere, 160)}),
       trigger(group_dead(160),
-              {say_action(kOkonkwo,
-                          "The recorder is gone, and whatever Dray knew went with it."),
+              {say_action(kOkonkwo, "The recorder is gone, and whatever Dray knew went with it."),
                fail_objective(0)}),
   };
   if (!to_lattice) {
     triggers.push_back(timed_line_trigger(
         5, kIris, "A deal's a deal, Commander. Bring it to me and the Syndicate flies with you."));
-    triggers.push_back(timed_line_trigger(
-        20, kLattice, "You should not have chosen this. We must correct it."));
+    triggers.push_back(
+        timed_line_trigger(20, kLattice, "You should not have chosen this. We must correct it."));
     triggers.push_back(
         trigger(units_near_group(1, 160, hub, 4000, 1),
                 {say_action(kIris,
@@ -340,22 +362,23 @@ Mission the_black_box(bool to_lattice) {
   }
   std::vector<Trigger> waves =
       to_lattice ? wave_triggers({{60, units({{6, light}, {2, line}})},
-                               {160, units({{4, line}, {2, heavy}})},
-                               {260, units({{5, line}, {2, heavy}, {1, unique}})}},
-                              1, start_of(1), start_of(0))
-              : wave_triggers({{80, units({{4, line}})},
-                               {200, units({{4, line}, {2, heavy}})},
-                               {330, units({{5, line}, {2, heavy}, {1, unique}})},
-                               {480, units({{4, heavy}, {1, capital}})}},
-                              2, start_of(2), start_of(0));
+                                  {160, units({{4, line}, {2, heavy}})},
+                                  {260, units({{5, line}, {2, heavy}, {1, unique}})}},
+                                 1, start_of(1), start_of(0))
+                 : wave_triggers({{80, units({{4, line}})},
+                                  {200, units({{4, line}, {2, heavy}})},
+                                  {330, units({{5, line}, {2, heavy}, {1, unique}})},
+                                  {480, units({{4, heavy}, {1, capital}})}},
+                                 2, start_of(2), start_of(0));
   return make_mission(
       21, "The Black Box",
       {"The recorder holds the way to the Lattice. Iris offers an alliance for it; the Lattice "
        "ask that it be destroyed.",
-       to_lattice ? "You chose the Lattice. Keep the recorder ship alive for six minutes while they "
-                 "burn its data. Iris will come for it."
-               : "You chose Iris. Bring the recorder ship to her station while the Lattice try "
-                 "to stop you.",
+       to_lattice
+           ? "You chose the Lattice. Keep the recorder ship alive for six minutes while they "
+             "burn its data. Iris will come for it."
+           : "You chose Iris. Bring the recorder ship to her station while the Lattice try "
+             "to stop you.",
        "If the recorder ship is lost, the mission fails."},
       2222, 4,
       {commander(standard_fleet(1)),
@@ -366,9 +389,10 @@ Mission the_black_box(bool to_lattice) {
               units({{1, builder}, {2, harvester}, {4, line}, {2, heavy}}),
               units({{1, refinery}, {1, light_yard}, {3, turret}}))},
       {0, 2, 3}, {3400, 2400, 1850},
-      {to_lattice ? objective("Keep the recorder ship alive for 6 minutes", group_alive_for(160, 360))
-               : objective("Bring the recorder ship to Iris's station",
-                           units_near_group(1, 160, hub, 4000, 1))},
+      {to_lattice
+           ? objective("Keep the recorder ship alive for 6 minutes", group_alive_for(160, 360))
+           : objective("Bring the recorder ship to Iris's station",
+                       units_near_group(1, 160, hub, 4000, 1))},
       {std::move(triggers), std::move(waves)});
 }
 
@@ -376,25 +400,28 @@ Mission debts(bool to_lattice) {
   return make_mission(
       22, "Debts",
       {to_lattice ? "Iris does not forgive. The whole Syndicate fleet is coming to collect."
-               : "The Lattice do not forget. Their crystal fleets are coming to correct the "
-                 "Compact.",
+                  : "The Lattice do not forget. Their crystal fleets are coming to correct the "
+                    "Compact.",
        "Hold the base for twelve minutes, then break their forward base.",
        to_lattice ? "The Lattice fight beside you." : "Iris's ships fight beside you."},
       2323, 4,
       {commander(standard_fleet(1)),
-       player(to_lattice ? "Iris Quell" : "Halcyon Lattice", to_lattice ? syndicate : campaign::lattice,
-              1, kGarrison, units({{1, builder}, {3, harvester}, {4, line}, {3, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {4, turret},
-                     {1, heavy_defense}})),
-       player(to_lattice ? "Halcyon Lattice" : "Iris Quell", to_lattice ? campaign::lattice : syndicate,
-              0, kGarrison, units({{1, builder}, {2, harvester}, {4, line}, {2, heavy}}),
+       player(
+           to_lattice ? "Iris Quell" : "Halcyon Lattice",
+           to_lattice ? syndicate : campaign::lattice, 1, kGarrison,
+           units({{1, builder}, {3, harvester}, {4, line}, {3, heavy}}),
+           units(
+               {{2, refinery}, {1, light_yard}, {1, heavy_yard}, {4, turret}, {1, heavy_defense}})),
+       player(to_lattice ? "Halcyon Lattice" : "Iris Quell",
+              to_lattice ? campaign::lattice : syndicate, 0, kGarrison,
+              units({{1, builder}, {2, harvester}, {4, line}, {2, heavy}}),
               units({{1, refinery}, {2, turret}}))},
       {0, 3, 1}, {3700, 2600, 2000},
       {objective("Hold for 12 minutes", elapsed(720)),
        objective("Destroy their forward base", no_base(1))},
-      {{to_lattice ? timed_line_trigger(5, kIris,
-                                     "Every debt gets paid, Commander. Yours just came due.")
-                : timed_line_trigger(5, kLattice, "We do not hate. We correct."),
+      {{to_lattice
+            ? timed_line_trigger(5, kIris, "Every debt gets paid, Commander. Yours just came due.")
+            : timed_line_trigger(5, kLattice, "We do not hate. We correct."),
         timed_line_trigger(16, kOkonkwo,
                            "Dig in for twelve minutes, Commander. Then we take the fight to "
                            "them."),
@@ -416,26 +443,25 @@ Mission pilgrimage() {
        "If the skiff dies, the mission fails."},
       2424, 4,
       {commander(standard_fleet(1)),
-       player("Synod of Echoes", synod, 1, kGarrison,
-              units({{1, builder}, {3, harvester}, {4, light}, {4, line}, {2, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {4, turret},
-                     {1, heavy_defense}})),
+       player(
+           "Synod of Echoes", synod, 1, kGarrison,
+           units({{1, builder}, {3, harvester}, {4, light}, {4, line}, {2, heavy}}),
+           units(
+               {{2, refinery}, {1, light_yard}, {1, heavy_yard}, {4, turret}, {1, heavy_defense}})),
        player("Pilgrims", synod, 0, kPassive, {}, {}, false)},
       {0, 3, 0}, {3700, 2600, 2000},
       {objective("Get Sefa's skiff to the cathedral system", group_in_system(170, 3, 1)),
        objective("Keep half the pilgrims alive",
                  all_of({group_in_system(170, 3, 1), group_alive(171, 3)}), false)},
-      {{trigger(elapsed(1),
-                {spawn_wave(0, units({{1, scout}}), start_of(0), kNowhere, 170),
-                 spawn_wave(2, units({{6, supply}}), start_of(0), kNowhere, 171)}),
+      {{trigger(elapsed(1), {spawn_wave(0, units({{1, scout}}), start_of(0), kNowhere, 170),
+                             spawn_wave(2, units({{6, supply}}), start_of(0), kNowhere, 171)}),
         timed_line_trigger(4, kSefa,
                            "They aren't afraid, Commander. I want to know why. Follow them."),
         trigger(elapsed(30), {move_group(171, start_of(1))}),
         timed_line_trigger(90, kAurel,
                            "A wanderer among the pilgrims. Let her come, and let her listen."),
-        trigger(group_dead(170),
-                {say_action(kOkonkwo, "Sefa's skiff is gone. Recall the fleet."),
-                 fail_objective(0)}),
+        trigger(group_dead(170), {say_action(kOkonkwo, "Sefa's skiff is gone. Recall the fleet."),
+                                  fail_objective(0)}),
         trigger(group_in_system(170, 3, 1),
                 {say_action(kSefa,
                             "They aren't afraid because they think the Song has already "
@@ -453,11 +479,20 @@ Mission masks_off() {
        "frequency only the Directorate Board should know.",
        "Destroy the cathedral-ship.", "Breaking the Synod's base is a bonus."},
       2525, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {6, light}, {6, line},
-                        {3, heavy}, {1, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {6, light},
+                        {6, line},
+                        {3, heavy},
+                        {1, capital}})),
        player("Synod of Echoes", synod, 1, kGarrison,
               units({{1, builder}, {3, harvester}, {4, light}, {6, line}, {3, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {1, tech_lab}, {4, turret},
+              units({{2, refinery},
+                     {1, light_yard},
+                     {1, heavy_yard},
+                     {1, tech_lab},
+                     {4, turret},
                      {2, heavy_defense}})),
        player("Directorate miners", directorate, 0, kGarrison,
               units({{2, harvester}, {2, heavy}, {2, line}}), units({{1, refinery}, {2, turret}}))},
@@ -471,8 +506,7 @@ Mission masks_off() {
                            "talking to the Synod."),
         timed_line_trigger(60, kAurel, "Come in, Commander. Leave your guns at the door."),
         trigger(group_dead(180),
-                {say_action(kVasquez,
-                            "That's Halvorsen's private band. Deputies only."),
+                {say_action(kVasquez, "That's Halvorsen's private band. Deputies only."),
                  say_action(kAurel,
                             "I kept the Board's books before I kept the Song's. Ask the "
                             "Director."),

@@ -29,11 +29,11 @@ constexpr Resources kStock35{4900, 3400, 2600};
 constexpr Resources kStock39{5200, 3600, 2750};
 
 struct Choices {
-  std::string_view kesh_elder;   // "Elder Tamsin" or "Orrin Needle"
-  std::string_view kesh_ally;    // "Tamsin's Lantern" or "Clan Ashfall"
-  bool iris_enemy = false;       // byte 1: the vault-ship instead of the convoy
-  bool halvorsen_ally = false;   // byte 2: the holdouts instead of the blockade
-  std::uint32_t bait = 0;        // byte 3, capped at 2
+  std::string_view kesh_elder;  // "Elder Tamsin" or "Orrin Needle"
+  std::string_view kesh_ally;   // "Tamsin's Lantern" or "Clan Ashfall"
+  bool iris_enemy = false;      // byte 1: the vault-ship instead of the convoy
+  bool halvorsen_ally = false;  // byte 2: the holdouts instead of the blockade
+  std::uint32_t bait = 0;       // byte 3, capped at 2
 };
 
 MissionPlayer commander(std::vector<CategoryCount> ships) {
@@ -41,12 +41,16 @@ MissionPlayer commander(std::vector<CategoryCount> ships) {
 }
 
 std::vector<CategoryCount> night_fleet(std::uint64_t heavies) {
-  return units({{3, builder}, {4, harvester}, {2, supply}, {7, light}, {7, line},
-                {heavies, heavy}, {1, capital}});
+  return units({{3, builder},
+                {4, harvester},
+                {2, supply},
+                {7, light},
+                {7, line},
+                {heavies, heavy},
+                {1, capital}});
 }
 
-std::vector<CategoryCount> swarm(std::uint64_t lights, std::uint64_t lines,
-                                 std::uint64_t heavies) {
+std::vector<CategoryCount> swarm(std::uint64_t lights, std::uint64_t lines, std::uint64_t heavies) {
   return units({{lights, light}, {lines, line}, {heavies, heavy}});
 }
 
@@ -108,8 +112,8 @@ Mission the_board_meets(const Choices& c) {
        "Vasquez comes along."},
       3737, 4,
       {commander(night_fleet(3)),
-       player(holdouts ? "Directorate holdouts" : "Directorate blockade", directorate, 1,
-              kGarrison, units({{1, builder}, {3, harvester}, {4, heavy}, {4, line}}),
+       player(holdouts ? "Directorate holdouts" : "Directorate blockade", directorate, 1, kGarrison,
+              units({{1, builder}, {3, harvester}, {4, heavy}, {4, line}}),
               units({{2, refinery}, {1, heavy_yard}, {4, turret}, {2, heavy_defense}})),
        player("Vasquez's miners", directorate, 0, kGarrison,
               units({{2, harvester}, {2, heavy}, {3, line}}), units({{1, refinery}}))},
@@ -123,10 +127,8 @@ Mission the_board_meets(const Choices& c) {
                  : timed_line_trigger(5, kHalvorsen,
                                       "The Board's numbers favour standing alone. Turn your "
                                       "fleet back, Commander."),
-        timed_line_trigger(30, kVasquez,
-                           "With respect, Director, stop talking and let us work."),
-        holdouts ? trigger(elapsed(40), {move_group(31, start_of(1))})
-                 : trigger(elapsed(40), {}),
+        timed_line_trigger(30, kVasquez, "With respect, Director, stop talking and let us work."),
+        holdouts ? trigger(elapsed(40), {move_group(31, start_of(1))}) : trigger(elapsed(40), {}),
         holdouts ? trigger(group_dead(31),
                            {say_action(kVasquez,
                                        "Halvorsen's dead. The Board won't follow anybody now."),
@@ -150,9 +152,9 @@ Mission iris_terms(const Choices& c) {
   const bool vault = c.iris_enemy;
   std::vector<Trigger> scripted;
   if (vault) {
-    scripted.push_back(trigger(elapsed(1),
-                               {spawn_wave(2, units({{1, heavy}}), start_of(2), kNowhere, 33),
-                                protect_group(33)}));
+    scripted.push_back(trigger(
+        elapsed(1),
+        {spawn_wave(2, units({{1, heavy}}), start_of(2), kNowhere, 33), protect_group(33)}));
     scripted.push_back(trigger(elapsed(40), {}));
     scripted.push_back(timed_line_trigger(
         5, kIris,
@@ -172,16 +174,15 @@ Mission iris_terms(const Choices& c) {
   scripted.push_back(timed_line_trigger(
       100, kOkonkwo, "There are Brood everywhere tonight. Keep close to the convoy."));
   if (vault) {
-    scripted.push_back(trigger(group_owned_by(33, 0),
-                               {say_action(kIris,
-                                           "Fine. The Syndicate joins you. But I'm keeping "
-                                           "score, darling.")}));
+    scripted.push_back(
+        trigger(group_owned_by(33, 0), {say_action(kIris,
+                                                   "Fine. The Syndicate joins you. But I'm keeping "
+                                                   "score, darling.")}));
     scripted.push_back(never());
   } else {
-    scripted.push_back(trigger(group_below(32, 3),
-                               {say_action(kIris,
-                                           "My treasure's gone to the Brood. The deal is off."),
-                                fail_objective(0)}));
+    scripted.push_back(trigger(
+        group_below(32, 3), {say_action(kIris, "My treasure's gone to the Brood. The deal is off."),
+                             fail_objective(0)}));
     scripted.push_back(trigger(all_of({elapsed(420), group_in_system(32, 0, 3)}),
                                {say_action(kIris,
                                            "Delivered. The Syndicate joins you. Corwin would "
@@ -197,8 +198,14 @@ Mission iris_terms(const Choices& c) {
              : "The convoy needs an escort home. At least three of its ships must make it.",
        "Brood forces now fill every route."},
       3838, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {6, capture}, {6, light},
-                        {6, line}, {4, heavy}, {1, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {6, capture},
+                        {6, light},
+                        {6, line},
+                        {4, heavy},
+                        {1, capital}})),
        player("Brood Choir", brood, 1, kGarrison,
               units({{1, builder}, {2, harvester}, {10, light}, {4, line}}),
               units({{2, refinery}, {1, light_yard}, {2, turret}})),
@@ -225,7 +232,12 @@ Mission old_marrow(const Choices& c) {
        "The wall is dense. Reaching the far system within fifteen minutes earns a bonus."},
       3939, 5,
       {player("Commander (Kesh crews)", kesh, 0, kHuman,
-              units({{2, builder}, {3, harvester}, {8, light}, {3, heavy}, {4, line}, {1, capital},
+              units({{2, builder},
+                     {3, harvester},
+                     {8, light},
+                     {3, heavy},
+                     {4, line},
+                     {1, capital},
                      {1, supply}}),
               {}, false),
        player("Brood wall", brood, 1, kGarrison,
@@ -281,8 +293,7 @@ Mission the_cantor_sings_back(const Choices& c) {
                                  "To the Lattice: I am sorry. You were braver than any of "
                                  "us."),
         trigger(group_dead(36),
-                {say_action(kOkonkwo,
-                            "The Cantor is dead. The Brood own the Song again."),
+                {say_action(kOkonkwo, "The Cantor is dead. The Brood own the Song again."),
                  fail_objective(0)}),
         trigger(group_alive_for(36, 600),
                 {say_action(kCantor,
@@ -319,16 +330,14 @@ Mission glass_wall() {
                  spawn_wave(2, units({{1, sensor}, {1, turret}}), near_body(1, 1), kNowhere, 37),
                  spawn_wave(2, units({{1, sensor}, {1, turret}}), near_body(1, 2), kNowhere, 37),
                  spawn_wave(2, units({{1, sensor}, {1, turret}}), near_body(1, 3), kNowhere, 37)}),
-        timed_line_trigger(5, kLattice,
-                           "You came, unasked. We find that we can still feel glad."),
+        timed_line_trigger(5, kLattice, "You came, unasked. We find that we can still feel glad."),
         timed_line_trigger(200, kOkonkwo,
                            "Hold the line. Crystal or not, the Lattice are our allies "
                            "tonight."),
         trigger(group_below(37, 2),
                 {say_action(kLattice, "The wall is failing. Remember us."), fail_objective(0)}),
         trigger(all_of({elapsed(720), group_alive(37, 2)}),
-                {say_action(kLattice,
-                            "This time we stood beside you, not in front of you.")})},
+                {say_action(kLattice, "This time we stood beside you, not in front of you.")})},
        wave_triggers({{80, swarm(10, 4, 0)},
                       {220, swarm(12, 5, 1)},
                       {360, swarm(14, 6, 1)},
@@ -366,8 +375,7 @@ Mission water_and_fire(const Choices& c) {
                            "Synod pilgrims are begging for water. Kesh law says they get "
                            "it."),
         trigger(group_below(38, 3),
-                {say_action(c.kesh_elder,
-                            "Two depots gone. The fleets will go thirsty."),
+                {say_action(c.kesh_elder, "Two depots gone. The fleets will go thirsty."),
                  fail_objective(0)})},
        wave_triggers({{90, swarm(8, 3, 0)}, {330, swarm(12, 5, 1)}, {570, swarm(14, 6, 1)}}, 1,
                      start_of(1), near_body(1, 0)),
@@ -392,17 +400,15 @@ Mission pip() {
       {objective("Bring the liner home and keep it safe until its passengers are off (6 "
                  "minutes)",
                  all_of({elapsed(360), group_in_system(39, 0, 1)}))},
-      {{trigger(elapsed(1),
-                {spawn_wave(2, units({{1, capital}}), start_of(2), kNowhere, 39),
-                 spawn_wave(0, units({{4, light}}), start_of(2), kNowhere, 41)}),
+      {{trigger(elapsed(1), {spawn_wave(2, units({{1, capital}}), start_of(2), kNowhere, 39),
+                             spawn_wave(0, units({{4, light}}), start_of(2), kNowhere, 41)}),
         trigger(elapsed(30), {move_group(39, start_of(0))}),
         timed_line_trigger(6, kPip,
                            "Hello, I'm Pip. Are you the Boss? Mum said if I was ever scared I "
                            "should call the Boss."),
         timed_line_trigger(20, kOkonkwo,
                            "Kestrel Flight, you know who's aboard. Bring that liner home."),
-        timed_line_trigger(200, kPip,
-                           "I've named the liner Biscuit Two. Is that allowed?"),
+        timed_line_trigger(200, kPip, "I've named the liner Biscuit Two. Is that allowed?"),
         trigger(group_dead(39), {say_action(kOkonkwo, "The liner is gone."), fail_objective(0)}),
         trigger(all_of({elapsed(360), group_in_system(39, 0, 1)}),
                 {say_action(kPip, "We landed! Thank you, Boss. Mum said you'd come."),
@@ -439,8 +445,13 @@ Mission stone(const Choices& c) {
        "enough to serve as bait.",
        chosen, "This choice settles how the war ends."},
       4444, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {8, light}, {8, line},
-                        {4, heavy}, {2, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {8, light},
+                        {8, line},
+                        {4, heavy},
+                        {2, capital}})),
        player("Brood Choir", brood, 1, kGarrison,
               units({{1, builder}, {3, harvester}, {12, light}, {6, line}, {3, heavy}}),
               units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {3, turret}})),
@@ -455,12 +466,10 @@ Mission stone(const Choices& c) {
                            "They smell a settled world, and they are coming. Just as we "
                            "planned."),
         trigger(group_dead(42),
-                {say_action(kOkonkwo,
-                            "The bait is lost. Nothing holds the Brood back now."),
+                {say_action(kOkonkwo, "The bait is lost. Nothing holds the Brood back now."),
                  fail_objective(0)}),
         trigger(group_alive_for(42, 720),
-                {say_action(kOkonkwo,
-                            "The bait held. Next, we strike at the Brood's head.")})},
+                {say_action(kOkonkwo, "The bait held. Next, we strike at the Brood's head.")})},
        wave_triggers({{80, swarm(10, 4, 0)},
                       {220, swarm(12, 5, 1)},
                       {360, swarm(14, 6, 1)},
@@ -477,11 +486,19 @@ Mission the_long_count_ends() {
        "Admiral Okonkwo holds a last recording of Kade's. This time she means to play it to the "
        "end."},
       4545, 4,
-      {commander(units({{3, builder}, {4, harvester}, {2, supply}, {8, light}, {8, line},
-                        {4, heavy}, {2, capital}})),
+      {commander(units({{3, builder},
+                        {4, harvester},
+                        {2, supply},
+                        {8, light},
+                        {8, line},
+                        {4, heavy},
+                        {2, capital}})),
        player("Brood vanguard", brood, 1, kGarrison,
               units({{1, builder}, {3, harvester}, {12, light}, {6, line}, {4, heavy}}),
-              units({{2, refinery}, {1, light_yard}, {1, heavy_yard}, {4, turret},
+              units({{2, refinery},
+                     {1, light_yard},
+                     {1, heavy_yard},
+                     {4, turret},
                      {2, heavy_defense}}))},
       {0, 3}, {5800, 4000, 3050},
       {objective("Destroy the vanguard heart", group_dead(43)),

@@ -9,9 +9,8 @@ namespace qv::campaign {
 std::uint32_t choice_bits(std::span<const Choice> choices) {
   std::uint32_t bits = 0;
   for (std::size_t byte = 0; byte < kChoiceKeys.size(); ++byte) {
-    const auto first = std::find_if(choices.begin(), choices.end(), [&](const Choice& c) {
-      return c.first == kChoiceKeys[byte];
-    });
+    const auto first = std::find_if(choices.begin(), choices.end(),
+                                    [&](const Choice& c) { return c.first == kChoiceKeys[byte]; });
     if (first != choices.end()) bits |= static_cast<std::uint32_t>(first->second) << (8 * byte);
   }
   return bits;

@@ -33,8 +33,7 @@ Mission make_mission(std::uint64_t index, std::string_view title,
 
 std::string mission_label(std::uint64_t index) { return fmt::format("Mission {}", index + 1); }
 
-Trigger timed_line_trigger(std::uint32_t seconds, std::string_view speaker,
-                           std::string_view text) {
+Trigger timed_line_trigger(std::uint32_t seconds, std::string_view speaker, std::string_view text) {
   return trigger(elapsed(seconds), {say_action(speaker, text)});
 }
 

@@ -32,17 +32,18 @@ inline constexpr std::uint8_t compact = 0, syndicate = 1, directorate = 2, kesh 
 // clang-format on
 inline constexpr std::uint8_t kHuman = kHumanPersonality;    // slot 0
 inline constexpr std::uint8_t kPassive = kHumanPersonality;  // any other slot: acts only by script
-inline constexpr std::uint8_t kGarrison = 4;                  // computer level of every act's enemy
+inline constexpr std::uint8_t kGarrison = 4;                 // computer level of every act's enemy
 
-// The unlock order: five groups of categories (drone is in none).
+// The unlock order: five groups of categories, one line each (drone is in none).
+// clang-format off
 inline constexpr std::array<std::uint8_t, 22> kUnlockOrder = {
-    hub,  builder, harvester, refinery, habitat, light_yard, depot, sensor, gate, scout, light,
-    turret,                                  // group 1
-    line, supply,  capture,                  // group 2
-    heavy_yard, heavy, tech_lab, heavy_defense,  // group 3
-    capital, shroud,                         // group 4
-    unique,                                  // group 5
+    hub, builder, harvester, refinery, habitat, light_yard, depot, sensor, gate, scout, light, turret,
+    line, supply, capture,
+    heavy_yard, heavy, tech_lab, heavy_defense,
+    capital, shroud,
+    unique,
 };
+// clang-format on
 // Where each group ends in kUnlockOrder.
 inline constexpr std::array<std::size_t, 5> kUnlockGroupEnds = {12, 15, 19, 21, 22};
 
@@ -90,7 +91,8 @@ using mission::difficulty_count;
 // ---- Notation -------------------------------------------------------------------------------
 
 // "3 light + 2 line": units({{3, light}, {2, line}}).
-std::vector<CategoryCount> units(std::initializer_list<std::pair<std::uint64_t, std::uint8_t>> list);
+std::vector<CategoryCount> units(
+    std::initializer_list<std::pair<std::uint64_t, std::uint8_t>> list);
 
 MissionPlayer player(std::string_view name, std::uint8_t faction, std::uint8_t team,
                      std::uint8_t control, std::vector<CategoryCount> ships,
