@@ -103,10 +103,11 @@ Mission smugglers_run() {
                            "The reactor cores are loading at the Command Hub. Guard those "
                            "tenders, Commander."),
                 spawn_wave(0, units({{3, supply}}), start_of(0), kNowhere, 1)}),
-       trigger(elapsed(90), {say_action(kDray,
-                                        "Look at those fat little tenders, all lined up in a row. "
-                                        "Lovely."),
-                             spawn_wave(1, units({{4, light}}), lane_mouth(0, 1), start_of(0))}),
+       trigger(elapsed(90),
+               {say_action(kDray,
+                           "Look at those fat little tenders, all lined up in a row. "
+                           "Lovely."),
+                spawn_wave(1, units({{4, light}}), lane_mouth(0, 1), start_of(0))}),
        trigger(elapsed(210),
                {say_action(kVance, "More of them inbound. Kestrel stays on the tenders."),
                 spawn_wave(1, units({{3, light}, {3, line}}), lane_mouth(0, 1), start_of(0))}),
@@ -116,11 +117,11 @@ Mission smugglers_run() {
                            "sign for them."),
                 spawn_wave(1, units({{4, light}, {3, line}, {2, unique}}), lane_mouth(0, 1),
                            start_of(0))}),
-       trigger(group_dead(1),
-               {say_action(kOkonkwo, "The cores are lost. Pull back."), fail_objective(0)}),
-       trigger(
-           group_alive_for(1, 360),
-           {say_action(kVance, "All three tenders home safe. Now let's go knock on Dray's door.")}),
+       trigger(group_dead(1), {say_action(kOkonkwo, "The cores are lost. Pull back."),
+                               fail_objective(0)}),
+       trigger(group_alive_for(1, 360),
+               {say_action(kVance,
+                           "All three tenders home safe. Now let's go knock on Dray's door.")}),
        trigger(no_base(1), {cue(1)})});
 }
 
@@ -162,7 +163,8 @@ Mission hard_rock() {
                 spawn_wave(2, units({{4, line}, {2, heavy}, {2, unique}}), lane_mouth(1, 2),
                            start_of(1))}),
        trigger(all_of({no_base(1)}),
-               {say_action(kOkonkwo, "The Directorate Hall has fallen. The mission has failed."),
+               {say_action(kOkonkwo,
+                           "The Directorate Hall has fallen. The mission has failed."),
                 fail_objective(0)}),
        trigger(elapsed(600),
                {say_action(kVasquez, "We held! Now finish the Syndicate, Commander.")}),
@@ -211,13 +213,14 @@ Mission contact() {
        trigger(elapsed(200),
                {say_action(kVasquez, "They're in my system too. Hold on, Commander!"),
                 spawn_wave(2, units({{8, light}, {4, line}}), lane_mouth(0, 3), start_of(0))}),
-       trigger(elapsed(330), {say_action(kVance, "How many? A lot. That is very many of them."),
-                              spawn_wave(2, units({{10, light}, {6, line}, {2, heavy}}),
-                                         lane_mouth(0, 3), start_of(0))}),
+       trigger(elapsed(330),
+               {say_action(kVance, "How many? A lot. That is very many of them."),
+                spawn_wave(2, units({{10, light}, {6, line}, {2, heavy}}), lane_mouth(0, 3),
+                           start_of(0))}),
        trigger(elapsed(390), {spawn_wave(0, units({{1, light}}), lane_mouth(0, 3), kNowhere, 7),
                               spawn_wave(0, units({{3, light}}), lane_mouth(0, 3)), cue(1)}),
-       trigger(elapsed(396),
-               {spawn_wave(2, units({{8, light}, {4, line}}), lane_mouth(0, 3), start_of(0))}),
+       trigger(elapsed(396), {spawn_wave(2, units({{8, light}, {4, line}}), lane_mouth(0, 3),
+                                         start_of(0))}),
        trigger(elapsed(420),
                {say_action("The Cantor",
                            "The Brood says the bright one has stopped singing. It liked her "
@@ -263,10 +266,10 @@ Mission the_light_between() {
                {say_action(kOkonkwo,
                            "This is it. The Directorate attacks from the north while we push "
                            "from the south.")}),
-       trigger(elapsed(100),
-               {spawn_wave(2, units({{6, light}, {2, line}}), start_of(2), start_of(0))}),
-       trigger(elapsed(260),
-               {spawn_wave(2, units({{8, light}, {3, line}}), start_of(2), start_of(0))}),
+       trigger(elapsed(100), {spawn_wave(2, units({{6, light}, {2, line}}), start_of(2),
+                                         start_of(0))}),
+       trigger(elapsed(260), {spawn_wave(2, units({{8, light}, {3, line}}), start_of(2),
+                                         start_of(0))}),
        trigger(elapsed(450), {spawn_wave(2, units({{10, light}, {6, line}, {2, heavy}}),
                                          start_of(2), start_of(3))}),
        trigger(elapsed(640), {spawn_wave(2, units({{10, light}, {5, line}, {2, heavy}}),
@@ -284,10 +287,11 @@ Mission the_light_between() {
                            "Coming alongside."),
                 spawn_unit(3, syndicate, unique, start_of(0), 8)}),
        trigger(elapsed(226), {cue(1)}),
-       trigger(
-           elapsed(330),
-           {cue(2), set_alliance(0, 1, hostile), set_alliance(1, 3, hostile), reveal_objective(1),
-            spawn_wave(1, units({{3, heavy}, {4, line}, {2, unique}}), start_of(1), start_of(0))}),
+       trigger(elapsed(330),
+               {cue(2), set_alliance(0, 1, hostile), set_alliance(1, 3, hostile),
+                reveal_objective(1),
+                spawn_wave(1, units({{3, heavy}, {4, line}, {2, unique}}), start_of(1),
+                           start_of(0))}),
        trigger(all_of({no_base(1), no_base(2)}), {cue(3)})});
 }
 
