@@ -7,6 +7,7 @@
 
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
+#include "qv_game/hud/layout.h"
 #include "qv_game/view/view.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
@@ -122,6 +123,8 @@ AppState initial_state() {
 }
 
 SceneFrame update_frame(AppState& app, float dt, float width, float height) {
+  // HUD code that is not handed the window size reads it from this thread's slot.
+  play::set_screen_size(width, height);
   app.clock += dt;
   app.ui.vertices.clear();
   if (app.sound) app.sound->update(dt);
