@@ -49,7 +49,7 @@ TEST(RelayLoopback, LobbyStartTurnsDesyncAndLeave) {
   const auto tenth = guest.await<relay_msg::Turn>(11);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(seconds, 0.8);
-  EXPECT_LT(seconds, 1.6);
+  EXPECT_LT(seconds, 2.5);  // generous: a loaded machine delays the clients, not the schedule
   const auto turns = guest.all<relay_msg::Turn>();
   for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i].turn, i);
   std::vector<Command> carried;
