@@ -9,11 +9,6 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kVance = "Captain Vance";
-constexpr std::string_view kDray = "Corwin Dray";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-
 Mission act1_record(std::uint64_t index, std::string_view title,
                     std::array<std::string_view, 3> briefing, std::uint64_t systems,
                     Resources start, std::vector<MissionPlayer> players,
@@ -22,10 +17,6 @@ Mission act1_record(std::uint64_t index, std::string_view title,
   return make_mission(index, title, briefing, 101 * (index + 1), systems, std::move(players),
                       std::move(start_systems), start, std::move(objectives),
                       {std::move(triggers)});
-}
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
 }
 
 Mission first_light() {

@@ -12,22 +12,10 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kTamsin = "Elder Tamsin";
-constexpr std::string_view kSefa = "Sefa Quietwater";
-constexpr std::string_view kCantor = "The Cantor";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-constexpr std::string_view kOrrin = "Orrin Needle";
-constexpr std::string_view kKade = "Professor Kade";
-
 constexpr std::string_view kLantern = "Tamsin's Lantern";
 constexpr std::string_view kAshfall = "Clan Ashfall";
 constexpr std::string_view kKeelArks = "The Elders' Keel Arks";
 constexpr std::string_view kTurned = "Turned Directorate";
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
-}
 
 Mission fair_wake() {
   return make_mission(

@@ -11,18 +11,6 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kIris = "Iris Quell";
-constexpr std::string_view kSefa = "Sefa Quietwater";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-constexpr std::string_view kAurel = "Hierophant Aurel";
-constexpr std::string_view kTamsin = "Elder Tamsin";
-constexpr std::string_view kLattice = "The Lattice";
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
-}
-
 // The fleet most of the act's missions start with.
 std::vector<CategoryCount> standard_fleet(std::uint64_t capitals) {
   return units({{3, builder},

@@ -11,24 +11,10 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kSefa = "Sefa Quietwater";
-constexpr std::string_view kLattice = "The Lattice";
-constexpr std::string_view kCantor = "The Cantor";
-constexpr std::string_view kAurel = "Hierophant Aurel";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-constexpr std::string_view kTamsin = "Elder Tamsin";
-constexpr std::string_view kHalvorsen = "Director Halvorsen";
-constexpr std::string_view kIris = "Iris Quell";
-
 constexpr Resources kStock26{4000, 2800, 2150};
 constexpr Resources kStock28{4300, 3000, 2300};
 constexpr Resources kStock30{4600, 3200, 2450};
 constexpr Resources kStock33{4900, 3400, 2600};
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
-}
 
 std::vector<CategoryCount> battle_fleet() {
   return units(

@@ -15,16 +15,6 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kSefa = "Sefa Quietwater";
-constexpr std::string_view kCantor = "The Cantor";
-constexpr std::string_view kLattice = "The Lattice";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-constexpr std::string_view kHalvorsen = "Director Halvorsen";
-constexpr std::string_view kIris = "Iris Quell";
-constexpr std::string_view kTamsin = "Elder Tamsin";
-constexpr std::string_view kPip = "Pip Vance";
-
 constexpr Resources kStock35{4900, 3400, 2600};
 constexpr Resources kStock39{5200, 3600, 2750};
 
@@ -35,10 +25,6 @@ struct Choices {
   bool halvorsen_ally = false;  // byte 2: the holdouts instead of the blockade
   std::uint32_t bait = 0;       // byte 3, capped at 2
 };
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
-}
 
 std::vector<CategoryCount> night_fleet(std::uint64_t heavies) {
   return units({{3, builder},

@@ -15,14 +15,6 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
-constexpr std::string_view kSefa = "Sefa Quietwater";
-constexpr std::string_view kCantor = "The Cantor";
-constexpr std::string_view kLattice = "The Lattice";
-constexpr std::string_view kVasquez = "Foreman Vasquez";
-constexpr std::string_view kTamsin = "Elder Tamsin";
-constexpr std::string_view kAurel = "Hierophant Aurel";
-
 constexpr Resources kStock45{6100, 4200, 3200};
 constexpr Resources kStock50{6400, 4400, 3350};
 constexpr Resources kStock52{6700, 4600, 3500};
@@ -50,10 +42,6 @@ struct Choices {
   bool lattice_ally = false;      // byte 1: the Lattice instead of Iris
   const BaitWorld* bait = nullptr;
 };
-
-MissionPlayer commander(std::vector<CategoryCount> ships) {
-  return player("Commander", compact, 0, kHuman, std::move(ships), {});
-}
 
 std::vector<CategoryCount> last_fleet(std::uint64_t lights, std::uint64_t lines,
                                       std::uint64_t heavies, std::uint64_t capitals) {

@@ -89,6 +89,10 @@ MissionPlayer player(std::string_view name, std::uint8_t faction, std::uint8_t t
   return p;
 }
 
+MissionPlayer commander(std::vector<CategoryCount> ships) {
+  return player("Commander", compact, 0, kHuman, std::move(ships), {});
+}
+
 Objective objective(std::string_view text, Condition condition, bool required, bool hidden) {
   Objective o;
   o.text = std::string(text);

@@ -47,6 +47,22 @@ inline constexpr std::array<std::uint8_t, 22> kUnlockOrder = {
 // Where each group ends in kUnlockOrder.
 inline constexpr std::array<std::size_t, 5> kUnlockGroupEnds = {12, 15, 19, 21, 22};
 
+// ---- Speakers of the mission lines ---------------------------------------------------------
+inline constexpr std::string_view kOkonkwo = "Admiral Okonkwo";
+inline constexpr std::string_view kVance = "Captain Vance";
+inline constexpr std::string_view kDray = "Corwin Dray";
+inline constexpr std::string_view kVasquez = "Foreman Vasquez";
+inline constexpr std::string_view kTamsin = "Elder Tamsin";
+inline constexpr std::string_view kSefa = "Sefa Quietwater";
+inline constexpr std::string_view kCantor = "The Cantor";
+inline constexpr std::string_view kLattice = "The Lattice";
+inline constexpr std::string_view kIris = "Iris Quell";
+inline constexpr std::string_view kAurel = "Hierophant Aurel";
+inline constexpr std::string_view kHalvorsen = "Director Halvorsen";
+inline constexpr std::string_view kPip = "Pip Vance";
+inline constexpr std::string_view kOrrin = "Orrin Needle";
+inline constexpr std::string_view kKade = "Professor Kade";
+
 // ---- The shared builder operations ----------------------------------------------------------
 
 // The input of wave_triggers: when a wave comes and what it brings.
@@ -87,6 +103,9 @@ std::vector<Trigger> collect_triggers(std::vector<std::vector<Trigger>> parts);
 // Difficulty scaling of enemy waves and fleets, which the simulation applies when they spawn:
 // difficulty_count(light, 4, 55) == 2. Players allied with player 0 are never scaled.
 using mission::difficulty_count;
+
+// The campaign player "Commander": compact, team 0, with a hub, these ships and no platforms.
+MissionPlayer commander(std::vector<CategoryCount> ships);
 
 // ---- Notation -------------------------------------------------------------------------------
 
