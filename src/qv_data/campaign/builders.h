@@ -37,11 +37,11 @@ inline constexpr std::uint8_t kGarrison = 4;                 // computer level o
 // The unlock order: five groups of categories, one line each (drone is in none).
 // clang-format off
 inline constexpr std::array<std::uint8_t, 22> kUnlockOrder = {
-    hub, builder, harvester, refinery, habitat, light_yard, depot, sensor, gate, scout, light, turret,
-    line, supply, capture,
-    heavy_yard, heavy, tech_lab, heavy_defense,
-    capital, shroud,
-    unique,
+  hub, builder, harvester, refinery, habitat, light_yard, depot, sensor, gate, scout, light, turret,
+  line, supply, capture,
+  heavy_yard, heavy, tech_lab, heavy_defense,
+  capital, shroud,
+  unique,
 };
 // clang-format on
 // Where each group ends in kUnlockOrder.
