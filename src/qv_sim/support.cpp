@@ -204,13 +204,12 @@ void resupply_from(World& w, std::uint32_t slot, std::vector<std::uint32_t>& nea
 
   const Fixed radius = sd.resupply_radius;
   const Fixed rate = sd.resupply_rate * 10;
-  w.grids[sup.system].query(sup.pos.x, sup.pos.y, radius, near);
-  for (const std::uint32_t i : near) {
-    if (i == slot) continue;
+  const auto serve = [&](std::uint32_t i) {
+    if (i == slot) return;
     Entity& r = w.entities[i];
-    if (!r.alive || r.system != sup.system || !within(r.pos, sup.pos, radius)) continue;
+    if (!r.alive || r.system != sup.system || !within(r.pos, sup.pos, radius)) return;
     const UnitDef& rd = w.def_of(r);
-    if (!w.allied(sup.owner, r.owner) || rd.is_platform() || is_supplier(rd)) continue;
+    if (!w.allied(sup.owner, r.owner) || rd.is_platform() || is_supplier(rd)) return;
 
     const Fixed need = rd.supply_store - r.supply;
     if (need > Fixed::zero()) {
@@ -222,7 +221,15 @@ void resupply_from(World& w, std::uint32_t slot, std::vector<std::uint32_t>& nea
       r.supply = std::min(r.supply + amount, rd.supply_store);
     }
     if (platform && quiet_for(r, kResupplyRepairQuiet, w.tick)) heal(r, rd.hull / 200, rd.hull);
+  };
+  if (platform) {
+    // A platform's stock is endless, so what each ship receives does not depend on the others.
+    w.grids[sup.system].visit(sup.pos.x, sup.pos.y, radius, serve);
+    return;
   }
+  // A ship's own stock runs out: the lowest slots are served first.
+  w.grids[sup.system].query(sup.pos.x, sup.pos.y, radius, near);
+  for (const std::uint32_t i : near) serve(i);
 }
 
 // A supply ship within reach of one of its owner's supplying platforms is topped up.
