@@ -1,0 +1,311 @@
+// The requisition screen: the Renown box, the last mission's tally and the three shop tabs.
+#include "qv_game/campaign/requisition.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "qv_game/campaign/buttons.h"
+#include "qv_gfx/ui/icons.h"
+#include "qv_math/safe_file.h"
+#include "qv_sim/powers.h"
+
+namespace qv::requisition {
+
+using campaign::menu_button;
+using campaign::menu_small_button;
+using play::Rect;
+namespace col = campaign::colours;
+
+namespace {
+constexpr std::uint64_t kMaxProgressBytes = 1 << 20;
+}
+
+rpg::Progress load_requisition(const std::filesystem::path& path) {
+  const auto read = files::read_regular(path, kMaxProgressBytes);
+  if (!read) return rpg::Progress{};
+  return rpg::load_progress(read.text());
+}
+
+bool save_requisition(const rpg::Progress& progress, const std::filesystem::path& path) {
+  return files::write_atomic(path, rpg::save_progress(progress)).ok();
+}
+
+RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,
+                                            std::optional<rpg::MissionScore> tally,
+                                            const std::filesystem::path& file) {
+  RequisitionScreen s;
+  s.progress = load_requisition(file);
+  s.tally = tally;
+  s.next_mission = next_mission;
+  s.unlocked = unlocked;
+  s.file = file;
+  return s;
+}
+
+std::size_t squad_slots(std::uint64_t unlocked) { return unlocked < 2 ? 1 : unlocked < 10 ? 2 : 3; }
+std::size_t power_slots(std::uint64_t unlocked) { return unlocked == 0 ? 1 : unlocked < 6 ? 2 : 3; }
+
+std::optional<std::string> shortfall_label(std::uint32_t price, std::uint32_t balance) {
+  if (price <= balance) return std::nullopt;
+  return fmt::format("Need {} more Renown", price - balance);
+}
+
+namespace {
+
+struct Upgrade {
+  std::string_view name, effect;
+};
+constexpr std::array<Upgrade, rpg::kUpgradeLines> kUpgrades{{
+    {"Weapons", "+12% weapon damage per level."},
+    {"Hull plating", "Ships and platforms take 10% less damage per level."},
+    {"Shields", "+4% damage blocked by shields per level."},
+    {"Engines", "+8% ship speed per level."},
+    {"Supply", "Weapons use 15% less supply per level."},
+    {"Sensors", "+10% sensor range per level."},
+}};
+struct Power {
+  std::string_view name, tag;
+};
+constexpr std::array<Power, rpg::kPowerSlots> kPowers{{
+    {"Orbital Strike", "STRIKE"}, {"EMP Pulse", "EMP"}, {"Emergency Warp", "WARP"}, {"Reinforcements", "REINF"},
+}};
+
+// One frame's drawing context.
+struct Frame {
+  RequisitionScreen& sc;
+  play::InputState& in;
+  UiBatch& ui;
+  float s;
+};
+
+void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
+void save(RequisitionScreen& sc) { save_requisition(sc.progress, sc.file); }
+
+void pips(Frame& f, float x, float y, std::uint8_t level) {
+  for (int i = 0; i < 3; ++i) {
+    const float px = x + 18.0f * f.s * static_cast<float>(i);
+    const bool on = i < level;
+    ui::draw_chamfered_panel(f.ui, px, y, 12.0f * f.s, 12.0f * f.s, 3.0f * f.s,
+                             on ? col::kOrange : col::kCardFill,
+                             on ? col::kOrange : palette::faded(col::kDim, 0.5f));
+  }
+}
+
+void shortfall(Frame& f, float x, float y, std::uint32_t price) {
+  if (const auto text = shortfall_label(price, f.sc.progress.renown))
+    ui::draw_text(f.ui, x + 18.0f * f.s, y + 120.0f * f.s, 15.0f * f.s, col::kAlarm, *text);
+}
+
+void upgrade_card(Frame& f, std::size_t i, float x, float y, float c) {
+  const float s = f.s;
+  auto& p = f.sc.progress;
+  const std::uint8_t level = p.upgrades[i];
+  pips(f, x + 18.0f * s, y + 50.0f * s, level);
+  ui::draw_vector_icon(f.ui, Icon::Research, x + c - 44.0f * s + 11.0f * s, y + 51.0f * s,
+                       22.0f * s, level == 0 ? palette::faded(col::kDim, 0.6f) : col::kLight);
+  const float eh = ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 100.0f * s,
+                                         17.0f * s, col::kLight, kUpgrades[i].effect);
+  ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s + std::max(eh, 20.0f * s) + 4.0f * s,
+                        c - 100.0f * s, 15.0f * s, col::kDim,
+                        "Each rank starts every mission one level along.");
+  if (level >= rpg::kMaxRank) {
+    ui::draw_text_centered(f.ui, x + c / 2.0f, y + 152.0f * s, 16.0f * s, col::kOrange, "Maxed", 0);
+    return;
+  }
+  const std::uint32_t price = rpg::kUpgradePrice[level];
+  shortfall(f, x, y, price);
+  if (menu_small_button(f.ui, f.in, {x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s},
+                        fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false)) {
+    if (rpg::buy_upgrade(p, i)) {
+      save(f.sc);
+      say(f.sc, "Upgrade bought");
+    } else {
+      say(f.sc, "Not enough Renown");
+    }
+  }
+}
+
+void squad_card(Frame& f, std::size_t i, float x, float y, float c) {
+  const float s = f.s;
+  auto& p = f.sc.progress;
+  const auto& q = rpg::kSquads[i];
+  ui::draw_text(f.ui, x + 18.0f * s, y + 46.0f * s, 16.0f * s, col::kOrange,
+                q.kills == 0 ? fmt::format("{} ships, seasoned crews", q.count)
+                             : fmt::format("{} ships, veterans of {} kills", q.count, q.kills));
+  ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
+                        q.description);
+  const Rect button{x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s};
+  if (!p.squads[i]) {
+    shortfall(f, x, y, q.price);
+    if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
+                          false)) {
+      say(f.sc, rpg::recruit_squad(p, i) ? "Squadron recruited" : "Not enough Renown");
+      save(f.sc);
+    }
+    return;
+  }
+  const bool on = p.squads_on[i];
+  if (menu_small_button(f.ui, f.in, button, on ? "Taken along" : "Take along", s, on)) {
+    if (rpg::toggle_squad(p, i, f.sc.unlocked)) save(f.sc);
+    else say(f.sc, "No free squadron slot: leave another one home");
+  }
+}
+
+void power_card(Frame& f, std::size_t i, float x, float y, float c) {
+  const float s = f.s;
+  auto& p = f.sc.progress;
+  const std::uint8_t level = p.powers[i];
+  ui::draw_text(f.ui, x + c - 90.0f * s, y + 18.0f * s, 14.0f * s, palette::faded(col::kDim, 0.8f),
+                kPowers[i].tag);
+  if (level >= 1) pips(f, x + 18.0f * s, y + 50.0f * s, level);
+  const auto shown = static_cast<std::uint8_t>(std::max<int>(level, 1) - 1);
+  ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
+                        fmt::format("{} Every {} s.", powers::describe(static_cast<std::uint8_t>(i), shown),
+                                    powers::cooldown_secs(static_cast<std::uint8_t>(i), shown)));
+  const float half = (c - 48.0f * s) / 2.0f;
+  if (level < rpg::kMaxRank) {
+    const std::uint32_t price = rpg::kPowerPrice[level];
+    const Rect r{x + 18.0f * s, y + 142.0f * s, level == 0 ? c - 36.0f * s : half, 42.0f * s};
+    const std::string label = level == 0 ? fmt::format("Unlock {}", price)
+                                         : fmt::format("Rank up {}", price);
+    if (menu_small_button(f.ui, f.in, r, label, s, false)) {
+      say(f.sc, rpg::improve_power(p, i) ? "Power improved" : "Not enough Renown");
+      save(f.sc);
+    }
+  }
+  if (level >= 1) {
+    const Rect r = level < rpg::kMaxRank
+                       ? Rect{x + 30.0f * s + half, y + 142.0f * s, half, 42.0f * s}
+                       : Rect{x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s};
+    const bool on = p.powers_on[i];
+    if (menu_small_button(f.ui, f.in, r, on ? "Equipped" : "Equip", s, on)) {
+      if (rpg::toggle_power(p, i, f.sc.unlocked)) save(f.sc);
+      else say(f.sc, "No free power slot: unequip another first");
+    }
+  }
+}
+
+void tally_rows(Frame& f, const rpg::MissionScore& t) {
+  const float s = f.s;
+  ui::draw_text(f.ui, 70.0f * s, 302.0f * s, 18.0f * s, col::kLight, "Last mission");
+  const std::array<std::pair<std::string_view, std::uint32_t>, 5> rows{{
+      {"Mission complete", t.base}, {"Bonus objectives", t.objectives}, {"Speed", t.speed},
+      {"Losses kept low", t.losses}, {"Catch-up bonus", t.catch_up}}};
+  float y = 332.0f * s;
+  for (const auto& [label, value] : rows) {
+    if (value == 0) continue;
+    ui::draw_text(f.ui, 80.0f * s, y, 17.0f * s, col::kDim, label);
+    ui::draw_text(f.ui, 370.0f * s, y, 17.0f * s, col::kLight, fmt::format("+{}", value));
+    y += 26.0f * s;
+  }
+  if (t.gained < t.total)
+    ui::draw_wrapped_text(f.ui, 80.0f * s, y, 360.0f * s, 15.0f * s, col::kDim,
+                          fmt::format("Replay: {} paid (only what beats your best of {}).",
+                                      t.gained, t.total - t.gained));
+}
+
+}  // namespace
+
+std::uint8_t requisition_screen(RequisitionScreen& sc, play::InputState& in, UiBatch& ui, float w,
+                                float h, float dt) {
+  const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
+  Frame f{sc, in, ui, s};
+  sc.time += dt;
+  if (sc.toast) {
+    sc.toast->timer -= dt;
+    if (sc.toast->timer <= 0.0f) sc.toast.reset();
+  }
+  ui::fill_rect(ui, 0.0f, 0.0f, w, h, {0.01f, 0.015f, 0.03f, 0.82f});
+
+  ui::draw_text_font(ui, 70.0f * s, 60.0f * s, 46.0f * s, col::kLight, "Requisition", 1);
+  ui::draw_text(ui, 72.0f * s, 118.0f * s, 17.0f * s, col::kDim,
+                fmt::format("Before mission {}. Spend Renown; refunds are free.", sc.next_mission + 1));
+  ui::draw_chamfered_panel(ui, 70.0f * s, 170.0f * s, 380.0f * s, 110.0f * s, 10.0f * s,
+                           col::kCardFill, col::kOrange);
+  ui::draw_text(ui, 92.0f * s, 186.0f * s, 16.0f * s, col::kDim, "RENOWN");
+  const bool pulse = sc.tally && sc.tally->gained > 0 && sc.time < 2.0f;
+  const float p = pulse ? 1.0f + 0.08f * (2.0f - sc.time) * std::sin(9.0f * sc.time) : 1.0f;
+  ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s * p, col::kOrange,
+                     std::to_string(sc.progress.renown), 1);
+  if (sc.tally) tally_rows(f, *sc.tally);
+
+  if (menu_button(ui, in, {70.0f * s, h - 220.0f * s, 380.0f * s, 64.0f * s}, "Continue",
+                  "To the next briefing (Enter)", s) ||
+      campaign::pressed(in, play::Key::Enter)) {
+    save(sc);
+    return kContinue;
+  }
+  if (menu_small_button(ui, in, {70.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Refund all", s,
+                        false)) {
+    rpg::refund_all(sc.progress);
+    save(sc);
+    say(sc, "Everything refunded");
+  }
+  if (menu_small_button(ui, in, {270.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Back", s,
+                        false) ||
+      campaign::pressed(in, play::Key::Escape)) {
+    save(sc);
+    return kBack;
+  }
+
+  constexpr std::array<std::string_view, 3> kTabs{"Fleet upgrades", "Veteran squadrons",
+                                                  "Commander powers"};
+  for (std::size_t t = 0; t < kTabs.size(); ++t) {
+    if (menu_small_button(ui, in, {(520.0f + 250.0f * static_cast<float>(t)) * s, 60.0f * s,
+                                   236.0f * s, 46.0f * s},
+                          kTabs[t], s, sc.tab == t))
+      sc.tab = t;
+  }
+  for (std::size_t t = 0; t < 3; ++t)
+    if (campaign::pressed(in, play::digit_key(static_cast<int>(t) + 1))) sc.tab = t;
+
+  const float x0 = 520.0f * s, area = w - x0 - 70.0f * s;
+  const std::size_t columns = area > 1100.0f * s ? 3 : 2;
+  const float c = (area - 18.0f * s * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+  const std::size_t cards = sc.tab == 0 ? rpg::kUpgradeLines : sc.tab == 1 ? rpg::kSquadCount
+                                                                           : rpg::kPowerSlots;
+  for (std::size_t i = 0; i < cards; ++i) {
+    const float x = x0 + static_cast<float>(i % columns) * (c + 18.0f * s);
+    const float y = 130.0f * s + static_cast<float>(i / columns) * 218.0f * s;
+    const bool active = sc.tab == 0   ? sc.progress.upgrades[i] >= rpg::kMaxRank
+                        : sc.tab == 1 ? bool(sc.progress.squads_on[i])
+                                      : sc.progress.powers_on[i];
+    ui::draw_chamfered_panel(ui, x, y, c, 200.0f * s, 8.0f * s, col::kCardFill,
+                             active ? col::kOrange : col::kRule);
+    const std::string_view name = sc.tab == 0   ? kUpgrades[i].name
+                                  : sc.tab == 1 ? rpg::kSquads[i].name
+                                                : kPowers[i].name;
+    ui::draw_text_font(ui, x + 18.0f * s, y + 14.0f * s, 22.0f * s, col::kLight, name, 1);
+    if (sc.tab == 0) upgrade_card(f, i, x, y, c);
+    else if (sc.tab == 1) squad_card(f, i, x, y, c);
+    else power_card(f, i, x, y, c);
+  }
+
+  std::string footer;
+  if (sc.tab == 0) {
+    footer = "Each rank starts every mission one research level further along (never past your "
+             "faction's cap).";
+  } else if (sc.tab == 1) {
+    const auto on = std::count(sc.progress.squads_on.begin(), sc.progress.squads_on.end(), true);
+    footer = fmt::format("Squadrons taken along: {} of {} (more slots open as the campaign goes "
+                         "on). They start beside your HQ.",
+                         on, squad_slots(sc.unlocked));
+  } else {
+    const auto on = std::count(sc.progress.powers_on.begin(), sc.progress.powers_on.end(), true);
+    footer = fmt::format("Powers equipped: {} of {}. In a mission they sit above the command card "
+                         "(F5, F6, F7).",
+                         on, power_slots(sc.unlocked));
+  }
+  ui::draw_text(ui, 520.0f * s, h - 60.0f * s, 16.0f * s, col::kDim, footer);
+  if (sc.toast)
+    ui::draw_text_centered(ui, x0 + area / 2.0f, h - 110.0f * s, 20.0f * s,
+                           palette::faded(col::kOrange, std::min(sc.toast->timer, 1.0f)),
+                           sc.toast->text, 0);
+  return kStay;
+}
+
+}  // namespace qv::requisition

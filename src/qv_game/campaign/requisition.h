@@ -1,0 +1,60 @@
+// The between-missions requisition screen, where Renown buys fleet upgrades, veteran squadrons
+// and commander powers, and the two file operations every part of the game reads and writes the
+// campaign progression through.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "qv_data/rpg.h"
+#include "qv_game/play/input.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::requisition {
+
+inline const std::filesystem::path kProgressFile = "requisition.cfg";
+
+// The stored progression; a missing, unreadable or oversized file gives a new campaign.
+rpg::Progress load_requisition(const std::filesystem::path& path = kProgressFile);
+// Replaces the file in one step; on failure the old file stays as it was.
+bool save_requisition(const rpg::Progress& progress,
+                      const std::filesystem::path& path = kProgressFile);
+
+struct Toast {
+  std::string text;
+  float timer = 0.0f;  // seconds left
+};
+
+struct RequisitionScreen {
+  rpg::Progress progress;
+  std::optional<Toast> toast;
+  std::optional<rpg::MissionScore> tally;  // of the mission just won; none from the menu
+  std::uint64_t next_mission = 0;
+  std::uint64_t unlocked = 0;  // missions unlocked: sets the squadron and power slots
+  std::uint64_t tab = 0;       // 0 fleet upgrades, 1 veteran squadrons, 2 commander powers
+  float time = 0.0f;           // since the screen opened
+  std::filesystem::path file = kProgressFile;
+
+  static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
+                                  std::optional<rpg::MissionScore> tally,
+                                  const std::filesystem::path& file = kProgressFile);
+};
+
+inline constexpr std::uint8_t kStay = 0;
+inline constexpr std::uint8_t kContinue = 1;
+inline constexpr std::uint8_t kBack = 2;
+
+// The red line above a card's button when its price exceeds the balance.
+std::optional<std::string> shortfall_label(std::uint32_t price, std::uint32_t balance);
+
+std::size_t squad_slots(std::uint64_t unlocked);
+std::size_t power_slots(std::uint64_t unlocked);
+
+// Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
+// once, and the progression is saved again before leaving.
+std::uint8_t requisition_screen(RequisitionScreen& screen, play::InputState& input, UiBatch& ui,
+                                float w, float h, float dt);
+
+}  // namespace qv::requisition

@@ -1,0 +1,178 @@
+// The requisition screen: purchases, slots, keys, saving, and its picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "qv_game/campaign/requisition.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
+
+namespace qv::requisition {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kW = 1920, kH = 1080;  // scale 1: three card columns of width 431.33
+
+struct Requisition : ::testing::Test {
+  fs::path dir;
+  fs::path file;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("qv_requisition_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    file = dir / "requisition.cfg";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RequisitionScreen open(std::uint32_t renown, std::uint64_t unlocked = 12) {
+    rpg::Progress p;
+    p.renown = renown;
+    EXPECT_TRUE(save_requisition(p, file));
+    return RequisitionScreen::create(4, unlocked, std::nullopt, file);
+  }
+  // One frame; a click at (x, y) when given, plus keys.
+  std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
+                     std::vector<std::uint8_t> keys = {}) {
+    UiBatch ui;
+    play::InputState in;
+    in.mouse = click.value_or(std::array<float, 2>{5, 5});
+    in.buttons_pressed[play::kLeft] = click.has_value();
+    in.keys_pressed = std::move(keys);
+    return requisition_screen(sc, in, ui, kW, kH, 0.016f);
+  }
+  // The centre of card i's action button (its left half on a split power card).
+  static std::array<float, 2> button(std::size_t i, bool right_half = false) {
+    const float c = (1330.0f - 36.0f) / 3.0f;
+    const float x = 520.0f + static_cast<float>(i % 3) * (c + 18.0f) + 18.0f;
+    const float y = 130.0f + static_cast<float>(i / 3) * 218.0f + 142.0f + 21.0f;
+    return {right_half ? x + 12.0f + (c - 48.0f) / 2.0f + 20.0f : x + 20.0f, y};
+  }
+  std::string toast(const RequisitionScreen& sc) { return sc.toast ? sc.toast->text : ""; }
+};
+
+TEST_F(Requisition, UpgradePricesAndShortfall) {
+  EXPECT_EQ(shortfall_label(150, 149), "Need 1 more Renown");
+  EXPECT_FALSE(shortfall_label(150, 150));
+  auto sc = open(149);
+  frame(sc, button(0));
+  EXPECT_EQ(toast(sc), "Not enough Renown");
+  EXPECT_EQ(sc.progress.renown, 149u);
+  EXPECT_EQ(load_requisition(file).renown, 149u);
+
+  sc = open(150 + 300 + 500);
+  for (std::uint32_t paid : {150u, 300u, 500u}) {
+    const auto before = sc.progress.renown;
+    frame(sc, button(0));
+    EXPECT_EQ(before - sc.progress.renown, paid);
+    EXPECT_EQ(toast(sc), "Upgrade bought");
+  }
+  EXPECT_EQ(sc.progress.upgrades[0], 3);
+  EXPECT_EQ(load_requisition(file).upgrades[0], 3) << "every purchase is saved at once";
+  frame(sc, button(0));  // "Maxed": no button any more
+  EXPECT_EQ(sc.progress.spent, 950u);
+}
+
+TEST_F(Requisition, PowersUnlockThenRankUpAndEquip) {
+  auto sc = open(1000, 3);
+  frame(sc, {}, {play::code(play::Key::Digit1), play::code(play::Key::Digit3)});
+  EXPECT_EQ(sc.tab, 2u) << "the last digit pressed wins";
+  frame(sc, button(0));
+  EXPECT_EQ(sc.progress.powers[0], 1);
+  EXPECT_EQ(sc.progress.renown, 750u);
+  frame(sc, button(0, true));
+  EXPECT_TRUE(sc.progress.powers_on[0]);
+  frame(sc, button(0));
+  EXPECT_EQ(sc.progress.renown, 550u) << "rank up costs 200";
+  frame(sc, button(1));
+  frame(sc, button(2));
+  frame(sc, button(1, true));
+  frame(sc, button(2, true));
+  EXPECT_EQ(toast(sc), "No free power slot: unequip another first") << "two slots below 6";
+  EXPECT_FALSE(sc.progress.powers_on[2]);
+}
+
+TEST_F(Requisition, SquadronSlotsFollowUnlockedMissions) {
+  EXPECT_EQ(squad_slots(1), 1u);
+  EXPECT_EQ(squad_slots(9), 2u);
+  EXPECT_EQ(squad_slots(10), 3u);
+  EXPECT_EQ(power_slots(0), 1u);
+  EXPECT_EQ(power_slots(5), 2u);
+  EXPECT_EQ(power_slots(6), 3u);
+  auto sc = open(1000, 1);
+  frame(sc, {}, {play::code(play::Key::Digit2)});
+  frame(sc, button(0));
+  frame(sc, button(3));
+  EXPECT_EQ(toast(sc), "Squadron recruited");
+  frame(sc, button(0));
+  frame(sc, button(3));
+  EXPECT_TRUE(sc.progress.squads_on[0]);
+  EXPECT_FALSE(sc.progress.squads_on[3]);
+  EXPECT_EQ(toast(sc), "No free squadron slot: leave another one home");
+  // Refund all gives everything back.
+  frame(sc, std::array<float, 2>{100, kH - 120});
+  EXPECT_EQ(toast(sc), "Everything refunded");
+  EXPECT_EQ(sc.progress.renown, 1000u);
+  EXPECT_FALSE(sc.progress.squads[0]);
+}
+
+TEST_F(Requisition, EnterAndEscapeSaveBeforeLeaving) {
+  for (auto [key, want] : {std::pair{play::Key::Enter, kContinue}, {play::Key::Escape, kBack}}) {
+    auto sc = open(5);
+    sc.progress.renown = 77;  // a change only the leaving save can store
+    EXPECT_EQ(frame(sc, {}, {play::code(key)}), want);
+    EXPECT_EQ(load_requisition(file).renown, 77u);
+  }
+  auto sc = open(5);
+  EXPECT_EQ(frame(sc), kStay);
+}
+
+TEST_F(Requisition, UnreadableFilesGiveANewCampaign) {
+  EXPECT_EQ(load_requisition(dir / "missing.cfg"), rpg::Progress{});
+  EXPECT_EQ(load_requisition(dir), rpg::Progress{}) << "a folder in its place";
+  std::ofstream(file) << "renown=oops\n\x01\xff";
+  EXPECT_EQ(load_requisition(file).renown, 0u);
+  EXPECT_FALSE(save_requisition(rpg::Progress{}, dir / "no" / "such" / "folder.cfg"));
+}
+
+TEST_F(Requisition, ToastFadesAndTallyPulses) {
+  auto sc = open(10);
+  sc.tally = rpg::MissionScore{.base = 100, .objectives = 50, .speed = 0, .losses = 20,
+                               .catch_up = 0, .gained = 120, .total = 170};
+  frame(sc, button(0));
+  ASSERT_TRUE(sc.toast);
+  for (int i = 0; i < 200; ++i) frame(sc);
+  EXPECT_FALSE(sc.toast);
+}
+
+TEST_F(Requisition, Picture) {
+  auto sc = open(420);
+  sc.tally = rpg::MissionScore{.base = 200, .objectives = 75, .speed = 40, .losses = 25,
+                               .catch_up = 0, .gained = 140, .total = 340};
+  sc.progress.upgrades = {3, 1, 0, 2, 0, 0};
+  sc.toast = Toast{"Upgrade bought", 2.0f};
+  UiBatch ui;
+  play::InputState in;
+  in.mouse = button(1);
+  requisition_screen(sc, in, ui, 1280, 720, 0.016f);  // scale 2/3
+  const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, 1280, 720);
+  if (const char* d = std::getenv("QV_PICTURE_DIR")) {
+    const auto png = png::encode_png(img, 1280, 720);
+    std::ofstream(std::string(d) + "/requisition.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  // The Renown box's orange outline and a maxed card's orange frame are on the picture.
+  auto px = [&](int x, int y) { return &img[(static_cast<std::size_t>(y) * 1280 + x) * 4]; };
+  EXPECT_GT(px(130, 113)[0], 150);
+  EXPECT_GT(px(450, 87)[0], 150);
+  EXPECT_LT(px(450, 87)[2], 100);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < img.size(); i += 4) lit += img[i] + img[i + 1] + img[i + 2] > 200;
+  EXPECT_GT(lit, 5000u) << "text and cards, not a blank screen";
+}
+
+}  // namespace
+}  // namespace qv::requisition
