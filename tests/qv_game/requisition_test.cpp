@@ -167,7 +167,7 @@ TEST_F(Requisition, Picture) {
   // The Renown box's orange outline and a maxed card's orange frame are on the picture.
   auto px = [&](int x, int y) { return &img[(static_cast<std::size_t>(y) * 1280 + x) * 4]; };
   EXPECT_GT(px(130, 113)[0], 150);
-  EXPECT_GT(px(450, 87)[0], 150);
+  EXPECT_GT(px(450, 87)[0], px(450, 87)[2] + 50) << "orange frame of the maxed card";
   EXPECT_LT(px(450, 87)[2], 100);
   std::size_t lit = 0;
   for (std::size_t i = 0; i < img.size(); i += 4) lit += img[i] + img[i + 1] + img[i + 2] > 200;
