@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <span>
 #include <variant>
 
 #include <fmt/core.h>
@@ -36,10 +38,17 @@ int main() {
   const qv::app::AppState state = qv::app::initial_state();
   const double state_s = since(t);
 
+  // As the game does it: the mesh list is built on other threads while the device starts and
+  // the renderer compiles its pipelines; the renderer waits for it only to upload it.
   t = Clock::now();
   const qv::Defs defs = qv::data::build_defs();
-  const std::vector<qv::Mesh> meshes = qv::meshgen::mesh_list(defs);
-  const double meshes_s = since(t);
+  double meshes_s = 0.0;
+  auto building = std::async(std::launch::async, [&defs, &meshes_s, t] {
+    auto list = qv::meshgen::mesh_list(defs);
+    meshes_s = since(t);
+    return list;
+  });
+  std::vector<qv::Mesh> meshes;
 
   t = Clock::now();
   std::string error;
@@ -56,7 +65,12 @@ int main() {
   config.samples = 4;
   config.width = 1600;
   config.height = 900;
-  auto renderer = qv::Renderer::create(*gpu, config, meshes, {}, &error, qv::IconTiming::Deferred);
+  const auto take_meshes = [&]() -> std::span<const qv::Mesh> {
+    meshes = building.get();
+    return meshes;
+  };
+  auto renderer =
+      qv::Renderer::create(*gpu, config, take_meshes, {}, &error, qv::IconTiming::Deferred);
   if (!renderer) {
     std::fprintf(stderr, "startup: %s\n", error.c_str());
     return 1;
@@ -90,9 +104,10 @@ int main() {
   const double shot_s = since(t);
 
   fmt::print("application state with the 3,000-tick background battle: {:.2f} s\n", state_s);
-  fmt::print("mesh list ({} meshes): {:.2f} s\n", meshes.size(), meshes_s);
+  fmt::print("mesh list ({} meshes, on other threads meanwhile): {:.2f} s\n", meshes.size(),
+             meshes_s);
   fmt::print("GPU device: {:.2f} s\n", device_s);
-  fmt::print("renderer (pipelines, mesh upload): {:.2f} s\n", renderer_s);
+  fmt::print("renderer (pipelines, waiting for the meshes, upload): {:.2f} s\n", renderer_s);
   fmt::print("first frame at 1600 x 900: {:.2f} s\n", first_frame_s);
   fmt::print("start-up total (to the first frame): {:.2f} s\n", total_s);
   fmt::print("icon atlas over the following frames ({} icons): {:.2f} s\n", meshes.size(),

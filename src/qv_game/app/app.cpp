@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <future>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,9 +30,11 @@ std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& de
   const auto handle = window.x11();
   if (!handle) fatal("surface", "the window has no X11 handle");
   const auto size = window.client_size();
-  const std::vector<Mesh> meshes = meshgen::mesh_list(defs);
+  // The mesh list is built on other threads while the device starts and compiles its shaders.
+  auto meshes = std::async(std::launch::async, [&defs] { return meshgen::mesh_list(defs); });
   const auto tints = bust_icon_tints(defs.units.size());
-  auto started = gfx::Display::for_window(*handle, size[0], size[1], meshes, tints);
+  auto started =
+      gfx::Display::for_window(*handle, size[0], size[1], [&meshes] { return meshes.get(); }, tints);
   if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
     fatal(failure->step, failure->detail);
   }

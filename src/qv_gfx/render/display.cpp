@@ -69,7 +69,7 @@ Display::~Display() = default;
 
 std::variant<std::unique_ptr<Display>, DisplayFailure> Display::for_window(
     gpu::X11Window window, std::uint32_t width, std::uint32_t height,
-    std::span<const Mesh> meshes, std::span<const TintedIcon> tints) {
+    const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints) {
   std::string error;
   std::optional<gpu::Gpu> started = gpu::start_for_window(window, &error);
   if (!started) return DisplayFailure{step_of(error), error};
@@ -82,8 +82,13 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::for_window(
 
   const RendererConfig config = renderer_config(state->gpu, state->surface->view_format,
                                                 state->surface->width, state->surface->height);
+  std::vector<Mesh> mesh_list;
+  const auto take_meshes = [&]() -> std::span<const Mesh> {
+    mesh_list = meshes();
+    return mesh_list;
+  };
   state->renderer =
-      Renderer::create(state->gpu, config, meshes, tints, &error, IconTiming::Deferred);
+      Renderer::create(state->gpu, config, take_meshes, tints, &error, IconTiming::Deferred);
   if (!state->renderer) return DisplayFailure{"device", error};
   state->report = report_for(state->gpu, state->surface->view_format, config.hdr_format);
   return std::unique_ptr<Display>(new Display(std::move(state)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,10 +43,11 @@ struct DisplayState;
 class Display {
  public:
   // The device on the window's surface and the renderer with every mesh; the icon atlas fills
-  // over the first frames (see draw_icons).
+  // over the first frames (see draw_icons). `meshes` is asked for once the device and the
+  // pipelines are ready, so a list built on other threads meanwhile costs no extra time.
   static std::variant<std::unique_ptr<Display>, DisplayFailure> for_window(
       gpu::X11Window window, std::uint32_t width, std::uint32_t height,
-      std::span<const Mesh> meshes, std::span<const TintedIcon> tints);
+      const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints);
   // A headless device drawing width x height pictures; the icon atlas is complete on return.
   // "size" when the device cannot hold or read back a picture that big.
   static std::variant<std::unique_ptr<Display>, DisplayFailure> offscreen(

@@ -146,6 +146,14 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
                                          std::span<const Mesh> meshes,
                                          std::span<const TintedIcon> tinted, std::string* error,
                                          IconTiming icons) {
+  return create(
+      gpu, config, [meshes] { return meshes; }, tinted, error, icons);
+}
+
+std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConfig& config,
+                                         const std::function<std::span<const Mesh>()>& meshes_later,
+                                         std::span<const TintedIcon> tinted, std::string* error,
+                                         IconTiming icons) {
   gpu::push_error_scope(gpu);
   Renderer r;
   r.config = config;
@@ -158,7 +166,6 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
   create_textures(r, gpu);
   create_sampler(r, gpu);
   create_pipelines(r, gpu);
-  create_mesh_buffers(r, gpu, meshes);
   r.targets = RenderTargets::create(gpu, r.post_layout.get(), r.sampler.get(), config.hdr_format,
                                     config.samples, r.config.width, r.config.height);
   create_encode_source(r, gpu);
@@ -168,6 +175,8 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
   r.clouds = create_instance_buffer(gpu, "clouds");
   r.lines = create_instance_buffer(gpu, "lines");
   r.ui = create_instance_buffer(gpu, "ui");
+  const std::span<const Mesh> meshes = meshes_later();
+  create_mesh_buffers(r, gpu, meshes);
   // Pipelines that failed to build would make every later pass fail too: stop here.
   if (auto message = gpu::pop_error_scope(gpu)) {
     if (error != nullptr) *error = *message;

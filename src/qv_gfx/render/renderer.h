@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,6 +156,12 @@ struct Renderer {
                                         std::span<const TintedIcon> tinted,
                                         std::string* error = nullptr,
                                         IconTiming icons = IconTiming::AtCreation);
+  // The same, asking for the meshes only once the pipelines are built, so that a list made on
+  // other threads overlaps the shader compilation. The span must stay valid during the call.
+  static std::optional<Renderer> create(const gpu::Gpu& gpu, const RendererConfig& config,
+                                        const std::function<std::span<const Mesh>()>& meshes_later,
+                                        std::span<const TintedIcon> tinted, std::string* error,
+                                        IconTiming icons);
 
   // Pre-renders up to `count` more icons of a deferred atlas; nothing once it is complete.
   void prerender_icons(const gpu::Gpu& gpu, std::size_t count);
