@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "qv_game/hud/resource_bar.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_game/play/intent.h"
 #include "qv_sim/entity.h"
@@ -37,7 +38,7 @@ inline constexpr std::uint8_t kPanDragging = 1;  // dragging the camera
 inline constexpr std::uint8_t kPanNone = 2;
 
 struct PlayUi {
-  // The resource bar's income meter joins here with the resource bar.
+  hud::IncomeMeter income;                        // fed once a frame, read by the resource bar
   hud::TooltipTimer tooltip;                      // compositor only
   std::optional<intent::OrderHint> cursor_hint;   // none over the HUD
   std::optional<std::array<float, 3>> volumes_changed;  // music, voices, effects; taken by the app

@@ -1,0 +1,266 @@
+// The resource bar and the income meter behind its "+n/m" figures.
+#include "qv_game/hud/resource_bar.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "qv_game/hud/tooltip.h"
+#include "qv_gfx/ui/icons.h"
+
+namespace qv::hud {
+namespace {
+
+constexpr std::uint64_t kTicksPerSecond = 20;
+
+IncomeSample stocks_of(const Session& session) {
+  if (session.local_player >= session.world.players.size()) return {};
+  const Player& p = session.world.players[session.local_player];
+  constexpr float kUnit = 65536.0f;
+  return {static_cast<float>(p.ore.raw) / kUnit, static_cast<float>(p.gas.raw) / kUnit,
+          static_cast<float>(p.crew.raw) / kUnit};
+}
+
+// Claims the mouse and posts the tooltip when the mouse lies in [x0, x1) by [y0, y1).
+bool hover_region(play::InputState& input, float x0, float x1, float y0, float y1,
+                  const Tooltip& tooltip) {
+  if (!input.mouse_in(x0, y0, x1 - x0, y1 - y0)) return false;
+  input.over_ui = true;
+  post_tooltip(tooltip);
+  return true;
+}
+
+// Previous or Next: a square arrow button.
+bool arrow_button(UiBatch& ui, const play::InputState& input, float x, float y, float b, float s,
+                  Icon icon) {
+  const bool hovered = input.mouse_in(x, y, b, b);
+  ui::draw_chamfered_panel(ui, x, y, b, b, 3 * s,
+                           hovered ? palette::kHoveredFill : palette::kPanelFill,
+                           palette::kOutline);
+  ui::draw_vector_icon(ui, icon, x + b / 2, y + b / 2, 0.28f * b,
+                       hovered ? palette::kAccent : palette::kText);
+  return hovered;
+}
+
+Rgba opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0f}; }
+
+}  // namespace
+
+void sample_income(IncomeMeter& meter, const Session& session) {
+  const IncomeSample now = stocks_of(session);
+  const std::uint64_t completed = session.world.tick / kTicksPerSecond;
+  if (completed < meter.seconds) {
+    meter.samples.clear();
+    meter.seconds = 0;
+    meter.current = {};
+  } else if (meter.has_last) {
+    meter.current.ore += std::max(now.ore - meter.last.ore, 0.0f);
+    meter.current.gas += std::max(now.gas - meter.last.gas, 0.0f);
+    meter.current.crew += std::max(now.crew - meter.last.crew, 0.0f);
+  }
+  meter.has_last = true;
+  meter.last = now;
+  // A long jump (a loaded game) leaves only zeros in the window: skip straight to them rather
+  // than pushing one sample per second of the whole match.
+  if (completed - meter.seconds > kIncomeSamples) {
+    meter.samples.assign(kIncomeSamples, IncomeSample{});
+    meter.seconds = completed;
+    meter.current = {};
+    return;
+  }
+  while (meter.seconds < completed) {
+    meter.samples.push_back(meter.current);
+    meter.current = {};
+    ++meter.seconds;
+    if (meter.samples.size() > kIncomeSamples) meter.samples.pop_front();
+  }
+}
+
+std::array<float, 3> income_per_minute(const IncomeMeter& meter) {
+  std::array<float, 3> sum{};
+  for (const IncomeSample& s : meter.samples) {
+    sum[0] += s.ore;
+    sum[1] += s.gas;
+    sum[2] += s.crew;
+  }
+  const float n = static_cast<float>(std::max<std::size_t>(meter.samples.size(), 1));
+  for (float& v : sum) v = v * 60.0f / n;
+  return sum;
+}
+
+std::string clock_text(std::uint64_t tick) {
+  const std::uint64_t t = tick / kTicksPerSecond;
+  return fmt::format("{:02}:{:02}", t / 60, t % 60);
+}
+
+bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputState& input,
+                       UiBatch& ui, const play::HudLayout& layout, float screen_width) {
+  const float s = layout.scale;
+  const float T = layout.top_bar.h;
+  const float sw = screen_width;
+  const float m = T / 2;
+  const World& world = session.world;
+
+  // 1. Background.
+  ui::fill_rect(ui, 0, 0, sw, T, palette::kFrameFill);
+  ui::fill_rect(ui, 0, T - 1, sw, 1, palette::kOutline);
+
+  if (session.local_player >= world.players.size()) return false;
+  const Player& player = world.players[session.local_player];
+  const FactionDef* faction = (world.defs && player.faction < world.defs->factions.size())
+                                  ? &world.defs->factions[player.faction]
+                                  : nullptr;
+  const Rgba player_colour = opaque(player.colour);
+
+  // 2. Emblem and faction name.
+  const float e = T - 10 * s;
+  ui::draw_chamfered_panel(ui, 8 * s, 5 * s, e, e, 4 * s, palette::kHoveredFill,
+                           palette::kOutline);
+  ui::draw_vector_icon(ui, Icon::Star, 8 * s + e / 2, m, 0.34f * e, player_colour);
+  const std::string faction_name = faction ? faction->name : std::string{};
+  ui::draw_text_font(ui, T + 4 * s, m - 9 * s, 16 * s, palette::kText, faction_name, 1);
+  hover_region(input, 4 * s, 254 * s, 2 * s, T - 2 * s,
+               Tooltip{.title = faction_name,
+                       .note = fmt::format("You · {}", player.name),
+                       .body = faction ? faction->description : std::string{},
+                       .tint = player_colour});
+
+  // 3. Stocks and income.
+  struct Resource {
+    Icon icon;
+    Rgba colour;
+    Fixed stock;
+    const char* title;
+    const char* description;
+  };
+  const Resource resources[3] = {
+      {Icon::Ore, palette::kOre, player.ore, "Ore",
+       "Mined from asteroid fields and planets. Builds hulls and platforms."},
+      {Icon::Gas, palette::kGas, player.gas, "Gas",
+       "Harvested from gas clouds and giants. Needed for advanced ships and research."},
+      {Icon::Crew, palette::kCrew, player.crew, "Crew",
+       "Recruited by habitats from their planet. Every ship needs a crew."},
+  };
+  const std::array<float, 3> income = income_per_minute(meter);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Resource& r = resources[i];
+    const float x = (270.0f + 150.0f * static_cast<float>(i)) * s;
+    const std::int64_t n = r.stock.raw >> 16;
+    ui::draw_vector_icon(ui, r.icon, x + 8 * s, m, 8 * s, r.colour);
+    ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, n >= 100 ? palette::kText : palette::kWarning,
+                  format_int(std::max<std::int64_t>(n, 0)));
+    ui::draw_text(ui, x + 92 * s, m - 6 * s, 12.5f * s, palette::kDim,
+                  fmt::format("+{:.0f}/m", income[i]));
+    hover_region(input, x - 4 * s, x + 146 * s, 4 * s, T - 4 * s,
+                 Tooltip{.title = r.title,
+                         .body = fmt::format("{}\nIncome over the last minute: {:.0f} per minute.",
+                                             r.description, income[i])});
+  }
+
+  // 4. Command points.
+  {
+    const float x = 720 * s;
+    const bool full = player.command_used >= player.command_cap;
+    ui::draw_vector_icon(ui, Icon::Command, x + 8 * s, m, 8 * s,
+                         full ? palette::kAlarm : palette::kAccent);
+    ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, full ? palette::kAlarm : palette::kText,
+                  fmt::format("{}/{}", player.command_used, player.command_cap));
+    Tooltip tip{.title = "Command points",
+                .body = "Each ship uses command points. Hubs and sensor arrays raise the cap."};
+    if (full) {
+      tip.warning = "At the cap: build a sensor array or lose ships before building more.";
+    }
+    hover_region(input, x - 4 * s, x + 106 * s, 4 * s, T - 4 * s, tip);
+  }
+
+  // 5. The viewed system and its arrows.
+  const float cx = 0.6f * sw;
+  const std::size_t systems = world.map.systems.size();
+  const bool can_step = systems >= 2;
+  const float b = T - 12 * s;
+  const float prev_x = cx - 130 * s;
+  const float next_x = cx + 130 * s - b;
+  const auto system_name = [&](std::size_t v) {
+    return v < systems ? world.map.systems[v].name : std::string{};
+  };
+  const std::size_t viewed = session.viewed_system;
+  const std::size_t before = viewed < systems ? (viewed + systems - 1) % systems : 0;
+  const std::size_t after = viewed < systems ? (viewed + 1) % systems : 0;
+  if (arrow_button(ui, input, prev_x, 6 * s, b, s, Icon::Prev)) {
+    input.over_ui = true;
+    if (can_step) {
+      post_tooltip(Tooltip{.title = "Previous system",
+                           .body = fmt::format("Look at {}.", system_name(before))});
+      if (input.buttons_pressed[play::kLeft]) session.viewed_system = static_cast<std::uint16_t>(before);
+    }
+  }
+  if (arrow_button(ui, input, next_x, 6 * s, b, s, Icon::Next)) {
+    input.over_ui = true;
+    if (can_step) {
+      post_tooltip(Tooltip{.title = "Next system",
+                           .body = fmt::format("Look at {}.", system_name(after))});
+      if (input.buttons_pressed[play::kLeft]) session.viewed_system = static_cast<std::uint16_t>(after);
+    }
+  }
+  // The name drawn is the one from before any click; the new one shows from the next frame.
+  ui::draw_text_centered(ui, cx, m - 11 * s, 19 * s, palette::kText, system_name(viewed), 1);
+  const std::size_t now_viewed = session.viewed_system;
+  if (now_viewed < systems) {
+    const System& sys = world.map.systems[now_viewed];
+    hover_region(input, cx - 90 * s, cx + 90 * s, 4 * s, T - 4 * s,
+                 Tooltip{.title = sys.name,
+                         .note = "The system you are looking at",
+                         .body = fmt::format("{} planets, {} asteroid fields and gas clouds, {} "
+                                             "nebulae. Use the arrows, the sector map or the "
+                                             "systems list to look elsewhere.",
+                                             sys.bodies.size(), sys.fields.size(),
+                                             sys.nebulae.size())});
+  }
+
+  // 6. Supply.
+  {
+    const float x = cx + 145 * s;
+    const bool supplied = now_viewed < player.supplied.size() && player.supplied[now_viewed];
+    const Rgba c = supplied ? palette::kSuccess : palette::kAlarm;
+    ui::draw_vector_icon(ui, Icon::Supply, x + 6 * s, m, 7 * s, c);
+    ui::draw_text(ui, x + 16 * s, m - 8 * s, 14 * s, c, supplied ? "Supplied" : "No supply");
+    hover_region(input, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
+                 Tooltip{.title = "Supply line",
+                         .body = "Ships resupply from depots, hubs and tenders inside your supply "
+                                 "network. Unsupplied ships stop firing when their tanks run "
+                                 "dry."});
+  }
+
+  // 7. Clock, with the game speed when it is not 1.
+  const float xr = sw - 46 * s;
+  {
+    const std::string clock = clock_text(world.tick);
+    const float R = ui::measure_text(ui, clock, 16 * s, 0);
+    ui::draw_text_right(ui, xr - 12 * s, m - 9 * s, 16 * s, palette::kText, clock);
+    ui::draw_vector_icon(ui, Icon::Clock, xr - 22 * s - R, m, 7 * s, palette::kDim);
+    const bool normal = session.speed == 1.0f;
+    const std::string speed = fmt::format("x{:.1f}", session.speed);
+    if (!normal) {
+      ui::draw_text_right(ui, xr - 40 * s - R, m - 7 * s, 13 * s, palette::kAccent, speed);
+    }
+    hover_region(input, xr - 34 * s - R, xr - 4 * s, 4 * s, T - 4 * s,
+                 Tooltip{.title = "Mission time",
+                         .body = normal ? std::string{"Time since the match began."}
+                                        : fmt::format("Game speed {}", speed)});
+  }
+
+  // 8. Menu button.
+  const bool menu_hovered = input.mouse_in(xr, 5 * s, 38 * s, T - 10 * s);
+  ui::draw_chamfered_panel(ui, xr, 5 * s, 38 * s, T - 10 * s, 4 * s,
+                           menu_hovered ? palette::kHoveredFill : palette::kPanelFill,
+                           menu_hovered ? palette::kAccent : palette::kOutline);
+  ui::draw_vector_icon(ui, Icon::Menu, xr + 19 * s, m, 8 * s,
+                       menu_hovered ? palette::kAccent : palette::kText);
+  if (menu_hovered) {
+    input.over_ui = true;
+    post_tooltip(Tooltip{.title = "Menu", .body = "Pause, settings and surrender (Esc)."});
+  }
+  return menu_hovered && input.buttons_pressed[play::kLeft];
+}
+
+}  // namespace qv::hud

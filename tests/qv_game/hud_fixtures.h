@@ -1,0 +1,59 @@
+// Shared helpers of the HUD panel tests: looking for a colour in a region of a recorded batch and
+// scripting a mouse frame.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "qv_game/hud/layout.h"
+#include "qv_game/play/input.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::test {
+
+inline bool same_colour(const Rgba& a, const Rgba& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(a[i] - b[i]) > 1e-4f) return false;
+  }
+  return true;
+}
+
+// Whether any vertex of that colour lies in the box [x0, x1) by [y0, y1).
+inline bool colour_in(const UiBatch& ui, const Rgba& colour, float x0, float y0, float x1,
+                      float y1) {
+  for (const UiVertex& v : ui.vertices) {
+    if (v.pos[0] >= x0 && v.pos[0] < x1 && v.pos[1] >= y0 && v.pos[1] < y1 &&
+        same_colour(v.color, colour)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The mouse at (x, y), inside the window, optionally with the left button going down this frame.
+inline play::InputState mouse_at(float x, float y, bool click = false) {
+  play::InputState in;
+  in.mouse = {x, y};
+  in.prev_mouse = in.mouse;
+  in.mouse_inside = true;
+  in.focused = true;
+  in.buttons_pressed[play::kLeft] = click;
+  in.buttons_down[play::kLeft] = click;
+  return in;
+}
+
+// Writes the batch as <QV_PICTURE_DIR>/<name>.png when that variable is set, for a look by eye.
+inline void save_picture(const UiBatch& ui, std::uint32_t w, std::uint32_t h, const std::string& name) {
+  const char* dir = std::getenv("QV_PICTURE_DIR");
+  if (!dir) return;
+  const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, w, h);
+  const auto png = png::encode_png(img, w, h);
+  std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+}  // namespace qv::test
