@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "qv_data/data.h"
 #include "qv_gfx/render/gpu.h"
 #include "qv_gfx/meshgen/meshgen.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--units") {
       units = true;
-    } else if (positional++ == 0) {
+    } else if (!qv::cli::looks_like_flag(arg) && positional++ == 0) {
       path = arg;
     } else {
       std::fprintf(stderr, "usage: atlasdump [--units] [path]\n");

@@ -18,6 +18,10 @@ bool parse(std::string_view text, T max, T& out) {
   return true;
 }
 
+// Whether a command-line word is meant as a flag ("--help", "-h", "--units"), so that a tool
+// does not take a flag it does not know for a file name.
+inline bool looks_like_flag(std::string_view word) { return word.starts_with('-'); }
+
 struct NumberFlag {
   std::string_view name;  // "--seed"
   std::uint64_t max;

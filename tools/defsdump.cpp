@@ -83,7 +83,11 @@ void print_faction(const qv::FactionDef& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
+  if (argc > 1) {  // no options: anything given is a mistake, "--help" included
+    std::fputs("usage: defsdump\n", stderr);
+    return 2;
+  }
   const qv::Defs defs = qv::data::build_defs();
   fmt::print("units {}\n", defs.units.size());
   for (const qv::UnitDef& d : defs.units) print_unit(d);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
@@ -103,7 +104,7 @@ void draw_ramp_panel(qv::UiBatch& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
+  if (argc > 2 || (argc == 2 && qv::cli::looks_like_flag(argv[1]))) {
     std::fprintf(stderr, "usage: uisample [output.png]\n");
     return 2;
   }

@@ -1,37 +1,25 @@
 // Reading and replacing brain.bin, and the built-in default brain.
 #include "qv_brain/weights.h"
 
-#include <fstream>
-#include <system_error>
+#include "qv_math/safe_file.h"
 
 namespace qv::neural {
 
+StoredBrain read_brain_file(const std::filesystem::path& path) {
+  // An image has one size; a larger file is no image, and is noticed without reading it all.
+  const files::ReadResult r = files::read_regular(path, kBrainImageBytes);
+  StoredBrain out;
+  out.present_but_unreadable = r.present_but_unreadable();
+  if (r) out.brain = Brain::from_bytes(r.bytes);
+  return out;
+}
+
 std::optional<Brain> load_brain_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // One byte more than an image can hold, so an over-long file is noticed without reading (or
-  // allocating for) the rest of it.
-  std::vector<std::uint8_t> bytes(kBrainImageBytes + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return Brain::from_bytes(bytes);
+  return read_brain_file(path).brain;
 }
 
 bool save_brain(const Brain& brain, const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  const std::vector<std::uint8_t> image = brain.to_bytes();
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    out.close();
-    if (!out) return false;  // brain.bin is untouched; the partial .tmp is harmless
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  return files::write_atomic(path, brain.to_bytes()).ok();
 }
 
 // Stand-in for the trained weights that ship with the game: a seed-1 brain carrying the counters

@@ -17,10 +17,18 @@ namespace qv::neural {
 // In the working directory, beside the other per-player files.
 inline const std::filesystem::path kBrainFile = "brain.bin";
 
+struct StoredBrain {
+  std::optional<Brain> brain;  // none when the file is missing, unreadable or no valid image
+  // Something is there that we may not read (permissions, a FIFO): perhaps a trained brain, so
+  // it must not be written over. A missing or damaged file is replaced as usual.
+  bool present_but_unreadable = false;
+};
+StoredBrain read_brain_file(const std::filesystem::path& path = kBrainFile);
 // The parsed file, or none when it cannot be read or is not a valid image.
 std::optional<Brain> load_brain_file(const std::filesystem::path& path = kBrainFile);
-// Writes the whole image to path + ".tmp", then renames it over `path`, so a crash mid-write
-// never leaves a truncated brain behind. False when either step failed; callers may ignore it.
+// Replaces the file whole (a fresh temporary file, synced, renamed over it), so a crash or a
+// second copy of the game saving at once never leaves a truncated brain behind. False when the
+// write failed, the old file then being untouched; callers may ignore it.
 bool save_brain(const Brain& brain, const std::filesystem::path& path = kBrainFile);
 
 // The weights image built into the program.

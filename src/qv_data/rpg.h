@@ -121,9 +121,11 @@ std::string save_progress(const Progress& p);
 // values, and the fixed-length lists always come out at their length.
 Progress load_progress(std::string_view text);
 
-// Reads the file; a missing file is a new campaign. Nothing when it exists but cannot be read.
+// Reads the file; a missing file is a new campaign. Nothing when it exists but cannot be read,
+// is not a regular file or is far larger than any progression.
 std::optional<Progress> read_progress_file(const std::filesystem::path& path);
-// Writes path + ".tmp" and moves it over path, so a crash never leaves half a record behind.
+// Writes a fresh temporary file beside path and moves it over path, so neither a crash nor a
+// full disk leaves half a record behind. False when the old file had to be kept.
 bool write_progress_file(const std::filesystem::path& path, const Progress& p);
 
 // --- reading the record ---------------------------------------------------------------------

@@ -56,42 +56,75 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-WriteResult write_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (path.filename().empty()) return {"no file name in " + path.string()};
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-
+StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
+    : target_(target) {
+  if (target.filename().empty()) {
+    error_ = "no file name in " + target.string();
+    return;
+  }
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::filesystem::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-    tmp = folder / temporary_name(path);
+    tmp = folder / temporary_name(target);
     // O_EXCL with O_CREAT never follows a link at the final component; O_NOFOLLOW says so twice.
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return {describe("cannot create", tmp, errno)};
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return {describe("cannot create", tmp, EEXIST)};
-
+  if (fd < 0) {
+    error_ = describe("cannot create a file beside", target, errno);
+    return;
+  }
   auto fail = [&](std::string_view what, int err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    return WriteResult{describe(what, path, err)};
+    error_ = describe(what, target, err);
   };
-  if (!write_all(fd, bytes.data(), bytes.size())) return fail("cannot write", errno);
+  if (!write_all(fd, bytes.data(), bytes.size())) {
+    fail("cannot write", errno);
+    return;
+  }
   // The data must be on the disk before the name points at it, or a crash could leave an empty
   // file under the target's name.
-  if (::fsync(fd) != 0) return fail("cannot sync", errno);
+  if (::fsync(fd) != 0) {
+    fail("cannot sync", errno);
+    return;
+  }
   const int closed = ::close(fd);
   fd = -1;
-  if (closed != 0) return fail("cannot close", errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
+  if (closed != 0) {
+    fail("cannot close", errno);
+    return;
+  }
+  temporary_ = std::move(tmp);
+}
 
+StagedFile::~StagedFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+WriteResult StagedFile::commit() {
+  if (!error_.empty()) return {error_};
+  if (temporary_.empty()) return {"already in place: " + target_.string()};
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_ = describe("cannot replace", target_, errno);
+    return {error_};  // the destructor removes the temporary
+  }
+  temporary_.clear();
   // Makes the rename itself durable. The file is in place whatever happens here, so a folder
   // that refuses to sync is no failure of this write.
+  const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return {};
+}
+
+WriteResult write_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  StagedFile staged(path, bytes);
+  return staged.commit();
 }
 
 WriteResult write_atomic(const std::filesystem::path& path, std::string_view bytes) {

@@ -30,6 +30,27 @@ struct WriteResult {
 WriteResult write_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 WriteResult write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// The first half of write_atomic, for a caller with more to do before the new file takes the
+// target's place (the replay list shifts its older files first): the bytes, complete and synced,
+// under a temporary name beside `target`. Dropping it uncommitted removes the temporary.
+class StagedFile {
+ public:
+  StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Empty when the bytes are staged.
+  const std::string& error() const { return error_; }
+  // Renames the staged file over the target and syncs the folder. Only the first call acts.
+  WriteResult commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // empty once committed or when staging failed
+  std::string error_;
+};
+
 enum class ReadFault : std::uint8_t {
   none,
   missing,      // nothing there (or a dangling link): the caller's defaults apply
@@ -44,8 +65,11 @@ struct ReadResult {
   std::string error;
   bool ok() const { return fault == ReadFault::none; }
   explicit operator bool() const { return ok(); }
-  // Something is at the path, but we could not use it; such a file must not be written over.
-  bool exists_but_unusable() const { return fault != ReadFault::none && fault != ReadFault::missing; }
+  // Something is at the path that we could not read: the player's file, which we do not know and
+  // so must not write over (a file we could read but found too large or damaged is another case).
+  bool present_but_unreadable() const {
+    return fault == ReadFault::unreadable || fault == ReadFault::not_regular;
+  }
   std::string_view text() const {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   }

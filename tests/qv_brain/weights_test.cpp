@@ -2,6 +2,7 @@
 #include "qv_brain/weights.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+
+#include "common/file_faults.h"
 
 namespace qv {
 namespace {
@@ -145,15 +148,18 @@ TEST_F(BrainFile, SaveReplacesTheFileWhole) {
   EXPECT_EQ(back->games, 4u);
 }
 
-// When the temporary file cannot be written, brain.bin stays as it was.
+// A save that cannot be completed (a full disk here) leaves brain.bin as it was.
 TEST_F(BrainFile, FailedSaveKeepsThePreviousFile) {
   Brain old = Brain::create(1);
   old.games = 11;
   ASSERT_TRUE(neural::save_brain(old, path()));
-  std::filesystem::create_directory(dir_ / "brain.bin.tmp");  // blocks the temporary file
   Brain next = Brain::create(2);
-  EXPECT_FALSE(neural::save_brain(next, path()));
+  {
+    test::FileSizeLimit disk_full(50000);
+    EXPECT_FALSE(neural::save_brain(next, path()));
+  }
   EXPECT_EQ(read(path()), old.to_bytes());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
   EXPECT_FALSE(neural::save_brain(next, dir_ / "no_such_folder" / "brain.bin"));
 }
@@ -161,6 +167,10 @@ TEST_F(BrainFile, FailedSaveKeepsThePreviousFile) {
 TEST_F(BrainFile, UnusableFilesLoadAsNothing) {
   EXPECT_FALSE(neural::load_brain_file(path()));  // missing
   EXPECT_FALSE(neural::load_brain_file(dir_));    // a folder
+  ASSERT_EQ(::mkfifo(path().c_str(), 0644), 0);   // must not wait for a writer
+  EXPECT_FALSE(neural::load_brain_file(path()));
+  EXPECT_TRUE(neural::read_brain_file(path()).present_but_unreadable);
+  std::filesystem::remove(path());
   Bytes image = Brain::create(1).to_bytes();
   write(path(), Bytes(image.begin(), image.end() - 1));
   EXPECT_FALSE(neural::load_brain_file(path()));

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/file_faults.h"
 #include "qv_data/rpg.h"
 
 namespace qv::rpg {
@@ -495,23 +496,29 @@ TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
   EXPECT_EQ(read_progress_file(path), Progress{});  // a missing file is a new campaign
 
   std::ofstream(path) << "renown=5\n";
-  std::ofstream(dir_ / "requisition.cfg.tmp") << "left over from a crash";
+  // A link planted where a temporary file might go is never written through.
+  std::ofstream(dir_ / "victim") << "precious";
+  std::filesystem::create_symlink(dir_ / "victim", dir_ / "requisition.cfg.tmp");
   ASSERT_TRUE(write_progress_file(path, full_record()));
   EXPECT_EQ(slurp(path), save_progress(full_record()));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "requisition.cfg.tmp"));
+  EXPECT_EQ(slurp(dir_ / "victim"), "precious");
   EXPECT_EQ(read_progress_file(path), full_record());
 }
 
 TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
   const auto path = dir_ / "requisition.cfg";
   ASSERT_TRUE(write_progress_file(path, Progress{}));
-  // The temporary name is taken by a folder: the write must fail before touching the target.
-  std::filesystem::create_directory(dir_ / "requisition.cfg.tmp");
-  EXPECT_FALSE(write_progress_file(path, full_record()));
+  {
+    test::FileSizeLimit disk_full(16);
+    EXPECT_FALSE(write_progress_file(path, full_record()));
+  }
   EXPECT_EQ(slurp(path), kNewRecordText);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
   EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
   EXPECT_EQ(read_progress_file(dir_), std::nullopt);  // a folder is not a record
+  std::ofstream(path, std::ios::trunc) << std::string(2 << 20, '\n');  // nor is 2 MB of text
+  EXPECT_EQ(read_progress_file(path), std::nullopt);
 }
 
 }  // namespace

@@ -90,4 +90,14 @@ inline bool make_ogg(const std::filesystem::path& out, double seconds, int rate 
   return ok;
 }
 
+// A decompression bomb: `seconds` of silence at 8 kHz mono, which Vorbis packs into a few bytes a
+// second. Fed to oggenc through a pipe, so the raw audio never touches the disk.
+inline bool make_silent_ogg(const std::filesystem::path& out, std::uint64_t seconds) {
+  std::filesystem::create_directories(out.parent_path());
+  const std::string cmd = "head -c " + std::to_string(seconds * 8000 * 2) +
+                          " /dev/zero | oggenc -Q -r -B 16 -C 1 -R 8000 -q -1 -o '" +
+                          out.string() + "' - >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 && std::filesystem::exists(out);
+}
+
 }  // namespace qv::test

@@ -172,7 +172,7 @@ TEST(ClipLibrary, PreloadOrder) {
                            [](const std::string& n) { return n.starts_with("announcer/brood"); }));
 }
 
-TEST_F(OggFixture, LoaderFillsTheLibraryAndSkipsBadFiles) {
+TEST_F(OggFixture, LoaderFillsTheLibraryAndSkipsBadFilesAndBombs) {
   ASSERT_TRUE(make_ogg(dir / "audio/barks/compact_move_1.ogg", 0.2));
   ASSERT_TRUE(make_ogg(dir / "audio/announcer/kesh_victory.ogg", 0.1, 22050));
   qv::test::write_file(dir / "audio/barks/compact_move_0.ogg", std::string(3000, '\x13'));
@@ -184,6 +184,16 @@ TEST_F(OggFixture, LoaderFillsTheLibraryAndSkipsBadFiles) {
   ASSERT_TRUE(library.get("barks/compact_move_1"));
   EXPECT_EQ(library.get("announcer/kesh_victory")->sample_rate, 22050u);
   EXPECT_FALSE(library.get("barks/compact_move_0"));
+
+  // A small file claiming more than the longest clip is refused whole, before it eats memory.
+  const auto bomb = dir / "audio/barks/compact_move_1.ogg";
+  ASSERT_TRUE(qv::test::make_silent_ogg(bomb, qv::audio::kMaxClipSeconds + 5));
+  EXPECT_LT(std::filesystem::file_size(bomb), 100'000u);
+  EXPECT_FALSE(decode_ogg(read_bytes(bomb)));
+  qv::ClipLibrary without_bomb;
+  qv::audio::loader_thread({}, dir.path(), without_bomb, names);
+  EXPECT_EQ(without_bomb.size(), 1u);
+  EXPECT_FALSE(without_bomb.get("barks/compact_move_1"));
 
   // A stop request ends it before the next clip.
   qv::ClipLibrary stopped;

@@ -89,6 +89,21 @@ TEST(LocalDriver, TheOutcomeIsDecidedAndAnnouncedOnce) {
   EXPECT_EQ(lost.announcements[0].event, "defeat");
 }
 
+// The neural player's match ends right after the tick that decided it, not at the end of a frame
+// that may run seven more ticks of its decisions.
+TEST(LocalDriver, TheNeuralMatchEndsAfterTheDecidingTick) {
+  Session s = test::session_on(fleet().world);
+  auto ai = std::make_unique<test::ScriptedAi>();
+  ai->players = {1};
+  test::ScriptedAi& bot = *ai;
+  s.neural = std::move(ai);
+  s.speed = 4.0f;
+  s.world.players[1].alive = false;
+  s.update(0.1f);
+  EXPECT_EQ(s.world.tick, 8u);
+  EXPECT_EQ(bot.decisions_at_finish, 1);
+}
+
 TEST(LocalDriver, TheSelectionAndGroupsLoseTheDead) {
   Fleet f = fleet();
   Session s = test::session_on(std::move(f.world));

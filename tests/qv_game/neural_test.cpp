@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/file_faults.h"
 #include "qv_data/data.h"
 #include "qv_sim/world.h"
 
@@ -169,6 +170,25 @@ TEST_F(NeuralDriver, LeavingBeforeTheEndSavesWithoutCountingAGame) {
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->games, games);
   EXPECT_EQ(saved->updates, neural::default_brain().updates + 1);
+}
+
+// A brain.bin we may not read may hold a trained brain: the match plays from the built-in one and
+// neither its end nor an early exit writes over the file.
+TEST_F(NeuralDriver, AnUnreadableBrainFileIsNeverWrittenOver) {
+  Brain stored = Brain::create(77);
+  stored.games = 3;
+  ASSERT_TRUE(neural::save_brain(stored, file()));
+  const std::string before = test::slurp(file());
+  World w = skirmish(3);
+  {
+    test::UnreadableFile locked(file());
+    const auto ai = start(3);
+    EXPECT_EQ(ai->brain.policy, neural::default_brain().policy);
+    ai->finish_game(w);
+    const auto left_early = start(3);
+  }
+  EXPECT_TRUE(test::slurp(file()) == before);  // not printed: 100 KB of weights
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 TEST_F(NeuralDriver, MatchDecidedWhenNoSeatIsLeft) {

@@ -178,6 +178,22 @@ TEST(RecordReplay, FastForwardToTickZeroOnlySettlesTheView) {
   EXPECT_FALSE(s->visible.empty());  // the fog was refreshed
 }
 
+// A match left running without a single order for hours is saved and loads like any other: the
+// record is the one such a game writes, and loading it runs the world to its tick.
+TEST(RecordReplay, HoursWithoutOrdersSaveAndLoad) {
+  ScratchDir dir;
+  const auto defs = std::make_shared<const Defs>(data::build_defs());
+  const GameRecord quiet{"Skirmish", {}, SkirmishSetup{{{1, 1}}, {}, 3, 1, 0}, 200'000};
+  ASSERT_TRUE(record::store_save(quiet, 0, dir.path()));
+  const std::optional<GameRecord> loaded = record::load_save(0, dir.path());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, quiet);
+  auto s = rebuild(loaded->setup, defs, dir);
+  ASSERT_TRUE(s);
+  session::replay_fast_forward(*s, loaded->log, loaded->ticks);
+  EXPECT_EQ(s->world.tick, 200'000u);
+}
+
 // Setups the game cannot rebuild give no session instead of a broken one.
 TEST(RecordReplay, UnbuildableSetupsGiveNoSession) {
   ScratchDir dir;

@@ -1,5 +1,6 @@
 // Saved games and replays: the .qvr byte layout, the reader's refusals of damaged records
 // (including every truncation and a seeded fuzz run), the list label and the files on disk.
+#include "common/file_faults.h"
 #include "common/scratch_dir.h"
 #include "qv_game/session/record.h"
 
@@ -250,20 +251,18 @@ TEST(RecordBytes, RefusesImplausibleRecords) {
       {"sixteen systems", [](GameRecord& r) { skirmish(r).systems = 16; }, true},
       {"seventeen systems", [](GameRecord& r) { skirmish(r).systems = 17; }, false},
       {"65535 systems", [](GameRecord& r) { skirmish(r).systems = 65535; }, false},
-      {"longest silence after the log",
-       [](GameRecord& r) { r.ticks = r.log.back().tick + 1 + record::kMaxTicksPastLog; }, true},
-      {"silence too long",
-       [](GameRecord& r) { r.ticks = r.log.back().tick + 2 + record::kMaxTicksPastLog; }, false},
-      {"empty log, longest silence",
+      {"hours of silence after the log",
+       [](GameRecord& r) { r.ticks = r.log.back().tick + 1 + 200'000; }, true},
+      {"empty log, a whole day",
        [](GameRecord& r) {
          r.log.clear();
-         r.ticks = record::kMaxTicksPastLog;
+         r.ticks = record::kMaxTicks;
        },
        true},
-      {"empty log, silence too long",
+      {"empty log, more than a day",
        [](GameRecord& r) {
          r.log.clear();
-         r.ticks = record::kMaxTicksPastLog + 1;
+         r.ticks = record::kMaxTicks + 1;
        },
        false},
       {"ticks with a high bit set", [](GameRecord& r) { r.ticks |= 1ULL << 63; }, false},
@@ -457,10 +456,12 @@ TEST(RecordFiles, FailedWriteKeepsTheOldFile) {
   ScratchDir dir;
   const GameRecord old = numbered(1);
   ASSERT_TRUE(record::store_save(old, 0, dir.path()));
-  fs::create_directories(dir.path() / "saves" /
-                         "save0.qvr.tmp");  // the temporary file cannot be made
-  EXPECT_FALSE(record::store_save(numbered(2), 0, dir.path()));
+  {
+    test::FileSizeLimit disk_full(16);
+    EXPECT_FALSE(record::store_save(numbered(2), 0, dir.path()));
+  }
   EXPECT_EQ(record::load_save(0, dir.path()), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "saves"), {}), 1);
 
   // A plain file where the folder should be: nothing is written and nothing fails loudly.
   write_all(dir.path() / "file_root", {});
@@ -491,18 +492,36 @@ TEST(RecordFiles, ReplayRotation) {
   EXPECT_FALSE(fs::exists(replays / "replay6.qvr"));
   EXPECT_FALSE(record::load_replay(6, dir.path()));
 
-  // A missing file is skipped: the one above it keeps its place as well as moving up.
+  // A missing file moves up as a gap.
   fs::remove(replays / "replay1.qvr");
   ASSERT_TRUE(record::store_replay(numbered(7), dir.path()));
   EXPECT_EQ(record::load_replay(0, dir.path()), numbered(7));
   EXPECT_EQ(record::load_replay(1, dir.path()), numbered(6));
-  EXPECT_EQ(record::load_replay(2, dir.path()), numbered(4));
+  EXPECT_FALSE(fs::exists(replays / "replay2.qvr"));
   EXPECT_EQ(record::load_replay(3, dir.path()), numbered(4));
   EXPECT_EQ(read_all(replays / "replay4.qvr"), junk);
   EXPECT_EQ(record::load_replay(5, dir.path()), numbered(2));
-  for (const auto& entry : fs::directory_iterator(replays)) {
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 5);
+}
+
+// On a nearly full disk the small old replays would still fit but the new, long one does not:
+// the list stays exactly as it was, with no temporary files left over.
+TEST(RecordFiles, ReplayThatCannotBeWrittenMovesNothing) {
+  ScratchDir dir;
+  const fs::path replays = dir.path() / "replays";
+  for (int n = 0; n < 6; ++n) ASSERT_TRUE(record::store_replay(numbered(n), dir.path()));
+  GameRecord long_match = numbered(9);
+  for (std::uint64_t t = 2000; t < 3000; ++t) {
+    long_match.log.push_back({t, {command(0, {{1, 1}}, cmd::Stop{})}});
   }
+  long_match.ticks = 3000;
+  ASSERT_GT(record::encode(long_match).size(), 4096u);
+  {
+    test::FileSizeLimit nearly_full(4096);
+    EXPECT_FALSE(record::store_replay(long_match, dir.path()));
+  }
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(record::load_replay(n, dir.path()), numbered(5 - n)) << n;
+  EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
 }
 
 }  // namespace

@@ -94,12 +94,15 @@ class ScriptedAi : public SeatAi {
   std::vector<std::uint8_t> players;
   int decisions = 0;
   int finishes = 0;
+  int decisions_at_finish = -1;  // decisions made before the first finish_game
 
   std::vector<Command> decide(const World&) override {
     ++decisions;
     return orders;
   }
-  void finish_game(const World&) override { ++finishes; }
+  void finish_game(const World&) override {
+    if (finishes++ == 0) decisions_at_finish = decisions;
+  }
   bool any_seat_alive(const World& w) const override {
     for (std::uint8_t p : players) {
       if (p < w.players.size() && w.players[p].alive) return true;

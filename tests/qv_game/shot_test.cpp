@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/file_faults.h"
 #include "common/scratch_dir.h"
 #include "qv_game/app/shot.h"
 #include "qv_gfx/ui/png.h"
@@ -93,7 +94,24 @@ TEST_F(ShotTest, TicksFromSeconds) {
   EXPECT_EQ(shot_ticks(0.0f), 0u);
   EXPECT_EQ(shot_ticks(-5.0f), 0u);
   EXPECT_EQ(shot_ticks(std::nanf("")), 0u);
-  EXPECT_EQ(shot_ticks(1e30f), 4294967295u);
+  EXPECT_EQ(shot_ticks(7200.0f), kMaxShotTicks);
+  EXPECT_EQ(shot_ticks(7300.0f), kMaxShotTicks);
+  EXPECT_EQ(shot_ticks(1e30f), kMaxShotTicks);
+  EXPECT_EQ(shot_ticks(INFINITY), kMaxShotTicks);
+}
+
+// A picture that cannot be written whole (a full disk) leaves the previous one as it was.
+TEST_F(ShotTest, AFailedWriteKeepsThePreviousPicture) {
+  test::spill("shot.png", "previous picture");
+  const ShotImage image{std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64};
+  {
+    test::FileSizeLimit disk_full(1024);
+    EXPECT_FALSE(write_png("shot.png", image).ok());
+  }
+  EXPECT_EQ(test::slurp("shot.png"), "previous picture");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+  ASSERT_TRUE(write_png("shot.png", image).ok());
+  EXPECT_EQ(test::slurp("shot.png").substr(1, 3), "PNG");
 }
 
 // The default shot: 900 rows of 6401 bytes in 88 stored blocks make a file of exactly this size.

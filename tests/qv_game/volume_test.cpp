@@ -32,7 +32,8 @@ TEST(Volumes, Load) {
       {"volumes=0.1 0.2 0.3\n", defaults},
       {"mouse=left\n", defaults},
       {"", defaults},
-      {"volumes=0.1,0.2,0.3\n\xFF\n", defaults},  // not UTF-8
+      {"volumes=0.1,0.2,0.3\n\xFF\n", {0.1f, 0.2f, 0.3f}},  // another line's bad byte
+      {"volumes=0.1,0.2\xFF,0.3\n", defaults},                // a bad byte in a number
   };
   qv::test::ScratchDir dir;
   for (const Case& c : cases) {
@@ -68,8 +69,12 @@ TEST(Volumes, SaveKeepsOtherLinesInPlace) {
   qv::audio::save_volumes({0.5f, 0.5f, 0.5f}, file);
   EXPECT_EQ(read_text(file), "name=J\xF6rg\nvolumes=0.50,0.50,0.50\n");
 
-  // A folder in the way: nothing is written and nothing fails.
+  // A folder in the way, or a file too large to be ours: nothing is written, nothing fails.
   qv::audio::save_volumes({0.5f, 0.5f, 0.5f}, dir.path());
+  const std::string huge = "name=" + std::string(2 << 20, 'x') + "\n";
+  write_file(file, huge);
+  qv::audio::save_volumes({0.5f, 0.5f, 0.5f}, file);
+  EXPECT_TRUE(read_text(file) == huge);
 }
 
 }  // namespace

@@ -126,11 +126,13 @@ TEST(ReadRegular, TellsEachKindOfFault) {
     const ReadResult r = read_regular(dir / c.name, c.max);
     EXPECT_EQ(r.fault, c.fault) << c.name << ": " << r.error;
     EXPECT_EQ(r.text(), c.fault == ReadFault::none ? "12345" : "") << c.name;
-    EXPECT_EQ(r.exists_but_unusable(), c.fault != ReadFault::none && c.fault != ReadFault::missing);
+    EXPECT_EQ(r.present_but_unreadable(), c.fault == ReadFault::not_regular) << c.name;
   }
   {
     test::UnreadableFile locked(dir / "ok");
-    EXPECT_EQ(read_regular(dir / "ok", 5).fault, ReadFault::unreadable);
+    const ReadResult r = read_regular(dir / "ok", 5);
+    EXPECT_EQ(r.fault, ReadFault::unreadable) << r.error;
+    EXPECT_TRUE(r.present_but_unreadable());
   }
 }
 

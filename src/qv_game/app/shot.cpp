@@ -4,12 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,6 +20,7 @@
 #include "qv_gfx/render/display.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_math/convert.h"
+#include "qv_math/safe_file.h"
 
 namespace qv::app {
 namespace {
@@ -44,7 +43,12 @@ void strip(SceneFrame& scene) {
 }  // namespace
 
 std::uint32_t shot_ticks(float seconds) {
-  return saturate_cast<std::uint32_t>(static_cast<double>(seconds) * 20.0);
+  return std::min(saturate_cast<std::uint32_t>(static_cast<double>(seconds) * 20.0), kMaxShotTicks);
+}
+
+files::WriteResult write_png(const std::string& path, const ShotImage& image) {
+  // Replaced whole: a full disk or a kill mid-write keeps the previous picture.
+  return files::write_atomic(path, png::encode_png(image.rgba, image.width, image.height));
 }
 
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
@@ -91,14 +95,15 @@ void render_shot(const std::string& path, const std::string& scene, float second
   request.width = width;
   request.height = height;
   request.report = true;
+  if (const std::uint32_t ticks = shot_ticks(seconds); ticks > kQuickShotTicks) {
+    fmt::print(stderr, "simulating {} ticks ({:.0f} s of game time) before the shot\n", ticks,
+               ticks / 20.0);
+  }
   auto result = take_shot(request);
   if (const auto* failure = std::get_if<ShotFailure>(&result)) fatal(failure->step, failure->detail);
   const ShotImage& image = std::get<ShotImage>(result);
-  const std::vector<std::uint8_t> file = png::encode_png(image.rgba, image.width, image.height);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  out.close();
-  if (!out) fatal("write png", std::strerror(errno));
+  const files::WriteResult written = write_png(path, image);
+  if (!written) fatal("write png", written.error);
   fmt::print(stderr, "saved {}\n", path);
 }
 

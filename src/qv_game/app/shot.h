@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "qv_math/safe_file.h"
+
 namespace qv::app {
 
 struct ShotRequest {
@@ -34,8 +36,17 @@ struct ShotFailure {
 // Renders the scene and reads it back.
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
 
-// Ticks simulated for `seconds`: none for a negative or undefined time, saturating at the top.
+// The longest simulation a shot runs first: two hours of game time, a few minutes' work on a slow
+// machine. Longer times ("inf", "1e308") are taken as this rather than as days of silent work.
+inline constexpr std::uint32_t kMaxShotTicks = 2 * 3600 * 20;
+// More ticks than this take over a minute on a slow machine; the tool says how many will run.
+inline constexpr std::uint32_t kQuickShotTicks = 30'000;
+
+// Ticks simulated for `seconds`: none for a negative or undefined time, at most kMaxShotTicks.
 std::uint32_t shot_ticks(float seconds);
+
+// Encodes the image as PNG and replaces `path` with it whole.
+files::WriteResult write_png(const std::string& path, const ShotImage& image);
 
 // The --shot tool: takes the shot and writes it to `path`, printing the GPU chosen and "saved
 // <path>" on standard error. Any failure is a fatal stop.

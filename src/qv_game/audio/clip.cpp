@@ -3,11 +3,12 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <system_error>
+
+#include "qv_math/safe_file.h"
 
 namespace qv {
 
@@ -64,18 +65,9 @@ long tell_cb(void* user) { return static_cast<long>(static_cast<MemorySource*>(u
 
 std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path,
                                                          std::uintmax_t max_bytes) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > max_bytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  // A file that shrank while being read gives what was there.
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  files::ReadResult r = files::read_regular(path, max_bytes);
+  if (!r) return std::nullopt;
+  return std::move(r.bytes);
 }
 
 std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov_error,
@@ -89,14 +81,18 @@ std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov
     if (ov_error) *ov_error = opened;
     return std::nullopt;
   }
+  // The decoder's state is released however this ends, a failed allocation included.
+  struct Closer {
+    OggVorbis_File* vf;
+    ~Closer() { ov_clear(vf); }
+  } closer{&vf};
   SoundClip clip;
   const vorbis_info* info = ov_info(&vf, -1);
-  if (info == nullptr || info->channels <= 0 || info->rate <= 0) {
-    ov_clear(&vf);
-    return std::nullopt;
-  }
+  if (info == nullptr || info->channels <= 0 || info->rate <= 0) return std::nullopt;
   clip.sample_rate = static_cast<std::uint32_t>(info->rate);
   clip.channels = static_cast<std::uint16_t>(info->channels);
+  const std::uint64_t max_samples =
+      std::min(kMaxClipSamples, kMaxClipSeconds * clip.sample_rate * clip.channels);
 
   // Samples come out in the host's byte order so that memcpy reads them directly.
   const int big_endian = std::endian::native == std::endian::big ? 1 : 0;
@@ -110,13 +106,13 @@ std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov
     const vorbis_info* now = ov_info(&vf, link);
     if (now == nullptr || now->channels != info->channels || now->rate != info->rate) break;
     const std::size_t count = static_cast<std::size_t>(got) / 2;
+    if (clip.samples.size() + count > max_samples) return std::nullopt;
     for (std::size_t i = 0; i < count; ++i) {
       std::int16_t v;
       std::memcpy(&v, buffer + 2 * i, 2);
       clip.samples.push_back(static_cast<float>(v) * (1.0f / 32768.0f));
     }
   }
-  ov_clear(&vf);
   if (clip.samples.empty()) return std::nullopt;
   return clip;
 }

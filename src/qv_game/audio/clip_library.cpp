@@ -59,11 +59,17 @@ void loader_thread(std::stop_token stop, const std::filesystem::path& assets_dir
   const std::filesystem::path audio_dir = assets_dir / "audio";
   for (const std::string& name : names) {
     if (stop.stop_requested()) return;
-    const auto bytes = read_whole_file(audio_dir / (name + ".ogg"), kMaxClipFileBytes);
-    if (!bytes) continue;
-    std::optional<SoundClip> clip = decode_ogg(*bytes, nullptr, stop);
-    if (!clip || stop.stop_requested()) continue;  // a clip cut short by shutdown is not kept
-    library.insert(name, std::make_shared<const SoundClip>(std::move(*clip)));
+    // Whatever goes wrong with one clip (memory included) costs that clip only: an exception
+    // leaving this thread would end the game.
+    try {
+      const auto bytes = read_whole_file(audio_dir / (name + ".ogg"), kMaxClipFileBytes);
+      if (!bytes) continue;
+      std::optional<SoundClip> clip = decode_ogg(*bytes, nullptr, stop);
+      if (!clip || stop.stop_requested()) continue;  // a clip cut short by shutdown is not kept
+      library.insert(name, std::make_shared<const SoundClip>(std::move(*clip)));
+    } catch (...) {
+      continue;
+    }
   }
 }
 

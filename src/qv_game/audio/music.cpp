@@ -38,8 +38,8 @@ void music_thread(std::stop_token stop, std::optional<std::filesystem::path> fil
         }
       }
     }
-  } catch (const std::bad_alloc&) {
-    track.clip = nullptr;  // a track too large for memory plays as the bed
+  } catch (...) {
+    track.clip = nullptr;  // a track that fails in any way, memory included, plays as the bed
   }
   answer.set_value(std::move(track));
 }

@@ -6,33 +6,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "qv_game/audio/text_utf8.h"
+#include "qv_math/safe_file.h"
 
 namespace qv::audio {
 namespace {
 
 constexpr std::string_view kKey = "volumes=";
 // settings.cfg is a handful of short lines; anything far larger is not ours to parse.
-constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
-
-std::optional<std::string> read_text(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxSettingsBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
+constexpr std::uint64_t kMaxSettingsBytes = 1u << 20;
 
 std::optional<float> parse_number(std::string_view piece) {
   // A leading "+" counts like "-" does; from_chars only knows the latter.
@@ -61,9 +48,11 @@ float clamp_level(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1
 }  // namespace
 
 Volumes load_volumes(const std::filesystem::path& file) {
-  const std::optional<std::string> text = read_text(file);
-  if (!text || !is_valid_utf8(*text)) return Volumes{};
-  for (std::string_view line : split_lines(*text)) {
+  // Lines are bytes: other modules' keys may hold anything, and a stray byte in one of them must
+  // not void this line. Only the numbers of our own line are parsed.
+  const files::ReadResult r = files::read_regular(file, kMaxSettingsBytes);
+  if (!r) return Volumes{};
+  for (std::string_view line : split_lines(r.text())) {
     if (!line.starts_with(kKey)) continue;
     std::vector<float> numbers;
     std::string_view rest = trim_space(line.substr(kKey.size()));
@@ -84,18 +73,19 @@ void save_volumes(const Volumes& v, const std::filesystem::path& file) {
   const std::string line =
       fmt::format("{}{:.2f},{:.2f},{:.2f}", kKey, v.music, v.voices, v.effects);
   // Lines are kept byte for byte, so a file that is not UTF-8 (a stray byte in someone else's
-  // key) still keeps its other settings.
-  const std::string old = read_text(file).value_or(std::string{});
+  // key) still keeps its other settings. A file that is there but cannot be read is left alone
+  // rather than replaced by our one line.
+  const files::ReadResult old = files::read_regular(file, kMaxSettingsBytes);
+  if (!old && old.fault != files::ReadFault::missing) return;
   std::string text;
-  for (std::string_view kept : split_lines(old)) {
+  for (std::string_view kept : split_lines(old.text())) {
     if (kept.starts_with(kKey)) continue;
     text.append(kept);
     text.push_back('\n');
   }
   text.append(line);
   text.push_back('\n');
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  files::write_atomic(file, text);
 }
 
 }  // namespace qv::audio

@@ -12,7 +12,11 @@ NeuralAi::NeuralAi(std::vector<Bot> bots_in, Brain brain_in, std::filesystem::pa
     : bots(std::move(bots_in)), brain(std::move(brain_in)), brain_file(std::move(file)) {}
 
 NeuralAi::~NeuralAi() {
-  if (!finished) neural::save_brain(brain, brain_file);
+  if (!finished) save();
+}
+
+void NeuralAi::save() const {
+  if (!keep_file) neural::save_brain(brain, brain_file);
 }
 
 void NeuralAi::learn(std::vector<Step> steps, float bootstrap) {
@@ -58,7 +62,7 @@ void NeuralAi::finish_game(const World& world) {
   }
   brain.limit_drift(archive, kDriftThreshold);
   brain.games += 1;
-  neural::save_brain(brain, brain_file);
+  save();
 }
 
 bool NeuralAi::any_seat_alive(const World& world) const {
@@ -78,12 +82,14 @@ std::unique_ptr<NeuralAi> load_brains(std::span<const BotSeat> seats, std::uint6
                                       const std::filesystem::path& brain_file) {
   if (seats.empty()) return nullptr;
   const Brain builtin = default_brain();
-  std::optional<Brain> stored = load_brain_file(brain_file);
-  Brain learning = stored ? std::move(*stored) : builtin;
+  StoredBrain stored = read_brain_file(brain_file);
+  Brain learning = stored.brain ? std::move(*stored.brain) : builtin;
   // Anchored to the built-in policy even when brain.bin loaded: however far the stored brain has
   // wandered, each match pulls it back toward the shipped play.
   learning = Brain::fine_tune(std::move(learning), builtin.policy);
-  return std::make_unique<NeuralAi>(bot::new_bots(seats, seed), std::move(learning), brain_file);
+  auto ai = std::make_unique<NeuralAi>(bot::new_bots(seats, seed), std::move(learning), brain_file);
+  ai->keep_file = stored.present_but_unreadable;
+  return ai;
 }
 
 }  // namespace neural

@@ -34,6 +34,9 @@ struct NeuralAi {
   std::vector<StepSample> archive;  // the latest samples handed to training, oldest first
   bool finished = false;            // set by finish_game; then dropping does not save
   std::filesystem::path brain_file = neural::kBrainFile;
+  // brain.bin is there but could not be read: the match plays from the built-in brain and never
+  // writes over the file, which may hold a trained brain.
+  bool keep_file = false;
 
   NeuralAi(std::vector<Bot> bots, Brain brain, std::filesystem::path brain_file);
   NeuralAi(const NeuralAi&) = delete;
@@ -53,6 +56,7 @@ struct NeuralAi {
 
  private:
   void learn(std::vector<Step> steps, float bootstrap);
+  void save() const;
 };
 
 namespace neural {

@@ -151,8 +151,8 @@ bool plausible_setup(const GameSetup& setup) {
          s->systems <= map::kMaxSystems;
 }
 
-// Entries strictly increasing and all before `ticks`, which is bounded on its own and past the
-// log; with both bounds a load never simulates more than kMaxTicks.
+// Entries strictly increasing and all before `ticks`, which is bounded: a load never simulates
+// more than kMaxTicks.
 bool plausible_ticks(const std::vector<TickCommands>& log, std::uint64_t ticks) {
   if (ticks > kMaxTicks) return false;
   std::uint64_t next = 0;  // the first tick the next entry may have
@@ -160,7 +160,7 @@ bool plausible_ticks(const std::vector<TickCommands>& log, std::uint64_t ticks) 
     if (entry.tick < next || entry.tick >= ticks) return false;
     next = entry.tick + 1;
   }
-  return ticks - next <= kMaxTicksPastLog;
+  return true;
 }
 
 }  // namespace

@@ -84,14 +84,10 @@ inline constexpr std::uint8_t kNormalLevel = 1;
 
 // Damage checks on a decoded record. Loading fast-forwards the world through every recorded tick,
 // so the tick count decides how long the game is busy before the player sees anything: a flipped
-// high bit must not turn a save into hours of simulation.
-//
-// No genuine record runs past its last command for long: in a skirmish the neural seats issue
-// orders every few seconds and every one of them is logged; only a campaign player who leaves
-// the game running unpaused gets a long silent stretch. Two hours of game time covers that.
-inline constexpr std::uint64_t kMaxTicksPastLog = 2 * 3600 * 20;
-// The log's own ticks could be damaged too (one entry at tick 2^60 is still "in order"), so the
-// whole match is bounded as well: a day of game time, far beyond any match anyone plays.
+// high bit must not turn a save into weeks of simulation. A long stretch without orders is no
+// sign of damage (a player may leave a match running), so only the whole match is bounded: a day
+// of game time, far beyond any match anyone plays. The log's ticks must lie within it too (one
+// damaged entry at tick 2^60 would still be "in order").
 inline constexpr std::uint64_t kMaxTicks = 24 * 3600 * 20;
 // A file larger than this is not read at all: a day-long match with an order list every other
 // tick, each naming a dozen units, stays below it.
@@ -106,7 +102,7 @@ std::vector<std::uint8_t> encode(const GameRecord& record);
 // The record, or none for a wrong magic, data that ends early, a command the protocol reader
 // rejects, or a record no game could have written: a faction outside the faction table, more
 // than 8 players, more star systems than the map generator makes, log ticks out of order or not
-// before `ticks`, `ticks` more than kMaxTicksPastLog past the log's last tick or beyond kMaxTicks.
+// before `ticks`, or `ticks` beyond kMaxTicks.
 // Levels of kLevelCount or more read as kNormalLevel; invalid UTF-8 in texts becomes U+FFFD.
 std::optional<GameRecord> decode(std::span<const std::uint8_t> bytes);
 
@@ -117,9 +113,10 @@ std::string_view cut_text(std::string_view text, std::size_t max_bytes);
 std::string list_label(const GameRecord& record);
 
 // Writes `bytes` to <root>/<dir>/<name>.qvr, where dir is "replays" for names starting with
-// "replay" and "saves" otherwise (created when missing). The bytes go to a ".tmp" file first,
-// which is then renamed over the target, so the target is either the old file or the new one,
-// never half of each. False on any failure, which callers may ignore: the game goes on.
+// "replay" and "saves" otherwise (created when missing). The bytes go to a temporary file of
+// their own first, which is then renamed over the target, so the target is either the old file
+// or the new one, never half of each. False on any failure, which callers may ignore: the game
+// goes on.
 // `root` defaults to the working directory.
 bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
                 const std::filesystem::path& root = {});
@@ -128,8 +125,9 @@ bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
 bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root = {});
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});
 
-// Moves replay0..4 up by one (the old replay5 is dropped; an unreadable one is skipped) and
-// stores the record as replay0. False when replay0 could not be written.
+// Stores the record as replay0 after moving replay0..4 up by one (the old replay5 is dropped).
+// The new replay is written before anything moves: when it cannot be written (false), the
+// replay list stays as it was.
 bool store_replay(const GameRecord& record, const std::filesystem::path& root = {});
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});

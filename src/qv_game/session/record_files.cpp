@@ -1,10 +1,10 @@
 // The save slots and the replay list on disk: atomic writes, bounded reads, replay rotation.
 #include <fmt/format.h>
 
-#include <fstream>
 #include <system_error>
 
 #include "qv_game/session/record.h"
+#include "qv_math/safe_file.h"
 
 namespace qv::record {
 namespace {
@@ -16,18 +16,9 @@ std::filesystem::path file_path(std::string_view name, const std::filesystem::pa
 
 // The whole file, or none when it is missing, not a regular file, too large or unreadable.
 std::optional<std::vector<std::uint8_t>> read_bytes(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  // A file that shrank under us is damaged; one that grew is read up to its old size, and the
-  // decoder ignores what would have followed anyway.
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-  return bytes;
+  files::ReadResult r = files::read_regular(path, kMaxFileBytes);
+  if (!r) return std::nullopt;
+  return std::move(r.bytes);
 }
 
 std::optional<GameRecord> load(std::string_view name, const std::filesystem::path& root) {
@@ -43,18 +34,7 @@ bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
   const std::filesystem::path path = file_path(name, root);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);  // a failure shows at the write
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return false;  // the target is untouched; the partial .tmp may stay
-  }
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  return files::write_atomic(path, bytes).ok();
 }
 
 bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root) {
@@ -68,14 +48,23 @@ std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::pat
 }
 
 bool store_replay(const GameRecord& record, const std::filesystem::path& root) {
-  const auto bytes = encode(record);
-  // Oldest first, so each move lands on a file that has already moved on. The bytes are copied
-  // unchanged, not decoded: a replay of an older build still moves along intact.
+  const std::filesystem::path newest = file_path("replay0", root);
+  std::error_code ec;
+  std::filesystem::create_directories(newest.parent_path(), ec);  // a failure shows at the write
+  // The new replay is written and synced first; only then do the old ones move up, so a full
+  // disk costs the new replay and nothing else. Moving is renaming: it needs no space, and the
+  // files keep their bytes whatever build wrote them. Oldest first, so each move lands on a file
+  // that has already moved on; the oldest one falls off the end.
+  files::StagedFile staged(newest, encode(record));
+  if (!staged.error().empty()) return false;
   for (std::size_t k = kReplays - 1; k-- > 0;) {
-    const auto old = read_bytes(file_path(fmt::format("replay{}", k), root));
-    if (old) write_file(fmt::format("replay{}", k + 1), *old, root);
+    const std::filesystem::path from = file_path(fmt::format("replay{}", k), root);
+    if (std::filesystem::symlink_status(from, ec).type() == std::filesystem::file_type::not_found) {
+      continue;
+    }
+    std::filesystem::rename(from, file_path(fmt::format("replay{}", k + 1), root), ec);
   }
-  return write_file("replay0", bytes, root);
+  return staged.commit().ok();
 }
 
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root) {

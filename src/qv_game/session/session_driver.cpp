@@ -113,6 +113,9 @@ void Session::local_tick() {
 
 void Session::step_world(const std::vector<Command>& commands) {
   world.tick_once(commands);
+  // Right after the deciding tick, not at the end of the frame: a frame may run several more
+  // ticks, and the learning must end with the match.
+  if (neural && (world.outcome || !neural->any_seat_alive(world))) neural->finish_game(world);
   process_events();
   if (net && world.tick % kChecksumEvery == 0 && net->link) {
     net->link->send(client_msg::Checksum{static_cast<std::uint32_t>(world.tick / kChecksumEvery),
@@ -203,7 +206,6 @@ void Session::end_of_frame() {
       end_time = clock;
     }
   }
-  if (neural && (world.outcome || !neural->any_seat_alive(world))) neural->finish_game(world);
   if (outcome != kOutcomeRunning && !outcome_announced) {
     outcome_announced = true;
     alert_cooldowns.clear();  // the outcome is always announced
