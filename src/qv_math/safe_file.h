@@ -65,6 +65,9 @@ struct ReadResult {
   std::string error;
   bool ok() const { return fault == ReadFault::none; }
   explicit operator bool() const { return ok(); }
+  // Something is at the path, but we could not use it: a writer that merges its lines into the
+  // file (settings.cfg) must not write over it.
+  bool exists_but_unusable() const { return fault != ReadFault::none && fault != ReadFault::missing; }
   // Something is at the path that we could not read: the player's file, which we do not know and
   // so must not write over (a file we could read but found too large or damaged is another case).
   bool present_but_unreadable() const {

@@ -127,6 +127,7 @@ TEST(ReadRegular, TellsEachKindOfFault) {
     EXPECT_EQ(r.fault, c.fault) << c.name << ": " << r.error;
     EXPECT_EQ(r.text(), c.fault == ReadFault::none ? "12345" : "") << c.name;
     EXPECT_EQ(r.present_but_unreadable(), c.fault == ReadFault::not_regular) << c.name;
+    EXPECT_EQ(r.exists_but_unusable(), c.fault != ReadFault::none && c.fault != ReadFault::missing);
   }
   {
     test::UnreadableFile locked(dir / "ok");

@@ -76,7 +76,7 @@ void save_volumes(const Volumes& v, const std::filesystem::path& file) {
   // key) still keeps its other settings. A file that is there but cannot be read is left alone
   // rather than replaced by our one line.
   const files::ReadResult old = files::read_regular(file, kMaxSettingsBytes);
-  if (!old && old.fault != files::ReadFault::missing) return;
+  if (old.exists_but_unusable()) return;
   std::string text;
   for (std::string_view kept : split_lines(old.text())) {
     if (kept.starts_with(kKey)) continue;
