@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace qv::play {
+#include "qv_game/play/settings_file.h"
 
-inline constexpr const char* kSettingsFile = "settings.cfg";
+namespace qv::play {
 
 // False (right-click orders) only when some line is exactly "mouse=right": no trimming, no case
 // folding; a "\r" before a line feed is not part of the line.

@@ -1,0 +1,43 @@
+// Reading and rewriting owned lines of settings.cfg.
+#include "qv_game/play/settings_file.h"
+
+#include <algorithm>
+
+#include "qv_game/audio/text_utf8.h"
+#include "qv_math/safe_file.h"
+
+namespace qv::play {
+
+std::optional<std::string> read_settings_text(const std::filesystem::path& file) {
+  const files::ReadResult read = files::read_regular(file, kMaxSettingsBytes);
+  if (!read) return std::nullopt;
+  return std::string(read.text());
+}
+
+std::string with_owned_lines(std::string_view text, std::initializer_list<std::string_view> owned,
+                             std::initializer_list<std::string_view> new_lines) {
+  std::string out;
+  for (std::string_view line : audio::split_lines(text)) {
+    const bool ours = std::any_of(owned.begin(), owned.end(),
+                                  [&](std::string_view key) { return line.starts_with(key); });
+    if (ours) continue;
+    out.append(line);
+    out.push_back('\n');
+  }
+  for (std::string_view line : new_lines) {
+    out.append(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+bool rewrite_settings(const std::filesystem::path& file,
+                      std::initializer_list<std::string_view> owned,
+                      std::initializer_list<std::string_view> new_lines) {
+  const files::ReadResult read = files::read_regular(file, kMaxSettingsBytes);
+  if (read.exists_but_unusable()) return false;
+  const std::string_view old = read ? read.text() : std::string_view{};
+  return files::write_atomic(file, with_owned_lines(old, owned, new_lines)).ok();
+}
+
+}  // namespace qv::play
