@@ -1,0 +1,85 @@
+// The alerts column.
+#include "qv_game/hud/alerts.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "qv_game/hud/tooltip.h"
+#include "qv_game/session/camera.h"
+#include "qv_gfx/ui/icons.h"
+
+namespace qv::hud {
+namespace {
+
+struct KindLook {
+  Rgba colour;
+  Icon icon;
+};
+
+KindLook look_of(std::uint8_t kind) {
+  switch (static_cast<FeedKind>(kind)) {
+    case FeedKind::Attack: return {palette::kAlarm, Icon::Attack};
+    case FeedKind::Lost: return {palette::kAlarm, Icon::Lost};
+    case FeedKind::Built: return {palette::kSuccess, Icon::Built};
+    case FeedKind::Info: break;
+  }
+  return {palette::kInfo, Icon::Info};
+}
+
+void jump_to(Session& session, const FeedPlace& place) {
+  if (place.system >= session.cameras.size()) return;
+  session.viewed_system = place.system;
+  Camera& cam = session.cameras[place.system];
+  cam.target_x = view::to_render(place.x);
+  cam.target_z = view::to_render(place.y);
+}
+
+}  // namespace
+
+void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
+                 const play::HudLayout& layout, float width, float y0) {
+  const float s = layout.scale;
+  const float w = 340 * s, h = 26 * s;
+  const float px = width - w - 8 * s;
+  const std::vector<FeedMessage>& feed = session.feed;
+  std::optional<FeedPlace> target;
+
+  const std::size_t shown = std::min(feed.size(), kAlertCards);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const FeedMessage& msg = feed[feed.size() - 1 - i];
+    const float ry = y0 + 30 * s * static_cast<float>(i);
+    const float a = std::clamp(1.0f - std::max(msg.age - 20.0f, 0.0f) / 10.0f, 0.0f, 1.0f);
+    const float f = msg.age < 0.6f ? 1.0f - msg.age / 0.6f : 0.0f;
+    const KindLook look = look_of(msg.kind);
+
+    const bool hovered = input.mouse_in(px, ry, w, h);
+    if (hovered) input.over_ui = true;
+    const bool active = hovered && msg.place.has_value();
+    if (active) {
+      post_tooltip(Tooltip{
+          .title = msg.text,
+          .body = "Click (or press Backspace for the newest) to jump the camera there."});
+    }
+
+    const Rgba outline = f > 0 ? look.colour : palette::kOutline;
+    ui::draw_chamfered_panel(
+        ui, px, ry, w, h, 5 * s,
+        palette::faded(active ? palette::kHoveredFill : palette::kPanelFill, a),
+        {outline[0], outline[1], outline[2], (0.4f + 0.6f * f) * a});
+    ui::fill_rect(ui, px + 1, ry + 5 * s, 2 * s, 16 * s, palette::faded(look.colour, a));
+    ui::draw_vector_icon(ui, look.icon, px + 16 * s, ry + 13 * s, 6.5f * s,
+                         palette::faded(look.colour, a));
+    ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a), msg.text);
+
+    if (active && input.buttons_pressed[play::kLeft]) target = msg.place;
+  }
+
+  if (input.was_pressed(play::Key::Backspace)) {
+    const auto newest = std::find_if(feed.rbegin(), feed.rend(),
+                                     [](const FeedMessage& m) { return m.place.has_value(); });
+    target = newest != feed.rend() ? newest->place : std::nullopt;
+  }
+  if (target) jump_to(session, *target);
+}
+
+}  // namespace qv::hud
