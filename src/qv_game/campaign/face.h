@@ -60,4 +60,9 @@ void draw_face_details(const FacePainter& f, const Portrait& p, float tp, float 
 void draw_procedural_face(UiBatch& batch, float x, float y, float size, const Portrait& p,
                           const PortraitAnim& anim);
 
+// The one call every screen shows a speaker with: the painted art when it is loaded, dressed
+// with scanlines, a vignette and flicker (stronger for a hologram), else the procedural face.
+void draw_portrait(UiBatch& batch, const std::optional<std::string_view>& art_key, bool hologram,
+                   float x, float y, float size, const Portrait& p, const PortraitAnim& anim);
+
 }  // namespace qv::portrait
