@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "qv_game/hud/layout.h"
 #include "qv_game/play/input.h"
@@ -32,6 +33,26 @@ inline bool colour_in(const UiBatch& ui, const Rgba& colour, float x0, float y0,
     }
   }
   return false;
+}
+
+// Whether `ui` holds every vertex that drawing `text` centred at (cx, y) would add, in that colour.
+inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size, const Rgba& colour,
+                               std::string_view text) {
+  UiBatch ref;
+  ui::draw_text_centered(ref, cx, y, size, colour, text, 0);
+  if (ref.vertices.empty()) return false;
+  for (const UiVertex& r : ref.vertices) {
+    bool found = false;
+    for (const UiVertex& v : ui.vertices) {
+      if (std::fabs(v.pos[0] - r.pos[0]) < 1e-3f && std::fabs(v.pos[1] - r.pos[1]) < 1e-3f &&
+          same_colour(v.color, r.color)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 // The mouse at (x, y), inside the window, optionally with the left button going down this frame.

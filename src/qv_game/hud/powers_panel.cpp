@@ -1,0 +1,129 @@
+// The commander powers panel.
+#include "qv_game/hud/powers_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "qv_game/hud/icon_button.h"
+#include "qv_game/hud/tooltip.h"
+#include "qv_sim/powers.h"
+
+namespace qv::hud {
+namespace {
+
+constexpr std::uint8_t kTargetPower = 5;
+constexpr std::uint8_t kPowerSound = 7;
+
+struct PowerLook {
+  const char* name;
+  Icon icon;
+  bool aimed;
+};
+
+PowerLook look_of(std::uint8_t kind) {
+  switch (static_cast<PowerKind>(kind)) {
+    case PowerKind::EmpPulse: return {"EMP Pulse", Icon::Ability, true};
+    case PowerKind::EmergencyWarp: return {"Emergency Warp", Icon::Jump, false};
+    case PowerKind::Reinforcements: return {"Reinforcements", Icon::Admiral, false};
+    case PowerKind::OrbitalStrike: break;
+  }
+  return {"Orbital Strike", Icon::Attack, true};
+}
+
+play::Key key_of(std::size_t slot) {
+  constexpr play::Key keys[] = {play::Key::F5, play::Key::F6, play::Key::F7, play::Key::F8};
+  return keys[std::min<std::size_t>(slot, 3)];
+}
+
+}  // namespace
+
+std::vector<EntityId> owned_by_player(const std::vector<EntityId>& ids, const World& world,
+                                      std::uint8_t player) {
+  std::vector<EntityId> out;
+  for (const EntityId id : ids) {
+    const Entity* e = world.entity(id);
+    if (e && e->alive && e->owner == player) out.push_back(id);
+  }
+  return out;
+}
+
+std::string_view power_key_text(std::size_t slot) {
+  constexpr std::string_view texts[] = {"F5", "F6", "F7", "F8"};
+  return texts[std::min<std::size_t>(slot, 3)];
+}
+
+void draw_commander_powers(Session& session, play::InputState& input, UiBatch& ui,
+                           const play::HudLayout& layout) {
+  if (session.outcome != kOutcomeRunning) return;
+  if (session.local_player >= session.world.players.size()) return;
+  // A copy: issuing below may not touch the world, but the list is small and this keeps the
+  // loop independent of anything the session does with the player record.
+  const std::vector<PowerSlot> powers = session.world.players[session.local_player].powers;
+  if (powers.empty()) return;
+
+  const float s = layout.scale;
+  const play::Rect card = layout.command;
+  const float b = 66 * s;
+  const float n = static_cast<float>(powers.size());
+  const float x0 = card.x + card.w - (n * (b + 8 * s) - 8 * s);
+  const float y0 = card.y - b - 34 * s;
+  const std::uint64_t now = session.world.tick;
+
+  for (std::size_t i = 0; i < powers.size(); ++i) {
+    const PowerSlot& p = powers[i];
+    const PowerLook look = look_of(p.kind);
+    const float x = x0 + static_cast<float>(i) * (b + 8 * s);
+    const std::uint64_t remaining = p.ready > now ? p.ready - now : 0;
+    const bool ready = p.ready <= now;
+    const bool active = session.targeting == kTargetPower && session.targeting_arg == i;
+    const std::string_view key = power_key_text(i);
+    const std::uint32_t cooldown = powers::cooldown_secs(p.kind, p.level);
+
+    const bool clicked = icon_button(ui, input, {x, y0, b, b}, look.icon, "", key, ready, active,
+                                     std::nullopt, {}, s);
+    Rgba name_colour = palette::kText;
+    if (ready) {
+      ui::draw_rect_outline(ui, x - 1, y0 - 1, b + 2, b + 2, 1.5f * s,
+                            palette::faded(palette::kAccent,
+                                           0.35f + 0.25f * std::sin(3 * session.clock)));
+    } else {
+      const double whole = std::max<double>(static_cast<double>(cooldown) * 20.0, 1.0);
+      const float f = static_cast<float>(std::min(static_cast<double>(remaining) / whole, 1.0));
+      ui::fill_rect(ui, x + 2, y0 + 2 + (1 - f) * (b - 4), b - 4, f * (b - 4), {0, 0, 0, 0.62f});
+      ui::draw_text_centered(ui, x + 0.5f * b, y0 + 0.5f * b - 9 * s, 18 * s, palette::kText,
+                             fmt::format("{}", (remaining + 19) / 20), 0);
+      name_colour = palette::kDim;
+    }
+    const std::string_view name = look.name;
+    ui::draw_text_centered(ui, x + 0.5f * b, y0 + b - 17 * s, 12 * s, name_colour,
+                           name.substr(0, name.find(' ')), 0);
+
+    if (input.mouse_in(x, y0, b, b)) {
+      input.over_ui = true;
+      Tooltip tip{.title = fmt::format("{} ({})", name, key),
+                  .body = fmt::format("{}\nRecharges in {} s after use.",
+                                      powers::describe(p.kind, p.level), cooldown)};
+      if (!ready) tip.warning = "Recharging";
+      post_tooltip(std::move(tip));
+    }
+
+    if (!clicked && !input.was_pressed(key_of(i))) continue;
+    if (!ready) {
+      session.hint(fmt::format("{} is recharging", name));
+    } else if (look.aimed) {
+      session.targeting_arg = static_cast<std::uint8_t>(i);
+      session.targeting = active ? 0 : kTargetPower;
+    } else {
+      session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},
+                    owned_by_player(session.selection, session.world, session.local_player));
+      session.sounds.push_back(SoundRequest{kPowerSound, 0.6f});
+    }
+  }
+
+  ui::draw_text(ui, x0, y0 - 18 * s, 13 * s, palette::faded(palette::kAccent, 0.85f),
+                "Commander powers");
+}
+
+}  // namespace qv::hud
