@@ -94,8 +94,9 @@ TEST_F(ShotTest, TicksFromSeconds) {
   EXPECT_EQ(shot_ticks(0.0f), 0u);
   EXPECT_EQ(shot_ticks(-5.0f), 0u);
   EXPECT_EQ(shot_ticks(std::nanf("")), 0u);
-  EXPECT_EQ(shot_ticks(7200.0f), kMaxShotTicks);
-  EXPECT_EQ(shot_ticks(7300.0f), kMaxShotTicks);
+  EXPECT_EQ(shot_ticks(7200.0f), 144'000u);
+  EXPECT_EQ(shot_ticks(86400.0f), kMaxShotTicks);
+  EXPECT_EQ(shot_ticks(90000.0f), kMaxShotTicks);
   EXPECT_EQ(shot_ticks(1e30f), kMaxShotTicks);
   EXPECT_EQ(shot_ticks(INFINITY), kMaxShotTicks);
 }

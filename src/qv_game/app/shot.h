@@ -36,11 +36,13 @@ struct ShotFailure {
 // Renders the scene and reads it back.
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
 
-// The longest simulation a shot runs first: two hours of game time, a few minutes' work on a slow
-// machine. Longer times ("inf", "1e308") are taken as this rather than as days of silent work.
-inline constexpr std::uint32_t kMaxShotTicks = 2 * 3600 * 20;
-// More ticks than this take over a minute on a slow machine; the tool says how many will run.
-inline constexpr std::uint32_t kQuickShotTicks = 30'000;
+// The longest simulation a shot runs first: a day of game time, the longest match a saved game
+// may hold, and a few minutes' work. Longer times ("inf", "1e308") are taken as this rather than
+// as days of silent work.
+inline constexpr std::uint32_t kMaxShotTicks = 24 * 3600 * 20;
+// About a minute's work (the battle scene runs some 7,500 ticks a second on the reference
+// machine); a longer run first says on standard error how many ticks it simulates.
+inline constexpr std::uint32_t kQuickShotTicks = 450'000;
 
 // Ticks simulated for `seconds`: none for a negative or undefined time, at most kMaxShotTicks.
 std::uint32_t shot_ticks(float seconds);
