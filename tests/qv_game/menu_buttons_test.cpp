@@ -1,0 +1,104 @@
+// The front end's large and small buttons: hit edges, disabled and selected looks, clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "qv_game/menu/buttons.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
+
+namespace qv {
+namespace {
+
+constexpr play::Rect kRect{100, 50, 300, 64};
+
+play::InputState at(float x, float y, bool click) {
+  play::InputState in;
+  in.mouse = {x, y};
+  in.buttons_pressed[play::kLeft] = click;
+  return in;
+}
+
+bool has_colour(const UiBatch& ui, const Rgba& c) {
+  return std::any_of(ui.vertices.begin(), ui.vertices.end(),
+                     [&](const UiVertex& v) { return v.color == c; });
+}
+
+TEST(MenuButtons, EdgesAndClicks) {
+  struct Case {
+    float x, y;
+    bool clicked;
+  };
+  const Case cases[] = {
+      {100, 50, true},    // left and top edges are inside
+      {399.9f, 113.9f, true},
+      {400, 80, false},   // right edge is outside
+      {200, 114, false},  // bottom edge is outside
+      {99.9f, 80, false},
+  };
+  for (const Case& c : cases) {
+    UiBatch ui;
+    EXPECT_EQ(menu::menu_button(ui, at(c.x, c.y, true), kRect, "Skirmish", "", 1.0f), c.clicked)
+        << c.x << "," << c.y;
+    EXPECT_EQ(menu::menu_small_button(ui, at(c.x, c.y, true), kRect, "Back", 1.0f, false),
+              c.clicked)
+        << c.x << "," << c.y;
+  }
+  UiBatch ui;
+  EXPECT_FALSE(menu::menu_button(ui, at(200, 80, false), kRect, "Skirmish", "", 1.0f));
+}
+
+TEST(MenuButtons, DisabledLargeButtonStaysIdleAndIgnoresClicks) {
+  UiBatch hovered;
+  UiBatch away;
+  EXPECT_FALSE(menu::menu_button(hovered, at(200, 80, true), kRect, "Mission 4", "Locked", 1.0f,
+                                 false));
+  menu::menu_button(away, at(0, 0, false), kRect, "Mission 4", "Locked", 1.0f, false);
+  ASSERT_EQ(hovered.vertices.size(), away.vertices.size());
+  for (std::size_t i = 0; i < away.vertices.size(); ++i) {
+    EXPECT_EQ(hovered.vertices[i].color, away.vertices[i].color) << i;
+  }
+  EXPECT_TRUE(has_colour(away, (Rgba{palette::kOutline[0], palette::kOutline[1],
+                                     palette::kOutline[2], 0.45f})));
+  EXPECT_FALSE(has_colour(away, palette::kAccent));
+  // Enabled and hovered, it lights up in the accent colour.
+  UiBatch hot;
+  menu::menu_button(hot, at(200, 80, false), kRect, "Mission 4", "Locked", 1.0f);
+  EXPECT_TRUE(has_colour(hot, palette::kAccent));
+}
+
+TEST(MenuButtons, SelectedSmallButtonIsHighlightedAndStillClickable) {
+  UiBatch selected;
+  EXPECT_TRUE(menu::menu_small_button(selected, at(200, 80, true), kRect, "Hard", 1.0f, true));
+  EXPECT_TRUE(has_colour(selected, palette::kSelectedFill));
+  UiBatch idle;
+  menu::menu_small_button(idle, at(0, 0, false), kRect, "Hard", 1.0f, false);
+  EXPECT_FALSE(has_colour(idle, palette::kAccent));
+  EXPECT_TRUE(has_colour(idle, palette::kPanelFill));
+}
+
+TEST(MenuButtons, Picture) {
+  constexpr std::uint32_t kW = 560, kH = 260;
+  UiBatch ui;
+  const play::InputState in = at(60, 30, false);
+  menu::menu_button(ui, in, {20, 10, 300, 64}, "Skirmish", "Battle the neural AI", 1.0f);
+  menu::menu_button(ui, in, {20, 84, 300, 64}, "Campaign", "Six acts", 1.0f);
+  menu::menu_button(ui, in, {20, 158, 300, 64}, "Multiplayer", "Not available yet", 1.0f, false);
+  menu::menu_small_button(ui, in, {340, 10, 104, 34}, "Normal", 1.0f, true);
+  menu::menu_small_button(ui, in, {340, 54, 104, 34}, "Hard", 1.0f, false);
+  const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, kW, kH);
+  if (const char* dir = std::getenv("QV_PICTURE_DIR")) {
+    const auto png = png::encode_png(img, kW, kH);
+    std::ofstream(std::string(dir) + "/menu_buttons.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  // The hovered button's side bar is orange; the disabled one's is a faint grey-blue.
+  auto red = [&](int x, int y) { return img[(static_cast<std::size_t>(y) * kW + x) * 4]; };
+  EXPECT_GT(red(22, 40), 150);
+  EXPECT_LT(red(22, 190), 120);
+}
+
+}  // namespace
+}  // namespace qv
