@@ -1,0 +1,147 @@
+// The control groups, idle builders and army strip.
+#include "qv_game/hud/groups_strip.h"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "qv_game/hud/tooltip.h"
+#include "qv_game/session/camera.h"
+#include "qv_gfx/ui/icons.h"
+
+namespace qv::hud {
+namespace {
+
+constexpr Rgba kWarningOutline{1.0f, 0.3467f, 0.0561f, 0.8f};
+constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+bool is_warship(std::uint8_t category) {
+  return category == UnitCategory::Light || category == UnitCategory::Line ||
+         category == UnitCategory::Heavy || category == UnitCategory::Capital ||
+         category == UnitCategory::Unique;
+}
+
+// A tile with fill by hover; claims the mouse when hovered and returns whether it is.
+bool tile(UiBatch& ui, play::InputState& input, float x, float y, float w, float h, float s,
+          const Rgba& outline) {
+  const bool hovered = input.mouse_in(x, y, w, h);
+  if (hovered) input.over_ui = true;
+  ui::draw_chamfered_panel(ui, x, y, w, h, 5 * s,
+                           hovered ? palette::kHoveredFill : palette::kPanelFill, outline);
+  return hovered;
+}
+
+// The definition met most often among the units (the lowest index among ties).
+std::uint16_t commonest_def(const std::vector<EntityId>& ids, const World& world) {
+  std::map<std::uint16_t, std::size_t> counts;
+  for (const EntityId id : ids) ++counts[world.entity(id)->def];
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+}  // namespace
+
+std::vector<EntityId> live_selection(const std::vector<EntityId>& ids, const World& world) {
+  std::vector<EntityId> out;
+  for (const EntityId id : ids) {
+    const Entity* e = world.entity(id);
+    if (e && e->alive) out.push_back(id);
+  }
+  return out;
+}
+
+std::vector<EntityId> idle_builders(const Session& session) {
+  std::vector<EntityId> out;
+  for (const Entity& e : session.world.entities) {
+    if (!e.alive || e.owner != session.local_player) continue;
+    if (session.world.def_of(e).category != UnitCategory::Builder) continue;
+    if (std::holds_alternative<order::Idle>(e.order)) out.push_back(e.id);
+  }
+  return out;
+}
+
+std::vector<EntityId> viewed_warships(const Session& session) {
+  std::vector<EntityId> out;
+  for (const Entity& e : session.world.entities) {
+    if (!e.alive || e.owner != session.local_player || e.system != session.viewed_system) continue;
+    if (is_warship(session.world.def_of(e).category)) out.push_back(e.id);
+  }
+  return out;
+}
+
+void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
+                        const play::HudLayout& layout) {
+  const float s = layout.scale;
+  const float h = 42 * s;
+  const float y0 = layout.bottom_panel.y - h - 6 * s;
+  const bool click = input.buttons_pressed[play::kLeft];
+  float x = 8 * s;
+
+  // Control groups, in keyboard order: 1 to 9, then 0.
+  for (int k = 1; k <= 10; ++k) {
+    const int g = k % 10;
+    const std::vector<EntityId> live = live_selection(session.groups[g], session.world);
+    if (live.empty()) continue;
+    const bool selected = session.selection == live;
+    const bool hovered =
+        tile(ui, input, x, y0, 50 * s, h, s, selected ? palette::kAccent : palette::kOutline);
+    ui::draw_icon(ui, x + 6 * s, y0, h, h, commonest_def(live, session.world), kWhite);
+    ui::draw_text(ui, x + 4 * s, y0 + 2 * s, 12 * s, palette::kAccent, fmt::format("{}", g));
+    ui::draw_text_right(ui, x + 46 * s, y0 + 25 * s, 13 * s, palette::kText,
+                        fmt::format("{}", live.size()));
+    if (hovered) {
+      post_tooltip(Tooltip{.title = fmt::format("Group {}", g),
+                           .body = fmt::format("{} units. Click or press {} to select; "
+                                               "double-press to jump to them. Ctrl+{} assigns.",
+                                               live.size(), g, g)});
+      if (click) session.selection = live;
+    }
+    x += 54 * s;
+  }
+
+  // Idle builders.
+  x += 8 * s;
+  const std::vector<EntityId> idle = idle_builders(session);
+  if (!idle.empty()) {
+    const bool hovered = tile(ui, input, x, y0, 64 * s, h, s, kWarningOutline);
+    ui::draw_vector_icon(ui, Icon::Idle, x + 16 * s, y0 + 21 * s, 9 * s, palette::kWarning);
+    ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kWarning,
+                  fmt::format("{}", idle.size()));
+    if (hovered) {
+      post_tooltip(Tooltip{
+          .title = "Idle builders",
+          .body = "Builders with nothing to do. Click or press . (period) to select the next one."});
+    }
+    x += 68 * s;
+    if ((hovered && click) || input.was_pressed(play::Key::Period)) {
+      std::size_t next = 0;
+      if (!session.selection.empty()) {
+        const auto at = std::find(idle.begin(), idle.end(), session.selection.front());
+        if (at != idle.end()) next = (static_cast<std::size_t>(at - idle.begin()) + 1) % idle.size();
+      }
+      const Entity& e = *session.world.entity(idle[next]);
+      session.selection = {e.id};
+      session.viewed_system = e.system;
+      if (e.system < session.cameras.size()) {
+        session.cameras[e.system].target_x = view::to_render(e.pos.x);
+        session.cameras[e.system].target_z = view::to_render(e.pos.y);
+      }
+    }
+  }
+
+  // Army of the viewed system.
+  const std::vector<EntityId> army = viewed_warships(session);
+  if (army.empty()) return;
+  const bool hovered = tile(ui, input, x, y0, 64 * s, h, s, palette::kOutline);
+  ui::draw_vector_icon(ui, Icon::AttackMove, x + 16 * s, y0 + 21 * s, 9 * s, palette::kText);
+  ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kText,
+                fmt::format("{}", army.size()));
+  if (hovered) {
+    post_tooltip(Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
+  }
+  if ((hovered && click) || input.was_pressed(play::Key::F2)) session.selection = army;
+}
+
+}  // namespace qv::hud

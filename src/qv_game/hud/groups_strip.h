@@ -1,0 +1,30 @@
+// The strip of small buttons above the bottom panel's left end: one per non-empty control group
+// (1..9, then 0), the idle builders counter and the army button of the viewed system.
+#pragma once
+
+#include <vector>
+
+#include "qv_game/hud/layout.h"
+#include "qv_game/play/input.h"
+#include "qv_game/session/session.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::hud {
+
+// The ids, in order, that name a live entity, whoever owns it.
+std::vector<EntityId> live_selection(const std::vector<EntityId>& ids, const World& world);
+
+// The local player's live builders with nothing to do, in slot order.
+std::vector<EntityId> idle_builders(const Session& session);
+// The local player's live warships (light, line, heavy, capital and unique) in the viewed
+// system, in slot order.
+std::vector<EntityId> viewed_warships(const Session& session);
+
+// Draws the strip and handles it: a group tile selects the group's live members; the idle tile
+// or the period key selects the next idle builder and brings the camera to it; the army tile or
+// F2 selects the viewed system's warships. Empty groups, and the idle and army tiles with nothing
+// to count, are not drawn and their keys do nothing.
+void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
+                        const play::HudLayout& layout);
+
+}  // namespace qv::hud

@@ -1,0 +1,139 @@
+// The groups, idle builders and army strip: tile order and positions, selected outline, dead
+// members, stepping through idle builders, the army key.
+#include <gtest/gtest.h>
+
+#include "hud_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/hud/groups_strip.h"
+#include "qv_game/hud/tooltip.h"
+
+namespace qv {
+namespace {
+
+constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kScoutCat = 3, kLightCat = 4;
+
+class GroupsStripTest : public testing::Test {
+ protected:
+  void SetUp() override { hud::reset_tooltip_slot(); }
+  void TearDown() override { hud::reset_tooltip_slot(); }
+  void draw(play::InputState in) {
+    input = std::move(in);
+    ui.vertices.clear();
+    hud::draw_idle_builders(s, input, ui, layout);
+  }
+  // The title of the tooltip posted with the mouse at x on the strip, or "" when none.
+  std::string title_at(float x) {
+    hud::reset_tooltip_slot();
+    draw(test::mouse_at(x, y0 + 10));
+    const auto tip = hud::take_tooltip();
+    return tip ? tip->title : "";
+  }
+  static play::InputState key(play::Key k) {
+    play::InputState in = test::mouse_at(5, 500);
+    in.keys_pressed.push_back(play::code(k));
+    return in;
+  }
+  Session s = test::play_session();
+  UiBatch ui;
+  play::InputState input;
+  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+  const float y0 = layout.bottom_panel.y - 48;
+};
+
+TEST_F(GroupsStripTest, TilesInKeyboardOrderThenIdle) {
+  const EntityId a = test::put(s, kLightCat, 0, 0, 0);
+  const EntityId b = test::put(s, kLightCat, 0, 100, 0);
+  const EntityId c = test::put(s, kScoutCat, 0, 200, 0);
+  test::put(s, kBuilderCat, 0, 300, 0);
+  s.groups[0] = {c};
+  s.groups[3] = {a, b};
+  s.groups[7] = {b};
+  EXPECT_EQ(title_at(9), "Group 3");
+  EXPECT_EQ(title_at(63), "Group 7");
+  EXPECT_EQ(title_at(117), "Group 0");
+  EXPECT_EQ(title_at(171), "");  // the 8 px gap before the idle tile
+  EXPECT_EQ(title_at(179), "Idle builders");
+  EXPECT_EQ(title_at(179 + 68), "Army");
+  EXPECT_TRUE(input.over_ui);
+
+  // Without groups the idle tile starts at 16.
+  s.groups = {};
+  EXPECT_EQ(title_at(17), "Idle builders");
+  EXPECT_EQ(title_at(9), "");
+}
+
+TEST_F(GroupsStripTest, GroupTileSelectsLiveMembersAndMarksAnExactSelection) {
+  const EntityId a = test::put(s, kLightCat, 0, 0, 0);
+  const EntityId b = test::put(s, kLightCat, 0, 100, 0);
+  const EntityId dead = test::put(s, kLightCat, 0, 200, 0);
+  s.world.entity_mut(dead)->alive = false;
+  s.groups[2] = {a, dead, b};
+  draw(test::mouse_at(10, y0 + 10, true));
+  EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
+  EXPECT_EQ(s.groups[2].size(), 3u);  // the group keeps its ids
+  EXPECT_EQ(hud::take_tooltip()->body,
+            "2 units. Click or press 2 to select; double-press to jump to them. Ctrl+2 assigns.");
+  draw(test::mouse_at(5, 500));
+  EXPECT_TRUE(test::colour_in(ui, palette::kAccent, 7, y0 - 1, 59, y0 + 43));
+  s.selection = {b, a};  // same units, other order
+  draw(test::mouse_at(5, 500));
+  EXPECT_FALSE(test::colour_in(ui, palette::kAccent, 7, y0 - 1, 59, y0 + 1));
+
+  // All members dead: no tile.
+  s.world.entity_mut(a)->alive = false;
+  s.world.entity_mut(b)->alive = false;
+  EXPECT_EQ(title_at(10), "");
+}
+
+TEST_F(GroupsStripTest, PeriodStepsThroughIdleBuildersAndFollowsThemAcrossSystems) {
+  const EntityId b0 = test::put(s, kBuilderCat, 0, 0, 0);
+  const EntityId b1 = test::put(s, kBuilderCat, 0, 100, 0);
+  const EntityId b2 = test::put(s, kBuilderCat, 0, 2500, -4000, 1);
+  const EntityId harvester = test::put(s, kHarvesterCat, 0, 300, 0);
+  test::put(s, kBuilderCat, 1, 400, 0);  // the enemy's
+  ASSERT_EQ(hud::idle_builders(s), (std::vector<EntityId>{b0, b1, b2}));
+
+  s.selection = {b1};
+  draw(key(play::Key::Period));
+  EXPECT_EQ(s.selection, std::vector<EntityId>{b2});
+  EXPECT_EQ(s.viewed_system, 1);
+  EXPECT_FLOAT_EQ(s.cameras[1].target_x, 25.0f);
+  EXPECT_FLOAT_EQ(s.cameras[1].target_z, -40.0f);
+  draw(key(play::Key::Period));
+  EXPECT_EQ(s.selection, std::vector<EntityId>{b0});
+  EXPECT_EQ(s.viewed_system, 0);
+  s.selection = {harvester};
+  draw(test::mouse_at(17, y0 + 10, true));  // the tile does the same
+  EXPECT_EQ(s.selection, std::vector<EntityId>{b0});
+}
+
+TEST_F(GroupsStripTest, ArmyIsTheViewedSystemsWarships) {
+  const EntityId w1 = test::put(s, kLightCat, 0, 0, 0);
+  test::put(s, kScoutCat, 0, 100, 0);     // not a warship
+  test::put(s, kLightCat, 1, 200, 0);     // not ours
+  test::put(s, kLightCat, 0, 300, 0, 1);  // elsewhere
+  s.selection = {};
+  draw(key(play::Key::F2));
+  EXPECT_EQ(s.selection, std::vector<EntityId>{w1});
+
+  s.viewed_system = 1;
+  s.world.entities.back().alive = false;
+  s.selection = {w1};
+  draw(key(play::Key::F2));
+  EXPECT_EQ(s.selection, std::vector<EntityId>{w1});  // nothing to select: unchanged
+  EXPECT_TRUE(ui.vertices.empty());
+}
+
+TEST_F(GroupsStripTest, Picture) {
+  const EntityId a = test::put(s, kLightCat, 0, 0, 0);
+  test::put(s, kBuilderCat, 0, 300, 0);
+  s.groups[1] = {a};
+  s.groups[4] = {a};
+  s.selection = {a};
+  draw(test::mouse_at(70, y0 + 10));
+  test::save_picture(ui, 1920, 1080, "groups");
+  EXPECT_FALSE(ui.vertices.empty());
+}
+
+}  // namespace
+}  // namespace qv
