@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "qv_game/audio/text_utf8.h"
+#include "qv_game/play/settings_file.h"
 #include "qv_math/safe_file.h"
 
 namespace qv::audio {
 namespace {
 
 constexpr std::string_view kKey = "volumes=";
-// settings.cfg is a handful of short lines; anything far larger is not ours to parse.
-constexpr std::uint64_t kMaxSettingsBytes = 1u << 20;
 
 std::optional<float> parse_number(std::string_view piece) {
   // A leading "+" counts like "-" does; from_chars only knows the latter.
@@ -50,7 +49,7 @@ float clamp_level(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1
 Volumes load_volumes(const std::filesystem::path& file) {
   // Lines are bytes: other modules' keys may hold anything, and a stray byte in one of them must
   // not void this line. Only the numbers of our own line are parsed.
-  const files::ReadResult r = files::read_regular(file, kMaxSettingsBytes);
+  const files::ReadResult r = files::read_regular(file, play::kMaxSettingsBytes);
   if (!r) return Volumes{};
   for (std::string_view line : split_lines(r.text())) {
     if (!line.starts_with(kKey)) continue;
@@ -72,20 +71,8 @@ Volumes load_volumes(const std::filesystem::path& file) {
 void save_volumes(const Volumes& v, const std::filesystem::path& file) {
   const std::string line =
       fmt::format("{}{:.2f},{:.2f},{:.2f}", kKey, v.music, v.voices, v.effects);
-  // Lines are kept byte for byte, so a file that is not UTF-8 (a stray byte in someone else's
-  // key) still keeps its other settings. A file that is there but cannot be read is left alone
-  // rather than replaced by our one line.
-  const files::ReadResult old = files::read_regular(file, kMaxSettingsBytes);
-  if (old.exists_but_unusable()) return;
-  std::string text;
-  for (std::string_view kept : split_lines(old.text())) {
-    if (kept.starts_with(kKey)) continue;
-    text.append(kept);
-    text.push_back('\n');
-  }
-  text.append(line);
-  text.push_back('\n');
-  files::write_atomic(file, text);
+  // A failed write is ignored: the levels stay in effect for this run.
+  play::rewrite_settings(file, {kKey}, {line});
 }
 
 }  // namespace qv::audio
