@@ -233,10 +233,6 @@ TEST(SoundSystem, VoiceRequests) {
   EXPECT_FALSE(qv::audio::make_voice_request("directorate", "   "));
   EXPECT_FALSE(qv::audio::make_voice_request("nobody", "Hello"));
   EXPECT_FALSE(qv::audio::make_voice_request("compact", "\xFF\xFE"));
-  // The engine that ships today is off and never answers.
-  const auto engine = qv::voice_engine::start("assets");
-  EXPECT_FALSE(engine->request(*request));
-  EXPECT_TRUE(engine->off_reason());
 }
 
 TEST(SoundSystem, MouthShapeFollowsTheCurrentLine) {

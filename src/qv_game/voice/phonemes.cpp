@@ -1,20 +1,15 @@
 // The phonemiser, number words, and the lexicon and vocabulary files.
 #include "qv_game/voice/phonemes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <limits>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "qv_game/audio/text_utf8.h"
 #include "qv_game/voice/unicode_text.h"
+#include "qv_math/safe_file.h"
 
 namespace qv::voice_engine {
 namespace {
@@ -170,37 +165,14 @@ std::optional<std::string> number_to_words(std::string_view digits) {
 }
 
 Loaded<std::string> read_text_file(const std::filesystem::path& path) {
-  const auto failed = [&](int error) -> Loaded<std::string> {
-    return LoadError{fmt::format("{}: {}", path.string(), std::system_category().message(error))};
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
-  std::string text;
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-  } else {
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = errno;
-        break;
-      }
-      if (got == 0) break;
-      if (text.size() + static_cast<std::size_t>(got) > kMaxTextFileBytes) {
-        error = EFBIG;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
+  files::ReadResult file = files::read_regular(path, kMaxTextFileBytes);
+  if (!file) {
+    // The reader's message names its step and the path; ours is the path and the system's words.
+    const std::size_t colon = file.error.rfind(": ");
+    const std::string reason = colon == std::string::npos ? file.error : file.error.substr(colon + 2);
+    return LoadError{fmt::format("{}: {}", path.string(), reason)};
   }
-  ::close(fd);
-  if (error != 0) return failed(error);
+  std::string text(file.text());
   if (!audio::is_valid_utf8(text)) {
     return LoadError{fmt::format("{}: stream did not contain valid UTF-8", path.string())};
   }

@@ -1,8 +1,8 @@
-// The sound system's handle on speech synthesis.
+// The main thread's handle on speech synthesis.
 //
-// Synthesis itself (the model thread and its cache) is not built yet: voice_engine::start gives
-// an engine that is off and never answers, so every announcer alert falls back to its recorded
-// clip. The interface is the one the synthesising engine will implement.
+// Asking for a line never blocks: it returns the clip once it is ready and otherwise only makes
+// sure that the line is being made on the "voice-engine" thread, so the caller asks again next
+// frame and plays a recorded fallback meanwhile.
 #pragma once
 
 #include <filesystem>
@@ -10,8 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
 
 #include "qv_game/audio/clip.h"
+#include "qv_game/voice/channel.h"
 
 namespace qv {
 
@@ -24,8 +28,21 @@ struct VoiceRequest {
   float speed = 1.0f;  // speaking speed, given to the model unchanged
 };
 
-// Never blocks: asking for a line returns its clip once it is ready and otherwise only makes
-// sure that it is being made, so the caller asks again later and plays a fallback meanwhile.
+// The voice thread's answers: a finished line, a line that cannot be made (now), or speech
+// switched off for the rest of the run.
+struct VoiceDone {
+  std::string key;
+  ClipRef clip;  // never null: mono, 24,000 Hz
+};
+struct VoiceFailed {
+  std::string key;
+};
+struct VoiceOff {
+  std::string reason;
+};
+using VoiceResult = std::variant<VoiceDone, VoiceFailed, VoiceOff>;
+
+// The sound system talks to speech through this; tests give it a scripted stand-in.
 class VoiceEngine {
  public:
   virtual ~VoiceEngine() = default;
@@ -37,15 +54,39 @@ class VoiceEngine {
   void request_only(VoiceRequest r) { (void)request(std::move(r)); }
 };
 
+// The engine over the voice thread's two channels. Each key is sent once while its answer is
+// outstanding; a failed key may be sent again; after an off answer nothing is sent any more,
+// but finished lines are still handed out.
+class SynthEngine final : public VoiceEngine {
+ public:
+  SynthEngine(voice_engine::Sender<VoiceRequest> requests,
+              voice_engine::Receiver<VoiceResult> results);
+
+  ClipRef request(VoiceRequest request) override;
+  std::optional<std::string> off_reason() const override { return off_; }
+  // Applies every answer that has arrived, without waiting; "voice engine off: {}" goes to
+  // standard error when an off answer is applied.
+  void drain_results();
+  std::size_t pending_count() const { return pending_.size(); }
+
+ private:
+  voice_engine::Sender<VoiceRequest> requests_;
+  voice_engine::Receiver<VoiceResult> results_;
+  std::optional<std::string> off_;
+  std::unordered_set<std::string> pending_;
+  std::unordered_map<std::string, ClipRef> ready_;  // held for the life of the engine
+};
+
 namespace voice_engine {
 
 // "dyn_" + the voiced-line key of speaker "{voice}|{effect}" and the text. Every byte of the
 // three counts; the speed does not.
 std::string clip_key(std::string_view voice, std::string_view effect, std::string_view text);
 
-// The engine for the speech files under the assets folder. For now always an engine that is off
-// and answers nothing.
-std::unique_ptr<VoiceEngine> start(const std::filesystem::path& assets_dir);
+// Starts the voice thread for the speech files under the assets folder and returns its engine.
+// The thread is detached and ends once the engine is dropped and its queue is worked off.
+// A thread that cannot be started stops the program with "voice thread".
+std::unique_ptr<SynthEngine> start(const std::filesystem::path& assets_dir);
 
 }  // namespace voice_engine
 }  // namespace qv

@@ -1,0 +1,40 @@
+// The speech model run through ONNX Runtime, which is loaded at run time: the game starts and
+// plays without it, and only speech synthesis needs the library and the model file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qv::voice_engine {
+
+class SpeechModel {
+ public:
+  struct Session;  // the runtime's objects, released with the model
+
+  // Loads the runtime library (once per process), makes the environment "quorvane" and a
+  // session of the model with `threads` intra-op threads. The error text says which step failed.
+  static std::variant<std::unique_ptr<SpeechModel>, std::string> load(
+      const std::filesystem::path& library, const std::filesystem::path& model, int threads);
+
+  ~SpeechModel();
+  SpeechModel(const SpeechModel&) = delete;
+  SpeechModel& operator=(const SpeechModel&) = delete;
+
+  // Runs the model on "tokens" [1, n], "style" [1, 256] and "speed" [1]; the f32 values of its
+  // output "audio" in storage order, whatever its shape. Nothing on any runtime error or when
+  // the model has no f32 output of that name.
+  std::optional<std::vector<float>> run(std::span<const std::int64_t> tokens,
+                                        std::span<const float, 256> style, float speed);
+
+ private:
+  explicit SpeechModel(std::unique_ptr<Session> session);
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace qv::voice_engine

@@ -1,0 +1,51 @@
+// The "voice-engine" thread: answers speech requests from the voice cache, or loads the speech
+// model on the first miss and synthesises, post-processes and caches the line.
+//
+// It owns the model, the lexicons, the vocabulary, the voice styles and the cache folder; its
+// only links to the game are the two channels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "qv_game/voice/channel.h"
+#include "qv_game/voice/phonemes.h"
+#include "qv_game/voice/voice_engine.h"
+
+namespace qv::voice_engine {
+
+// A voice's style table: 510 rows of 256 values, one row per token count.
+inline constexpr std::size_t kStyleRows = 510;
+inline constexpr std::size_t kStyleWidth = 256;
+inline constexpr std::size_t kVoiceRecordBytes = 16 + kStyleRows * kStyleWidth * 4;
+// A real voice set holds a few dozen voices; a bigger file is not a voice file.
+inline constexpr std::uint64_t kMaxVoicesFileBytes = 256u << 20;
+// Cached lines are seconds long; anything far larger is not ours.
+inline constexpr std::uint64_t kMaxCacheFileBytes = 64u << 20;
+
+using StyleTable = std::vector<float>;  // kStyleRows x kStyleWidth, row by row
+using StyleMap = std::unordered_map<std::string, StyleTable, TextHash, std::equal_to<>>;
+
+// voices.bin: "QVVO", a u32 count and that many records of a 16-byte NUL-padded name and a style
+// table. Errors: "voices.bin: bad header", "voices.bin: short".
+Loaded<StyleMap> parse_voices(std::span<const std::uint8_t> bytes);
+
+// "voice_cache" beside the assets folder.
+std::filesystem::path cache_folder(const std::filesystem::path& assets_dir);
+
+// A request key names a file in the cache, so only [A-Za-z0-9_]+ is accepted.
+bool is_valid_key(std::string_view key);
+
+// QV_ORT when set and valid UTF-8 (even empty), else libonnxruntime.so.1 beside the executable.
+std::filesystem::path runtime_library_path();
+
+// The body of the voice thread; returns when every sender of `requests` is gone.
+void thread_main(std::filesystem::path assets_dir, Receiver<VoiceRequest> requests,
+                 Sender<VoiceResult> results);
+
+}  // namespace qv::voice_engine

@@ -1,0 +1,247 @@
+// The voice engine: front-end bookkeeping, the voice thread's cache, loading and failures, and
+// synthesis with a tiny stand-in model.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "qv_game/audio/wav.h"
+#include "qv_game/voice/voice_engine.h"
+#include "qv_game/voice/voice_thread.h"
+#include "voice_fixtures.h"
+
+namespace {
+
+namespace ve = qv::voice_engine;
+using qv::VoiceRequest;
+using qv::VoiceResult;
+
+VoiceRequest line(std::string text, std::string voice = "am_michael", std::string effect = "radio") {
+  return {ve::clip_key(voice, effect, text), std::move(text), std::move(voice), std::move(effect),
+          1.0f};
+}
+
+// Runs the voice thread over the requests to the end and returns its answers.
+std::vector<VoiceResult> serve(const std::filesystem::path& assets, std::vector<VoiceRequest> requests) {
+  auto [tx, rx] = ve::make_channel<VoiceRequest>();
+  auto [result_tx, result_rx] = ve::make_channel<VoiceResult>();
+  for (VoiceRequest& r : requests) tx.send(std::move(r));
+  { auto closed = std::move(tx); }
+  std::thread(ve::thread_main, assets, std::move(rx), std::move(result_tx)).join();
+  std::vector<VoiceResult> out;
+  while (auto r = result_rx.try_receive()) out.push_back(std::move(*r));
+  return out;
+}
+
+std::string describe(const VoiceResult& r) {
+  if (auto* d = std::get_if<qv::VoiceDone>(&r)) return "done " + d->key;
+  if (auto* f = std::get_if<qv::VoiceFailed>(&r)) return "failed " + f->key;
+  return "off " + std::get<qv::VoiceOff>(r).reason;
+}
+
+struct RuntimeEnv {
+  explicit RuntimeEnv(const std::string& path) { setenv("QV_ORT", path.c_str(), 1); }
+  ~RuntimeEnv() { unsetenv("QV_ORT"); }
+};
+
+TEST(VoiceEngine, FrontEndSendsEachLineOnceAndKeepsFinishedClips) {
+  auto [tx, thread_rx] = ve::make_channel<VoiceRequest>();
+  auto [thread_tx, rx] = ve::make_channel<VoiceResult>();
+  qv::SynthEngine engine(std::move(tx), std::move(rx));
+  const auto sent = [&] {
+    std::vector<std::string> keys;
+    while (auto r = thread_rx.try_receive()) keys.push_back(r->key);
+    return keys;
+  };
+
+  EXPECT_FALSE(engine.request(line("a")));
+  EXPECT_FALSE(engine.request(line("a")));
+  EXPECT_FALSE(engine.request(line("b")));
+  EXPECT_EQ(sent(), (std::vector<std::string>{line("a").key, line("b").key}));
+
+  auto clip = std::make_shared<qv::SoundClip>();
+  thread_tx.send(qv::VoiceDone{line("a").key, clip});
+  thread_tx.send(qv::VoiceFailed{line("b").key});
+  EXPECT_EQ(engine.request(line("a")), clip);
+  EXPECT_EQ(engine.request(line("a")), clip);
+  EXPECT_FALSE(engine.request(line("b")));  // failed: asked for again
+  EXPECT_EQ(sent(), std::vector<std::string>{line("b").key});
+  EXPECT_EQ(engine.pending_count(), 1u);
+
+  thread_tx.send(qv::VoiceOff{"model.onnx not found"});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.request(line("c")));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "voice engine off: model.onnx not found\n");
+  EXPECT_EQ(engine.off_reason(), "model.onnx not found");
+  EXPECT_EQ(engine.pending_count(), 0u);
+  EXPECT_EQ(engine.request(line("a")), clip);  // finished lines outlive the off switch
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST(VoiceEngine, VoicesFile) {
+  using qv::test::voices_file;
+  const auto names = [](const ve::Loaded<ve::StyleMap>& loaded) {
+    if (auto* e = std::get_if<ve::LoadError>(&loaded)) return "error " + e->message;
+    std::vector<std::string> keys;
+    for (const auto& [name, table] : std::get<0>(loaded)) keys.push_back(name);
+    std::sort(keys.begin(), keys.end());
+    std::string out;
+    for (const auto& k : keys) out += k + ";";
+    return out;
+  };
+  EXPECT_EQ(names(ve::parse_voices(voices_file({"af_a", "bf_b"}, 0.5f, 2))), "af_a;bf_b;");
+  EXPECT_EQ(names(ve::parse_voices(voices_file({"af_a", "bf_b"}, 0.5f, 1))), "af_a;");
+  EXPECT_EQ(names(ve::parse_voices(voices_file({"af_a"}, 0.5f, 2))), "error voices.bin: short");
+  // A count that no file could back is refused before anything is set aside for it.
+  EXPECT_EQ(names(ve::parse_voices(voices_file({"af_a"}, 0.5f, 0xFFFFFFFF))),
+            "error voices.bin: short");
+  EXPECT_EQ(names(ve::parse_voices(voices_file({}, 0.5f, 0))), "");
+  auto bad = voices_file({}, 0.5f, 0);
+  bad[0] = 'X';
+  EXPECT_EQ(names(ve::parse_voices(bad)), "error voices.bin: bad header");
+  EXPECT_EQ(names(ve::parse_voices(std::vector<std::uint8_t>{'Q', 'V', 'V', 'O', 0})),
+            "error voices.bin: bad header");
+  EXPECT_EQ(names(ve::parse_voices(voices_file({std::string("a\xFF\0b", 4)}, 0.5f, 1))),
+            std::string("a\uFFFD\0b;", 7));
+}
+
+TEST(VoiceEngine, WithoutARuntimeSpeechGoesOffButTheCacheStillAnswers) {
+  qv::test::ScratchDir dir;
+  const auto assets = dir / "assets";
+  qv::test::write_file(assets / "voice/kokoro.onnx", "model");
+  const auto cache = dir / "voice_cache";
+  const VoiceRequest hit = line("cached"), empty = line("empty"), miss = line("miss");
+  auto wav = qv::audio::encode_voice_wav(std::vector<float>{0.5f});
+  ASSERT_EQ(wav.size(), 46u);
+  qv::test::write_file(cache / (hit.key + ".wav"), wav);
+  wav.resize(44);
+  qv::test::write_file(cache / (empty.key + ".wav"), wav);
+
+  const std::string missing = (dir / "no_runtime.so").string();
+  RuntimeEnv runtime(missing);
+  VoiceRequest bad_key = line("x");
+  bad_key.key = "../escape";
+  const auto results = serve(assets, {hit, miss, empty, hit, bad_key});
+  std::vector<std::string> got;
+  for (const auto& r : results) got.push_back(describe(r));
+  EXPECT_EQ(got, (std::vector<std::string>{"done " + hit.key, "off " + missing + " not found",
+                                           "failed " + empty.key, "done " + hit.key,
+                                           "failed ../escape"}));
+  const auto& clip = *std::get<qv::VoiceDone>(results[0]).clip;
+  EXPECT_EQ(clip.sample_rate, 24000u);
+  EXPECT_EQ(clip.channels, 1u);
+  EXPECT_EQ(clip.samples, std::vector<float>{16000.0f / 32768.0f});
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.wav"));
+}
+
+class VoiceModelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qv::test::make_test_model(assets / "voice/kokoro.onnx")) {
+      GTEST_SKIP() << "python3-onnx is not installed";
+    }
+    qv::test::write_speech_files(assets / "voice");
+  }
+  qv::test::ScratchDir dir;
+  std::filesystem::path assets = dir / "assets";
+  RuntimeEnv runtime{qv::test::test_runtime_library()};
+};
+
+TEST_F(VoiceModelTest, SynthesisesCachesAndAnswersFromTheCache) {
+  auto engine = ve::start(assets);
+  const VoiceRequest hello = line("Hello, world.");
+  // The first request only starts the work: the model loads on the voice thread.
+  EXPECT_FALSE(engine->request(hello));
+  EXPECT_EQ(engine->pending_count(), 1u);
+  qv::ClipRef clip;
+  for (int i = 0; i < 3000 && !clip && !engine->off_reason(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clip = engine->request(hello);
+  }
+  ASSERT_TRUE(clip) << engine->off_reason().value_or("timed out");
+  ASSERT_GE(clip->samples.size(), 6000u);
+  for (std::size_t i = clip->samples.size() - 6000; i < clip->samples.size(); ++i) {
+    ASSERT_EQ(clip->samples[i], 0.0f);
+  }
+  float peak = 0.0f;
+  for (float x : clip->samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_LE(peak, 0.8901f);
+
+  const auto file = dir / "voice_cache" / (hello.key + ".wav");
+  const std::string bytes = qv::test::read_text(file);
+  ASSERT_EQ(bytes.size(), 44 + 2 * clip->samples.size());
+  const auto back = qv::audio::decode_voice_wav(
+      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(back);
+  EXPECT_NEAR((*back)[100], clip->samples[100] * 32000.0f / 32768.0f, 1.0f / 32768.0f);
+
+  // Without the model the same line still comes back, from the cache; other lines fail or,
+  // with the model gone, switch speech off.
+  std::filesystem::remove(assets / "voice/kokoro.onnx");
+  const auto results = serve(assets, {hello, line("Hello")});
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(std::get<qv::VoiceDone>(results[0]).clip->samples, *back);
+  EXPECT_EQ(describe(results[1]),
+            "off " + (assets / "voice/kokoro.onnx").string() + " not found");
+}
+
+TEST_F(VoiceModelTest, RequestsThatCannotBeSpokenFail) {
+  VoiceRequest gb = line("Hello cat", "bm_fable");  // cat is only in the US lexicon
+  VoiceRequest both = line("Hello cat", "am_michael, bm_fable");
+  VoiceRequest unknown_voice = line("Hello", "af_nobody");
+  VoiceRequest unknown_word = line("Hello xyzzy");
+  VoiceRequest big_number = line("1000");
+  const auto results = serve(assets, {gb, both, unknown_voice, unknown_word, big_number});
+  std::vector<std::string> got;
+  for (const auto& r : results) got.push_back(describe(r));
+  EXPECT_EQ(got, (std::vector<std::string>{"failed " + gb.key, "done " + both.key,
+                                           "failed " + unknown_voice.key,
+                                           "failed " + unknown_word.key,
+                                           "failed " + big_number.key}));
+}
+
+TEST_F(VoiceModelTest, DamagedSpeechFilesSwitchSpeechOff) {
+  const auto voice = assets / "voice";
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::string reason;  // a prefix of the off reason
+  } cases[] = {
+      {"vocab.txt", "a\t1\n\xC3\x28", (voice / "vocab.txt").string() + ": "},
+      {"lex_us.txt", "\xFF", (voice / "lex_us.txt").string() + ": "},
+      {"lex_gb.txt", "", (voice / "lex_gb.txt").string() + ": "},  // removed below
+      {"voices.bin", "QVV", "voices.bin: bad header"},
+      {"voices.bin", std::string("QVVO\x02\0\0\0", 8) + std::string(600000, '\0'),
+       "voices.bin: short"},
+      {"kokoro.onnx", "not a model", ""},
+  };
+  const auto model = dir / "good.onnx";
+  std::filesystem::copy_file(voice / "kokoro.onnx", model);
+  for (const auto& c : cases) {
+    qv::test::write_speech_files(voice);
+    std::filesystem::copy_file(model, voice / "kokoro.onnx",
+                               std::filesystem::copy_options::overwrite_existing);
+    if (c.bytes.empty()) {
+      std::filesystem::remove(voice / c.file);
+    } else {
+      qv::test::write_file(voice / c.file, c.bytes);
+    }
+    const auto results = serve(assets, {line("Hello"), line("world")});
+    ASSERT_EQ(results.size(), 2u) << c.file;
+    const auto* off = std::get_if<qv::VoiceOff>(&results[0]);
+    ASSERT_TRUE(off) << c.file << ": " << describe(results[0]);
+    EXPECT_TRUE(off->reason.starts_with(c.reason)) << off->reason;
+    EXPECT_FALSE(off->reason.empty());
+    EXPECT_TRUE(std::holds_alternative<qv::VoiceFailed>(results[1])) << c.file;
+  }
+}
+
+TEST_F(VoiceModelTest, AModelWithoutAnAudioOutputFailsEachLine) {
+  ASSERT_TRUE(qv::test::make_test_model(assets / "voice/kokoro.onnx", "noise"));
+  const auto results = serve(assets, {line("Hello")});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<qv::VoiceFailed>(results[0])) << describe(results[0]);
+}
+
+}  // namespace
