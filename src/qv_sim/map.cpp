@@ -22,13 +22,6 @@ namespace {
   std::abort();
 }
 
-constexpr std::array<const char*, 32> kSystemNames = {
-    "Asher",  "Bellatrix Reach", "Cobalt", "Dunmore", "Eridan",     "Farrow", "Galen's Rest",
-    "Halvard", "Ilos",           "Juno Drift", "Kestrel", "Lumen",  "Marrow", "Nadir",
-    "Oriel",  "Pell",            "Quill",  "Rhosk",   "Sable",      "Tamsin", "Umber",
-    "Vesper", "Wyld",            "Xanthe", "Ysolde",  "Zenith",     "Arden",  "Briar",
-    "Corvane", "Delphi",         "Ember Gate", "Fallow"};
-
 constexpr std::array<std::array<float, 3>, 4> kStarColors = {{
     {1.0F, 0.85F, 0.6F},
     {0.7F, 0.8F, 1.0F},
@@ -240,7 +233,7 @@ System build_system(Pcg32& g, std::uint16_t id, std::uint32_t ring, bool is_cent
 
   const std::int64_t r = 16000 + 1000 * static_cast<std::int64_t>(g.below(4));
   sys.radius = metres(r);
-  sys.name = kSystemNames[(g.below(32) + 7U * id) % 32U];
+  sys.name = std::string(kSystemNames[(g.below(32) + 7U * id) % 32U]);
   sys.star_color = kStarColors[g.below(4)];
   sys.seed = g.next_u32();
   const std::uint32_t body_count = 3 + g.below(3);

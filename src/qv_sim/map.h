@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qv_math/fixed.h"
@@ -94,6 +95,14 @@ struct Map {
 };
 
 namespace map {
+
+// The star-system names, drawn by map generation and spoken by the announcer.
+inline constexpr std::array<std::string_view, 32> kSystemNames = {
+    "Asher",  "Bellatrix Reach", "Cobalt", "Dunmore", "Eridan",     "Farrow", "Galen's Rest",
+    "Halvard", "Ilos",           "Juno Drift", "Kestrel", "Lumen",  "Marrow", "Nadir",
+    "Oriel",  "Pell",            "Quill",  "Rhosk",   "Sable",      "Tamsin", "Umber",
+    "Vesper", "Wyld",            "Xanthe", "Ysolde",  "Zenith",     "Arden",  "Briar",
+    "Corvane", "Delphi",         "Ember Gate", "Fallow"};
 
 // At most this many systems; a larger request (or more players than this) is clamped.
 inline constexpr std::uint32_t kMaxSystems = 16;

@@ -12,6 +12,7 @@
 
 #include "qv_game/app/app.h"
 #include "qv_game/app/shot.h"
+#include "qv_game/app/voice_tools.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {
@@ -120,9 +121,20 @@ std::optional<float> parse_f32(std::string_view text) {
 }
 
 int cli_main(std::span<const std::string> args) {
-  if (has_flag(args, "--export-voice")) return not_available("--export-voice");
-  if (has_flag(args, "--say")) return not_available("--say");
-  if (has_flag(args, "--export-words")) return not_available("--export-words");
+  if (has_flag(args, "--export-voice")) {
+    export_voice_lines(option_value(args, "--export-voice").value_or("voice_lines.json"));
+    return 0;
+  }
+  if (has_flag(args, "--say")) {
+    say_line(option_value(args, "--say", 1).value_or(""),
+             option_value(args, "--say", 2).value_or("compact"),
+             option_value(args, "--say", 3).value_or("say.wav"));
+    return 0;
+  }
+  if (has_flag(args, "--export-words")) {
+    export_words(option_value(args, "--export-words").value_or("words.txt"));
+    return 0;
+  }
   if (has_flag(args, "--shot")) {
     const std::string path = option_value(args, "--shot").value_or("shot.png");
     const std::string scene = option_value(args, "--scene").value_or("battle");
