@@ -59,7 +59,7 @@ TEST(VoiceTools, ExportVoiceIsValidJsonWithEveryClipOnce) {
     files.insert(text.substr(from, text.find('"', from) - from));
   }
   EXPECT_EQ(files.size(), entries);
-  EXPECT_GE(entries, 156u);
+  EXPECT_EQ(entries, qv::cast::all_voiced_lines().size() + 156u);
   EXPECT_TRUE(files.count("barks/compact_select_0"));
   EXPECT_TRUE(files.count("announcer/synod_defeat"));
   if (!qv::test::python_onnx_available()) GTEST_SKIP() << "no python3 to parse the JSON";

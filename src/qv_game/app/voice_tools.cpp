@@ -93,6 +93,13 @@ void write_voice_entry(bool& first, std::string& out, std::string clip, std::str
 void export_voice_lines(const std::filesystem::path& out) {
   std::string text = "[\n";
   bool first = true;
+  for (const cast::VoicedLine& line : cast::all_voiced_lines()) {
+    const std::optional<cast::CastMember> member = cast::find_cast(line.speaker);
+    if (!member) continue;  // the list holds cast members only
+    write_voice_entry(first, text, "voice/" + cast::voice_line_key(line.speaker, line.text),
+                      member->voice, member->speed, member->effect, line.text,
+                      cast::line_mood(line.speaker, line.text));
+  }
   for (const cast::AckSet& set : cast::ack_table()) {
     for (std::string_view kind : cast::kAckKinds) {
       const std::array<std::string, 3>& lines = kind == "select"   ? set.select
