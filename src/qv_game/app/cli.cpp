@@ -67,11 +67,6 @@ T value_or(std::span<const std::string> args, std::string_view flag, std::string
   return parsed ? *parsed : fallback_value;
 }
 
-[[nodiscard]] int not_available(std::string_view tool) {
-  fmt::print(stderr, "{}: not available yet\n", tool);
-  return 2;
-}
-
 // Hosts the relay and the browser build (the folder "web" beside the executable) on port 7777
 // until the process is stopped.
 int serve() {
