@@ -144,7 +144,11 @@ TEST_F(Requisition, ToastFadesAndTallyPulses) {
                                .catch_up = 0, .gained = 120, .total = 170};
   frame(sc, button(0));
   ASSERT_TRUE(sc.toast);
-  for (int i = 0; i < 200; ++i) frame(sc);
+  UiBatch ui;
+  play::InputState in;
+  requisition_screen(sc, in, ui, kW, kH, 2.0f);
+  EXPECT_TRUE(sc.toast) << "shown for 2.5 s";
+  requisition_screen(sc, in, ui, kW, kH, 0.6f);
   EXPECT_FALSE(sc.toast);
 }
 
