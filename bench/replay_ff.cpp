@@ -60,8 +60,10 @@ std::vector<qv::EntityId> own(const qv::World& w, bool (*pick)(qv::UnitCategory)
   return ids;
 }
 
-bool is_warship(qv::UnitCategory c) {
-  return c >= qv::UnitCategory::Light && c <= qv::UnitCategory::Unique;
+// The fleet the script sends about: the warships and the capture ships with them.
+bool fleet_ship(qv::UnitCategory c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return qv::unit_category::is_warship(byte) || c == qv::UnitCategory::Capture;
 }
 bool is_producer(qv::UnitCategory c) {
   return c == qv::UnitCategory::Hub || c == qv::UnitCategory::LightYard ||
@@ -88,12 +90,12 @@ std::vector<qv::Command> script(const qv::World& w, std::uint64_t tick) {
     for (const qv::Entity& e : w.entities) {
       if (!e.alive || w.allied(0, e.owner)) continue;
       out.push_back(
-          {own(w, is_warship), qv::cmd::Move{true, false, e.system, e.pos.x, e.pos.y}, 0});
+          {own(w, fleet_ship), qv::cmd::Move{true, false, e.system, e.pos.x, e.pos.y}, 0});
       break;
     }
   }
   if (tick % 25 == 3) {
-    const auto ships = own(w, is_warship);
+    const auto ships = own(w, fleet_ship);
     if (!ships.empty())
       out.push_back({{ships[tick % ships.size()]},
                      qv::cmd::SetStance{static_cast<std::uint8_t>(tick % 3)},

@@ -42,23 +42,12 @@ inline const UnitDef* faction_def(const World& w, std::uint8_t player, std::uint
 
 inline bool owned(const Entity& e, std::uint8_t player) { return e.alive && e.owner == player; }
 
-inline bool is_warship(std::uint8_t c) {
-  return c == UnitCategory::Light || c == UnitCategory::Line || c == UnitCategory::Heavy ||
-         c == UnitCategory::Capital || c == UnitCategory::Unique;
-}
-
 // A Fixed quantity as the network sees it: the raw value as f32, times 2^-16.
 inline float f32(Fixed v) { return static_cast<float>(v.raw) * 0x1p-16f; }
 
 // Whether a Fixed amount covers a whole-number cost (cost x 65536), without overflow.
 inline bool covers_cost(Fixed have, std::uint64_t cost) {
   return static_cast<I128>(have.raw) >= (static_cast<I128>(cost) << Fixed::kFracBits);
-}
-
-// Squared distance test, exact: |a - b| <= metres.
-inline bool within_m(Vec2 a, Vec2 b, std::int64_t metres) {
-  const Fixed r = Fixed::from_int(metres);
-  return distance_squared(a, b) <= static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
 }
 
 // The total order of f32 (negative NaN < -inf < ... < -0 < +0 < ... < +inf < NaN) as integers,

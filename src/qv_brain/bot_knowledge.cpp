@@ -80,7 +80,7 @@ void refresh_knowledge(Bot& bot, const BotView& view, std::uint64_t tick) {
     const Sighting seen{e.pos, tick, e.def, e.system};
     if (unit_category::is_platform(c)) {
       bot.enemy_platforms[e.id] = seen;
-    } else if (is_warship(c)) {
+    } else if (unit_category::is_warship(c)) {
       Group& g = groups[e.system];
       g.sum_x += e.pos.x.raw;
       g.sum_y += e.pos.y.raw;

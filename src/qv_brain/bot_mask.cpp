@@ -5,6 +5,7 @@
 #include <array>
 
 #include "qv_brain/bot_cycle.h"
+#include "qv_sim/tech.h"
 
 namespace qv::bot {
 namespace {
@@ -82,7 +83,7 @@ bool research_allowed(const BotView& view) {
     return std::any_of(kMaskedResearch.begin(), kMaskedResearch.end(), [&](ResearchKind k) {
       const auto kind = static_cast<std::uint8_t>(k);
       const std::uint8_t level = p.research[kind];
-      const ResearchCost c = research_cost(kind, level);
+      const tech::ResearchPrice c = tech::research_price(kind, level);
       return level < kResearchMaskLevel && covers_cost(p.ore, c.ore) && covers_cost(p.gas, c.gas) &&
              covers_cost(p.crew, c.crew);
     });

@@ -19,7 +19,7 @@ constexpr std::uint64_t kRetreatTicks = 300;
 constexpr std::uint64_t kAttackMinTicks = 120;
 constexpr float kLosingRatio = 0.8f;
 constexpr std::uint64_t kStagingPatience = 500;
-constexpr std::int64_t kStagingReach = 3500;
+constexpr Fixed kStagingReach = Fixed::from_int(3500);
 const Fixed kHomeInset = Fixed::from_int(2500);
 // A grazed body with less than this left is not worth staying at.
 const Fixed kGrazeLeft = Fixed::from_int(60);
@@ -114,7 +114,7 @@ void attack_plan(Context& c, float ratio) {
   if (bot.staging) {
     std::size_t arrived = 0;
     for (const Entity* e : c.fleet) {
-      if (e->system == bot.staging->system && within_m(e->pos, bot.staging->pos, kStagingReach)) {
+      if (e->system == bot.staging->system && within(e->pos, bot.staging->pos, kStagingReach)) {
         ++arrived;
       }
     }

@@ -12,7 +12,7 @@ namespace qv::bot {
 namespace {
 
 // The front is judged within this distance of the fleet's centre.
-constexpr std::int64_t kFrontReach = 8000;
+constexpr Fixed kFrontReach = Fixed::from_int(8000);
 
 bool has_category(const World& world, std::uint16_t def, std::uint8_t category) {
   const UnitDef* d = def_by_id(world, def);
@@ -118,7 +118,7 @@ std::vector<std::uint32_t> hop_distances(const World& world, std::uint16_t from)
 Units fleet(const BotView& view) {
   Units out;
   for (const Entity& e : view.world.entities) {
-    if (owned(e, view.player) && e.jump_timer == 0 && is_warship(category_of(view.world, e))) {
+    if (owned(e, view.player) && e.jump_timer == 0 && unit_category::is_warship(category_of(view.world, e))) {
       out.push_back(&e);
     }
   }
@@ -163,7 +163,7 @@ float front_ratio(const BotView& view, const Units& fleet) {
   if (!c) return 0.5f;
   float own = -0.0f;
   for (const Entity* e : fleet) {
-    if (e->system == c->system && within_m(e->pos, c->pos, kFrontReach)) {
+    if (e->system == c->system && within(e->pos, c->pos, kFrontReach)) {
       own += unit_strength(view.world, *e);
     }
   }
@@ -172,7 +172,7 @@ float front_ratio(const BotView& view, const Units& fleet) {
   for (std::uint32_t i = 0; i < all.size(); ++i) {
     const Entity& e = all[i];
     if (e.alive && view.enemy(e.owner) && view.sees(i) && e.system == c->system &&
-        within_m(e.pos, c->pos, kFrontReach)) {
+        within(e.pos, c->pos, kFrontReach)) {
       enemy += unit_strength(view.world, e);
     }
   }

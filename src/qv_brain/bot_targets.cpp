@@ -5,6 +5,7 @@
 #include <array>
 
 #include "qv_sim/drift.h"
+#include "qv_sim/tech.h"
 
 namespace qv::bot {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::uint64_t kArmyMemoryTicks = 1200;
 // Scouting points whose looks lie within one such period count as equally stale.
 constexpr std::uint64_t kStalePeriod = 400;
 // An armed platform this close guards an economy sighting from raids.
-constexpr std::int64_t kGuardReach = 4500;
+constexpr Fixed kGuardReach = Fixed::from_int(4500);
 
 // Lower is attacked first: the economy, then production, then the hub, then the rest.
 std::uint32_t attack_priority(const World& world, std::uint16_t def) {
@@ -52,11 +53,6 @@ bool armed_def(const World& world, std::uint16_t def) {
 
 bool in_list(std::span<const std::uint16_t> list, std::uint16_t s) {
   return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-bool supplied(const World& world, std::uint8_t player, std::uint16_t system) {
-  const Player* p = player_of(world, player);
-  return p != nullptr && system < p->supplied.size() && p->supplied[system];
 }
 
 // The other end of a lane that touches `s`, if it does.
@@ -126,7 +122,7 @@ std::optional<BotSpot> scout_target(std::span<const ScoutPoint> points, const Bo
 std::optional<BotSpot> raid_target(const Bot& bot, const World& world) {
   const auto guarded = [&](const Sighting& s) {
     for (const auto& [id, p] : bot.enemy_platforms) {
-      if (p.system == s.system && armed_def(world, p.def) && within_m(p.pos, s.pos, kGuardReach)) {
+      if (p.system == s.system && armed_def(world, p.def) && within(p.pos, s.pos, kGuardReach)) {
         return true;
       }
     }
@@ -242,25 +238,6 @@ std::optional<BuilderChoice> choose_builder(const BotView& view) {
   return best;
 }
 
-ResearchCost research_cost(std::uint8_t kind, std::uint8_t level) {
-  const std::uint64_t n = std::uint64_t{level} + 1;
-  switch (static_cast<ResearchKind>(kind)) {
-    case ResearchKind::Weapons:
-    case ResearchKind::HullPlating:
-      return {150 * n, 150 * n, 0};
-    case ResearchKind::Shields:
-      return {100 * n, 200 * n, 0};
-    case ResearchKind::Engines:
-    case ResearchKind::Sensors:
-      return {120 * n, 100 * n, 0};
-    case ResearchKind::SupplyEfficiency:
-      return {100 * n, 150 * n, 0};
-    case ResearchKind::Boarding:
-      return {100 * n, 100 * n, 100 * n};
-  }
-  return {};
-}
-
 std::optional<std::uint8_t> research_choice(const World& world, std::uint8_t player) {
   const Player* p = player_of(world, player);
   if (p == nullptr) return std::nullopt;
@@ -271,7 +248,7 @@ std::optional<std::uint8_t> research_choice(const World& world, std::uint8_t pla
   for (const ResearchKind k : kOrder) {
     const auto kind = static_cast<std::uint8_t>(k);
     const std::uint8_t level = p->research[kind];
-    const ResearchCost c = research_cost(kind, level);
+    const tech::ResearchPrice c = tech::research_price(kind, level);
     if (!covers_cost(p->ore, c.ore) || !covers_cost(p->gas, c.gas) ||
         !covers_cost(p->crew, c.crew)) {
       continue;
@@ -301,7 +278,7 @@ std::optional<Outpost> outpost_site(const BotView& view) {
   for (const std::uint16_t s : systems) {
     for (const Lane& l : world.map.lanes) {
       const std::optional<std::uint16_t> u = other_end(l, s);
-      if (!u || in_list(owned_systems, *u) || !supplied(world, view.player, *u) ||
+      if (!u || in_list(owned_systems, *u) || !world.supplied(view.player, *u) ||
           !can_afford(world, view.player, refinery)) {
         continue;
       }
@@ -324,7 +301,7 @@ std::optional<RefineryMove> mobile_refinery_move(const BotView& view) {
   for (const std::uint16_t s : systems) {
     for (const Lane& l : world.map.lanes) {
       const std::optional<std::uint16_t> u = other_end(l, s);
-      if (!u || in_list(systems, *u) || !supplied(world, view.player, *u)) continue;
+      if (!u || in_list(systems, *u) || !world.supplied(view.player, *u)) continue;
       if (auto at = drift::choose_graze_body(world, view.player, refinery->id.index,
                                              refinery->id.generation, *u)) {
         return RefineryMove{refinery->id, BotSpot{*u, *at}};

@@ -32,12 +32,6 @@ struct BuilderChoice {
   bool queue = false;  // queue the build behind the builder's own orders, else replace them
 };
 
-struct ResearchCost {
-  std::uint64_t ore = 0;
-  std::uint64_t gas = 0;
-  std::uint64_t crew = 0;
-};
-
 // A flying base the standing orders may move.
 struct MobileBase {
   std::uint32_t slot = 0;
@@ -74,8 +68,6 @@ std::optional<BuilderChoice> choose_builder(const BotView& view);
 
 // --- economy ---------------------------------------------------------------------------------
 
-// What the next level of a research line costs (the world charges the same).
-ResearchCost research_cost(std::uint8_t kind, std::uint8_t level);
 // The affordable line with the lowest level, preferring Weapons, Hull Plating, Supply
 // Efficiency, Shields, Engines, Sensors in that order; Boarding never.
 std::optional<std::uint8_t> research_choice(const World& world, std::uint8_t player);

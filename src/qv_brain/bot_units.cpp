@@ -7,9 +7,9 @@
 namespace qv::bot {
 namespace {
 
-constexpr std::int64_t kEngageReach = 6000;
-constexpr std::int64_t kHomeReach = 3000;
-constexpr std::int64_t kHostileReach = 5000;
+constexpr Fixed kEngageReach = Fixed::from_int(6000);
+constexpr Fixed kHomeReach = Fixed::from_int(3000);
+constexpr Fixed kHostileReach = Fixed::from_int(5000);
 
 bool idle(const Entity& e) { return order_kind(e.order) == OrderKind::Idle; }
 
@@ -76,7 +76,7 @@ Units non_scouts(const World& world, const Units& ships) {
 
 Units ships_within(const Units& ships, std::uint16_t system, Vec2 point) {
   return select(ships, [&](const Entity& e) {
-    return e.system == system && within_m(e.pos, point, kEngageReach);
+    return e.system == system && within(e.pos, point, kEngageReach);
   });
 }
 
@@ -94,13 +94,13 @@ Units needing_repair(const World& world, const Units& ships) {
 
 Units idle_far(const Units& ships, std::uint16_t system, Vec2 point) {
   return select(ships, [&](const Entity& e) {
-    return idle(e) && e.system == system && !within_m(e.pos, point, kHomeReach);
+    return idle(e) && e.system == system && !within(e.pos, point, kHomeReach);
   });
 }
 
 Units idle_near(const Units& ships, std::uint16_t system, Vec2 point) {
   return select(ships, [&](const Entity& e) {
-    return idle(e) && e.system == system && within_m(e.pos, point, kHomeReach);
+    return idle(e) && e.system == system && within(e.pos, point, kHomeReach);
   });
 }
 
@@ -119,7 +119,7 @@ Units threats(const BotView& view, std::span<const std::uint16_t> systems) {
 
 Units hostiles_near(const BotView& view, std::uint16_t system, Vec2 point) {
   return visible_enemies(view, [&](const Entity& e) {
-    return e.system == system && within_m(e.pos, point, kHostileReach) &&
+    return e.system == system && within(e.pos, point, kHostileReach) &&
            (unit_strength(view.world, e) > 0.0f ||
             category_of(view.world, e) == UnitCategory::Supply);
   });

@@ -120,6 +120,16 @@ Vec2 operator/(Vec2 v, std::int64_t count);
 // Squared distance between two points, exact, for "within R" tests as d^2 <= R^2.
 U128 distance_squared(Vec2 a, Vec2 b);
 
+// A radius squared (32 fractional bits), exact in 128 bits: the other side of d^2 <= r^2.
+constexpr U128 squared(Fixed r) {
+  const I128 v = r.raw;
+  return static_cast<U128>(v * v);
+}
+
+// Whether b lies within r of a, boundary included: d^2 <= r^2, exact. Every range, reach and
+// radius rule of the game asks this one question.
+inline bool within(Vec2 a, Vec2 b, Fixed r) { return distance_squared(a, b) <= squared(r); }
+
 namespace fixed {
 
 inline constexpr std::size_t kSinTableSize = 16385;

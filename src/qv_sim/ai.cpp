@@ -138,23 +138,6 @@ void run_yards(World& w, const AiController& c, const Personality& rules, const 
   }
 }
 
-struct ResearchPrice {
-  std::int64_t ore = 0, gas = 0;
-};
-
-// The price of the next level after `level`, as the Research command charges it.
-ResearchPrice research_price(ResearchKind kind, std::uint8_t level) {
-  const std::int64_t n = std::int64_t{level} + 1;
-  switch (kind) {
-    case ResearchKind::Weapons:
-    case ResearchKind::HullPlating: return {150 * n, 150 * n};
-    case ResearchKind::Shields: return {100 * n, 200 * n};
-    case ResearchKind::Engines: return {120 * n, 100 * n};
-    case ResearchKind::SupplyEfficiency: return {100 * n, 150 * n};
-    default: return {};  // never chosen
-  }
-}
-
 void research(World& w, std::uint8_t p, const Survey& own) {
   for (const EntityId lab_id : own.labs) {
     const Entity* lab = w.entity(lab_id);
@@ -162,10 +145,11 @@ void research(World& w, std::uint8_t p, const Survey& own) {
     const tech::ResearchPick initial{tech::level(w, p, ResearchKind::Weapons),
                                      ResearchKind::Weapons};
     const tech::ResearchPick pick = tech::weakest_research(w, p, kResearchAfterWeapons, initial);
-    const ResearchPrice price = research_price(pick.kind, pick.level);
+    const tech::ResearchPrice price =
+        tech::research_price(static_cast<std::uint8_t>(pick.kind), pick.level);
     const Player& pl = w.players[p];
-    if (pl.ore < Fixed::from_int(price.ore) || pl.gas < Fixed::from_int(price.gas) ||
-        pl.crew < Fixed::zero() || !(pl.ore > kResearchOreReserve)) {
+    if (pl.ore < whole_units(price.ore) || pl.gas < whole_units(price.gas) ||
+        pl.crew < whole_units(price.crew) || !(pl.ore > kResearchOreReserve)) {
       continue;
     }
     order(w, p, lab_id, cmd::Research{static_cast<std::uint8_t>(pick.kind)});

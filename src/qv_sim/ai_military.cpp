@@ -24,8 +24,6 @@ const Fixed kStagingSlack = Fixed::from_int(3000);
 const Fixed kGarrisonReach = Fixed::from_int(5500);
 const Fixed kGarrisonLeash = Fixed::from_int(1200);
 
-U128 squared(Fixed r) { return static_cast<U128>(static_cast<I128>(r.raw) * r.raw); }
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   return a > kMax - b ? kMax : a + b;

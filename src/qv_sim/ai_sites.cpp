@@ -29,8 +29,6 @@ const Fixed kHabitatMinimum = Fixed::from_int(200);
 
 constexpr std::size_t kMaxBodies = 256;  // a body index travels as a byte
 
-U128 squared(Fixed r) { return static_cast<U128>(static_cast<I128>(r.raw) * r.raw); }
-
 bool free_standing(std::uint8_t c) {
   return c >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
          c <= static_cast<std::uint8_t>(UnitCategory::HeavyDefense);

@@ -22,10 +22,6 @@ constexpr std::uint32_t kStarvedCooldownFactor = 4;
 constexpr Fixed kHeavyHit = Fixed::from_int(30);
 constexpr Fixed kBounty = Fixed::from_int(40);
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  return distance_squared(a, b) <= static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-}
-
 // A capture ship's boarding party is spent on its current Attack target, if it has a live one.
 void board(World& world, std::uint32_t slot) {
   Entity& ship = world.entities[slot];

@@ -15,10 +15,6 @@ constexpr Fixed kLaneMouthReach = Fixed::from_int(2500);  // the unit from its m
 constexpr Fixed kFarGateReach = Fixed::from_int(1500);    // the gate from the far mouth
 constexpr std::uint32_t kSearchSpread = 4;
 
-U128 squared(Fixed r) { return static_cast<U128>(static_cast<I128>(r.raw) * r.raw); }
-
-bool within(Vec2 a, Vec2 b, Fixed r) { return distance_squared(a, b) <= squared(r); }
-
 bool is_attack(const Entity& e) { return order_kind(e.order) == OrderKind::Attack; }
 
 // Ships that are out to fight look as far as they see; everything else (platforms, holding

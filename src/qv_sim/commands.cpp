@@ -41,24 +41,10 @@ Cost whole(std::uint64_t ore, std::uint64_t gas, std::uint64_t crew) {
 
 Cost cost_of(const UnitDef& d) { return whole(d.ore_cost, d.gas_cost, d.crew_cost); }
 
-// What starting research line `kind` costs when the player is at `level`.
+// What the next level of research line `kind` costs a player at `level`.
 Cost research_price(std::uint8_t kind, std::uint8_t level) {
-  const std::uint64_t n = std::uint64_t{level} + 1;
-  switch (static_cast<ResearchKind>(kind)) {
-    case ResearchKind::Weapons:
-    case ResearchKind::HullPlating:
-      return whole(150 * n, 150 * n, 0);
-    case ResearchKind::Shields:
-      return whole(100 * n, 200 * n, 0);
-    case ResearchKind::Engines:
-    case ResearchKind::Sensors:
-      return whole(120 * n, 100 * n, 0);
-    case ResearchKind::SupplyEfficiency:
-      return whole(100 * n, 150 * n, 0);
-    case ResearchKind::Boarding:
-      return whole(100 * n, 100 * n, 100 * n);
-  }
-  return {};
+  const tech::ResearchPrice p = tech::research_price(kind, level);
+  return whole(p.ore, p.gas, p.crew);
 }
 
 bool affordable(const Player& p, const Cost& c) {

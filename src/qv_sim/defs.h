@@ -91,6 +91,11 @@ UnitCategory from_key(std::string_view text);
 
 // Categories 10 to 21.
 constexpr bool is_platform(std::uint8_t c) { return c >= 10 && c <= 21; }
+// The fighting ships: light, line, heavy, capital and unique (not capture ships or drones).
+constexpr bool is_warship(std::uint8_t c) {
+  return c == UnitCategory::Light || c == UnitCategory::Line || c == UnitCategory::Heavy ||
+         c == UnitCategory::Capital || c == UnitCategory::Unique;
+}
 // Orbit slots a fixed (non-flying) platform of the category occupies: 1 to 4; 0 for ships, drones
 // and the jump gate, which stands at a wormhole mouth rather than in orbit.
 std::uint8_t orbit_width(std::uint8_t c);

@@ -25,10 +25,6 @@ const Fixed kDroneLaunchDistance = Fixed::from_int(400);
 constexpr std::uint64_t kFirstRelaunch = 20;
 constexpr std::uint64_t kLaterRelaunch = 160;
 
-U128 squared(Fixed r) { return static_cast<U128>(static_cast<I128>(r.raw) * r.raw); }
-
-bool within(Vec2 a, Vec2 b, Fixed r) { return distance_squared(a, b) <= squared(r); }
-
 bool is_moving_order(const Order& o) {
   const OrderKind k = order_kind(o);
   return k == OrderKind::Move || k == OrderKind::Attack || k == OrderKind::Escort;

@@ -35,18 +35,8 @@ constexpr std::array<std::array<Fixed, 3>, 6> kBodyRegrowth = {{
 
 constexpr std::uint64_t kPlatformRepairQuiet = 200;  // ticks since the last hit
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  const U128 rr = static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-  return distance_squared(a, b) <= rr;
-}
-
 Player* owner_of(World& w, const Entity& e) {
   return e.owner < w.players.size() ? &w.players[e.owner] : nullptr;
-}
-
-bool supplied(const World& w, std::uint8_t player, std::uint16_t system) {
-  return player < w.players.size() && system < w.players[player].supplied.size() &&
-         w.players[player].supplied[system];
 }
 
 Fixed& resource(Player& p, std::uint8_t kind) {
@@ -174,7 +164,7 @@ void repair_platforms(World& w) {
     if (!e.alive || !e.complete()) continue;
     const UnitDef& d = w.def_of(e);
     if (!d.is_platform() || e.hull >= d.hull) continue;
-    if (e.last_hit + kPlatformRepairQuiet > w.tick || !supplied(w, e.owner, e.system)) continue;
+    if (e.last_hit + kPlatformRepairQuiet > w.tick || !w.supplied(e.owner, e.system)) continue;
     e.hull = std::min(e.hull + d.hull / 240, d.hull);
   }
 }

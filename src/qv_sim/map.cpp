@@ -69,8 +69,10 @@ Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
 
 Angle16 random_angle(Pcg32& g) { return static_cast<Angle16>(g.below(65536)); }
 
-// d <= limit, with d the rounded-down length of a - b: the placement rejection test.
-bool within(Vec2 a, Vec2 b, Fixed limit) { return (a - b).length() <= limit; }
+// d <= limit, with d the rounded-down length of a - b: the placement rejection test. Not the
+// game's exact `within`: the rounding admits points up to one raw unit farther, and the generated
+// maps depend on it.
+bool length_within(Vec2 a, Vec2 b, Fixed limit) { return (a - b).length() <= limit; }
 
 // ⌊6 (R − 5500) / 10⌋: where the outer region (gas clouds, empty-system belt) begins.
 std::int64_t outer_region_start(std::int64_t r) { return 6 * (r - kBodyOuterMargin) / 10; }
@@ -118,7 +120,7 @@ void place_bodies(Pcg32& g, System& sys, std::int64_t r, const std::vector<std::
       const Vec2 cand = fixed::polar(theta, metres(d));
 
       const bool crowded = std::any_of(sys.bodies.begin(), sys.bodies.end(), [&](const Body& b) {
-        return within(cand, b.pos, b.radius + body.radius + metres(kBodyClearance));
+        return length_within(cand, b.pos, b.radius + body.radius + metres(kBodyClearance));
       });
       if (crowded) continue;
       body.pos = cand;
@@ -176,12 +178,12 @@ void place_fields(Pcg32& g, System& sys, std::int64_t r, Fixed belt) {
 
       if (cand.length() <= metres(4000)) continue;
       const bool near_body = std::any_of(sys.bodies.begin(), sys.bodies.end(), [&](const Body& b) {
-        return within(cand, b.pos, b.radius + body_clearance);
+        return length_within(cand, b.pos, b.radius + body_clearance);
       });
       if (near_body) continue;
       const bool near_field =
           std::any_of(sys.fields.begin(), sys.fields.end(), [&](const AsteroidField& f) {
-            return within(cand, f.pos, f.radius + field_clearance);
+            return length_within(cand, f.pos, f.radius + field_clearance);
           });
       if (near_field) continue;
 
@@ -210,12 +212,12 @@ void place_nebula(Pcg32& g, System& sys, std::int64_t r, Fixed belt) {
     const std::int64_t d = lo + g.below(static_cast<std::uint32_t>(hi - lo));
     const Vec2 cand = fixed::polar(theta, metres(d));
     const bool near_body = std::any_of(sys.bodies.begin(), sys.bodies.end(), [&](const Body& b) {
-      return within(cand, b.pos, b.radius + metres(w + 7010));
+      return length_within(cand, b.pos, b.radius + metres(w + 7010));
     });
     if (near_body) continue;
     const bool near_field =
         std::any_of(sys.fields.begin(), sys.fields.end(), [&](const AsteroidField& f) {
-          return within(cand, f.pos, f.radius + metres(w + 2800));
+          return length_within(cand, f.pos, f.radius + metres(w + 2800));
         });
     if (near_field) continue;
     sys.nebulae.push_back(Nebula{cand, metres(2000 + w), g.next_u32(), kind});

@@ -191,10 +191,7 @@ struct Actor {
 
 // Counts come from content, so the product is taken in 128 bits.
 std::uint64_t difficulty_count(std::uint8_t category, std::uint64_t count, std::uint32_t strength) {
-  const bool warship = category == UnitCategory::Light || category == UnitCategory::Line ||
-                       category == UnitCategory::Heavy || category == UnitCategory::Capital ||
-                       category == UnitCategory::Unique;
-  if (!warship || strength < 1 || strength > 99 || count == 0) return count;
+  if (!unit_category::is_warship(category) || strength < 1 || strength > 99 || count == 0) return count;
   const U128 scaled = (static_cast<U128>(count) * strength + 50) / 100;
   return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(scaled));
 }

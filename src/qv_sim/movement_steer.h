@@ -10,12 +10,6 @@
 
 namespace qv::movement {
 
-// Squared metres of a radius, exact in 128 bits, for "within r" tests as d^2 <= r^2.
-inline U128 squared(Fixed r) {
-  const I128 v = r.raw;
-  return static_cast<U128>(v * v);
-}
-
 // The wish of one mover this tick: a unit direction (or zero) and a speed.
 struct Wish {
   Vec2 direction;

@@ -22,11 +22,6 @@ constexpr std::int64_t kTwinInset = 600;
 constexpr Fixed kBodyMinimum = Fixed::from_int(20);   // a body at or below this is spent
 constexpr Fixed kFieldMinimum = Fixed::from_int(5);   // a field at or below this is spent
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  const U128 rr = static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-  return distance_squared(a, b) <= rr;
-}
-
 const System* system_at(const Map& m, std::uint16_t system) {
   return system < m.systems.size() ? &m.systems[system] : nullptr;
 }

@@ -27,10 +27,6 @@ bool needs_system(std::uint8_t kind) {
   return kind == kind_of(PowerKind::OrbitalStrike) || kind == kind_of(PowerKind::EmpPulse);
 }
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  return distance_squared(a, b) <= static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-}
-
 Fixed strike_radius(std::uint8_t level) {
   return Fixed::from_int(1200 + 200 * std::int64_t{level});
 }
@@ -39,12 +35,6 @@ std::int64_t emp_radius_m(std::uint8_t level) { return 1500 + 300 * std::int64_t
 std::uint32_t emp_ticks(std::uint8_t level) { return 120 + 40 * std::uint32_t{level}; }
 std::int64_t warp_limit(std::uint8_t level) { return 12 + 6 * std::int64_t{level}; }
 std::int64_t reinforcement_pairs(std::uint8_t level) { return 2 + std::int64_t{level}; }
-
-bool is_warship(std::uint8_t category) {
-  return category == UnitCategory::Light || category == UnitCategory::Line ||
-         category == UnitCategory::Heavy || category == UnitCategory::Capital ||
-         category == UnitCategory::Unique;
-}
 
 void effect(World& w, std::uint8_t player, std::uint8_t kind, std::uint8_t phase,
             std::uint16_t system, Vec2 at, Fixed radius) {
@@ -59,7 +49,7 @@ void emp_pulse(World& w, std::uint8_t player, std::uint8_t level, std::uint16_t 
       continue;
     }
     const UnitDef& d = w.def_of(e);
-    if (d.weapons.empty() && !is_warship(d.category)) continue;
+    if (d.weapons.empty() && !unit_category::is_warship(d.category)) continue;
     e.stun = std::max(e.stun, stun);
   }
   effect(w, player, kind_of(PowerKind::EmpPulse), 1, system, at, r);

@@ -39,11 +39,6 @@ constexpr Fixed kThreatReach = Fixed::from_int(1600);
 constexpr int kDamagedForRepair = 2;
 constexpr int kThreatsForAttack = 3;
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  const U128 rr = static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-  return distance_squared(a, b) <= rr;
-}
-
 // Producers and labs only work inside their owner's supply network.
 bool in_supply(const World& w, const Entity& e) {
   if (e.owner >= w.players.size()) return false;

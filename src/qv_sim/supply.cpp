@@ -11,11 +11,6 @@ namespace {
 // A lane carries supply when an allied gate stands this close to either of its mouths.
 constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  const U128 rr = static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-  return distance_squared(a, b) <= rr;
-}
-
 // Costs are whole units; the content keeps them far below the wrap.
 std::int64_t as_i64(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 

@@ -22,11 +22,6 @@ constexpr Fixed kFieldRepairReach = Fixed::from_int(2000);
 constexpr Fixed kPlatformRefill = Fixed::from_int(40);
 constexpr Fixed kEmberBurn = Fixed::one();
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  const U128 rr = static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-  return distance_squared(a, b) <= rr;
-}
-
 // value < max × num / den, exact in 128 bits even for scripted hulls near the top of the range.
 bool below(Fixed value, Fixed max, std::int64_t num, std::int64_t den) {
   return static_cast<I128>(value.raw) * den < static_cast<I128>(max.raw) * num;
@@ -39,11 +34,6 @@ bool quiet_for(const Entity& e, std::uint64_t ticks, std::uint64_t now) {
 
 void heal(Entity& e, Fixed amount, Fixed max) {
   if (e.hull < max) e.hull = std::min(e.hull + amount, max);
-}
-
-bool supplied(const World& w, std::uint8_t player, std::uint16_t system) {
-  return player < w.players.size() && system < w.players[player].supplied.size() &&
-         w.players[player].supplied[system];
 }
 
 bool in_nebula(const World& w, const Entity& e, NebulaKind kind) {
@@ -198,7 +188,7 @@ void resupply_from(World& w, std::uint32_t slot, std::vector<std::uint32_t>& nea
   Entity& sup = w.entities[slot];
   const UnitDef& sd = w.def_of(sup);
   const bool platform = sd.is_platform();
-  if (platform && !supplied(w, sup.owner, sup.system)) return;
+  if (platform && !w.supplied(sup.owner, sup.system)) return;
   if (in_nebula(w, sup, NebulaKind::Cold)) return;
   if (sup.system >= w.grids.size()) return;
 
@@ -240,7 +230,7 @@ void refill_supplier(World& w, Entity& e, Fixed store) {
     if (!pd.is_platform() || !is_supplier(pd) || !within(p.pos, e.pos, pd.resupply_radius)) {
       continue;
     }
-    if (supplied(w, e.owner, e.system)) e.supply = std::min(e.supply + kPlatformRefill, store);
+    if (w.supplied(e.owner, e.system)) e.supply = std::min(e.supply + kPlatformRefill, store);
     return;
   }
 }

@@ -2,6 +2,7 @@
 #include "qv_sim/tech.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +44,17 @@ constexpr std::uint32_t kOverchargeTicks = 160;
 constexpr std::uint32_t kStasisTicks = 120;
 constexpr std::int64_t kNovaDamage = 120;
 
+// The first level's price of each line, in ResearchKind order.
+constexpr std::array<ResearchPrice, kResearchKinds> kResearchBasePrice = {{
+    {150, 150, 0},    // Weapons
+    {150, 150, 0},    // Hull Plating
+    {100, 200, 0},    // Shields
+    {120, 100, 0},    // Engines
+    {100, 150, 0},    // Supply Efficiency
+    {120, 100, 0},    // Sensors
+    {100, 100, 100},  // Boarding
+}};
+
 const Entity& at(const World& world, std::uint32_t slot) {
   if (slot >= world.entities.size()) {
     std::fprintf(stderr, "qv::tech: slot %u is beyond the %zu entity slots\n", slot,
@@ -54,11 +66,6 @@ const Entity& at(const World& world, std::uint32_t slot) {
 
 std::int64_t level_of(const World& world, std::uint8_t player, ResearchKind kind) {
   return level(world, player, kind);
-}
-
-bool within(Vec2 a, Vec2 b, Fixed radius) {
-  const U128 r = static_cast<U128>(static_cast<I128>(radius.raw) * radius.raw);
-  return distance_squared(a, b) <= r;
 }
 
 bool is_synod(const World& world, const UnitDef& def) {
@@ -158,6 +165,13 @@ bool may_board(const World& world, std::uint8_t player, std::uint32_t target_slo
   if (def.armour_class == ArmourClass::Heavy) return b >= 2;
   if (def.armour_class == ArmourClass::Medium) return b >= 1;
   return true;
+}
+
+ResearchPrice research_price(std::uint8_t kind, std::uint8_t level) {
+  if (kind >= kResearchBasePrice.size()) return {};
+  const ResearchPrice& base = kResearchBasePrice[kind];
+  const std::uint64_t n = std::uint64_t{level} + 1;
+  return {base.ore * n, base.gas * n, base.crew * n};
 }
 
 ResearchPick weakest_research(const World& world, std::uint8_t player,

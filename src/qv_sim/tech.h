@@ -24,6 +24,18 @@ struct ResearchPick {
 // The player's level in that line; 0 for a player or line this world does not have.
 std::uint8_t level(const World& world, std::uint8_t player, ResearchKind kind);
 
+// A research price in whole ore, gas and crew.
+struct ResearchPrice {
+  std::uint64_t ore = 0;
+  std::uint64_t gas = 0;
+  std::uint64_t crew = 0;
+  friend bool operator==(const ResearchPrice&, const ResearchPrice&) = default;
+};
+
+// What the level after `level` in line `kind` costs: the line's base price times (level + 1).
+// Every player, human or computer, pays this; nothing for a line beyond the seven.
+ResearchPrice research_price(std::uint8_t kind, std::uint8_t level);
+
 // True when the entity carries an admiral or stands within 3500 m of one of its owner's.
 bool in_admiral_aura(const World& world, std::uint32_t slot);
 // Factor on every shot of the entity and on its Nova Burst: Weapons, veterancy, admiral.

@@ -11,10 +11,6 @@ const Fixed kShroudReach = Fixed::from_int(5000);
 // An eye this close to an entity's hull sees it even under a shroud.
 const Fixed kCloseMargin = Fixed::from_int(1200);
 
-bool within(Vec2 a, Vec2 b, Fixed r) {
-  return distance_squared(a, b) <= static_cast<U128>(static_cast<I128>(r.raw) * r.raw);
-}
-
 struct Shroud {
   Vec2 pos;
   std::uint16_t system = 0;

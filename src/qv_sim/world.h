@@ -316,6 +316,11 @@ struct World {
   void update_supply();
   void remove_with_refund(std::uint32_t slot, Fixed fraction);
   bool player_may_build(std::uint8_t player, std::uint8_t category) const;
+  // Whether the system lies in the player's supply network; false for an unknown player or system.
+  bool supplied(std::uint8_t player, std::uint16_t system) const {
+    return player < players.size() && system < players[player].supplied.size() &&
+           players[player].supplied[system];
+  }
 
   // --- commands and the tick -------------------------------------------------------------------
   void apply(const Command& command);

@@ -10,12 +10,6 @@ namespace {
 
 bool starts_with(std::string_view key, std::string_view prefix) { return key.starts_with(prefix); }
 
-bool is_warship(std::uint8_t category) {
-  return category == UnitCategory::Light || category == UnitCategory::Line ||
-         category == UnitCategory::Heavy || category == UnitCategory::Capital ||
-         category == UnitCategory::Unique;
-}
-
 // Keys that look at the map under fog of war.
 bool wants_fog(std::string_view key) {
   return starts_with(key, "fog") || starts_with(key, "play") || starts_with(key, "cursor") ||
@@ -62,7 +56,7 @@ void after_set_up(AppState& app, std::string_view key, std::uint32_t ticks, floa
     // The camera finds the fight: the first warship with a target, else the first own unit.
     const Entity* focus = nullptr;
     for (const Entity& e : w.entities) {
-      if (e.alive && e.target && is_warship(w.def_of(e).category)) {
+      if (e.alive && e.target && unit_category::is_warship(w.def_of(e).category)) {
         focus = &e;
         break;
       }

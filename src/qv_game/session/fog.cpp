@@ -27,14 +27,9 @@ std::int64_t axis_cell(float v, float half_extent) {
       std::floor((v + half_extent) / (2.0f * half_extent) * static_cast<float>(kFogSide)));
 }
 
-bool within_squared(Vec2 a, Vec2 b, std::int64_t metres_limit) {
-  const I128 r = static_cast<I128>(Fixed::from_int(metres_limit).raw);
-  return distance_squared(a, b) <= static_cast<U128>(r * r);
-}
-
 bool under_enemy_shroud(std::span<const ShroudSpot> shrouds, std::uint16_t system, Vec2 cell) {
   return std::any_of(shrouds.begin(), shrouds.end(), [&](const ShroudSpot& s) {
-    return s.system == system && within_squared(cell, s.pos, kShroudCoverMetres);
+    return s.system == system && within(cell, s.pos, Fixed::from_int(kShroudCoverMetres));
   });
 }
 

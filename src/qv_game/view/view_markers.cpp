@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxDashes = 400;
 
-bool is_platform_category(std::uint8_t category) { return category >= 10 && category <= 21; }
-
 glm::vec3 xyz(const Vec4f& c) { return {c[0], c[1], c[2]}; }
 
 // A ring-piece matrix: the piece's 7.5-degree arc at radius 24 turned to angle a, scaled to
@@ -170,7 +168,7 @@ void selection_paths(const Session& s, SceneFrame& f, float alpha) {
   for (EntityId id : s.selection) {
     const Entity* e = w.entity(id);
     if (e == nullptr || e->owner != s.local_player) continue;
-    if (!is_platform_category(w.def_of(*e).category) || !e->rally) continue;
+    if (!unit_category::is_platform(w.def_of(*e).category) || !e->rally) continue;
     const RallyPoint& rally = *e->rally;
     const bool here = e->system == s.viewed_system;
     if (rally.system == s.viewed_system) {
@@ -201,7 +199,7 @@ void selection_paths(const Session& s, SceneFrame& f, float alpha) {
   for (EntityId id : s.selection) {
     const Entity* e = w.entity(id);
     if (e == nullptr || e->owner != s.local_player || e->system != s.viewed_system) continue;
-    if (is_platform_category(w.def_of(*e).category)) continue;
+    if (unit_category::is_platform(w.def_of(*e).category)) continue;
     // A target counts when it resolves here and is the player's own or in sight.
     const auto target_at = [&](EntityId t) -> std::optional<glm::vec3> {
       const Entity* te = w.entity(t);

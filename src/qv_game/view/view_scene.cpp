@@ -42,8 +42,6 @@ using namespace draw;
 // A jump or a teleport farther than this never slides across the map.
 constexpr float kMaxSlide = 20.0f;
 
-bool is_platform_category(std::uint8_t category) { return category >= 10 && category <= 21; }
-
 bool contains(const std::vector<EntityId>& ids, EntityId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -132,7 +130,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     if (!e.alive || e.system != s.viewed_system || e.jump_timer != 0) continue;
     if (slot >= s.visible.size() || s.visible[slot] != 1) continue;
     const UnitDef& def = w.def_of(e);
-    const bool platform = is_platform_category(def.category);
+    const bool platform = unit_category::is_platform(def.category);
     const DrawnPose pose = drawn_pose(s, slot, alpha);
     const float h = unit_height(platform, slot, s.clock);
     const glm::vec3 p(pose.pos.x, h, pose.pos.z);
