@@ -1,22 +1,15 @@
-// Command-line parsing shared by the developer tools: "--flag value" pairs of bounded numbers.
+// Command-line parsing shared by the developer tools: "--flag value" pairs of bounded whole
+// numbers, in the syntax of qv_math/parse_number.h.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
-namespace qv::cli {
+#include "qv_math/parse_number.h"
 
-// Whole-string decimal parse into T within [0, max]; nothing else is accepted.
-template <typename T>
-bool parse(std::string_view text, T max, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > max) return false;
-  out = value;
-  return true;
-}
+namespace qv::cli {
 
 // Whether a command-line word is meant as a flag ("--help", "-h", "--units"), so that a tool
 // does not take a flag it does not know for a file name.
@@ -37,7 +30,9 @@ inline bool parse_flags(int argc, char** argv, std::span<const NumberFlag> flags
     bool known = false;
     for (const NumberFlag& f : flags) {
       if (f.name != name) continue;
-      if (!parse(argv[i + 1], f.max, *f.value)) return false;
+      const std::optional<std::uint64_t> value = parse_uint(argv[i + 1], f.max);
+      if (!value) return false;
+      *f.value = *value;
       known = true;
     }
     if (!known) return false;

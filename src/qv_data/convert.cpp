@@ -14,7 +14,6 @@ namespace qv::data {
 
 namespace {
 
-constexpr double kTicksPerSecond = 20.0;
 // Shields above this would make units nearly immortal; 0.6 in Fixed, rounded.
 constexpr double kMaxShield = 0.6;
 constexpr std::int64_t kMaxShieldRaw = 39322;

@@ -4,18 +4,11 @@
 #include <fmt/format.h>
 
 #include "qv_data/cast.h"
+#include "qv_math/fnv1a.h"
 
 namespace qv::cast {
 
 namespace {
-
-std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
-  for (char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
 
 struct MoodRow {
   std::string_view fragment;

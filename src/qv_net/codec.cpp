@@ -1,7 +1,9 @@
-// Codec primitives: little-endian writers, the bounds-guarded Reader and lossy UTF-8 decoding.
+// Codec primitives: little-endian writers and the bounds-guarded Reader.
 #include "qv_net/codec.h"
 
 #include <algorithm>
+
+#include "qv_math/utf8.h"
 
 namespace qv {
 
@@ -26,14 +28,6 @@ void write_le(codec::Bytes& out, T v) {
   }
 }
 
-bool continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-void append_utf8(std::string& out, std::span<const std::uint8_t> bytes) {
-  out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 }  // namespace
 
 std::optional<std::uint8_t> Reader::u8() { return read_le<std::uint8_t>(data, pos); }
@@ -53,7 +47,7 @@ std::optional<std::string> Reader::string() {
   if (!n || remaining() < *n) return std::nullopt;
   const auto bytes = data.subspan(pos, *n);
   pos += *n;
-  return codec::utf8_lossy(bytes);
+  return utf8_lossy({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 namespace codec {
@@ -67,56 +61,6 @@ void put_str(Bytes& out, std::string_view text) {
   const std::size_t n = std::min(text.size(), kMaxStringBytes);
   put_u16(out, static_cast<std::uint16_t>(n));
   out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-// The "maximal subpart" rule of Unicode (chapter 3, U+FFFD substitution): a lead byte followed by
-// a valid but unfinished prefix is one replacement; the byte that broke it starts afresh.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    // Sequence length and the allowed range of the second byte, which excludes overlong forms,
-    // surrogates and code points above U+10FFFF.
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b == 0xE0) {
-      len = 3, lo = 0xA0;
-    } else if (b == 0xED) {
-      len = 3, hi = 0x9F;
-    } else if (b >= 0xE1 && b <= 0xEF) {
-      len = 3;
-    } else if (b == 0xF0) {
-      len = 4, lo = 0x90;
-    } else if (b == 0xF4) {
-      len = 4, hi = 0x8F;
-    } else if (b >= 0xF1 && b <= 0xF3) {
-      len = 4;
-    }
-    std::size_t good = len == 0 ? 0 : 1;  // bytes of a valid prefix so far
-    while (good > 0 && good < len && i + good < bytes.size()) {
-      const std::uint8_t c = bytes[i + good];
-      const bool ok = good == 1 ? (c >= lo && c <= hi) : continuation(c);
-      if (!ok) break;
-      ++good;
-    }
-    if (len != 0 && good == len) {
-      append_utf8(out, bytes.subspan(i, len));
-      i += len;
-    } else {
-      out.append(kReplacement);
-      i += std::max<std::size_t>(good, 1);
-    }
-  }
-  return out;
 }
 
 }  // namespace codec

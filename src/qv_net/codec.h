@@ -59,9 +59,6 @@ void put_u32(Bytes& out, std::uint32_t v);  // also i32 by bit pattern
 void put_u64(Bytes& out, std::uint64_t v);  // also i64 and Fixed by bit pattern
 void put_str(Bytes& out, std::string_view text);
 
-// Valid UTF-8 copied unchanged; each maximal invalid subsequence becomes one U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 // The tag a kind travels under. Kinds 0-11 keep their CommandKind position; the later ones were
 // renumbered when the wire format was fixed, so the two numberings must never be confused.
 std::uint8_t wire_tag(const CommandKind& kind);

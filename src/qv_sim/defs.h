@@ -22,6 +22,11 @@
 
 namespace qv {
 
+// The simulation's clock: 20 ticks per game second, 0.05 s a tick. Every per-tick rate of a
+// definition, every schedule the rules give in seconds and every presentation timing derive
+// from this one number.
+inline constexpr std::uint32_t kTicksPerSecond = 20;
+
 // The 23 unit categories. Hub to Shroud (10 to 21) are platforms.
 enum class UnitCategory : std::uint8_t {
   Builder = 0,

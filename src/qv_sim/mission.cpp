@@ -44,7 +44,7 @@ bool has_members(const MissionState& st, std::uint8_t tag) {
 std::uint8_t category_of(const World& w, const Entity& e) { return w.def_of(e).category; }
 
 bool eval(const World& w, const cond::Elapsed& c, const MissionState&) {
-  return w.tick / 20 >= c.seconds;
+  return w.tick / kTicksPerSecond >= c.seconds;
 }
 
 bool eval(const World& w, const cond::NoBase& c, const MissionState&) {
@@ -81,7 +81,7 @@ bool eval(const World& w, const cond::GroupAliveFor& c, const MissionState& st) 
   for (const GroupMember& m : st.groups) {
     if (m.tag == c.tag) earliest = std::min(earliest, m.spawn_tick);
   }
-  const std::uint64_t needed = std::uint64_t{20} * c.seconds;
+  const std::uint64_t needed = std::uint64_t{kTicksPerSecond} * c.seconds;
   return w.tick >= earliest && w.tick - earliest >= needed;
 }
 

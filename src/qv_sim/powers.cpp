@@ -163,7 +163,7 @@ void call(World& world, std::uint8_t player, std::uint8_t slot, std::uint16_t sy
   if (needs_system(power.kind) && system >= world.map.systems.size()) return;
   if (!start(world, player, power, system, Vec2{x, y}, units)) return;
   world.players[player].powers[slot].ready =
-      world.tick + 20 * std::uint64_t{cooldown_secs(power.kind, power.level)};
+      world.tick + kTicksPerSecond * std::uint64_t{cooldown_secs(power.kind, power.level)};
 }
 
 std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, std::uint8_t level,

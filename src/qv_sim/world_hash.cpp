@@ -4,22 +4,13 @@
 // every live entity's identity, place and condition, every player's research and resources, and
 // the number of shots in flight. Velocities, orders, timers and the rest are left out on purpose:
 // any divergence there reaches a hashed value within a few ticks.
+#include "qv_math/fnv1a.h"
 #include "qv_sim/world.h"
 
 namespace qv {
 
 namespace {
-struct Fnv1a {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-
-  void word(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001b3ULL;
-    }
-  }
-  void fixed(Fixed v) { word(static_cast<std::uint64_t>(v.raw)); }
-};
+void fixed(Fnv1a& f, Fixed v) { f.word(static_cast<std::uint64_t>(v.raw)); }
 }  // namespace
 
 std::uint64_t World::state_hash() const {
@@ -31,21 +22,21 @@ std::uint64_t World::state_hash() const {
     if (!e.alive) continue;
     f.word(e.id.index);
     f.word(e.def);
-    f.fixed(e.pos.x);
-    f.fixed(e.pos.y);
-    f.fixed(e.hull);
-    f.fixed(e.supply);
+    fixed(f, e.pos.x);
+    fixed(f, e.pos.y);
+    fixed(f, e.hull);
+    fixed(f, e.supply);
     f.word(e.facing);
     f.word(e.owner);
   }
   for (const Player& p : players) {
     for (const std::uint8_t level : p.research) f.word(level);
-    f.fixed(p.ore);
-    f.fixed(p.gas);
-    f.fixed(p.crew);
+    fixed(f, p.ore);
+    fixed(f, p.gas);
+    fixed(f, p.crew);
   }
   f.word(projectiles.size());
-  return f.h;
+  return f.hash;
 }
 
 }  // namespace qv

@@ -31,16 +31,21 @@ class Env {
   std::vector<const char*> names_;
 };
 
-// Runs frames with real time passing until the mixer is empty.
-bool play_out(TestSound& t, std::chrono::milliseconds limit) {
+// Runs frames with real time passing until the mixer is empty, and fails once the mixer's own
+// clock has run `budget` of sound without getting there. A starved device thread on a busy
+// machine only makes this slower, never wrong; the wall clock only ends the wait for a device
+// that stopped consuming altogether.
+bool play_out(TestSound& t, double budget_seconds) {
+  const double start = t->mixer().seconds_run();
   auto last = std::chrono::steady_clock::now();
-  const auto end = last + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto give_up = last + 120s;
+  while (std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(10ms);
     const auto now = std::chrono::steady_clock::now();
     t->update(std::chrono::duration<float>(now - last).count());
     last = now;
     if (t->mixer().sounds().empty()) return true;
+    if (t->mixer().seconds_run() - start > budget_seconds) return false;
   }
   return false;
 }
@@ -59,7 +64,7 @@ TEST(AudioDevice, DummyDeviceConsumesSoundsInRealTime) {
   t->play_music("frontier");  // the bed, looping, on its own thread
   ASSERT_TRUE(t.settle([&] { return !t->music_pending(); }));
   t->stop_music();
-  EXPECT_TRUE(play_out(t, 5000ms));
+  EXPECT_TRUE(play_out(t, 5.0));
 }
 
 TEST(AudioDevice, FallsBackToTheDummyDevice) {
@@ -81,7 +86,7 @@ TEST(AudioDevice, DiskRecordingHoldsTheMixedEffect) {
   ASSERT_TRUE(probe->output().stream_info());
   ASSERT_EQ(probe->output().stream_info()->driver, "disk");
   probe->play_effect(8, 1.0f);  // 0.9 s two-tone chime
-  EXPECT_TRUE(play_out(probe, 10000ms));
+  EXPECT_TRUE(play_out(probe, 10.0));
   probe.system.reset();  // closes the device and its file
 
   const auto bytes = qv::test::read_bytes(file);

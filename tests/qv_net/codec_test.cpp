@@ -124,30 +124,12 @@ TEST(CodecStrings, CountBeyondTheDataIsAbsent) {
   EXPECT_FALSE(h.string());  // not even the count
 }
 
-// Each maximal invalid subsequence becomes one U+FFFD; valid text passes unchanged.
-TEST(CodecStrings, LossyUtf8Decoding) {
-  const std::string R = "\uFFFD";
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {"plain ASCII", "plain ASCII"},
-      {"\xFF", R},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80", "caf\u00E9 \u20AC \U0001F680"},
-      {"a\xE2\x82" "b", "a" + R + "b"},      // truncated 3-byte sequence is one replacement
-      {"\xE2\x82", R},                       // ... also at the very end
-      {"\xF0\x9F\x9A", R},                   // truncated 4-byte sequence
-      {"\xC0\xAF", R + R},                   // overlong: neither byte can start a character
-      {"\xE0\x80\x80", R + R + R},           // overlong 3-byte form
-      {"\xED\xA0\x80", R + R + R},           // surrogate
-      {"\xF4\x90\x80\x80", R + R + R + R},   // beyond U+10FFFF
-      {"\x80\xBF", R + R},                   // lone continuation bytes
-      {"\xC3" "A", R + "A"},                 // the breaking byte starts afresh
-      {std::string("\0x", 2), std::string("\0x", 2)},
-  };
-  for (const auto& c : cases) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(c.in.data());
-    EXPECT_EQ(codec::utf8_lossy({p, c.in.size()}), c.out) << c.in;
-  }
+// Strings arrive repaired: each malformed piece of a peer's bytes becomes one U+FFFD (the whole
+// table of malformed shapes is the UTF-8 helper's own test).
+TEST(CodecStrings, InvalidUtf8IsRepaired) {
+  const Bytes b{6, 0, 'a', 0xE2, 0x82, 'b', 0xC0, 0xAF};
+  Reader r = reader_of(b);
+  EXPECT_EQ(r.string(), "a\uFFFDb\uFFFD\uFFFD");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "qv_math/fnv1a.h"
+
 namespace {
 
 using qv::Fixed;
@@ -439,13 +441,8 @@ TEST(StartPoint, GeneratedStartsSitByTheKindZeroPlanet) {
 
 // FNV-1a over every field of a map, as little-endian 64-bit words (floats by their bit patterns).
 std::uint64_t digest(const qv::Map& m) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  const auto word = [&h](std::uint64_t w) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (w >> (8 * i)) & 0xFF;
-      h *= 0x100000001b3ULL;
-    }
-  };
+  qv::Fnv1a h;
+  const auto word = [&h](std::uint64_t w) { h.word(w); };
   const auto fixed = [&](Fixed f) { word(static_cast<std::uint64_t>(f.raw)); };
   const auto vec = [&](Vec2 v) { fixed(v.x); fixed(v.y); };
   const auto text = [&](const std::string& s) {
@@ -498,7 +495,7 @@ std::uint64_t digest(const qv::Map& m) {
     word(st.system);
     vec(st.pos);
   }
-  return h;
+  return h.hash;
 }
 
 TEST(MapGolden, SeedOneTwoPlayersFourSystems) {

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,51 +12,11 @@
 #include "qv_game/app/app.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/app/voice_tools.h"
+#include "qv_math/parse_number.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {
 namespace {
-
-bool equals_folded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == y;
-         });
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits from `i` on; returns how many.
-std::size_t digits(std::string_view t, std::size_t i) {
-  std::size_t n = 0;
-  while (i + n < t.size() && is_digit(t[i + n])) ++n;
-  return n;
-}
-
-bool is_decimal(std::string_view t) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  const std::string_view word = t.substr(i);
-  if (equals_folded(word, "inf") || equals_folded(word, "infinity") || equals_folded(word, "nan")) {
-    return true;
-  }
-  const std::size_t whole = digits(t, i);
-  i += whole;
-  std::size_t fraction = 0;
-  if (i < t.size() && t[i] == '.') {
-    fraction = digits(t, i + 1);
-    i += 1 + fraction;
-  }
-  if (whole + fraction == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const std::size_t exponent = digits(t, i);
-    if (exponent == 0) return false;
-    i += exponent;
-  }
-  return i == t.size();
-}
 
 template <typename T>
 T value_or(std::span<const std::string> args, std::string_view flag, std::string_view fallback,
@@ -97,23 +56,12 @@ bool has_flag(std::span<const std::string> args, std::string_view flag) {
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xffffffffull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  const std::optional<std::uint64_t> v = parse_uint(text, 0xFFFFFFFFu);
+  if (!v) return std::nullopt;
+  return static_cast<std::uint32_t>(*v);
 }
 
-std::optional<float> parse_f32(std::string_view text) {
-  if (!is_decimal(text)) return std::nullopt;
-  // The text is plain decimal by now, so strtof (in the C locale) reads exactly it.
-  const std::string copy(text);
-  return std::strtof(copy.c_str(), nullptr);
-}
+std::optional<float> parse_f32(std::string_view text) { return parse_float(text); }
 
 int cli_main(std::span<const std::string> args) {
   if (has_flag(args, "--export-voice")) {

@@ -16,10 +16,10 @@ std::optional<std::string> option_value(std::span<const std::string> args, std::
                                         std::size_t offset = 1);
 bool has_flag(std::span<const std::string> args, std::string_view flag);
 
-// An optional single "+" and then only ASCII digits, at most 4294967295.
+// The command line's numbers, in the syntax of qv_math/parse_number.h: an optional single "+"
+// and then only ASCII digits, at most 4294967295; and decimal notation with optional sign,
+// fraction and exponent, or inf / infinity / nan, rounded to the nearest float.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
-// Decimal notation with optional sign, fraction and exponent, or inf / infinity / nan in any
-// letter case; nothing else, not even surrounding spaces. Rounded to the nearest float.
 std::optional<float> parse_f32(std::string_view text);
 
 // Runs the first tool whose flag is present (--export-voice, --say, --export-words, --shot,

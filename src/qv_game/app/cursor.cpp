@@ -7,6 +7,7 @@
 #include "qv_gfx/ui/icons.h"
 #include "qv_gfx/ui/raster.h"
 #include "qv_math/convert.h"
+#include "qv_math/fnv1a.h"
 
 namespace qv::app {
 namespace {
@@ -18,15 +19,6 @@ std::uint64_t level(float component) {
   return saturate_cast<std::uint64_t>(std::trunc(31.0 * std::clamp(component, 0.0f, 1.0f)));
 }
 
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 }  // namespace
 
 float cursor_step(float scale) { return std::round(8.0f * scale) / 8.0f; }
@@ -34,7 +26,7 @@ float cursor_step(float scale) { return std::round(8.0f * scale) / 8.0f; }
 std::uint64_t cursor_hash(const CursorSpec& spec, float s) {
   const std::uint64_t eighths = saturate_cast<std::uint64_t>(8.0 * s);
   if (spec.shape == kPointer) return eighths * 256 + 1;
-  const std::uint64_t h = fnv1a(ui::icon_name(static_cast<Icon>(spec.shape)));
+  const std::uint64_t h = fnv1a64(ui::icon_name(static_cast<Icon>(spec.shape)));
   return h ^ (eighths << 17 | level(spec.colour[2]) << 11 | level(spec.colour[1]) << 6 |
               level(spec.colour[0]) << 1);
 }

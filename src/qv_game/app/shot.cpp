@@ -43,7 +43,8 @@ void strip(SceneFrame& scene) {
 }  // namespace
 
 std::uint32_t shot_ticks(float seconds) {
-  return std::min(saturate_cast<std::uint32_t>(static_cast<double>(seconds) * 20.0), kMaxShotTicks);
+  return std::min(saturate_cast<std::uint32_t>(static_cast<double>(seconds) * kTicksPerSecond),
+                  kMaxShotTicks);
 }
 
 files::WriteResult write_png(const std::string& path, const ShotImage& image) {

@@ -90,6 +90,7 @@ void Mixer::advance(std::size_t frames, double device_rate) {
 
 void Mixer::render(float* out, std::size_t frames, unsigned channels, double device_rate) {
   if (!(device_rate > 0.0)) device_rate = 48000.0;
+  seconds_run_ += static_cast<double>(frames) / device_rate;
   // Any listed voice ducks the music, also one that is fading out, until it is removed.
   const bool voice_listed = std::any_of(sounds_.begin(), sounds_.end(),
                                         [](const ActiveSound& s) { return s.bus == Bus::Voices; });
@@ -142,6 +143,11 @@ void Mixer::remove_finished() {
 std::vector<ActiveSound> Mixer::sounds() const {
   std::lock_guard guard(lock_);
   return sounds_;
+}
+
+double Mixer::seconds_run() const {
+  std::lock_guard guard(lock_);
+  return seconds_run_;
 }
 
 float Mixer::duck_gain() const {

@@ -64,6 +64,9 @@ class Mixer {
 
   // Copies of the state, for the sound system's bookkeeping and for inspection.
   std::vector<ActiveSound> sounds() const;
+  // The mixer's own clock: seconds of sound it has run through, mixed or advanced. Unlike the
+  // wall clock it moves only as fast as a device (or the silent stand-in) consumes sound.
+  double seconds_run() const;
   float duck_gain() const;
   float bus_volume(Bus bus) const;
 
@@ -75,6 +78,7 @@ class Mixer {
   std::vector<ActiveSound> sounds_;
   std::array<float, kBusCount> bus_volume_{1.0f, 1.0f, 0.55f};
   float duck_gain_ = 1.0f;
+  double seconds_run_ = 0.0;
   std::uint32_t next_id_ = 1;
 };
 

@@ -1,19 +1,16 @@
-// UTF-8 text helpers for the small text files the sound system reads (mouth.txt, settings.cfg).
+// Text helpers for the small files the sound system reads (mouth.txt, settings.cfg): Unicode
+// white space, trimming and line splitting over the shared UTF-8 decoding.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-namespace qv::audio {
+#include "qv_math/utf8.h"
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view text);
+namespace qv::audio {
 
 // Whether a code point has the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
-
-// The code point that starts at byte `at` of valid UTF-8 text; `at` moves past it.
-char32_t next_code_point(std::string_view text, std::size_t& at);
 
 // The text without leading and trailing Unicode white space; `text` must be valid UTF-8.
 std::string_view trim_space(std::string_view text);

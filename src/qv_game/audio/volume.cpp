@@ -4,14 +4,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "qv_game/audio/text_utf8.h"
+#include "qv_math/parse_number.h"
 #include "qv_game/play/settings_file.h"
 #include "qv_math/safe_file.h"
 
@@ -20,29 +19,8 @@ namespace {
 
 constexpr std::string_view kKey = "volumes=";
 
-std::optional<float> parse_number(std::string_view piece) {
-  // A leading "+" counts like "-" does; from_chars only knows the latter.
-  if (piece.starts_with('+')) {
-    piece.remove_prefix(1);
-    if (piece.starts_with('+') || piece.starts_with('-')) return std::nullopt;
-  }
-  if (piece.empty()) return std::nullopt;
-  float value = 0.0f;
-  const char* last = piece.data() + piece.size();
-  const auto [end, ec] = std::from_chars(piece.data(), last, value);
-  if (end != last) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too small rounds to zero and too large to infinity; clamping then does the rest.
-    const std::size_t e = piece.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos && piece.substr(e + 1).starts_with('-');
-    if (tiny) return 0.0f;
-    return piece.starts_with('-') ? -INFINITY : INFINITY;
-  }
-  if (ec != std::errc{}) return std::nullopt;
-  return value;
-}
-
-float clamp_level(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+// NaN and negative zero read as silence too, so a saved file never says "-0.00".
+float clamp_level(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 }  // namespace
 
@@ -57,7 +35,7 @@ Volumes load_volumes(const std::filesystem::path& file) {
     std::string_view rest = trim_space(line.substr(kKey.size()));
     for (;;) {
       const std::size_t comma = rest.find(',');
-      if (auto n = parse_number(trim_space(rest.substr(0, comma)))) numbers.push_back(*n);
+      if (auto n = parse_float(trim_space(rest.substr(0, comma)))) numbers.push_back(*n);
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }

@@ -71,7 +71,8 @@ void shot(Session& s, const event::WeaponFired& e) {
     default:
       return;  // no such projectile
   }
-  const float flight = static_cast<float>(std::max<std::uint32_t>(e.flight_ticks, 1)) * 0.05f;
+  const float flight =
+      static_cast<float>(std::max<std::uint32_t>(e.flight_ticks, 1)) * kTickSeconds;
   add(s, fx::Shot{e.projectile, from, to, colour}, from, 0.0f, std::max(flight, 0.06f), seed,
       e.system);
   add(s, fx::Flash{0.35f, colour}, from, 0.0f, 0.08f, seed, e.system);

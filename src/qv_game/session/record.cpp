@@ -223,7 +223,7 @@ std::optional<GameRecord> decode(std::span<const std::uint8_t> bytes) {
 
 std::string list_label(const GameRecord& record) {
   return fmt::format("{}  ({:02}:{:02})", record.label, record.ticks / 1200,
-                     record.ticks / 20 % 60);
+                     record.ticks / kTicksPerSecond % 60);
 }
 
 }  // namespace qv::record

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "qv_sim/command.h"
+#include "qv_sim/defs.h"
 
 namespace qv {
 
@@ -88,7 +89,7 @@ inline constexpr std::uint8_t kNormalLevel = 1;
 // sign of damage (a player may leave a match running), so only the whole match is bounded: a day
 // of game time, far beyond any match anyone plays. The log's ticks must lie within it too (one
 // damaged entry at tick 2^60 would still be "in order").
-inline constexpr std::uint64_t kMaxTicks = 24 * 3600 * 20;
+inline constexpr std::uint64_t kMaxTicks = 24 * 3600 * kTicksPerSecond;
 // A file larger than this is not read at all: a day-long match with an order list every other
 // tick, each naming a dozen units, stays below it.
 inline constexpr std::uintmax_t kMaxFileBytes = 256u << 20;

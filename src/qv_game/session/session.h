@@ -138,6 +138,9 @@ struct SpeechLookup {
   std::optional<Placement> (*cue_place)(std::uint64_t mission, std::uint16_t cue) = nullptr;
 };
 
+// One simulation tick in seconds, for the clocks and animations that run in real time.
+inline constexpr float kTickSeconds = 1.0f / kTicksPerSecond;
+
 // Outcome values.
 inline constexpr std::uint8_t kOutcomeDefeat = 0;
 inline constexpr std::uint8_t kOutcomeVictory = 1;

@@ -19,7 +19,6 @@
 namespace qv {
 namespace {
 
-constexpr float kTick = 0.05f;
 constexpr int kMaxLocalTicks = 8;
 constexpr std::int64_t kMaxNetTicks = 30;
 // A backlog beyond this many ticks is run down to kCatchUpTarget without waiting for the clock.
@@ -37,12 +36,12 @@ constexpr float kShakeDecay = 6.0f;
 // time owed within this much of a tick counts as the tick, so the step counts come out whole.
 constexpr float kTickSlack = 1e-6f;
 
-bool owes_tick(float accumulator) { return accumulator >= kTick - kTickSlack; }
+bool owes_tick(float accumulator) { return accumulator >= kTickSeconds - kTickSlack; }
 
 // Pays one tick from the accumulator, never leaving it below zero.
-void pay_tick(float& accumulator) { accumulator = std::max(accumulator - kTick, 0.0f); }
+void pay_tick(float& accumulator) { accumulator = std::max(accumulator - kTickSeconds, 0.0f); }
 
-float alpha_of(float accumulator) { return std::clamp(accumulator / kTick, 0.0f, 1.0f); }
+float alpha_of(float accumulator) { return std::clamp(accumulator / kTickSeconds, 0.0f, 1.0f); }
 
 const char* attack_alert(std::uint8_t category) {
   if (category == UnitCategory::Harvester) return "harvester_attack";
@@ -162,7 +161,7 @@ float Session::update_multiplayer(float dt) {
   if (n.turns.empty()) {
     // Starved: wait without running up a debt of time to spend later.
     n.stall += dt;
-    accumulator = std::min(accumulator, kTick);
+    accumulator = std::min(accumulator, kTickSeconds);
     return alpha_of(accumulator);
   }
 

@@ -6,59 +6,19 @@
 
 #include "qv_gfx/ui/ui.h"
 #include "qv_gfx/ui/ui_append.h"
+#include "qv_math/utf8.h"
 
 namespace qv::ui {
 namespace {
 
 using detail::Rgba;
 
-constexpr std::uint32_t kReplacement = 0xFFFD;
-
 // Reads the Unicode scalar value at text[i] and moves i past it. A malformed sequence reads as
 // one U+FFFD per offending byte, so any byte string is drawable.
 std::uint32_t next_codepoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  const std::uint8_t lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  // The lead byte gives the sequence length and the smallest value that needs that many bytes.
-  std::size_t extra = 0;
-  std::uint32_t lowest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    lowest = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  std::uint32_t cp = lead & (0x3Fu >> extra);
-  if (i + extra >= text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const std::uint8_t b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not scalar values.
-  if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += extra + 1;
-  return cp;
+  const Utf8Char c = decode_utf8(text, i);
+  i += c.valid ? c.length : 1;
+  return c.code_point;
 }
 
 float advance_sum(TextSystem& text, std::string_view s, std::uint32_t px, std::uint8_t font,
