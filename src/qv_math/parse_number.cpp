@@ -79,6 +79,19 @@ std::optional<std::uint64_t> parse_uint(std::string_view text, std::uint64_t max
   return value;
 }
 
+std::optional<std::int64_t> parse_int(std::string_view text) {
+  // from_chars takes a "-" but not a "+", and nothing may follow the sign but digits.
+  const bool sign = text.starts_with('+') || text.starts_with('-');
+  const std::string_view digits = sign ? text.substr(1) : text;
+  if (digits.empty() || !is_digit(digits.front())) return std::nullopt;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::int64_t value = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data(), last, value);
+  if (ec != std::errc{} || end != last) return std::nullopt;
+  return value;
+}
+
 std::optional<float> parse_float(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {

@@ -14,6 +14,10 @@ namespace qv {
 std::optional<std::uint64_t> parse_uint(std::string_view text,
                                         std::uint64_t max = std::numeric_limits<std::uint64_t>::max());
 
+// An optional single sign ("+" or "-") and then only ASCII digits, within the range of int64;
+// nothing else.
+std::optional<std::int64_t> parse_int(std::string_view text);
+
 // Decimal notation with an optional sign ("+" or "-"), fraction and exponent, or inf / infinity /
 // nan in any letter case; nothing else, not even surrounding spaces. Rounded to the nearest
 // float: beyond its range to an infinity, below it to a zero of the same sign.

@@ -43,6 +43,32 @@ TEST(ParseNumber, WholeNumbers) {
   for (const auto& c : cases) EXPECT_EQ(parse_uint(c.text, c.max), c.expected) << c.text;
 }
 
+TEST(ParseNumber, SignedWholeNumbers) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    std::string_view text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"0", 0},
+      {"+5", 5},
+      {"-5", -5},
+      {"-0", 0},
+      {"9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"+-5", std::nullopt},
+      {"--5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"5.0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.expected) << c.text;
+}
+
 TEST(ParseNumber, Decimals) {
   const float inf = INFINITY;
   const struct {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "qv_math/fnv1a.h"
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
@@ -212,21 +213,18 @@ TEST(Depots, NearestFollowsSystemChangesAndSlotReuse) {
 }
 
 std::uint64_t fnv_words(std::initializer_list<std::uint64_t> words) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint64_t v : words) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001b3ULL;
-    }
-  }
-  return h;
+  Fnv1a h;
+  for (std::uint64_t v : words) h.word(v);
+  return h.hash;
 }
 
 TEST(StateHash, EmptyWorldAndKnownVector) {
-  // FNV-1a's published vector: the single byte 'a' hashes to 0xaf63dc4c8601ec8c.
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  h = (h ^ 'a') * 0x100000001b3ULL;
-  EXPECT_EQ(h, 0xaf63dc4c8601ec8cULL);
+  // FNV-1a's published vectors, byte-wise and word-wise.
+  EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
+  Fnv1a a;
+  a.byte('a');
+  EXPECT_EQ(a.hash, 0xaf63dc4c8601ec8cULL);
 
   World w = small_world(0);
   w.rng = Pcg32::from_seed(42);

@@ -2,13 +2,13 @@
 #include "qv_game/voice/phonemes.h"
 
 #include <array>
-#include <charconv>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "qv_game/audio/text_utf8.h"
 #include "qv_game/voice/unicode_text.h"
+#include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
 
 namespace qv::voice_engine {
@@ -42,7 +42,7 @@ char32_t last_char(std::string_view utf8) {
   while (at > 0 && (static_cast<unsigned char>(utf8[at - 1]) & 0xC0) == 0x80) --at;
   if (at == 0) return 0;
   --at;
-  return audio::next_code_point(utf8, at);
+  return next_code_point(utf8, at);
 }
 
 const std::string* find(const Lexicon& lexicon, std::string_view key) {
@@ -77,13 +77,13 @@ std::optional<std::string> with_ending(const Lexicon& lexicon, std::string_view 
 }  // namespace
 
 std::optional<std::string> phonemize(const Lexicon& lexicon, std::string_view text) {
-  if (!audio::is_valid_utf8(text)) return std::nullopt;
+  if (!is_valid_utf8(text)) return std::nullopt;
   std::string word;
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
-    const char32_t c = audio::next_code_point(text, at);
+    const char32_t c = next_code_point(text, at);
     if (is_word_char(c)) {
       word.append(text.substr(start, at - start));
       continue;
@@ -173,7 +173,7 @@ Loaded<std::string> read_text_file(const std::filesystem::path& path) {
     return LoadError{fmt::format("{}: {}", path.string(), reason)};
   }
   std::string text(file.text());
-  if (!audio::is_valid_utf8(text)) {
+  if (!is_valid_utf8(text)) {
     return LoadError{fmt::format("{}: stream did not contain valid UTF-8", path.string())};
   }
   return text;
@@ -195,16 +195,10 @@ Vocabulary parse_vocabulary(std::string_view text) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) continue;
     std::size_t at = 0;
-    const char32_t symbol = audio::next_code_point(line, at);
-    const std::string_view field = line.substr(tab + 1);
-    std::string_view digits = field;
-    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
-    const std::string_view id = field.starts_with('+') ? digits : field;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
-    if (ec != std::errc() || end != id.data() + id.size()) continue;  // overflow
-    vocabulary.insert_or_assign(symbol, value);
+    const char32_t symbol = next_code_point(line, at);
+    const std::optional<std::int64_t> value = parse_int(line.substr(tab + 1));
+    if (!value) continue;
+    vocabulary.insert_or_assign(symbol, *value);
   }
   return vocabulary;
 }
@@ -225,7 +219,7 @@ std::vector<std::int64_t> token_ids(const Vocabulary& vocabulary, std::string_vi
   std::vector<std::int64_t> ids;
   std::size_t at = 0;
   while (at < phonemes.size() && ids.size() < kMaxTokens) {
-    const auto it = vocabulary.find(audio::next_code_point(phonemes, at));
+    const auto it = vocabulary.find(next_code_point(phonemes, at));
     if (it != vocabulary.end()) ids.push_back(it->second);
   }
   return ids;
