@@ -10,7 +10,7 @@
 namespace qv {
 
 namespace {
-void fixed(Fnv1a& f, Fixed v) { f.word(static_cast<std::uint64_t>(v.raw)); }
+void add_fixed(Fnv1a& f, Fixed v) { f.word(static_cast<std::uint64_t>(v.raw)); }
 }  // namespace
 
 std::uint64_t World::state_hash() const {
@@ -22,18 +22,18 @@ std::uint64_t World::state_hash() const {
     if (!e.alive) continue;
     f.word(e.id.index);
     f.word(e.def);
-    fixed(f, e.pos.x);
-    fixed(f, e.pos.y);
-    fixed(f, e.hull);
-    fixed(f, e.supply);
+    add_fixed(f, e.pos.x);
+    add_fixed(f, e.pos.y);
+    add_fixed(f, e.hull);
+    add_fixed(f, e.supply);
     f.word(e.facing);
     f.word(e.owner);
   }
   for (const Player& p : players) {
     for (const std::uint8_t level : p.research) f.word(level);
-    fixed(f, p.ore);
-    fixed(f, p.gas);
-    fixed(f, p.crew);
+    add_fixed(f, p.ore);
+    add_fixed(f, p.gas);
+    add_fixed(f, p.crew);
   }
   f.word(projectiles.size());
   return f.hash;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "qv_data/cast.h"
-#include "qv_game/audio/text_utf8.h"
 #include "qv_math/convert.h"
+#include "qv_math/text.h"
 
 namespace qv {
 namespace {

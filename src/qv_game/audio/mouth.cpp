@@ -5,8 +5,8 @@
 #include <string>
 
 #include "qv_game/audio/clip.h"
-#include "qv_game/audio/text_utf8.h"
 #include "qv_math/convert.h"
+#include "qv_math/text.h"
 
 namespace qv {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_math/parse_number.h"
 #include "qv_game/play/settings_file.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 
 namespace qv::audio {
 namespace {

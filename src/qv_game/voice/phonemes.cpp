@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_game/voice/unicode_text.h"
 #include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 
 namespace qv::voice_engine {
 namespace {
@@ -95,7 +95,7 @@ std::optional<std::string> phonemize(const Lexicon& lexicon, std::string_view te
     }
   }
   if (!word_phonemes(lexicon, word, out)) return std::nullopt;
-  return std::string(audio::trim_space(out));
+  return std::string(trim_space(out));
 }
 
 bool word_phonemes(const Lexicon& lexicon, std::string& word, std::string& output) {
@@ -181,7 +181,7 @@ Loaded<std::string> read_text_file(const std::filesystem::path& path) {
 
 Lexicon parse_lexicon(std::string_view text) {
   Lexicon lexicon;
-  for (std::string_view line : audio::split_lines(text)) {
+  for (std::string_view line : split_lines(text)) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     lexicon.insert_or_assign(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
@@ -191,7 +191,7 @@ Lexicon parse_lexicon(std::string_view text) {
 
 Vocabulary parse_vocabulary(std::string_view text) {
   Vocabulary vocabulary;
-  for (std::string_view line : audio::split_lines(text)) {
+  for (std::string_view line : split_lines(text)) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) continue;
     std::size_t at = 0;

@@ -1,7 +1,7 @@
 // Unicode white space, trimming and line splitting.
-#include "qv_game/audio/text_utf8.h"
+#include "qv_math/text.h"
 
-namespace qv::audio {
+namespace qv {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -51,4 +51,4 @@ std::vector<std::string_view> split_lines(std::string_view s) {
   return lines;
 }
 
-}  // namespace qv::audio
+}  // namespace qv

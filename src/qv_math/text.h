@@ -1,5 +1,5 @@
-// Text helpers for the small files the sound system reads (mouth.txt, settings.cfg): Unicode
-// white space, trimming and line splitting over the shared UTF-8 decoding.
+// Plain-text helpers for the small files the game reads (settings.cfg, mouth.txt, word lists):
+// Unicode white space, trimming and line splitting over the shared UTF-8 decoding.
 #pragma once
 
 #include <string_view>
@@ -7,7 +7,7 @@
 
 #include "qv_math/utf8.h"
 
-namespace qv::audio {
+namespace qv {
 
 // Whether a code point has the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
@@ -23,4 +23,4 @@ std::vector<std::string_view> split_space(std::string_view text);
 // never grows the file by a blank line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-}  // namespace qv::audio
+}  // namespace qv
