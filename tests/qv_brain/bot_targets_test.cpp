@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "bot_fixtures.h"
+#include "qv_sim/tech.h"
 
 namespace qv {
 namespace {
@@ -137,6 +138,31 @@ TEST(BotTargets, ResearchChoiceTakesTheLowestAffordableLevel) {
     w.players[0].research = c.levels;
     set_resources(w, 0, c.ore, c.gas, 0);
     EXPECT_EQ(bot::research_choice(w, 0), c.expected) << int(c.levels[0]) << " " << c.ore;
+  }
+}
+
+// The bot's affordability check is the price table the Research command charges: a line alone at
+// the lowest level is chosen with exactly its price, and not with one raw unit less of any part.
+TEST(BotTargets, ResearchChoicePaysWhatTheResearchTableAsks) {
+  World w = bot_world();
+  using R = ResearchKind;
+  for (const R kind : {R::Weapons, R::HullPlating, R::SupplyEfficiency, R::Shields, R::Engines,
+                       R::Sensors}) {
+    for (const std::uint8_t level : {0, 2}) {
+      const auto k = static_cast<std::uint8_t>(kind);
+      const tech::ResearchPrice price = tech::research_price(k, level);
+      w.players[0].research.fill(9);  // every other line dearer than this one
+      w.players[0].research[k] = level;
+      for (const int short_of : {-1, 0, 1}) {  // none, ore, gas
+        const Fixed raw = Fixed::from_raw(1);
+        set_resources(w, 0, static_cast<std::int64_t>(price.ore),
+                      static_cast<std::int64_t>(price.gas), static_cast<std::int64_t>(price.crew));
+        if (short_of == 0) w.players[0].ore -= raw;
+        if (short_of == 1) w.players[0].gas -= raw;
+        EXPECT_EQ(bot::research_choice(w, 0), short_of < 0 ? std::optional(k) : std::nullopt)
+            << "line " << int(k) << " level " << int(level) << " short of " << short_of;
+      }
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "qv_sim/ai_internal.h"
 #include "qv_sim/fixtures.h"
+#include "qv_sim/tech.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -450,6 +451,33 @@ TEST(AiResearch, LabsPickTheWeakestLineOnceOreIsAbove400) {
       EXPECT_EQ(run->kind, static_cast<std::uint8_t>(*c.started)) << c.what;
     } else {
       EXPECT_FALSE(run.has_value()) << c.what;
+    }
+  }
+}
+
+// The computer player's affordability check is the price table the Research command charges:
+// exactly the gas price starts the weakest line, one raw unit less does not (ore is kept above
+// the player's own 400 reserve).
+TEST(AiResearch, PaysWhatTheResearchTableAsks) {
+  using R = ResearchKind;
+  for (const R kind : {R::Weapons, R::HullPlating, R::SupplyEfficiency, R::Shields, R::Engines}) {
+    for (const std::uint8_t level : {0, 3}) {
+      const auto k = static_cast<std::uint8_t>(kind);
+      const tech::ResearchPrice price = tech::research_price(k, level);
+      for (const std::int64_t short_by : {0, 1}) {
+        World w = make_world();
+        quiet_seat(w, 0);
+        const EntityId lab = put(w, UnitCategory::TechLab, 0, xy(-3000, 0));
+        w.players[0].research.fill(9);
+        w.players[0].research[k] = level;
+        w.players[0].ore = metres(5000);
+        w.players[0].gas = metres(static_cast<std::int64_t>(price.gas)) - Fixed::from_raw(short_by);
+        w.players[0].crew = metres(static_cast<std::int64_t>(price.crew));
+        AiController ai = seat(0, 3);
+        think_at(w, ai, 100);
+        EXPECT_EQ(at(w, lab).research.has_value(), short_by == 0)
+            << "line " << int(k) << " level " << int(level);
+      }
     }
   }
 }
