@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "qv_math/text.h"
+
 namespace qv::relay {
 
 namespace {
@@ -32,39 +34,10 @@ void queue_leave(Room& room, std::uint8_t slot) {
   room.pending_bytes += codec::wire_size(room.pending.emplace_back(leave_of(slot)));
 }
 
-bool is_space(char32_t c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Decodes the code point at `i` of valid UTF-8 and its length.
-std::pair<char32_t, std::size_t> code_point(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  return {c, std::min(len, s.size() - i)};
-}
-
 // Room codes are typed by people: white space around them goes, letters count in any case. Codes
 // themselves are ASCII, so ASCII case folding finds every room there is.
 std::string normalise_code(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end) {
-    const auto [c, len] = code_point(text, begin);
-    if (!is_space(c)) break;
-    begin += len;
-  }
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!is_space(code_point(text, start).first)) break;
-    end = start;
-  }
-  std::string code(text.substr(begin, end - begin));
+  std::string code(trim_space(text));
   for (char& ch : code) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
@@ -162,7 +135,7 @@ Room* hosted_lobby(Relay& relay, const Client& client) {
 std::string cut_chars(std::string text, std::size_t n) {
   std::size_t i = 0;
   for (std::size_t count = 0; i < text.size() && count < n; ++count) {
-    i += code_point(text, i).second;
+    i += decode_utf8(text, i).length;
   }
   text.resize(i);
   return text;

@@ -17,6 +17,7 @@
 #include "qv_game/app/input_events.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_math/convert.h"
+#include "qv_math/parse_number.h"
 
 namespace qv::app {
 namespace {
@@ -138,7 +139,7 @@ void run_game() {
   if (!Window::start_library(&error)) fatal("event loop", error);
   std::uint64_t frame_limit = 0;
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
-    frame_limit = std::strtoull(limit, nullptr, 10);
+    frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit
   }
   {
     App app;
