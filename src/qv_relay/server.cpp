@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_math/utf8.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 
@@ -377,8 +378,8 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Shared> shared,
     co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
   }
   socket.non_blocking(false, ec);
-  const std::string head = codec::utf8_lossy(
-      std::span(reinterpret_cast<const std::uint8_t*>(buf.data()), peeked));
+  const std::string head =
+      utf8_lossy(std::string_view(reinterpret_cast<const char*>(buf.data()), peeked));
 
   if (contains_ci(head, "upgrade: websocket")) {
     co_await serve_websocket(std::move(socket), std::move(shared), peer);
