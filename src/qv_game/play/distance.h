@@ -22,12 +22,13 @@ inline U128 dist2(Vec2 a, Vec2 b) {
 }
 
 // Squared metres of a non-negative radius, comparable with dist2.
-inline U128 squared(Fixed r) {
+inline U128 radius_squared(Fixed r) {
   const I128 v = r.raw < 0 ? 0 : r.raw;
   return static_cast<U128>(v) * static_cast<U128>(v);
 }
 
-// a lies within r of b, the edge included.
-inline bool within(Vec2 a, Vec2 b, Fixed r) { return dist2(a, b) <= squared(r); }
+// a lies within r of b, the edge included. Not the simulation's `within`: a cursor point may lie
+// far outside every system, where a wrapping difference would put it close again.
+inline bool cursor_within(Vec2 a, Vec2 b, Fixed r) { return dist2(a, b) <= radius_squared(r); }
 
 }  // namespace qv::play

@@ -60,13 +60,13 @@ BodyPick find_body_at(const Session& s, Fixed x, Fixed y) {
   const Vec2 p{x, y};
   for (std::size_t i = 0; i < sys.fields.size() && i < 256; ++i) {
     const AsteroidField& f = sys.fields[i];
-    if (play::within(p, f.pos, f.radius)) {
+    if (play::cursor_within(p, f.pos, f.radius)) {
       return {1, static_cast<std::uint8_t>(i), f.is_gas, f.amount};
     }
   }
   for (std::size_t i = 0; i < sys.bodies.size() && i < 256; ++i) {
     const Body& b = sys.bodies[i];
-    if (!play::within(p, b.pos, b.radius + kBodyReach)) continue;
+    if (!play::cursor_within(p, b.pos, b.radius + kBodyReach)) continue;
     bool gas = false;
     if (b.ore <= kRunningLow || b.gas <= kRunningLow) {
       gas = b.ore <= kRunningLow && b.gas > kRunningLow;
@@ -96,7 +96,7 @@ std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y)
     } else {
       continue;
     }
-    if (!play::within(p, near, kWormholeReach)) continue;
+    if (!play::cursor_within(p, near, kWormholeReach)) continue;
     const Vec2 arrival = far + (-far).normalized() * kArrivalInset;
     return WormholeExit{far_system, arrival.x, arrival.y};
   }

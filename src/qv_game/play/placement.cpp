@@ -30,8 +30,8 @@ PlacementGhost at(std::uint16_t def, Vec2 p, std::uint8_t validity) {
 }
 
 PlacementGhost open_space(const System& sys, std::uint16_t def, Vec2 p) {
-  bool ok = !within(p, Vec2{}, kStarClearance) && within(p, Vec2{}, sys.radius);
-  for (const Body& b : sys.bodies) ok = ok && !within(p, b.pos, b.radius + kBodyClearance);
+  bool ok = !cursor_within(p, Vec2{}, kStarClearance) && cursor_within(p, Vec2{}, sys.radius);
+  for (const Body& b : sys.bodies) ok = ok && !cursor_within(p, b.pos, b.radius + kBodyClearance);
   return at(def, p, ok ? kGhostPlaceable : kGhostBlocked);
 }
 
@@ -59,7 +59,7 @@ PlacementGhost gate(const Session& s, std::uint16_t def, Vec2 p) {
   bool ok = true;
   for (const Entity& e : s.world.entities) {
     if (e.alive && e.system == s.viewed_system && s.world.def_of(e).category == kGate &&
-        within(e.pos, spot, kGateSpacing)) {
+        cursor_within(e.pos, spot, kGateSpacing)) {
       ok = false;
       break;
     }
@@ -73,7 +73,7 @@ PlacementGhost orbit(const Session& s, const System& sys, std::uint16_t def, Vec
   U128 best_d = 0;
   for (std::size_t b = 0; b < sys.bodies.size() && b < 256; ++b) {
     const Body& body = sys.bodies[b];
-    if (!within(p, body.pos, body.radius + kOrbitReach)) continue;
+    if (!cursor_within(p, body.pos, body.radius + kOrbitReach)) continue;
     const auto bi = static_cast<std::uint8_t>(b);
     for (std::uint8_t i = 0; i < body.slots; ++i) {
       if (!s.world.orbit_slots_free(s.viewed_system, bi, i, width)) continue;
