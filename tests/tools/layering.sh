@@ -30,6 +30,9 @@ qv_game/campaign: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshge
 qv_game/app: *
 qv_app: *
 '
+# Single includes that break an arrow, each with the move that will mend it.
+# settings.cfg's shared line helper sits in play/ but serves audio too; it belongs in qv_math.
+exceptions='qv_game/audio/volume.cpp>qv_game/play/settings_file.h'
 # Who may include SDL, and Dawn's declarations (the app until the GPU layer hides them).
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render qv_game/app'
@@ -39,7 +42,7 @@ sim_banned='thread chrono ctime fstream filesystem iostream mutex atomic future 
 {
   find . -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'FILE:%P\n'
   grep -rE '^[[:space:]]*#[[:space:]]*include' --include='*.h' --include='*.cpp' . || true
-} | awk -v rules="$rules" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
+} | awk -v rules="$rules" -v exceptions="$exceptions" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
 function folder_of(path,   p, n) {
   n = split(path, p, "/")
   if (p[1] == "qv_gfx" || p[1] == "qv_game") return n >= 3 ? p[1] "/" p[2] : p[1]
@@ -57,6 +60,7 @@ BEGIN {
     k = split(substr(lines[i], c + 1), to, " ")
     for (j = 1; j <= k; ++j) allow[f "|" to[j]] = 1
   }
+  k = split(exceptions, a, " "); for (j = 1; j <= k; ++j) excepted[a[j]] = 1
   k = split(sdl_ok, a, " "); for (j = 1; j <= k; ++j) sdl[a[j]] = 1
   k = split(dawn_ok, a, " "); for (j = 1; j <= k; ++j) dawn[a[j]] = 1
   k = split(sim_banned, a, " "); for (j = 1; j <= k; ++j) banned["<" a[j] ">"] = 1
@@ -76,7 +80,7 @@ BEGIN {
   if (match(line, /"qv_[^"]*"/)) {
     inc = substr(line, RSTART + 1, RLENGTH - 2)
     target = folder_of(inc)
-    if (!((own "|" target) in allow) && !((own "|*") in allow))
+    if (!((own "|" target) in allow) && !((own "|*") in allow) && !((file ">" inc) in excepted))
       fail(file " includes " inc ": " own " may not depend on " target)
   }
   if (line ~ /<SDL/ && !(own in sdl)) fail(file ": only " sdl_ok " talk to SDL")

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_math/parse_number.h"
 #include "qv_game/play/settings_file.h"
+#include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
 #include "qv_math/text.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 
 namespace qv::menu {
 namespace {
@@ -19,8 +19,8 @@ constexpr std::uint64_t kMaxBytes = 4096;
 }  // namespace
 
 std::uint64_t campaign_progress_in(std::string_view text) {
-  if (!audio::is_valid_utf8(text)) return 0;
-  std::string_view rest = audio::trim_space(text);
+  if (!is_valid_utf8(text)) return 0;
+  std::string_view rest = trim_space(text);
   if (!rest.starts_with(kKey)) return 0;
   rest.remove_prefix(kKey.size());
   if (rest.starts_with('+')) rest.remove_prefix(1);

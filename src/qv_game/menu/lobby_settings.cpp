@@ -1,10 +1,10 @@
 // The lobby's lines of settings.cfg and its text field.
 #include "qv_game/menu/lobby_settings.h"
+#include "qv_math/text.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "qv_game/audio/text_utf8.h"
 
 namespace qv::lobby {
 namespace {
@@ -49,7 +49,7 @@ void remove_last_char(std::string& text) {
 LobbySettings lobby_settings_in(std::string_view settings_text) {
   std::optional<std::string_view> name;
   std::optional<std::string_view> server;
-  for (std::string_view line : audio::split_lines(settings_text)) {
+  for (std::string_view line : split_lines(settings_text)) {
     if (line.starts_with(kNameKey)) name = line.substr(kNameKey.size());
     if (line.starts_with(kServerKey)) server = line.substr(kServerKey.size());
   }
@@ -63,7 +63,7 @@ LobbySettings lobby_settings_in(std::string_view settings_text) {
 LobbySettings read_lobby_settings(const std::filesystem::path& file) {
   const std::optional<std::string> text = play::read_settings_text(file);
   // The name is shown and sent to peers, so only well-formed text is taken from the file.
-  if (!text || !audio::is_valid_utf8(*text)) return LobbySettings{};
+  if (!text || !is_valid_utf8(*text)) return LobbySettings{};
   return lobby_settings_in(*text);
 }
 

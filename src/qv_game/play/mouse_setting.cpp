@@ -1,8 +1,8 @@
 // Reading and rewriting the "mouse=" line of settings.cfg.
 #include "qv_game/play/mouse_setting.h"
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_game/play/settings_file.h"
+#include "qv_math/text.h"
 
 namespace qv::play {
 namespace {
@@ -16,7 +16,7 @@ std::string_view mouse_line(bool right_click_orders) {
 }  // namespace
 
 bool left_click_orders_in(std::string_view text) {
-  for (std::string_view line : audio::split_lines(text)) {
+  for (std::string_view line : split_lines(text)) {
     if (line == "mouse=right") return false;
   }
   return true;
@@ -24,7 +24,7 @@ bool left_click_orders_in(std::string_view text) {
 
 bool read_left_click_orders(const std::filesystem::path& file) {
   const std::optional<std::string> text = read_settings_text(file);
-  if (!text || !audio::is_valid_utf8(*text)) return true;
+  if (!text || !is_valid_utf8(*text)) return true;
   return left_click_orders_in(*text);
 }
 

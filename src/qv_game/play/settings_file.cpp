@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 
 namespace qv::play {
 
@@ -17,7 +17,7 @@ std::optional<std::string> read_settings_text(const std::filesystem::path& file)
 std::string with_owned_lines(std::string_view text, std::initializer_list<std::string_view> owned,
                              std::initializer_list<std::string_view> new_lines) {
   std::string out;
-  for (std::string_view line : audio::split_lines(text)) {
+  for (std::string_view line : split_lines(text)) {
     const bool ours = std::any_of(owned.begin(), owned.end(),
                                   [&](std::string_view key) { return line.starts_with(key); });
     if (ours) continue;
