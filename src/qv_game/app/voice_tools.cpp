@@ -10,12 +10,12 @@
 #include "qv_data/cast.h"
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
-#include "qv_game/audio/text_utf8.h"
 #include "qv_game/audio/wav.h"
 #include "qv_game/session/feed.h"
 #include "qv_game/voice/unicode_text.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 #include "qv_sim/map.h"
 #include "qv_sim/world.h"
 
@@ -155,7 +155,7 @@ void say_line(const std::string& text, const std::string& voice_key,
 }
 
 void collect_words(std::vector<std::string>& words, std::string_view text) {
-  if (!audio::is_valid_utf8(text)) return;
+  if (!is_valid_utf8(text)) return;
   std::string piece;
   const auto finish_piece = [&] {
     std::string_view p = piece;
@@ -170,7 +170,7 @@ void collect_words(std::vector<std::string>& words, std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
-    if (is_word_char(audio::next_code_point(text, at))) {
+    if (is_word_char(next_code_point(text, at))) {
       piece.append(text.substr(start, at - start));
     } else {
       finish_piece();

@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/audio/text_utf8.h"
 #include "qv_game/audio/wav.h"
 #include "qv_game/voice/post_process.h"
 #include "qv_game/voice/speech_model.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/text.h"
 
 namespace qv::voice_engine {
 namespace {
@@ -40,7 +40,7 @@ std::string repair_utf8(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     const std::string_view piece = bytes.substr(i, len);
-    if (piece.size() == len && audio::is_valid_utf8(piece)) {
+    if (piece.size() == len && is_valid_utf8(piece)) {
       out.append(piece);
       i += len;
     } else {
@@ -115,12 +115,12 @@ std::variant<VoiceModel, std::string> load_model(const std::filesystem::path& as
 // The mean of the named voices' rows for n tokens; nothing when a name is unknown.
 std::optional<std::array<float, kStyleWidth>> style_for(const StyleMap& styles,
                                                         std::string_view voice, std::size_t n) {
-  if (styles.empty() || !audio::is_valid_utf8(voice)) return std::nullopt;
+  if (styles.empty() || !is_valid_utf8(voice)) return std::nullopt;
   std::vector<std::string_view> names;
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = voice.find(',', from);
-    names.push_back(audio::trim_space(voice.substr(from, comma - from)));
+    names.push_back(trim_space(voice.substr(from, comma - from)));
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
@@ -189,7 +189,7 @@ bool is_valid_key(std::string_view key) {
 }
 
 std::filesystem::path runtime_library_path() {
-  if (const char* env = std::getenv("QV_ORT"); env && audio::is_valid_utf8(env)) return env;
+  if (const char* env = std::getenv("QV_ORT"); env && is_valid_utf8(env)) return env;
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || !exe.has_parent_path()) return "libonnxruntime.so.1";
