@@ -7,13 +7,16 @@ set -euo pipefail
 control=$1
 shift
 library=libwebgpu_wrapper
-if ! ldd "$control" | grep -q "$library"; then
+# ldd's whole answer first: grep -q stopping early would break the pipe under pipefail.
+loads() { local deps; deps=$(ldd "$1") && grep -q "$library" <<<"$deps"; }
+if ! loads "$control"; then
   echo "$(basename "$control") does not load $library: the check no longer sees it" >&2
   exit 1
 fi
 status=0
 for program in "$@"; do
-  if ldd "$program" | grep -q "$library"; then
+  ldd "$program" >/dev/null  # a program that does not load at all fails here
+  if loads "$program"; then
     echo "$(basename "$program") loads $library" >&2
     status=1
   fi
