@@ -35,11 +35,9 @@ inline bool colour_in(const UiBatch& ui, const Rgba& colour, float x0, float y0,
   return false;
 }
 
-// Whether `ui` holds every vertex that drawing `text` centred at (cx, y) would add, in that colour.
-inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size, const Rgba& colour,
-                               std::string_view text) {
-  UiBatch ref;
-  ui::draw_text_centered(ref, cx, y, size, colour, text, 0);
+// Whether `ui` holds every vertex of `ref` (same place, same colour): `ref` is a batch the test
+// drew by hand with what the panel should have drawn.
+inline bool holds_drawing(const UiBatch& ui, const UiBatch& ref) {
   if (ref.vertices.empty()) return false;
   for (const UiVertex& r : ref.vertices) {
     bool found = false;
@@ -53,6 +51,22 @@ inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size,
     if (!found) return false;
   }
   return true;
+}
+
+// Whether `ui` holds every vertex that drawing `text` centred at (cx, y) would add, in that colour.
+inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size, const Rgba& colour,
+                               std::string_view text) {
+  UiBatch ref;
+  ui::draw_text_centered(ref, cx, y, size, colour, text, 0);
+  return holds_drawing(ui, ref);
+}
+
+// The same for text ending at `right`.
+inline bool right_text_drawn(const UiBatch& ui, float right, float y, float size,
+                             const Rgba& colour, std::string_view text) {
+  UiBatch ref;
+  ui::draw_text_right(ref, right, y, size, colour, text);
+  return holds_drawing(ui, ref);
 }
 
 // The mouse at (x, y), inside the window, optionally with the left button going down this frame.
