@@ -1,7 +1,10 @@
 // The command card's square button.
 #include "qv_game/hud/icon_button.h"
 
+#include <algorithm>
+
 #include "qv_game/hud/tooltip.h"
+#include "qv_game/view/research_emblem.h"
 
 namespace qv::hud {
 namespace {
@@ -39,6 +42,9 @@ bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIc
   if (const auto* cell = std::get_if<AtlasCell>(&icon)) {
     const float m = std::min(w, h) - 4 * s;
     ui::draw_icon(ui, x + (w - m) / 2, y + s, m, m, cell->cell, enabled ? kWhite : kDisabledTint);
+  } else if (const auto* research = std::get_if<ResearchIcon>(&icon)) {
+    view::draw_class_icon(ui, research->kind, x + 0.5f * w, y + 0.4f * h, 0.3f * std::min(w, h),
+                          !enabled && !active);
   } else {
     const Rgba colour = !enabled ? palette::kDim : active ? palette::kAccent : palette::kText;
     ui::draw_vector_icon(ui, std::get<Icon>(icon), x + 0.5f * w, y + 0.4f * h, 12 * s, colour);

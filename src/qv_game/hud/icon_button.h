@@ -20,7 +20,11 @@ namespace qv::hud {
 struct AtlasCell {
   std::uint32_t cell = 0;
 };
-using ButtonIcon = std::variant<AtlasCell, Icon>;
+// The emblem of a research line (`ResearchKind`).
+struct ResearchIcon {
+  std::uint8_t kind = 0;
+};
+using ButtonIcon = std::variant<AtlasCell, Icon, ResearchIcon>;
 
 // Ore, gas and crew in whole units.
 using Cost = std::array<std::int64_t, 3>;
@@ -28,7 +32,8 @@ using Stock = std::array<Fixed, 3>;
 
 // Draws the button and reports a click: enabled, hovered (half-open box) and the left button
 // pressed this frame. Hovering claims the mouse for the interface whether enabled or not; a
-// disabled button is drawn in full, dimmed. The cost line shows ore (or gas, or crew when neither
+// disabled button is drawn in full, dimmed (a research emblem only when it is not active either:
+// a line being researched keeps its colours). The cost line shows ore (or gas, or crew when neither
 // costs anything) and, when both ore and gas cost something, gas beside it; an amount the stock
 // cannot pay is red. `stock` is read only with a cost.
 bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIcon icon,
