@@ -25,7 +25,7 @@ qv_game/session: qv_math qv_sim qv_data qv_net qv_brain qv_game/voice
 qv_game/view: qv_math qv_sim qv_data qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session
 qv_game/play: qv_math qv_sim qv_data qv_net qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/hud
 qv_game/hud: qv_math qv_sim qv_data qv_net qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play
-qv_game/menu: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play qv_game/hud qv_game/audio qv_game/voice qv_game/campaign
+qv_game/menu: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play qv_game/hud qv_game/audio qv_game/voice qv_game/campaign qv_relay
 qv_game/campaign: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play qv_game/hud qv_game/audio qv_game/voice qv_game/menu
 qv_game/app: *
 qv_app: *

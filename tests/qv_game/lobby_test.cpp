@@ -1,0 +1,415 @@
+// The multiplayer lobby page against a scripted link, and once end to end through a real relay.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "qv_data/data.h"
+#include "qv_game/menu/lobby.h"
+#include "qv_game/menu/lobby_settings.h"
+#include "qv_game/session/net_start.h"
+#include "qv_gfx/ui/png.h"
+#include "qv_gfx/ui/raster.h"
+#include "qv_relay/relay.h"
+
+namespace qv {
+namespace {
+
+// A link whose status and incoming messages the test sets, recording what the page sends.
+struct ScriptedLink : Link {
+  struct Script {
+    LinkStatus status{LinkStatus::State::Connecting, {}};
+    std::vector<RelayMsg> incoming;
+    std::vector<ClientMsg> sent;
+    bool destroyed = false;
+  };
+  explicit ScriptedLink(std::shared_ptr<Script> s) : script(std::move(s)) {}
+  ~ScriptedLink() override { script->destroyed = true; }
+  void send(ClientMsg msg) override { script->sent.push_back(std::move(msg)); }
+  std::vector<RelayMsg> poll() override { return std::exchange(script->incoming, {}); }
+  LinkStatus status() const override { return script->status; }
+  std::shared_ptr<Script> script;
+};
+
+constexpr float kW = 1920.0f;
+constexpr float kH = 1080.0f;  // scale 1: the page's coordinates are pixels
+
+const Defs& defs() {
+  static const Defs d = data::build_defs();
+  return d;
+}
+
+play::InputState click(float x, float y) {
+  play::InputState in;
+  in.mouse = {x, y};
+  in.buttons_pressed[play::kLeft] = true;
+  return in;
+}
+
+struct Fixture {
+  std::filesystem::path dir;
+  lobby::LobbyState st;
+  std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
+  std::vector<std::string> urls;
+  int hosted = 0;
+
+  Fixture() {
+    static int made = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("qv_lobby_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
+    std::filesystem::create_directories(dir);
+    st.name = "Verel";
+    st.server = "relay.example";
+    st.settings_file = dir / "settings.cfg";
+    st.connect = [this](std::string url) -> std::unique_ptr<Link> {
+      urls.push_back(url);
+      return std::make_unique<ScriptedLink>(script);
+    };
+    st.host = [this](std::uint16_t) -> std::optional<std::string> {
+      ++hosted;
+      return std::nullopt;
+    };
+  }
+  ~Fixture() { std::filesystem::remove_all(dir); }
+
+  lobby::LobbyResult frame(const play::InputState& in = {}) {
+    UiBatch ui;
+    return lobby::lobby_screen(st, defs(), in, ui, kW, kH);
+  }
+
+  // In a room of these seats, this client being `me`.
+  void in_room(std::vector<LobbyPlayer> seats, std::int32_t host, std::int32_t me) {
+    frame(click(300, 570));  // Create game on server
+    script->status = {LinkStatus::State::Connected, {}};
+    script->incoming = {relay_msg::Welcome{me},
+                        relay_msg::RoomState{"QX7PA", host, std::move(seats), GameSettings{4, 17, 200}}};
+    frame();
+    script->sent.clear();
+  }
+};
+
+LobbyPlayer person(std::uint8_t slot, std::int32_t client, bool ready = false) {
+  LobbyPlayer p;
+  p.slot = slot;
+  p.name = "P" + std::to_string(client);
+  p.client_id = client;
+  p.ready = ready;
+  return p;
+}
+
+LobbyPlayer computer(std::uint8_t slot, std::uint8_t faction, std::uint8_t level) {
+  LobbyPlayer p;
+  p.slot = slot;
+  p.name = "AI";
+  p.faction = faction;
+  p.team = 1;
+  p.ai_level = level;
+  return p;
+}
+
+TEST(Lobby, RelayUrlFromTheTypedAddress) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"relay.example", "ws://relay.example:7777"},
+      {"  10.0.0.5 ", "ws://10.0.0.5:7777"},
+      {"10.0.0.5:9000", "ws://10.0.0.5:9000"},
+      {"ws://host:1/path", "ws://host:1/path"},
+      {"wss://secure.example", "wss://secure.example"},
+  };
+  for (const auto& [typed, url] : cases) EXPECT_EQ(lobby::relay_url(typed), url) << typed;
+}
+
+TEST(Lobby, JoinGreetsThenSendsTheRequestAndSavesTheSettings) {
+  Fixture f;
+  f.frame(click(100, 570));  // Join game with the empty code
+  ASSERT_EQ(f.urls, std::vector<std::string>{"ws://relay.example:7777"});
+  EXPECT_EQ(lobby::read_lobby_settings(f.st.settings_file).server, "relay.example");
+
+  f.frame();
+  EXPECT_EQ(f.st.status, "Connecting...");
+  EXPECT_TRUE(f.script->sent.empty());
+
+  f.script->status = {LinkStatus::State::Connected, {}};
+  f.frame();
+  f.frame();
+  ASSERT_EQ(f.script->sent.size(), 2u);  // greeted once, whatever the frames
+  EXPECT_EQ(f.script->sent[0], ClientMsg(client_msg::Hello{12, "Verel"}));
+  EXPECT_EQ(f.script->sent[1], ClientMsg(client_msg::JoinRoom{""}));
+
+  // A second Join while linked does nothing.
+  f.frame(click(100, 570));
+  EXPECT_EQ(f.urls.size(), 1u);
+}
+
+TEST(Lobby, FailedLinkIsDroppedAndANewOneGreetsAgain) {
+  Fixture f;
+  f.in_room({person(0, 3)}, 3, 3);
+  f.script->status = {LinkStatus::State::Failed, "Connection lost: reset"};
+  f.frame();
+  EXPECT_EQ(f.st.status, "Connection lost: reset");
+  EXPECT_TRUE(f.script->destroyed);
+  EXPECT_FALSE(f.st.room);
+
+  f.script = std::make_shared<ScriptedLink::Script>();
+  f.script->status = {LinkStatus::State::Connected, {}};
+  f.frame(click(100, 360));  // HOST ON THIS PC
+  EXPECT_EQ(f.hosted, 1);
+  EXPECT_EQ(f.urls.back(), "ws://127.0.0.1:7777");
+  f.frame();
+  ASSERT_EQ(f.script->sent.size(), 2u);
+  EXPECT_EQ(f.script->sent[1], ClientMsg(client_msg::CreateRoom{}));
+}
+
+TEST(Lobby, RelayMessagesUpdateTheState) {
+  Fixture f;
+  f.in_room({person(0, 3)}, 3, 3);
+  EXPECT_EQ(f.st.client_id, 3);
+  ASSERT_TRUE(f.st.room);
+  EXPECT_EQ(f.st.room->code, "QX7PA");
+
+  for (int i = 0; i < 10; ++i) f.script->incoming.push_back(relay_msg::Chat{"N", std::to_string(i)});
+  f.script->incoming.push_back(relay_msg::Error{"That game has already started"});
+  f.script->incoming.push_back(relay_msg::Turn{0, {}});  // not the lobby's
+  f.frame();
+  ASSERT_EQ(f.st.chat_log.size(), 8u);
+  EXPECT_EQ(f.st.chat_log.front().second, "2");
+  EXPECT_EQ(f.st.chat_log.back().second, "9");
+  EXPECT_EQ(f.st.status, "That game has already started");
+
+  f.script->incoming = {relay_msg::RoomState{"QX7PA", 3, {person(0, 3)}, {}}};
+  f.frame();
+  EXPECT_EQ(f.st.status, "");
+}
+
+TEST(Lobby, GameStartHandsOverTheLinkWithTheTurnsThatCameWithIt) {
+  Fixture f;
+  f.in_room({person(0, 3, true), computer(1, 4, 2)}, 3, 3);
+  relay_msg::GameStart start{{person(0, 3, true), computer(1, 4, 2)}, GameSettings{2, 9, 150}, 0};
+  f.script->incoming = {relay_msg::Chat{"N", "go"}, start, relay_msg::Turn{0, {}},
+                        relay_msg::Turn{1, {}}};
+  UiBatch ui;
+  lobby::LobbyResult result = lobby::lobby_screen(f.st, defs(), {}, ui, kW, kH);
+  auto* started = std::get_if<lobby::LobbyStart>(&result);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(ui.vertices.empty());
+  const lobby::MultiplayerStart& m = started->start;
+  EXPECT_EQ(m.players, start.players);
+  EXPECT_EQ(m.settings, start.settings);
+  EXPECT_EQ(m.host_id, 3);
+  EXPECT_EQ(m.local_slot, 0);
+  ASSERT_EQ(m.turns.size(), 2u);
+  EXPECT_EQ(m.turns[1].turn, 1u);
+  EXPECT_TRUE(m.link);
+  EXPECT_FALSE(f.script->destroyed);
+  EXPECT_FALSE(f.st.link);
+  EXPECT_FALSE(f.st.room);
+  EXPECT_EQ(f.st.chat_log.size(), 1u);
+}
+
+TEST(Lobby, SeatControlsAnswerOnlyToWhoMayUseThem) {
+  struct Case {
+    const char* what;
+    std::int32_t me;
+    float x, y;
+    std::optional<ClientMsg> sent;
+  };
+  // Seats: the host (client 3), a guest (client 5), a computer seat (index 0).
+  const Case cases[] = {
+      {"host's own faction", 3, 400, 330, client_msg::SetSeat{1, 0, false}},
+      {"host's own team", 3, 600, 330, client_msg::SetSeat{0, 1, false}},
+      {"host's own ready", 3, 700, 330, client_msg::SetSeat{0, 0, false}},
+      {"host on the guest's faction", 3, 400, 372, std::nullopt},
+      {"host on the computer's faction", 3, 400, 414, client_msg::SetAiSeat{0, 5, 1, 2}},
+      {"host on the computer's level", 3, 700, 414, client_msg::SetAiSeat{0, 4, 1, 0}},
+      {"host removes the computer", 3, 840, 414, client_msg::SetAiSeat{0, 255, 0, 2}},
+      {"host adds a computer", 3, 100, 460, client_msg::SetAiSeat{1, 2, 1, 1}},
+      {"host sets 5 systems", 3, 180 + 3 * 52 + 10, 715, client_msg::SetSettings{{5, 17, 200}}},
+      {"host sets limit 300", 3, 642 + 2 * 66 + 10, 715, client_msg::SetSettings{{4, 17, 300}}},
+      {"host advances the map", 3, 870, 715, client_msg::SetSettings{{4, 18, 200}}},
+      {"guest on the computer's faction", 5, 400, 414, std::nullopt},
+      {"guest sets systems", 5, 180 + 10, 715, std::nullopt},
+      {"guest's own ready", 5, 700, 372, client_msg::SetSeat{0, 0, true}},
+      {"guest has no remove", 5, 840, 414, std::nullopt},
+      {"host cannot start while the guest is not ready", 3, 100, 780, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.in_room({person(0, 3, true), person(1, 5), computer(2, 4, 2)}, 3, c.me);
+    f.frame(click(c.x, c.y));
+    if (c.sent) {
+      ASSERT_EQ(f.script->sent.size(), 1u) << c.what;
+      EXPECT_EQ(f.script->sent[0], *c.sent) << c.what;
+    } else {
+      EXPECT_TRUE(f.script->sent.empty()) << c.what;
+    }
+  }
+}
+
+TEST(Lobby, StartAndAddButtonsFollowTheRoom) {
+  auto start_sends = [](std::vector<LobbyPlayer> seats) {
+    Fixture f;
+    f.in_room(std::move(seats), 3, 3);
+    f.frame(click(100, 780));
+    return !f.script->sent.empty() && f.script->sent[0] == ClientMsg(client_msg::StartGame{});
+  };
+  EXPECT_TRUE(start_sends({person(0, 3, true), computer(1, 1, 0)}));
+  EXPECT_FALSE(start_sends({person(0, 3, true)}));  // one seat: disabled
+
+  std::vector<LobbyPlayer> eight{person(0, 3, true)};
+  for (std::uint8_t i = 1; i < 8; ++i) eight.push_back(computer(i, i % 7, 1));
+  Fixture f;
+  f.in_room(eight, 3, 3);
+  f.frame(click(100, 322 + 8 * 42 + 10));  // where "+ Add AI" would be
+  EXPECT_TRUE(f.script->sent.empty());
+}
+
+TEST(Lobby, ChatAndLeave) {
+  Fixture f;
+  f.in_room({person(0, 3)}, 3, 3);
+  f.st.code = "AB";
+  f.frame(click(1200, 660));  // focus the chat field
+  play::InputState typing;
+  typing.text = "  ";
+  typing.keys_pressed = {play::code(play::Key::Enter)};
+  f.frame(typing);
+  EXPECT_TRUE(f.script->sent.empty());  // white space only
+  typing.text = "gl hf";
+  f.frame(typing);
+  ASSERT_EQ(f.script->sent.size(), 1u);
+  EXPECT_EQ(f.script->sent[0], ClientMsg(client_msg::Chat{"  gl hf"}));
+  EXPECT_EQ(f.st.chat_input, "");
+
+  f.frame(click(430, 780));  // Leave
+  EXPECT_EQ(f.script->sent.back(), ClientMsg(client_msg::LeaveRoom{}));
+  EXPECT_TRUE(f.script->destroyed);
+  EXPECT_FALSE(f.st.room);
+  EXPECT_EQ(f.st.name, "Verel");
+  EXPECT_EQ(f.st.server, "relay.example");
+  EXPECT_EQ(f.st.code, "AB");
+  EXPECT_TRUE(std::holds_alternative<lobby::LobbyBack>(f.frame(click(600, 570))));
+}
+
+TEST(Lobby, OnlyTheHostsClientRunsTheComputerSeats) {
+  const auto d = std::make_shared<const Defs>(data::build_defs());
+  const std::vector<LobbyPlayer> seats{person(0, 3, true), person(1, 5, true), computer(2, 4, 1),
+                                       computer(3, 2, 0)};
+  Fixture f;
+  const auto brain = f.dir / "brain.bin";
+  std::vector<relay_msg::Turn> early{relay_msg::Turn{0, {}}};
+  std::optional<Session> host =
+      multiplayer_session(d, seats, GameSettings{2, 5, 200}, nullptr, 3, 0, early, brain);
+  std::optional<Session> guest =
+      multiplayer_session(d, seats, GameSettings{2, 5, 200}, nullptr, 3, 1, {}, brain);
+  ASSERT_TRUE(host && guest);
+  EXPECT_TRUE(host->neural);
+  EXPECT_FALSE(guest->neural);
+  EXPECT_EQ(host->net->turns.size(), 2u);  // one turn, two ticks
+  EXPECT_EQ(host->world.state_hash(), guest->world.state_hash());
+  EXPECT_FALSE(multiplayer_session(d, seats, {}, nullptr, 3, 7, {}, brain));  // no such slot
+}
+
+TEST(Lobby, Picture) {
+  constexpr std::uint32_t kPw = 1280, kPh = 720;
+  Fixture f;
+  f.in_room({person(0, 3, true), person(1, 5), computer(2, 4, 2)}, 3, 3);
+  f.st.chat_log = {{"P5", "gl hf"}, {"P3", "Ready when you are!"}};
+  f.st.status = "That game has already started";
+  UiBatch room;
+  lobby::lobby_screen(f.st, defs(), {}, room, kPw, kPh);
+  f.st.room.reset();
+  f.st.link.reset();
+  f.st.status = "Could not connect: refused";
+  UiBatch connect;
+  lobby::lobby_screen(f.st, defs(), {}, connect, kPw, kPh);
+  for (auto [ui, name] : {std::pair{&room, "lobby_room"}, std::pair{&connect, "lobby_connect"}}) {
+    const auto img = ui::rasterize_batch(ui->vertices, ui->text.atlas, kPw, kPh);
+    if (const char* dir = std::getenv("QV_PICTURE_DIR")) {
+      const auto png = png::encode_png(img, kPw, kPh);
+      std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
+          .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    // The heading's orange at its place.
+    bool heading = false;
+    for (int x = 50; x < 200 && !heading; ++x) {
+      for (int y = 145; y < 170; ++y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * kPw + x) * 4;
+        if (img[at] > 150 && img[at + 2] < 80) heading = true;
+      }
+    }
+    EXPECT_TRUE(heading) << name;
+  }
+}
+
+// Two pages on one relay: create, join by code, add a computer seat, ready, start.
+TEST(Lobby, TwoClientsMeetAndStartThroughARealRelay) {
+  relay::Options options;
+  options.port = 0;
+  options.address = "127.0.0.1";
+  auto started = relay::Server::start(options);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<relay::Server>>(started));
+  const auto& server = std::get<std::unique_ptr<relay::Server>>(started);
+  const std::string address = "127.0.0.1:" + std::to_string(server->port());
+
+  Fixture a, b;
+  for (Fixture* f : {&a, &b}) {
+    f->st.connect = nullptr;  // the real network client
+    f->st.server = address;
+  }
+  b.st.name = "Kesh";
+  auto run_until = [&](auto done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      a.frame();
+      b.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+
+  a.frame(click(300, 570));  // Create game on server
+  ASSERT_TRUE(run_until([&] { return a.st.room.has_value(); })) << a.st.status;
+  b.st.code = a.st.room->code;
+  b.frame(click(100, 570));  // Join game
+  ASSERT_TRUE(run_until([&] { return b.st.room && b.st.room->seats.size() == 2; })) << b.st.status;
+
+  b.frame(click(700, 372));  // the guest is ready
+  a.frame(click(700, 330));  // and so is the host
+  a.frame(click(100, 322 + 2 * 42 + 10));  // + Add AI
+  ASSERT_TRUE(run_until([&] {
+    return a.st.room && a.st.room->seats.size() == 3 &&
+           std::all_of(a.st.room->seats.begin(), a.st.room->seats.end(),
+                       [](const LobbyPlayer& p) { return p.computer() || p.ready; });
+  }));
+
+  std::optional<lobby::MultiplayerStart> sa, sb;
+  a.frame(click(100, 780));  // START GAME
+  for (int i = 0; i < 400 && !(sa && sb); ++i) {
+    for (auto [f, out] : {std::pair{&a, &sa}, std::pair{&b, &sb}}) {
+      if (*out) continue;
+      lobby::LobbyResult r = f->frame();
+      if (auto* s = std::get_if<lobby::LobbyStart>(&r)) *out = std::move(s->start);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(sa->players, sb->players);
+  EXPECT_EQ(sa->local_slot, 0);
+  EXPECT_EQ(sb->local_slot, 1);
+  EXPECT_EQ(sa->host_id, sb->host_id);
+
+  const auto d = std::make_shared<const Defs>(data::build_defs());
+  const auto brain = a.dir / "brain.bin";
+  std::optional<Session> host = multiplayer_session(d, sa->players, sa->settings, std::move(sa->link),
+                                                    sa->host_id, sa->local_slot, sa->turns, brain);
+  std::optional<Session> guest = multiplayer_session(d, sb->players, sb->settings, std::move(sb->link),
+                                                     sb->host_id, sb->local_slot, sb->turns, brain);
+  ASSERT_TRUE(host && guest);
+  EXPECT_TRUE(host->neural);
+  EXPECT_FALSE(guest->neural);
+}
+
+}  // namespace
+}  // namespace qv
