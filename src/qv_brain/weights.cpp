@@ -1,6 +1,7 @@
 // Reading and replacing brain.bin, and the built-in default brain.
 #include "qv_brain/weights.h"
 
+#include "qv_brain/builtin_brain.h"
 #include "qv_math/safe_file.h"
 
 namespace qv::neural {
@@ -22,16 +23,9 @@ bool save_brain(const Brain& brain, const std::filesystem::path& path) {
   return files::write_atomic(path, brain.to_bytes()).ok();
 }
 
-// Stand-in for the trained weights that ship with the game: a seed-1 brain carrying the counters
-// of the trained image (968 games, 5784 updates). Its policy's value row is zero like that of
-// every image the game writes. Built once, on first use.
 const std::vector<std::uint8_t>& builtin_image() {
-  static const std::vector<std::uint8_t> image = [] {
-    Brain b = Brain::create(1);
-    b.games = 968;
-    b.updates = 5784;
-    return b.to_bytes();
-  }();
+  static const std::vector<std::uint8_t> image(builtin_brain_bytes().begin(),
+                                               builtin_brain_bytes().end());
   return image;
 }
 

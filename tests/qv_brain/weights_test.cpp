@@ -192,7 +192,11 @@ TEST_F(BrainFile, TrainedGamesComeFromTheFileOrTheBuiltInBrain) {
 }
 
 TEST(BuiltInBrain, ParsesWithItsCountersAndAZeroValueRow) {
-  const Brain b = neural::default_brain();
+  // Parsing checks the size, the header and that every weight is finite; default_brain() would
+  // quietly fall back to a fresh brain, so the image itself is parsed here.
+  const std::optional<Brain> parsed = Brain::from_bytes(neural::builtin_image());
+  ASSERT_TRUE(parsed.has_value());
+  const Brain& b = *parsed;
   EXPECT_EQ(b.games, 968u);
   EXPECT_EQ(b.updates, 5784u);
   EXPECT_EQ(neural::builtin_image().size(), kBrainImageBytes);
