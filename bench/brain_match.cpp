@@ -13,13 +13,11 @@
 //   - two neural seats against two rule-based ones in teams (4 players);
 //   - each level (Easy, Normal, Hard, Neural) of the brain under test against the rule-based player.
 // Win rates count decided matches only; undecided ones are listed beside them.
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -111,14 +109,8 @@ struct Tally {
 Tally run(const std::vector<qv::tools::Lineup>& lineups, const std::vector<const qv::Brain*>& brains,
           std::uint64_t ticks, std::uint64_t jobs) {
   std::vector<Outcome> out(lineups.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < lineups.size(); i = next++) out[i] = play(lineups[i], brains, ticks);
-  };
-  std::vector<std::thread> threads;
-  for (std::uint64_t j = 1; j < jobs; ++j) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  qv::tools::for_each_match(lineups.size(), jobs,
+                            [&](std::size_t i) { out[i] = play(lineups[i], brains, ticks); });
   Tally t;
   for (const Outcome& o : out) t.add(o);
   return t;
@@ -148,6 +140,7 @@ qv::tools::Lineup duel(std::uint64_t seed, qv::tools::LineupSeat tested, qv::too
 }
 
 void report(std::string_view what, const Tally& t) {
+  if (t.won + t.lost + t.undecided == 0) return;  // a part left out with --...-seeds 0
   fmt::print("{}: won {} lost {} undecided {}, {:.1f}% of decided; \"Nothing\" {:.1f}% of {} decisions\n",
              what, t.won, t.lost, t.undecided, t.rate(), t.nothing_share(), t.decisions);
   std::fflush(stdout);

@@ -2,9 +2,11 @@
 // brain match benchmark: the world of a chosen line-up, and one bot group per brain.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_brain/bot.h"
@@ -67,6 +69,20 @@ inline std::vector<BotSeat> lineup_bot_seats(const Lineup& l, std::uint8_t brain
 // Whether the player's team won the decided match.
 inline bool won(const World& w, std::uint8_t player) {
   return w.outcome && player < w.players.size() && w.players[player].team == *w.outcome;
+}
+
+// Calls play(i) for every i below count over `jobs` threads (the caller's among them), each index
+// once; the caller keeps results by index, so they do not depend on the thread count.
+template <class Play>
+void for_each_match(std::size_t count, std::uint64_t jobs, Play play) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) play(i);
+  };
+  std::vector<std::thread> threads;
+  for (std::uint64_t j = 1; j < jobs; ++j) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace qv::tools

@@ -15,7 +15,6 @@
 // the rule-based seats over the last 100 such matches. Both carry the counters the shipped image
 // is labelled with (968 games, 5784 updates); the real figures are printed with the progress.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +22,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -262,16 +260,9 @@ std::vector<Result> play_batch(const std::vector<Game>& games, const qv::Brain& 
                                const std::deque<qv::Brain>& snapshots, std::uint64_t ticks,
                                std::uint64_t jobs) {
   std::vector<Result> results(games.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < games.size(); i = next++) {
-      results[i] = play(games[i], learner, snapshots[games[i].snapshot], ticks);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::uint64_t j = 1; j < jobs; ++j) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  qv::tools::for_each_match(games.size(), jobs, [&](std::size_t i) {
+    results[i] = play(games[i], learner, snapshots[games[i].snapshot], ticks);
+  });
   return results;
 }
 
