@@ -53,16 +53,6 @@ void music_for(AppState& app, const std::string& key, std::string_view track) {
   app.sound->play_music(track);
 }
 
-// A random seat choice, fixed by the setup's seed and faction so that playing again draws it
-// the same way.
-std::uint8_t draw_faction(const StartSetup& setup, std::size_t index, std::size_t factions) {
-  std::uint64_t x = setup.seed * 0x9e3779b97f4a7c15ull + setup.faction * 0x85ebca77ull + index;
-  x ^= x >> 29;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 32;
-  return static_cast<std::uint8_t>(x % std::max<std::size_t>(factions, 1));
-}
-
 void input_epilogue(InputState& in) {
   in.keys_pressed.clear();
   in.text.clear();
@@ -165,19 +155,13 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
 
 void start_from_setup(AppState& app, StartSetup setup) {
   if (setup.mission) return;  // campaign missions arrive with the campaign
-  const std::size_t factions = app.defs->factions.size();
+  const auto factions = static_cast<std::uint8_t>(std::min<std::size_t>(app.defs->factions.size(), 255));
+  const menu::ResolvedSeats seats = menu::resolve_random_choices(setup, factions);
   std::vector<SeatChoice> opponents;
   std::vector<SeatChoice> allies;
-  std::size_t drawn = 0;
-  for (const auto& choice : setup.allies) {
-    allies.emplace_back(choice ? *choice : draw_faction(setup, drawn, factions), 1);
-    ++drawn;
-  }
-  for (const auto& choice : setup.opponents) {
-    opponents.emplace_back(choice ? *choice : draw_faction(setup, drawn, factions),
-                           setup.difficulty);
-    ++drawn;
-  }
+  // Allied computer players always play at Normal.
+  for (const std::uint8_t f : seats.ally_seats) allies.emplace_back(f, 1);
+  for (const std::uint8_t f : seats.opponents) opponents.emplace_back(f, setup.difficulty);
   const auto systems = static_cast<std::uint16_t>(std::min<std::uint64_t>(setup.systems, 0xffff));
   std::optional<Session> session = Session::new_skirmish(
       app.defs, setup.faction, opponents, allies, systems, setup.seed, setup.autoplay);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qv_game/audio/audio.h"
+#include "qv_game/menu/start_setup.h"
 #include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/render/scene.h"
@@ -35,17 +36,7 @@ struct CursorSpec {
   std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-// What a match is started from. Factions left unset are drawn from the seed and the faction.
-struct StartSetup {
-  std::optional<std::uint64_t> mission;
-  std::vector<std::optional<std::uint8_t>> opponents{std::nullopt};
-  std::vector<std::optional<std::uint8_t>> allies;
-  std::uint64_t systems = 3;
-  std::uint64_t seed = 1;
-  bool autoplay = false;  // the local seat is played by a rule-based computer, and not recorded
-  std::uint8_t difficulty = 1;
-  std::uint8_t faction = 0;
-};
+using menu::StartSetup;
 
 struct FrontEnd {};  // the main menu takes this place
 struct PlayScreen {

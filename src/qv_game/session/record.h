@@ -122,6 +122,10 @@ std::string list_label(const GameRecord& record);
 bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
                 const std::filesystem::path& root = {});
 
+// Where save slot `slot` and replay `n` live under `root`.
+std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root = {});
+std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& root = {});
+
 // Save slot 0..kSaveSlots-1; any other slot stores nothing and loads none.
 bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root = {});
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});

@@ -37,6 +37,14 @@ bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
   return files::write_atomic(path, bytes).ok();
 }
 
+std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root) {
+  return file_path(fmt::format("save{}", slot), root);
+}
+
+std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& root) {
+  return file_path(fmt::format("replay{}", n), root);
+}
+
 bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root) {
   if (slot >= kSaveSlots) return false;
   return write_file(fmt::format("save{}", slot), encode(record), root);

@@ -1,0 +1,135 @@
+// The campaign list: act tabs, the chosen act's missions, the difficulty and the way to the
+// requisition screen.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "qv_data/campaign/campaign.h"
+#include "qv_game/campaign/requisition.h"
+#include "qv_game/menu/buttons.h"
+#include "qv_game/menu/campaign_progress.h"
+#include "qv_game/menu/pages.h"
+
+namespace qv::menu {
+namespace {
+
+constexpr std::array<std::string_view, 6> kTaglines{
+    "The Meridian Compact goes back through the Asher Gate.",
+    "The Kesh Drift: the one people the Song can't touch.",
+    "Dray's ledger, his heir, and the Synod of Echoes.",
+    "What the Lattice are, and what they have done.",
+    "The Long Night: the alliance, one ally at a time.",
+    "The bait stands still. The Quiet against the Song.",
+};
+
+std::string_view tagline(std::uint64_t act) {
+  return kTaglines[std::clamp<std::uint64_t>(act, 1, kTaglines.size()) - 1];
+}
+
+
+// The missions for the recorded choices; rebuilt only when the choices change.
+const std::vector<Mission>& missions_for(CampaignCache& cache, const rpg::Progress& progress) {
+  if (!cache.built || cache.choices != progress.choices) {
+    cache.missions = campaign::build_campaign(progress.choices);
+    cache.choices = progress.choices;
+    cache.built = true;
+  }
+  return cache.missions;
+}
+
+// The first mission of the act, in list order; none for an act without missions.
+const Mission* first_of_act(const std::vector<Mission>& missions, std::uint64_t act) {
+  for (const Mission& m : missions) {
+    if (campaign::act_of_mission(m.index).number == act) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string mission_subtitle(const Mission& m, std::uint64_t unlocked) {
+  if (m.index < unlocked) return fmt::format("{} - completed", m.label);
+  if (m.index == unlocked) return m.label;
+  return "Locked";
+}
+
+MenuAction campaign_page(Page& p) {
+  const float s = p.s;
+  MenuState& menu = p.menu;
+  const std::filesystem::path progress_file = menu.root / requisition::kProgressFile;
+  const std::vector<Mission>& missions =
+      missions_for(menu.campaign, requisition::load_requisition(progress_file));
+  const std::uint64_t u = read_campaign_progress(menu.root / kCampaignFile);
+
+  const std::uint64_t last = missions.empty() ? 0 : missions.size() - 1;
+  const std::uint64_t current = campaign::act_of_mission(std::min(last, u)).number;
+  const std::uint64_t shown = menu.campaign_act.value_or(current);
+
+  for (std::uint64_t n = 1; n <= campaign::kActs.size(); ++n) {
+    const play::Rect r{80 * s + static_cast<float>(n - 1) * 128 * s, 198 * s, 120 * s, 36 * s};
+    const Mission* first = first_of_act(missions, n);
+    if (first != nullptr && first->index > u) {
+      ui::draw_chamfered_panel(p.ui, r.x, r.y, r.w, r.h, 5 * s, palette::kPanelFill,
+                               palette::kOutline);
+      ui::draw_text_centered(p.ui, r.x + 60 * s, 207 * s, 15 * s, palette::kDim,
+                             fmt::format("Act {} (locked)", n), 0);
+    } else if (menu_small_button(p.ui, p.input, r, fmt::format("Act {}", n), s, n == shown)) {
+      menu.campaign_act = n;
+    }
+  }
+
+  const Mission* first = first_of_act(missions, shown);
+  const campaign::Act& act = campaign::act_of_mission(first ? first->index : 0);
+  ui::draw_text_font(p.ui, 80 * s, 248 * s, 26 * s, palette::kAccent,
+                     fmt::format("ACT {} - {}", act.number, upper_ascii(act.title)), 1);
+
+  float last_y = 292 * s;
+  std::size_t k = 0;
+  for (const Mission& m : missions) {
+    if (campaign::act_of_mission(m.index).number != shown) continue;
+    const float x = 80 * s + static_cast<float>(k / 5) * 540 * s;
+    last_y = 292 * s + static_cast<float>(k % 5) * 70 * s;
+    ++k;
+    if (menu_button(p.ui, p.input, {x, last_y, 520 * s, 62 * s}, m.title, mission_subtitle(m, u),
+                    s, m.index <= u)) {
+      return action::ChooseMission{m.index};
+    }
+  }
+
+  const float y_info = std::max(last_y, 572 * s) + 70 * s;
+  ui::draw_wrapped_text(p.ui, 80 * s, y_info + 6 * s, 560 * s, 14 * s, palette::kDim,
+                        tagline(shown));
+  if (menu_small_button(p.ui, p.input, {80 * s, y_info + 50 * s, 160 * s, 40 * s}, "Back", s,
+                        false)) {
+    menu.screen = MenuScreen::Main;
+  }
+
+  // Read again: a click above may have been the requisition screen's way back here.
+  rpg::Progress progress = requisition::load_requisition(progress_file);
+  ui::draw_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
+  // A stored level above Hard plays as Hard, so it shows as Hard.
+  const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
+  for (std::size_t d = 0; d < rpg::kDifficulties.size(); ++d) {
+    const rpg::Difficulty& choice = rpg::kDifficulties[d];
+    const play::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s, 36 * s};
+    if (menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level) {
+      progress.level = static_cast<std::uint8_t>(d);
+      requisition::save_requisition(progress, progress_file);
+    }
+    if (r.contains(p.input.mouse[0], p.input.mouse[1])) {
+      ui::draw_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
+                    fmt::format("{}: enemy fleets at {}% of full strength.", choice.name,
+                                choice.percent));
+    }
+  }
+
+  if (menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
+                        fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {
+    return action::OpenRequisition{};
+  }
+  return action::None{};
+}
+
+}  // namespace qv::menu

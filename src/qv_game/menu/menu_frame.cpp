@@ -1,0 +1,99 @@
+// The menu frame: the backdrop shading and title common to every page, the main page, and the
+// page that stands in for multiplayer until it is playable.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "qv_game/menu/buttons.h"
+#include "qv_game/menu/pages.h"
+
+namespace qv::menu {
+namespace {
+
+struct MainEntry {
+  std::string_view title;
+  std::string_view subtitle;
+  MenuScreen opens;
+};
+
+constexpr std::array<MainEntry, 6> kMainEntries{{
+    {"Skirmish", "Battle the neural AI on a generated wormhole cluster", MenuScreen::SkirmishSetup},
+    {"Campaign", "55 missions in six acts", MenuScreen::Campaign},
+    {"Load Game", "Continue a saved campaign mission or skirmish", MenuScreen::LoadGame},
+    {"Multiplayer", "Play with friends online or on LAN", MenuScreen::Lobby},
+    {"Replays", "Watch your last finished games again", MenuScreen::Replays},
+    {"Factions", "Read about the seven powers", MenuScreen::Factions},
+}};
+
+}  // namespace
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+Rgba faction_colour(const FactionDef& f) { return {f.colour[0], f.colour[1], f.colour[2], 1.0f}; }
+
+MenuState MenuState::create() { return MenuState{}; }
+
+MenuAction main_page(Page& p) {
+  const float s = p.s;
+  const auto row = [&](std::size_t k) {
+    return play::Rect{80 * s, 250 * s + static_cast<float>(k) * 64 * s, 460 * s, 54 * s};
+  };
+  for (std::size_t k = 0; k < kMainEntries.size(); ++k) {
+    const MainEntry& e = kMainEntries[k];
+    if (menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
+      p.menu.screen = e.opens;
+      if (e.opens == MenuScreen::Factions) p.menu.codex_faction = 0;
+    }
+  }
+  if (menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit", "", s)) return action::Quit{};
+  ui::draw_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
+                "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
+  return action::None{};
+}
+
+MenuAction lobby_page(Page& p) {
+  const float s = p.s;
+  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, "MULTIPLAYER", 1);
+  ui::draw_wrapped_text(p.ui, 80 * s, 270 * s, 560 * s, 16 * s, palette::kText,
+                        "Multiplayer is not playable from this build yet: the lobby arrives "
+                        "with a later update. Skirmish and campaign are ready.");
+  if (menu_small_button(p.ui, p.input, {80 * s, 340 * s, 160 * s, 40 * s}, "Back", s, false)) {
+    p.menu.screen = MenuScreen::Main;
+  }
+  return action::None{};
+}
+
+MenuAction menu_frame(MenuState& menu, const Defs& defs, const play::InputState& input,
+                      UiBatch& ui, float width, float height, float time) {
+  const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
+  // Darkens the left side for the text; the battle behind stays visible on the right.
+  ui::draw_gradient_h(ui, 0, 0, 0.62f * width, height, {0, 0, 0, 0.72f}, {0, 0, 0, 0});
+  const float pulse = 0.85f + 0.15f * std::sin(0.8f * time);
+  ui::draw_text_font(ui, 80 * s, 80 * s, 64 * s,
+                     {0.72f * pulse, 0.79f * pulse, 0.86f * pulse, 1.0f}, "Quorvane", 1);
+  ui::draw_text_font(ui, 84 * s, 158 * s, 24 * s, palette::kAccent, "Tessaline", 1);
+  ui::fill_rect(ui, 80 * s, 196 * s, 520 * s, 2 * s, {0.4f, 0.75f, 1.0f, 0.7f});
+
+  Page page{menu, defs, input, ui, width, height, s};
+  switch (menu.screen) {
+    case MenuScreen::Main: return main_page(page);
+    case MenuScreen::SkirmishSetup: return setup_page(page);
+    case MenuScreen::Factions: return codex_page(page);
+    case MenuScreen::Lobby: return lobby_page(page);
+    case MenuScreen::Campaign: return campaign_page(page);
+    case MenuScreen::LoadGame: return load_page(page);
+    case MenuScreen::Replays: return replays_page(page);
+  }
+  return action::None{};
+}
+
+}  // namespace qv::menu

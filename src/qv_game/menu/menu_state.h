@@ -1,0 +1,97 @@
+// The front end between matches: its state, the result of one frame and the frame itself.
+//
+// The application owns one MenuState while its screen is the menu and builds a fresh one every
+// time it comes back to it, so the skirmish setup, the chosen act and the cached brain count do
+// not outlive a match. `menu_frame` draws the page over the background battle, reads the mouse
+// and returns one MenuAction; most clicks only change the state, an action leaves the menu.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "qv_game/menu/start_setup.h"
+#include "qv_game/play/input.h"
+#include "qv_gfx/ui/ui.h"
+#include "qv_sim/defs.h"
+#include "qv_sim/mission.h"
+
+namespace qv::menu {
+
+// The page shown; the values are the page bytes the application knows (5 opens the mission list).
+enum class MenuScreen : std::uint8_t {
+  Main = 0,
+  SkirmishSetup = 1,
+  Factions = 2,
+  Lobby = 4,
+  Campaign = 5,
+  LoadGame = 7,
+  Replays = 8,
+};
+
+// One entry of the load or replay list as last decoded, and the file stamp it was decoded from.
+// The list reads a file again only when its size or modification time changes.
+struct ListEntry {
+  std::optional<std::uintmax_t> size;  // none: the file was missing at the last look
+  std::filesystem::file_time_type time{};
+  std::optional<std::string> label;    // none: missing or not a record
+  bool looked = false;
+};
+
+// The campaign as last built, for the branch choices it was built from.
+struct CampaignCache {
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> choices;
+  std::vector<Mission> missions;
+  bool built = false;
+};
+
+struct MenuState {
+  MenuScreen screen = MenuScreen::Main;
+  std::uint8_t codex_faction = 0;
+  StartSetup setup = default_skirmish_setup();
+  std::optional<std::uint64_t> campaign_act;  // the act tab chosen, 1..6
+  std::optional<std::uint32_t> brain_games;   // read once per visit, on the setup page
+  std::array<ListEntry, 3> saves;
+  std::array<ListEntry, 6> replays;
+  CampaignCache campaign;
+  // Where the small files live; the working directory in the game.
+  std::filesystem::path root;
+
+  static MenuState create();
+};
+
+namespace action {
+struct None {};
+struct Start {
+  StartSetup setup;
+};
+struct BeginMission {
+  std::uint64_t mission = 0;
+};
+struct ChooseMission {
+  std::uint64_t mission = 0;
+};
+struct OpenRequisition {};
+struct LoadSave {
+  std::uint64_t slot = 0;
+};
+struct WatchReplay {
+  std::uint64_t index = 0;
+};
+struct Quit {};
+}  // namespace action
+
+using MenuAction = std::variant<action::None, action::Start, action::BeginMission,
+                                action::ChooseMission, action::OpenRequisition, action::LoadSave,
+                                action::WatchReplay, action::Quit>;
+
+// One frame of the menu: width and height are the client size, time the application's clock (it
+// only drives the title's pulse).
+MenuAction menu_frame(MenuState& menu, const Defs& defs, const play::InputState& input,
+                      UiBatch& ui, float width, float height, float time);
+
+}  // namespace qv::menu

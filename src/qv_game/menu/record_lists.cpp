@@ -1,0 +1,94 @@
+// The load-game and replay lists: one entry per save slot or stored replay, each decoded again
+// only when its file changes.
+#include <fmt/format.h>
+
+#include <string>
+#include <system_error>
+
+#include "qv_game/menu/buttons.h"
+#include "qv_game/menu/pages.h"
+#include "qv_game/session/record.h"
+
+namespace qv::menu {
+namespace {
+
+// Brings the entry up to date with its file: a new size or modification time (or a file that
+// came or went) decodes it again; an unchanged file keeps the label of the last decode.
+void refresh(ListEntry& e, const std::filesystem::path& path,
+             std::optional<GameRecord> (*load)(std::size_t, const std::filesystem::path&),
+             std::size_t i, const std::filesystem::path& root) {
+  std::error_code ec;
+  std::optional<std::uintmax_t> size;
+  std::filesystem::file_time_type time{};
+  if (std::filesystem::is_regular_file(path, ec)) {
+    const auto n = std::filesystem::file_size(path, ec);
+    if (!ec) size = n;
+    time = std::filesystem::last_write_time(path, ec);
+  }
+  if (e.looked && e.size == size && e.time == time) return;
+  e.looked = true;
+  e.size = size;
+  e.time = time;
+  e.label.reset();
+  if (!size) return;
+  if (const auto record = load(i, root)) e.label = record::list_label(*record);
+}
+
+struct ListPage {
+  std::string_view heading;
+  std::string_view note;
+  bool replays = false;
+};
+
+MenuAction list_page(Page& p, const ListPage& kind) {
+  const float s = p.s;
+  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
+  const std::size_t count = kind.replays ? p.menu.replays.size() : p.menu.saves.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ListEntry& e = kind.replays ? p.menu.replays[i] : p.menu.saves[i];
+    if (kind.replays) {
+      refresh(e, record::replay_path(i, p.menu.root), record::load_replay, i, p.menu.root);
+    } else {
+      refresh(e, record::save_path(i, p.menu.root), record::load_save, i, p.menu.root);
+    }
+    std::string title;
+    if (!kind.replays) {
+      title = fmt::format("Slot {}", i + 1);
+    } else if (!e.label) {
+      title = fmt::format("Replay {}", i + 1);
+    } else {
+      title = i == 0 ? std::string("Latest") : fmt::format("{} games ago", i);
+    }
+    const play::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
+    if (menu_button(p.ui, p.input, r, title, e.label ? *e.label : "Empty", s,
+                    e.label.has_value())) {
+      if (kind.replays) return action::WatchReplay{i};
+      return action::LoadSave{i};
+    }
+  }
+  const float y = 270 * s + static_cast<float>(count) * 76 * s;
+  ui::draw_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim, kind.note);
+  if (menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s, false)) {
+    p.menu.screen = MenuScreen::Main;
+  }
+  return action::None{};
+}
+
+}  // namespace
+
+MenuAction load_page(Page& p) {
+  return list_page(p, {"LOAD GAME",
+                       "Save from the pause menu (Esc) during a campaign mission or skirmish. "
+                       "Loading re-runs the game to where you saved, which takes a few seconds "
+                       "for long games.",
+                       false});
+}
+
+MenuAction replays_page(Page& p) {
+  return list_page(p, {"REPLAYS",
+                       "Every finished campaign mission and skirmish is kept here. In a replay, "
+                       "+ and - change the speed and Esc leaves.",
+                       true});
+}
+
+}  // namespace qv::menu

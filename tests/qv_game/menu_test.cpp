@@ -1,0 +1,282 @@
+// The front-end menu driven by scripted mouse frames: the main page, the skirmish setup and its
+// random seats, the campaign list's unlocks and difficulty, and the save and replay lists.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+
+#include "../common/scratch_dir.h"
+#include "hud_fixtures.h"
+#include "qv_data/campaign/campaign.h"
+#include "qv_data/data.h"
+#include "qv_game/campaign/requisition.h"
+#include "qv_game/menu/menu_state.h"
+#include "qv_game/menu/pages.h"
+#include "qv_game/session/record.h"
+#include "qv_sim/pcg32.h"
+
+namespace qv {
+namespace {
+
+using menu::MenuAction;
+using menu::MenuScreen;
+using menu::MenuState;
+
+// 1920 x 1080 gives the menu a scale of 1, so the positions below are the layout's own numbers.
+constexpr float kW = 1920, kH = 1080;
+
+const Defs& defs() {
+  static const Defs d = data::build_defs();
+  return d;
+}
+
+struct MenuFixture : ::testing::Test {
+  test::ScratchDir dir;
+  MenuState menu = [this] {
+    MenuState m = MenuState::create();
+    m.root = dir.path();
+    return m;
+  }();
+  UiBatch ui;
+
+  MenuAction frame(float x, float y, bool click) {
+    ui.vertices.clear();
+    return menu::menu_frame(menu, defs(), test::mouse_at(x, y, click), ui, kW, kH, 0.0f);
+  }
+  MenuAction click(float x, float y) { return frame(x, y, true); }
+};
+
+bool is_none(const MenuAction& a) { return std::holds_alternative<menu::action::None>(a); }
+
+TEST_F(MenuFixture, MainPageButtonsOpenTheirPagesAndQuitActsAtOnce) {
+  const std::pair<int, MenuScreen> rows[] = {
+      {0, MenuScreen::SkirmishSetup}, {1, MenuScreen::Campaign}, {2, MenuScreen::LoadGame},
+      {3, MenuScreen::Lobby},         {4, MenuScreen::Replays},  {5, MenuScreen::Factions},
+  };
+  for (const auto& [k, page] : rows) {
+    menu.screen = MenuScreen::Main;
+    menu.codex_faction = 3;
+    EXPECT_TRUE(is_none(click(100, 250 + 64.0f * k + 20)));
+    EXPECT_EQ(menu.screen, page) << k;
+    if (page == MenuScreen::Factions) {
+      EXPECT_EQ(menu.codex_faction, 0);
+    }
+  }
+  // The footer is drawn in an ordinary frame and not in the frame that quits.
+  menu.screen = MenuScreen::Main;
+  frame(0, 0, false);
+  EXPECT_TRUE(test::colour_in(ui, palette::kDim, 80, kH - 40, 700, kH));
+  EXPECT_TRUE(std::holds_alternative<menu::action::Quit>(click(100, 250 + 64 * 6 + 20)));
+  EXPECT_FALSE(test::colour_in(ui, palette::kDim, 80, kH - 40, 700, kH));
+  // Below the seventh button nothing answers.
+  EXPECT_TRUE(is_none(click(100, 250 + 64 * 7 + 20)));
+  EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+TEST_F(MenuFixture, SkirmishSetupEditsAndStarts) {
+  const menu::StartSetup d = menu::default_skirmish_setup();
+  EXPECT_FALSE(d.mission);
+  ASSERT_EQ(d.opponents.size(), 1u);
+  EXPECT_FALSE(d.opponents[0]);
+  EXPECT_TRUE(d.ally_seats.empty());
+  EXPECT_EQ(d.systems, 3u);
+  EXPECT_EQ(d.seed, 1u);
+  EXPECT_FALSE(d.autoplay);
+  EXPECT_EQ(d.difficulty, 1);
+  EXPECT_EQ(d.faction, 0);
+  EXPECT_EQ(menu.setup, d);
+
+  menu.screen = MenuScreen::SkirmishSetup;
+  std::ofstream(dir / "brain.bin") << "not a brain";  // falls back to the built-in weights
+  frame(0, 0, false);
+  ASSERT_TRUE(menu.brain_games.has_value());
+
+  // The first seat row cycles Random -> faction 0 -> faction 1.
+  click(300, 450);
+  click(300, 450);
+  EXPECT_EQ(menu.setup.opponents[0], std::optional<std::uint8_t>(1));
+  // Three opponents, then one: the first keeps its choice.
+  click(360, 400);
+  EXPECT_EQ(menu.setup.opponents.size(), 3u);
+  click(270, 400);
+  ASSERT_EQ(menu.setup.opponents.size(), 1u);
+  EXPECT_EQ(menu.setup.opponents[0], std::optional<std::uint8_t>(1));
+  // The last faction cycles back to Random.
+  menu.setup.opponents[0] = static_cast<std::uint8_t>(defs().factions.size() - 1);
+  click(300, 450);
+  EXPECT_FALSE(menu.setup.opponents[0]);
+  // One ally adds a row; the AI level, systems and seed rows move down with it.
+  click(590, 400);
+  ASSERT_EQ(menu.setup.ally_seats.size(), 1u);
+  const float y_ai = 438 + 2 * 40 + 6;
+  click(170 + 2 * 110 + 10, y_ai + 10);
+  EXPECT_EQ(menu.setup.difficulty, 2);
+  const float y_sys = y_ai + 70;
+  click(200 + 5 * 54 + 10, y_sys + 10);
+  EXPECT_EQ(menu.setup.systems, 8u);
+  const float y_seed = y_sys + 46;
+  click(250, y_seed + 10);
+  EXPECT_EQ(menu.setup.seed, 2u);
+  menu.setup.seed = 999;
+  click(250, y_seed + 10);
+  EXPECT_EQ(menu.setup.seed, 1u);
+  // A second faction row: faction 5 sits in column 1 of row 1.
+  click(80 + 158 + 20, 258 + 48 + 20);
+  EXPECT_EQ(menu.setup.faction, 5);
+
+  const MenuAction start = click(100, y_seed + 80);
+  ASSERT_TRUE(std::holds_alternative<menu::action::Start>(start));
+  EXPECT_EQ(std::get<menu::action::Start>(start).setup, menu.setup);
+  EXPECT_EQ(menu.screen, MenuScreen::SkirmishSetup);
+  click(420, y_seed + 80);
+  EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+TEST(MenuSetup, RandomSeatsComeFromSeedAndFaction) {
+  const menu::StartSetup d = menu::default_skirmish_setup();
+  Pcg32 g = Pcg32::from_seed(31);  // seed 1 * 31 + faction 0
+  const auto first = static_cast<std::uint8_t>((7ull * g.next_u32()) >> 32);
+  const auto second = static_cast<std::uint8_t>((7ull * g.next_u32()) >> 32);
+  EXPECT_EQ(menu::resolve_random_choices(d, 7).opponents, std::vector<std::uint8_t>{first});
+  EXPECT_EQ(menu::resolve_random_choices(d, 7), menu::resolve_random_choices(d, 7));
+
+  // Set seats draw nothing; allies continue the opponents' stream.
+  menu::StartSetup s = d;
+  s.opponents = {std::uint8_t{6}, std::nullopt};
+  s.ally_seats = {std::nullopt, std::uint8_t{2}};
+  const menu::ResolvedSeats r = menu::resolve_random_choices(s, 7);
+  EXPECT_EQ(r.opponents, (std::vector<std::uint8_t>{6, first}));
+  EXPECT_EQ(r.ally_seats, (std::vector<std::uint8_t>{second, 2}));
+
+  // The player's faction feeds the stream: some faction draws differently.
+  bool differs = false;
+  for (std::uint8_t f = 1; f < 7; ++f) {
+    s = d;
+    s.faction = f;
+    differs |= menu::resolve_random_choices(s, 7).opponents[0] != first;
+  }
+  EXPECT_TRUE(differs);
+  s = d;
+  s.opponents = {std::nullopt, std::nullopt};
+  EXPECT_EQ(menu::resolve_random_choices(s, 0).opponents, (std::vector<std::uint8_t>{0, 0}));
+}
+
+TEST_F(MenuFixture, CampaignListFollowsTheUnlockNumber) {
+  menu.screen = MenuScreen::Campaign;
+  // A fresh profile: only the first mission is playable, acts 2 to 6 are locked.
+  EXPECT_TRUE(is_none(click(100, 292 + 70 + 20)));  // mission 2 is locked
+  click(80 + 128 + 20, 210);                        // the act 2 tab is locked
+  EXPECT_FALSE(menu.campaign_act);
+  const MenuAction first = click(100, 292 + 20);
+  ASSERT_TRUE(std::holds_alternative<menu::action::ChooseMission>(first));
+  EXPECT_EQ(std::get<menu::action::ChooseMission>(first).mission, 0u);
+
+  std::ofstream(dir / "campaign.cfg") << "unlocked=6\n";
+  click(80 + 128 + 20, 210);
+  EXPECT_EQ(menu.campaign_act, std::optional<std::uint64_t>(2));
+  // Act 2 starts at mission 5: its first button is completed, its second the current one.
+  const MenuAction second = click(100, 292 + 70 + 20);
+  ASSERT_TRUE(std::holds_alternative<menu::action::ChooseMission>(second));
+  EXPECT_EQ(std::get<menu::action::ChooseMission>(second).mission, 6u);
+  EXPECT_TRUE(is_none(click(100, 292 + 2 * 70 + 20)));
+
+  const Mission m = campaign::default_campaign()[6];
+  EXPECT_EQ(menu::mission_subtitle(m, 7), m.label + " - completed");
+  EXPECT_EQ(menu::mission_subtitle(m, 6), m.label);
+  EXPECT_EQ(menu::mission_subtitle(m, 5), "Locked");
+}
+
+TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
+  menu.screen = MenuScreen::Campaign;
+  // Act 1 has five missions, so the difficulty row stands at 572 + 70 + 96.
+  const float y = 572 + 70 + 96 + 10;
+  const auto button = [&](int k) { return 190 + 116.0f * k + 10; };
+  const auto file = dir / "requisition.cfg";
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto written = [&] { return std::filesystem::last_write_time(file) != old; };
+
+  click(button(1), y);  // a new campaign is Easy: Normal is a change
+  EXPECT_EQ(requisition::load_requisition(file).level, 1);
+  std::filesystem::last_write_time(file, old);
+  click(button(1), y);  // already chosen: nothing is written
+  EXPECT_FALSE(written());
+
+  // A stored level above Hard plays as Hard and shows as Hard.
+  rpg::Progress p;
+  p.level = 7;
+  ASSERT_TRUE(requisition::save_requisition(p, file));
+  std::filesystem::last_write_time(file, old);
+  click(button(2), y);
+  EXPECT_FALSE(written());
+  click(button(0), y);
+  EXPECT_EQ(requisition::load_requisition(file).level, 0);
+
+  const MenuAction open = click(300, 572 + 70 + 50 + 10);
+  EXPECT_TRUE(std::holds_alternative<menu::action::OpenRequisition>(open));
+}
+
+GameRecord sample_record(std::string label, std::uint64_t ticks) {
+  GameRecord r;
+  r.label = std::move(label);
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  r.ticks = ticks;
+  return r;
+}
+
+TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
+  menu.screen = MenuScreen::LoadGame;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(is_none(click(100, 270 + 76.0f * i + 20)));
+  ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 1, dir.path()));
+  const MenuAction load = click(100, 270 + 76 + 20);
+  ASSERT_TRUE(std::holds_alternative<menu::action::LoadSave>(load));
+  EXPECT_EQ(std::get<menu::action::LoadSave>(load).slot, 1u);
+
+  // A file that changes is read again: a damaged slot is offered no more.
+  std::ofstream(record::save_path(1, dir.path()), std::ios::trunc) << "damaged";
+  EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+
+  menu.screen = MenuScreen::Replays;
+  EXPECT_TRUE(is_none(click(100, 270 + 20)));
+  ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  const MenuAction watch = click(100, 270 + 20);
+  ASSERT_TRUE(std::holds_alternative<menu::action::WatchReplay>(watch));
+  EXPECT_EQ(std::get<menu::action::WatchReplay>(watch).index, 0u);
+  EXPECT_EQ(menu.replays[0].label, std::optional<std::string>("Skirmish - Victory  (75:03)"));
+  EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+  click(100, 270 + 6 * 76 + 70);
+  EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+TEST_F(MenuFixture, CodexShowsTheChosenFaction) {
+  menu.screen = MenuScreen::Factions;
+  click(100, 230 + 2 * 50 + 20);
+  EXPECT_EQ(menu.codex_faction, 2);
+  // The panel's heading is drawn in the faction's colour.
+  frame(0, 0, false);
+  EXPECT_TRUE(test::colour_in(ui, menu::faction_colour(defs().factions[2]), 430, 246, 900, 280));
+  click(100, 230 + 50.0f * static_cast<float>(defs().factions.size()) + 20);
+  EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+// Every page at the window's default size, for a look by eye (QV_PICTURE_DIR).
+TEST_F(MenuFixture, Pictures) {
+  const std::pair<MenuScreen, const char*> pages[] = {
+      {MenuScreen::Main, "menu_main"},          {MenuScreen::SkirmishSetup, "menu_setup"},
+      {MenuScreen::Factions, "menu_codex"},     {MenuScreen::Campaign, "menu_campaign"},
+      {MenuScreen::LoadGame, "menu_load"},      {MenuScreen::Replays, "menu_replays"},
+      {MenuScreen::Lobby, "menu_lobby"},
+  };
+  ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  std::ofstream(dir / "campaign.cfg") << "unlocked=2\n";
+  for (const auto& [page, name] : pages) {
+    menu.screen = page;
+    ui.vertices.clear();
+    menu::menu_frame(menu, defs(), test::mouse_at(120, 270), ui, 1600, 900, 1.0f);
+    EXPECT_FALSE(ui.vertices.empty()) << name;
+    test::save_picture(ui, 1600, 900, name);
+  }
+}
+
+}  // namespace
+}  // namespace qv
