@@ -1,7 +1,9 @@
 // brain_match: how well the built-in brain plays, in full-length headless matches.
 //
-// Usage: brain_match [--seeds N] [--team-seeds N] [--level-seeds N] [--ticks T] [--jobs J]
-//                    [--brain FILE]
+// Usage: brain_match [--seeds N] [--team-seeds N] [--level-seeds N] [--first-seed S] [--ticks T]
+//                    [--jobs J] [--brain FILE]
+// Match seeds run from S (default 1); another S gives fresh matches, e.g. to choose between images
+// without choosing for the seeds they are reported on.
 //
 // Neural seats play as in a game: through the match's NeuralAi, learning at Hard and Neural,
 // anchored to their own starting policy; nothing is written to disk. The brain under test is the
@@ -31,7 +33,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brain_match [--seeds N] [--team-seeds N] [--level-seeds N] [--ticks T] [--jobs J] "
+    "usage: brain_match [--seeds N] [--team-seeds N] [--level-seeds N] [--first-seed S] [--ticks T] "
+    "[--jobs J] "
     "[--brain FILE]\n";
 constexpr std::uint8_t kDefaultPersonality = 3;
 constexpr std::uint8_t kNeural = 3;
@@ -158,11 +161,11 @@ int main(int argc, char** argv) {
       numbers.push_back(argv[i]);
     }
   }
-  std::uint64_t seeds = 100, team_seeds = 30, level_seeds = 30, ticks = 36000, jobs = 1;
+  std::uint64_t seeds = 100, team_seeds = 30, level_seeds = 30, first = 1, ticks = 36000, jobs = 1;
   const qv::cli::NumberFlag flags[] = {
       {"--seeds", 100'000, &seeds},         {"--team-seeds", 100'000, &team_seeds},
       {"--level-seeds", 100'000, &level_seeds}, {"--ticks", 10'000'000, &ticks},
-      {"--jobs", 64, &jobs},
+      {"--jobs", 64, &jobs},                {"--first-seed", UINT32_MAX, &first},
   };
   if (!qv::cli::parse_flags(static_cast<int>(numbers.size()), numbers.data(), flags) || jobs == 0) {
     std::fputs(kUsage, stderr);
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
   qv::tools::LineupSeat rule_based;
   rule_based.personality = kDefaultPersonality;
   std::vector<qv::tools::Lineup> vs_rule, vs_untrained;
-  for (std::uint64_t s = 1; s <= seeds; ++s) {
+  for (std::uint64_t s = first; s < first + seeds; ++s) {
     vs_rule.push_back(duel(s, neural_seat(0, kNeural), rule_based));
     vs_untrained.push_back(duel(s, neural_seat(0, kNeural), neural_seat(1, kNeural)));
   }
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
   report(fmt::format("trained vs untrained, {} duels", seeds), run(vs_untrained, tested_first, ticks, jobs));
 
   std::vector<qv::tools::Lineup> teams;
-  for (std::uint64_t s = 1; s <= team_seeds; ++s) {
+  for (std::uint64_t s = first; s < first + team_seeds; ++s) {
     qv::tools::Lineup l;
     l.seed = s;
     l.systems = 2;
@@ -213,7 +216,7 @@ int main(int argc, char** argv) {
 
   for (std::uint8_t level = 0; level < 4; ++level) {
     std::vector<qv::tools::Lineup> lineups;
-    for (std::uint64_t s = 1; s <= level_seeds; ++s) lineups.push_back(duel(s, neural_seat(0, level), rule_based));
+    for (std::uint64_t s = first; s < first + level_seeds; ++s) lineups.push_back(duel(s, neural_seat(0, level), rule_based));
     report(fmt::format("level {} vs rule-based, {} duels", kLevelNames[level], level_seeds),
            run(lineups, tested_first, ticks, jobs));
   }
