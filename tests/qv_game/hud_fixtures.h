@@ -55,9 +55,9 @@ inline bool holds_drawing(const UiBatch& ui, const UiBatch& ref) {
 
 // Whether `ui` holds every vertex that drawing `text` centred at (cx, y) would add, in that colour.
 inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size, const Rgba& colour,
-                               std::string_view text) {
+                               std::string_view text, std::uint8_t font = 0) {
   UiBatch ref;
-  ui::draw_text_centered(ref, cx, y, size, colour, text, 0);
+  ui::draw_text_centered(ref, cx, y, size, colour, text, font);
   return holds_drawing(ui, ref);
 }
 

@@ -8,6 +8,7 @@ namespace qv::play {
 PlayUi new_play_ui(const std::filesystem::path& settings) {
   PlayUi ui;
   ui.left_click_orders = read_left_click_orders(settings);
+  ui.files.settings = settings;
   return ui;
 }
 

@@ -9,11 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/hud/tooltip.h"
+#include "qv_game/play/input.h"
 #include "qv_game/play/intent.h"
+#include "qv_game/session/session.h"
+#include "qv_gfx/ui/ui.h"
 #include "qv_sim/entity.h"
 
 namespace qv::play {
@@ -37,6 +42,28 @@ inline constexpr std::uint8_t kPanArmed = 0;    // held, not yet moved more than
 inline constexpr std::uint8_t kPanDragging = 1;  // dragging the camera
 inline constexpr std::uint8_t kPanNone = 2;
 
+// Where the match screen reads and writes its files; tests point them at a scratch folder.
+struct PlayFiles {
+  std::filesystem::path root;                         // holds saves/; empty: the working directory
+  std::filesystem::path settings = "settings.cfg";    // the "mouse=" line
+  std::filesystem::path progress = "requisition.cfg"; // the campaign difficulty for "Retry on"
+};
+
+// What the match screen borrows from the campaign screens, which sit above it: the application
+// fills these in when it builds the PlayUi. Left empty, a running cutscene is not drawn (the
+// match goes on under it) and mission transmissions show text without a face.
+struct CampaignHooks {
+  // Draws the running cutscene (letterbox, subtitle, portrait) and handles its keys.
+  std::function<void(Session&, InputState&, UiBatch&, float width, float height)> cinematic;
+  // Whether the speaker of a transmission has a face to show.
+  std::function<bool(std::string_view speaker)> has_face;
+  // Draws that face into the square at (x, y); `age` is how long the line has been shown, so
+  // the mouth can move while it is spoken.
+  std::function<void(UiBatch&, const TransmissionLine& line, float x, float y, float size,
+                     float clock, float alpha)>
+      draw_face;
+};
+
 struct PlayUi {
   hud::IncomeMeter income;                        // fed once a frame, read by the resource bar
   hud::TooltipTimer tooltip;                      // compositor only
@@ -57,6 +84,8 @@ struct PlayUi {
   bool minimap_drag = false;
   bool save_open = false;
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
+  PlayFiles files;
+  CampaignHooks campaign;
 };
 
 // A fresh state; the mouse mode comes from settings.cfg (right-click orders only when a line is

@@ -1,0 +1,40 @@
+// The screens shown over the last scene once a match is decided: the result of a played match
+// (title, match time, the Renown count-up of a won campaign mission, the buttons to go on) and
+// the end of a watched replay.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "qv_data/rpg.h"
+#include "qv_game/play/input.h"
+#include "qv_game/play/play_action.h"
+#include "qv_game/session/session.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::play {
+
+// Draws the end screen and handles its buttons:
+//   Requisition   "Requisition" (a won campaign mission),
+//   ReturnToMenu  "Return to Menu",
+//   PlayAgain     "Play Again", or "Retry on Easy/Normal" after a lost campaign mission, which
+//                 first lowers the difficulty stored in `progress_file` by one step,
+//   Stay          nothing clicked.
+// A replay's end offers only "Return to Menu". The HUD is not drawn.
+PlayAction end_screen(Session& session, InputState& input, UiBatch& ui, float width, float height,
+                      const std::filesystem::path& progress_file = "requisition.cfg");
+
+// The Renown shown `since` seconds after the outcome: it climbs from 0 to `gained` over 1.2 s,
+// fast at first and slowing down.
+std::uint32_t renown_shown(std::uint32_t gained, float since);
+
+// The score components that are not 0, as "objectives +40    speed +20".
+std::string score_breakdown(const rpg::MissionScore& score);
+
+// The label of the retry button for a stored difficulty: none on Easy; a stored value above Hard
+// counts as Hard.
+std::optional<std::string> retry_label(std::uint8_t stored_level);
+
+}  // namespace qv::play

@@ -1,0 +1,190 @@
+// The pause menu with its save slots, volume sliders and mouse-mode switch, and the controls sheet.
+#include "qv_game/play/pause_menu.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "qv_game/hud/compositor.h"
+#include "qv_game/play/mouse_setting.h"
+#include "qv_game/session/record.h"
+
+namespace qv::play {
+namespace {
+
+constexpr Rgba kTrackFill{0.0033f, 0.0052f, 0.008f, 0.94f};
+constexpr Rgba kKnobFill{0.011f, 0.0176f, 0.0296f, 0.96f};
+
+// Offers the save slots while "Save Game" is open; a click stores the match as it stands.
+void save_panel(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui, float x0,
+                float y0, float s) {
+  const float xs = x0 + 372.0f * s;
+  ui::draw_panel(ui, xs, y0, 330.0f * s, 244.0f * s);
+  ui::draw_text_centered(ui, xs + 165.0f * s, y0 + 18.0f * s, 20.0f * s, palette::kAccent,
+                         "Save to slot", kFontTitle);
+  for (std::size_t i = 0; i < record::kSaveSlots; ++i) {
+    const Rect r{xs + 16.0f * s, y0 + 56.0f * s + 58.0f * s * static_cast<float>(i), 298.0f * s,
+                 48.0f * s};
+    if (!text_button(ui, input, r, save_slot_label(i, play_ui.files.root), true, false, s)) continue;
+    GameRecord saved = *session.recording;
+    saved.ticks = session.world.tick;
+    play_ui.save_open = false;
+    // Only a slot that was really written may say so: a full disk or a read-only folder must
+    // not leave the player believing the game is safe.
+    if (record::store_save(saved, i, play_ui.files.root)) {
+      session.hint(fmt::format("Saved to slot {}", i + 1));
+    } else {
+      session.hint(fmt::format("Could not save to slot {}", i + 1));
+    }
+  }
+}
+
+// One volume row; returns whether a drag moved it this frame.
+bool volume_slider(UiBatch& ui, const InputState& input, std::string_view label, float& value,
+                   float x0, float ry, float s) {
+  ui::draw_text(ui, x0 + 30.0f * s, ry + 2.0f * s, 15.0f * s, palette::kText, label);
+  const float tx = x0 + 120.0f * s;
+  const float ty = ry + 6.0f * s;
+  const float tw = 210.0f * s;
+  // Starting the drag a little beside the track still grabs it.
+  bool changed = false;
+  if (input.buttons_down[kLeft] &&
+      input.mouse_in(tx - 8.0f * s, ty - 10.0f * s, tw + 16.0f * s, 30.0f * s)) {
+    value = std::clamp((input.mouse[0] - tx) / tw, 0.0f, 1.0f);
+    changed = true;
+  }
+  ui::draw_chamfered_panel(ui, tx, ty, tw, 10.0f * s, 3.0f * s, kTrackFill, palette::kOutline);
+  ui::fill_rect(ui, tx + 2.0f * s, ty + 2.0f * s, (tw - 4.0f * s) * value, 6.0f * s,
+                palette::kAccent);
+  ui::draw_chamfered_panel(ui, tx + tw * value - 6.0f * s, ty - 5.0f * s, 12.0f * s, 20.0f * s,
+                           3.0f * s, kKnobFill, palette::kAccent);
+  return changed;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kControls = {{
+    {"Select",
+     "Click a unit or drag a box. Shift+click adds or removes. Double-click (or Ctrl+click) "
+     "selects every unit of that type on screen; add Shift to add them to the selection."},
+    {"Command",
+     "Left-click does what the cursor shows: move, attack, harvest, repair, resupply, board, "
+     "jump, rally. Shift queues orders as waypoints. Ctrl+click an ally's ship to escort it."},
+    {"Attack-move", "A then left-click. Units fight anything on the way."},
+    {"Stop / Hold", "S / H"},
+    {"Abilities", "F uses the selected ships' ability. G makes a heavy ship an Admiral."},
+    {"Research", "Build a Research Lab and pick upgrades there."},
+    {"Groups", "Ctrl+1-9 to set, 1-9 to select, tap twice to jump to them."},
+    {"Camera",
+     "Right-drag, screen edges or arrows to pan. Right-click deselects. Wheel zooms, middle-drag "
+     "rotates. (Esc menu: switch to right-click orders.)"},
+    {"Jump", "Space: to selection.  Home: to your Command Hub.  Tab: next system."},
+    {"Systems",
+     "Sector map: left-click to view a system, right-click to send the selection there."},
+    {"Building",
+     "Select builders, pick a platform (Q W E R T...), click a planet orbit or open space. Hold "
+     "Shift to place several: they queue up, shared between the selected builders."},
+    {"Production",
+     "Select a shipyard or hub, click a ship or its hotkey (Shift: five). Click open space to set "
+     "the rally flag, shown while the yard is selected. To rally in another system, look at it "
+     "and click there, or right-click it on the sector map."},
+    {"Supply", "Ships use supply when firing. Depots and your hub refill ships in supplied systems."},
+    {"Repair",
+     "Hubs and depots mend nearby ships once they are out of the fight; send damaged ships by "
+     "clicking one. Platforms mend slowly in supplied space. Builders repair fastest."},
+    {"Supply lines", "Build Jump Gates on wormholes to carry supply into the next system."},
+    {"Info", "Rest the mouse on anything, in space or on the HUD, to see what it is."},
+    {"Speed", "+ / - change game speed. Esc opens the menu. M mutes sound."},
+}};
+
+}  // namespace
+
+bool can_save(const Session& session) {
+  return !session.net && !session.playback && session.recording &&
+         session.outcome == kOutcomeRunning;
+}
+
+std::string save_slot_label(std::size_t slot, const std::filesystem::path& root) {
+  const std::optional<GameRecord> saved = record::load_save(slot, root);
+  return fmt::format("{}: {}", slot + 1, saved ? record::list_label(*saved) : "Empty");
+}
+
+PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
+                      const HudLayout& layout, float width, float height, float alpha) {
+  draw_hud(session, play_ui, input, ui, layout, width, height, alpha);
+  ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.5f});
+
+  const float s = layout.scale;
+  const float x0 = width / 2.0f - 180.0f * s;
+  const float y0 = 0.42f * height - 275.0f * s;
+  ui::draw_panel(ui, x0, y0, 360.0f * s, 550.0f * s);
+  ui::draw_text_centered(ui, width / 2.0f, y0 + 18.0f * s, 26.0f * s, palette::kAccent, "Paused",
+                         kFontTitle);
+
+  const bool replay = session.playback.has_value();
+  const bool saving = can_save(session);
+  auto row = [&](int k) {
+    return Rect{x0 + 30.0f * s, y0 + 70.0f * s + 50.0f * s * static_cast<float>(k), 300.0f * s,
+                42.0f * s};
+  };
+  PlayAction result = PlayAction::Stay;
+  if (text_button(ui, input, row(0), "Resume", true, false, s)) {
+    play_ui.menu_open = false;
+    session.paused = false;
+  }
+  if (text_button(ui, input, row(1), "Controls (F1)", true, false, s)) {
+    play_ui.menu_open = false;
+    play_ui.controls_open = true;
+    session.paused = false;
+  }
+  if (text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
+    play_ui.save_open = !play_ui.save_open;
+  }
+  if (text_button(ui, input, row(3), "Restart", !replay, false, s)) result = PlayAction::PlayAgain;
+  if (text_button(ui, input, row(4), "Surrender", !replay, false, s)) {
+    session.issue(cmd::Surrender{}, {});
+    play_ui.menu_open = false;
+    session.paused = false;
+  }
+  const Rect quit = row(5);
+  if (text_button(ui, input, quit, "Quit to Menu", true, false, s)) {
+    result = PlayAction::ReturnToMenu;
+  }
+
+  if (saving && play_ui.save_open) save_panel(session, play_ui, input, ui, x0, y0, s);
+
+  const float ry = quit.y + 56.0f * s;
+  bool changed = false;
+  changed |= volume_slider(ui, input, "Music", play_ui.music, x0, ry, s);
+  changed |= volume_slider(ui, input, "Voices", play_ui.voices, x0, ry + 34.0f * s, s);
+  changed |= volume_slider(ui, input, "Effects", play_ui.effects, x0, ry + 68.0f * s, s);
+  if (changed) play_ui.volumes_changed = std::array{play_ui.music, play_ui.voices, play_ui.effects};
+
+  const Rect mode{x0 + 30.0f * s, ry + 68.0f * s + 38.0f * s, 300.0f * s, 38.0f * s};
+  const char* mode_label = play_ui.left_click_orders ? "Mouse: left click orders"
+                                                     : "Mouse: right click orders";
+  if (text_button(ui, input, mode, mode_label, true, false, s)) {
+    play_ui.left_click_orders = !play_ui.left_click_orders;
+    write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
+  }
+  return result;
+}
+
+void draw_controls_sheet(UiBatch& ui, float width, float height, float s) {
+  const float y0 = 0.46f * height - 350.0f * s;
+  ui::draw_panel(ui, width / 2.0f - 310.0f * s, y0, 620.0f * s, 700.0f * s);
+  ui::draw_text_centered(ui, width / 2.0f, y0 + 14.0f * s, 22.0f * s, palette::kAccent, "CONTROLS",
+                         kFontTitle);
+  for (std::size_t k = 0; k < kControls.size(); ++k) {
+    const float y = y0 + 54.0f * s + 32.0f * s * static_cast<float>(k);
+    ui::draw_text(ui, width / 2.0f - 290.0f * s, y, 15.0f * s, palette::kAccent, kControls[k].first);
+    ui::draw_wrapped_text(ui, width / 2.0f - 160.0f * s, y, 450.0f * s, 15.0f * s, palette::kText,
+                          kControls[k].second);
+  }
+  ui::draw_text_centered(ui, width / 2.0f, y0 + 674.0f * s, 13.0f * s, palette::kDim,
+                         "Press F1 or Esc to close", 0);
+}
+
+}  // namespace qv::play

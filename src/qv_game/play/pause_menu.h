@@ -1,0 +1,39 @@
+// The pause menu (resume, controls, save slots, restart, surrender, quit, volume sliders and the
+// mouse-mode switch) and the controls sheet of the match screen.
+//
+// The frame shows the menu instead of handling the world's input while `menu_open` is set, and
+// draws the sheet after the HUD while `controls_open` is set and the menu is closed.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "qv_game/hud/layout.h"
+#include "qv_game/play/input.h"
+#include "qv_game/play/play_action.h"
+#include "qv_game/play/play_ui.h"
+#include "qv_game/session/session.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::play {
+
+// Draws the HUD, a dimming veil and the menu over it, and handles the menu's clicks. Returns
+// ReturnToMenu for "Quit to Menu", PlayAgain for "Restart", else Stay. "Resume", "Controls (F1)"
+// and "Surrender" close the menu and unpause; saving writes the slot under `play_ui.files.root`
+// and says in a hint whether it worked; a moved slider leaves the new volumes in
+// `play_ui.volumes_changed`; the mouse-mode button flips the mode and rewrites settings.cfg.
+PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
+                      const HudLayout& layout, float width, float height, float alpha);
+
+// Whether "Save Game" is offered: a local, recorded match that is still running.
+bool can_save(const Session& session);
+
+// A save slot's button label: "2: Skirmish  (04:01)", or "2: Empty" when the slot holds no
+// readable game.
+std::string save_slot_label(std::size_t slot, const std::filesystem::path& root);
+
+// The fixed sheet of seventeen rows that explains the controls.
+void draw_controls_sheet(UiBatch& ui, float width, float height, float s);
+
+}  // namespace qv::play

@@ -1,0 +1,46 @@
+// The match screen's frame in its order of work.
+#include "qv_game/play/play_frame.h"
+
+#include <algorithm>
+
+#include "qv_game/hud/compositor.h"
+#include "qv_game/hud/resource_bar.h"
+#include "qv_game/play/end_screen.h"
+#include "qv_game/play/keys.h"
+#include "qv_game/play/mouse.h"
+#include "qv_game/play/pause_menu.h"
+
+namespace qv::play {
+
+PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
+                      float width, float height, float alpha, float dt) {
+  play_ui.clock += std::min(dt, 0.25f);
+  publish_mouse_mode(play_ui.left_click_orders);
+  const MouseFrame frame{hud_layout(width, height), width, height, alpha};
+  hud::sample_income(play_ui.income, session);
+
+  if (session.outcome != kOutcomeRunning) {
+    return end_screen(session, input, ui, width, height, play_ui.files.progress);
+  }
+  if (session.cinematic && play_ui.campaign.cinematic) {
+    play_ui.campaign.cinematic(session, input, ui, width, height);
+    return PlayAction::Stay;
+  }
+
+  menu_keys(session, play_ui, input);
+  if (play_ui.menu_open) {
+    return pause_menu(session, play_ui, input, ui, frame.layout, width, height, alpha);
+  }
+
+  camera_step(session, play_ui, input, frame, dt);
+  jump_keys(session, input);
+  const auto ground = hover_step(session, play_ui, input, frame);
+  order_keys(session, input);
+  click_step(session, play_ui, input, frame, ground);
+
+  draw_hud(session, play_ui, input, ui, frame.layout, width, height, alpha);
+  if (play_ui.controls_open) draw_controls_sheet(ui, width, height, frame.layout.scale);
+  return PlayAction::Stay;
+}
+
+}  // namespace qv::play

@@ -1,0 +1,200 @@
+// The end-of-match and end-of-replay screens: a victory and a defeat forced in a running match and
+// shown by the frame, the Renown count-up, the retry button's difficulty step, and the replay's end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "frame_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/play/end_screen.h"
+#include "qv_game/play/play_frame.h"
+
+namespace qv {
+namespace {
+
+using play::PlayAction;
+using play::Rect;
+using test::ScratchDir;
+
+constexpr float kW = 1600, kH = 900;
+const float kS = play::hud_scale(kH);
+const float kCx = kW / 2, kY1 = 0.3f * kH, kYb = 0.55f * kH;
+Rect button_row(float dy) { return {kCx - 140 * kS, kYb + dy * kS, 280 * kS, 48 * kS}; }
+const Rect kRequisition = button_row(-58), kMenu = button_row(0), kAgain = button_row(58),
+           kRetry = button_row(116);
+
+bool title_drawn(const UiBatch& b, const Rgba& colour, std::string_view text) {
+  return test::centred_text_drawn(b, kCx, kY1, 64 * kS, colour, text, kFontTitle);
+}
+
+// Buttons present: each label drawn over its row, in the plain, dim or accent colour of
+// text_button (not hovered).
+bool has_button(const UiBatch& b, const Rect& r, std::string_view label) {
+  return test::button_label_drawn(b, r, kS, palette::kText, label);
+}
+
+// Ticks on until the world has noticed the match is over (it looks every few ticks).
+void until_decided(Session& s) {
+  for (int i = 0; i < 100 && s.outcome == kOutcomeRunning; ++i) s.update(kTickSeconds);
+}
+
+PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in, UiBatch& batch) {
+  return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
+}
+
+TEST(EndScreen, ForcedVictoryAndDefeatEndTheMatchScreen) {
+  ScratchDir dir;
+  {
+    // The opponent gives up: the next tick decides the match for us.
+    Session s = test::recorded_skirmish(dir);
+    for (int i = 0; i < 40; ++i) s.update(kTickSeconds);
+    s.pending.push_back({{}, cmd::Surrender{}, 1});
+    until_decided(s);
+    ASSERT_EQ(s.outcome, kOutcomeVictory);
+    play::PlayUi ui = test::scratch_play_ui(dir);
+    UiBatch b;
+    EXPECT_EQ(frame(s, ui, test::keys({}), b), PlayAction::Stay);
+    EXPECT_TRUE(title_drawn(b, palette::kAccent, "Victory"));
+    EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 90 * kS, 20 * kS, palette::kText,
+                                         "Match time 00:03"));
+    EXPECT_TRUE(has_button(b, kMenu, "Return to Menu"));
+    EXPECT_TRUE(has_button(b, kAgain, "Play Again"));
+    EXPECT_FALSE(test::button_label_drawn(b, kRequisition, kS, palette::kText, "Requisition"));
+    UiBatch clicked;
+    EXPECT_EQ(frame(s, ui, test::click_on(kMenu), clicked), PlayAction::ReturnToMenu);
+  }
+  {
+    // We give up from the pause menu; the surrender is applied by the next tick.
+    Session s = test::recorded_skirmish(dir);
+    play::PlayUi ui = test::scratch_play_ui(dir);
+    ui.menu_open = true;
+    const float s1 = play::hud_scale(kH);
+    const Rect surrender{kW / 2 - 150 * s1, 0.42f * kH - 275 * s1 + 270 * s1, 300 * s1, 42 * s1};
+    UiBatch menu;
+    frame(s, ui, test::click_on(surrender), menu);
+    EXPECT_FALSE(s.paused);
+    until_decided(s);
+    ASSERT_EQ(s.outcome, kOutcomeDefeat);
+    UiBatch b;
+    frame(s, ui, test::keys({}), b);
+    EXPECT_TRUE(title_drawn(b, palette::kAlarm, "Defeat"));
+    EXPECT_TRUE(has_button(b, kMenu, "Return to Menu"));
+    EXPECT_TRUE(has_button(b, kAgain, "Play Again"));
+    EXPECT_EQ(frame(s, ui, test::click_on(kAgain), b), PlayAction::PlayAgain);
+  }
+}
+
+TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
+  struct Case {
+    float since;
+    std::uint32_t shown;
+  };
+  for (const Case c : {Case{-1.0f, 0}, {0.0f, 0}, {0.6f, 175}, {1.2f, 200}, {9.0f, 200}}) {
+    EXPECT_EQ(play::renown_shown(200, c.since), c.shown) << c.since;
+  }
+  EXPECT_EQ(play::renown_shown(4294967295u, 5.0f), 4294967295u);
+
+  Session s = test::play_session();
+  s.mission = 3;
+  s.outcome = kOutcomeVictory;
+  s.end_time = 10.0f;
+  s.clock = 10.6f;
+  s.mission_result = rpg::MissionScore{100, 0, 60, 40, 0, 200, 200};
+  UiBatch b;
+  play::InputState in = test::keys({});
+  play::end_screen(s, in, b, kW, kH);
+  test::save_picture(b, kW, kH, "end_victory");
+  EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
+                                       "+175 Renown", kFontTitle));
+  EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 160 * kS, 15 * kS, palette::kDim,
+                                       "objectives +100    speed +60    low losses +40"));
+  // A campaign victory offers the requisition screen first.
+  EXPECT_TRUE(test::button_label_drawn(b, kRequisition, kS, palette::kText, "Requisition"));
+  in = test::click_on(kRequisition);
+  EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::Requisition);
+
+  // A replayed mission gains only what beats the earlier best, and says so.
+  s.mission_result->gained = 50;
+  s.clock = 20.0f;
+  UiBatch replayed;
+  in = test::keys({});
+  play::end_screen(s, in, replayed, kW, kH);
+  EXPECT_TRUE(test::centred_text_drawn(replayed, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
+                                       "+50 Renown (replay: only what beats your best)",
+                                       kFontTitle));
+  EXPECT_EQ(play::score_breakdown({}), "");
+}
+
+TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
+  struct Case {
+    const char* stored;  // requisition.cfg, or nullptr for none
+    const char* label;   // nullptr: no button
+    std::uint8_t after;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 0},
+      {"level=0\n", nullptr, 0},
+      {"level=1\n", "Retry on Easy", 0},
+      {"level=2\n", "Retry on Normal", 1},
+      {"level=3\n", "Retry on Normal", 1},  // above Hard is played as Hard
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "no file");
+    ScratchDir dir;
+    const auto file = dir / "requisition.cfg";
+    if (c.stored) std::ofstream(file) << c.stored;
+    Session s = test::play_session();
+    s.mission = 7;
+    s.outcome = kOutcomeDefeat;
+
+    UiBatch b;
+    play::InputState in = test::keys({});
+    play::end_screen(s, in, b, kW, kH, file);
+    if (c.label) test::save_picture(b, kW, kH, "end_defeat");
+    for (const char* label : {"Retry on Easy", "Retry on Normal"}) {
+      const bool wanted = c.label && std::string_view(c.label) == label;
+      EXPECT_EQ(test::button_label_drawn(b, kRetry, kS, palette::kText, label), wanted) << label;
+    }
+    in = test::click_on(kRetry);
+    const PlayAction action = play::end_screen(s, in, b, kW, kH, file);
+    EXPECT_EQ(action, c.label ? PlayAction::PlayAgain : PlayAction::Stay);
+    if (c.stored) {
+      EXPECT_EQ(rpg::read_progress_file(file)->level, c.after);
+    }
+
+    // Never in multiplayer, and never in a skirmish.
+    for (const bool online : {true, false}) {
+      if (online) {
+        s.net.emplace();
+      } else {
+        s.net.reset();
+        s.mission.reset();
+      }
+      UiBatch other;
+      in = test::keys({});
+      play::end_screen(s, in, other, kW, kH, file);
+      EXPECT_FALSE(test::button_label_drawn(other, kRetry, kS, palette::kText, "Retry on Easy"));
+    }
+  }
+}
+
+TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
+  for (const std::uint8_t outcome : {kOutcomeVictory, kOutcomeDefeat}) {
+    Session s = test::play_session();
+    s.playback = Playback{};
+    s.outcome = outcome;
+    UiBatch b;
+    play::InputState in = test::keys({});
+    play::end_screen(s, in, b, kW, kH);
+    EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 22 * kS, palette::kDim,
+                                         "End of replay"));
+    EXPECT_FALSE(has_button(b, kAgain, "Play Again"));
+    in = test::click_on(kAgain);
+    EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::Stay);
+    in = test::click_on(kMenu);
+    EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::ReturnToMenu);
+  }
+}
+
+}  // namespace
+}  // namespace qv

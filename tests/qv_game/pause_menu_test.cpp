@@ -1,0 +1,240 @@
+// The pause menu and the controls sheet, driven through the match screen's frame with scripted
+// input: the menu keys, the buttons, saving into a slot and loading it back, the volume sliders
+// and the mouse-mode switch.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "frame_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/play/pause_menu.h"
+#include "qv_game/play/play_frame.h"
+#include "qv_game/session/record_load.h"
+
+namespace qv {
+namespace {
+
+using play::Key;
+using play::PlayAction;
+using play::Rect;
+using test::ScratchDir;
+
+constexpr float kW = 1920, kH = 1080;  // s = 1
+
+// The menu's geometry at s = 1.
+constexpr float kX0 = kW / 2 - 180;
+constexpr float kY0 = 0.42f * kH - 275;
+Rect menu_button(int k) { return {kX0 + 30, kY0 + 70 + 50.0f * k, 300, 42}; }
+Rect slot_button(int i) { return {kX0 + 372 + 16, kY0 + 56 + 58.0f * i, 298, 48}; }
+constexpr float kSliderTop = kY0 + 70 + 250 + 56;  // the "Music" row; "Quit to Menu" is row 5
+constexpr float kTrackX = kX0 + 120;
+Rect mouse_mode_button() { return {kX0 + 30, kSliderTop + 68 + 38, 300, 38}; }
+
+PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in, UiBatch& batch) {
+  return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
+}
+
+PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in) {
+  UiBatch batch;
+  return frame(s, ui, std::move(in), batch);
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST(PauseMenu, EscapeClosesTheControlsSheetFirstThenOpensTheMenuAndPauses) {
+  Session s = test::play_session();
+  play::PlayUi ui;
+  ui.controls_open = true;
+
+  UiBatch sheet;
+  frame(s, ui, test::keys({}), sheet);
+  const float sheet_top = 0.46f * kH - 350;
+  EXPECT_TRUE(test::centred_text_drawn(sheet, kW / 2, sheet_top + 14, 22, palette::kAccent,
+                                       "CONTROLS", kFontTitle));
+
+  UiBatch first;
+  frame(s, ui, test::keys({Key::Escape}), first);
+  EXPECT_FALSE(ui.controls_open);
+  EXPECT_FALSE(ui.menu_open);
+  EXPECT_FALSE(s.paused);
+  EXPECT_FALSE(test::centred_text_drawn(first, kW / 2, sheet_top + 14, 22, palette::kAccent,
+                                        "CONTROLS", kFontTitle));
+
+  UiBatch second;
+  frame(s, ui, test::keys({Key::Escape}), second);
+  EXPECT_TRUE(ui.menu_open);
+  EXPECT_TRUE(s.paused);
+  test::save_picture(sheet, kW, kH, "controls_sheet");
+  test::save_picture(second, kW, kH, "pause_menu");
+  EXPECT_TRUE(test::centred_text_drawn(second, kW / 2, kY0 + 18, 26, palette::kAccent, "Paused",
+                                       kFontTitle));
+
+  frame(s, ui, test::keys({Key::Escape}));
+  EXPECT_FALSE(ui.menu_open);
+  EXPECT_FALSE(s.paused);
+}
+
+TEST(PauseMenu, ButtonsCloseTheMenuOrEndTheFrameWithTheirAction) {
+  struct Case {
+    int row;
+    bool replay;
+    PlayAction action;
+    bool menu_open_after;
+    bool surrender_queued;
+  };
+  const Case cases[] = {
+      {0, false, PlayAction::Stay, false, false},          // Resume
+      {1, false, PlayAction::Stay, false, false},          // Controls (F1)
+      {3, false, PlayAction::PlayAgain, true, false},      // Restart
+      {4, false, PlayAction::Stay, false, true},           // Surrender
+      {5, false, PlayAction::ReturnToMenu, true, false},   // Quit to Menu
+      {3, true, PlayAction::Stay, true, false},            // Restart is greyed out in a replay
+      {4, true, PlayAction::Stay, true, false},            // so is Surrender
+      {5, true, PlayAction::ReturnToMenu, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << (c.replay ? " replay" : ""));
+    Session s = test::play_session();
+    if (c.replay) s.playback = Playback{};
+    play::PlayUi ui;
+    ui.menu_open = true;
+    s.paused = true;
+    EXPECT_EQ(frame(s, ui, test::click_on(menu_button(c.row))), c.action);
+    EXPECT_EQ(ui.menu_open, c.menu_open_after);
+    EXPECT_EQ(s.paused, c.menu_open_after);
+    EXPECT_EQ(ui.controls_open, c.row == 1);
+    const bool surrendered = !s.pending.empty() &&
+                             std::holds_alternative<cmd::Surrender>(s.pending.back().kind);
+    EXPECT_EQ(surrendered, c.surrender_queued);
+  }
+}
+
+TEST(PauseMenu, SavingIntoSlotTwoShowsItsLabelAndLoadsTheSameMatch) {
+  ScratchDir dir;
+  Session s = test::recorded_skirmish(dir);
+  play::PlayUi ui = test::scratch_play_ui(dir);
+  while (s.world.tick < 4830) {
+    if (s.world.tick == 100) {
+      std::vector<EntityId> mine;
+      for (const Entity& e : s.world.entities) {
+        if (e.alive && e.owner == 0) mine.push_back(e.id);
+      }
+      s.issue(cmd::Move{false, false, 0, test::metres(3000), test::metres(2000)}, mine);
+    }
+    s.update(kTickSeconds);
+  }
+  ASSERT_EQ(s.world.tick, 4830u);
+  ASSERT_FALSE(s.recording->log.empty());
+  const std::uint64_t hash = s.world.state_hash();
+
+  ui.menu_open = true;
+  frame(s, ui, test::click_on(menu_button(2)));  // "Save Game" opens the slots
+  ASSERT_TRUE(ui.save_open);
+  UiBatch empty_slots;
+  frame(s, ui, test::keys({}), empty_slots);
+  EXPECT_TRUE(test::button_label_drawn(empty_slots, slot_button(1), 1, palette::kText, "2: Empty"));
+
+  frame(s, ui, test::click_on(slot_button(1)));
+  EXPECT_FALSE(ui.save_open);
+  ASSERT_FALSE(s.hints.empty());
+  EXPECT_EQ(s.hints.back().text, "Saved to slot 2");
+
+  frame(s, ui, test::click_on(menu_button(2)));
+  UiBatch listed;
+  frame(s, ui, test::keys({}), listed);
+  EXPECT_EQ(play::save_slot_label(1, dir.path()), "2: Skirmish  (04:01)");
+  test::save_picture(listed, kW, kH, "save_slots");
+  EXPECT_TRUE(test::button_label_drawn(listed, slot_button(1), 1, palette::kText,
+                                       "2: Skirmish  (04:01)"));
+
+  const auto saved = record::load_save(1, dir.path());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->ticks, 4830u);
+  auto loaded = session::session_from_record(saved->setup, test::game_defs(), nullptr,
+                                             dir.path() / "brain2.bin");
+  ASSERT_TRUE(loaded);
+  session::replay_fast_forward(*loaded, saved->log, saved->ticks);
+  EXPECT_EQ(loaded->world.tick, 4830u);
+  EXPECT_EQ(loaded->world.state_hash(), hash);
+}
+
+TEST(PauseMenu, ASaveThatCannotBeWrittenSaysSo) {
+  ScratchDir dir;
+  Session s = test::recorded_skirmish(dir);
+  play::PlayUi ui = test::scratch_play_ui(dir);
+  ui.files.root = dir.path() / "not-a-folder";
+  std::ofstream(ui.files.root) << "x";
+  ui.menu_open = true;
+  ui.save_open = true;
+  frame(s, ui, test::click_on(slot_button(0)));
+  ASSERT_FALSE(s.hints.empty());
+  EXPECT_EQ(s.hints.back().text, "Could not save to slot 1");
+}
+
+TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {
+  ScratchDir dir;
+  Session s = test::recorded_skirmish(dir);
+  EXPECT_TRUE(play::can_save(s));
+  s.outcome = kOutcomeDefeat;
+  EXPECT_FALSE(play::can_save(s));
+  s.outcome = kOutcomeRunning;
+  s.recording.reset();
+  EXPECT_FALSE(play::can_save(s));
+
+  // A greyed-out "Save Game" opens nothing.
+  play::PlayUi ui = test::scratch_play_ui(dir);
+  ui.menu_open = true;
+  frame(s, ui, test::click_on(menu_button(2)));
+  EXPECT_FALSE(ui.save_open);
+}
+
+TEST(PauseMenu, SlidersClampAndReportTheirValues) {
+  Session s = test::play_session();
+  play::PlayUi ui;
+  ui.menu_open = true;
+  frame(s, ui, test::keys({}));
+  EXPECT_FALSE(ui.volumes_changed);
+
+  // 7 px left of the "Music" track still grabs it, and clamps to 0.
+  frame(s, ui, test::mouse_at(kTrackX - 7, kSliderTop + 10, true));
+  ASSERT_TRUE(ui.volumes_changed);
+  EXPECT_EQ(*ui.volumes_changed, (std::array{0.0f, 1.0f, 0.85f}));
+
+  // Dragged past the right end of "Effects": 1; halfway along "Voices": 0.5.
+  play::InputState held = test::mouse_at(kTrackX + 215, kSliderTop + 68 + 10);
+  held.buttons_down[play::kLeft] = true;
+  frame(s, ui, held);
+  EXPECT_FLOAT_EQ(ui.effects, 1.0f);
+  frame(s, ui, test::mouse_at(kTrackX + 105, kSliderTop + 34 + 10, true));
+  EXPECT_FLOAT_EQ(ui.voices, 0.5f);
+  EXPECT_EQ(*ui.volumes_changed, (std::array{0.0f, 0.5f, 1.0f}));
+}
+
+TEST(PauseMenu, MouseModeButtonFlipsTheModeAndRewritesTheSettings) {
+  ScratchDir dir;
+  Session s = test::play_session();
+  play::PlayUi ui = test::scratch_play_ui(dir);
+  std::ofstream(ui.files.settings) << "name=Ada\nmouse=left\n";
+  ui.menu_open = true;
+
+  frame(s, ui, test::click_on(mouse_mode_button()));
+  EXPECT_FALSE(ui.left_click_orders);
+  EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=right\n");
+  UiBatch batch;
+  frame(s, ui, test::keys({}), batch);
+  EXPECT_TRUE(test::button_label_drawn(batch, mouse_mode_button(), 1, palette::kText,
+                                       "Mouse: right click orders"));
+
+  frame(s, ui, test::click_on(mouse_mode_button()));
+  EXPECT_TRUE(ui.left_click_orders);
+  EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=left\n");
+}
+
+}  // namespace
+}  // namespace qv
