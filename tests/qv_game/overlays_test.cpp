@@ -1,0 +1,276 @@
+// The world overlays: when markers and planet labels show, marker shapes, wormhole labels, which
+// units carry which bars in which colour, and the selection rubber band.
+#include <gtest/gtest.h>
+
+#include "hud_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/hud/overlays.h"
+
+namespace qv {
+namespace {
+
+constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kCapitalCat = 8, kHubCat = 10,
+                       kDroneCat = 22;
+constexpr Rgba kGreen{0.3f, 1.0f, 0.4f, 0.95f}, kYellow{1.0f, 0.85f, 0.2f, 0.95f},
+    kRed{1.0f, 0.3f, 0.25f, 0.95f}, kSupply{0.35f, 0.6f, 1.0f, 0.95f},
+    kBuild{0.9f, 0.9f, 0.9f, 0.9f};
+
+std::size_t vertices_of(const UiBatch& ui, const Rgba& colour) {
+  std::size_t n = 0;
+  for (const UiVertex& v : ui.vertices) n += test::same_colour(v.color, colour) ? 1 : 0;
+  return n;
+}
+
+// The farthest vertex of that colour from p.
+float reach_of(const UiBatch& ui, const Rgba& colour, glm::vec2 p) {
+  float r = 0;
+  for (const UiVertex& v : ui.vertices) {
+    if (test::same_colour(v.color, colour)) r = std::max(r, std::hypot(v.pos[0] - p.x, v.pos[1] - p.y));
+  }
+  return r;
+}
+
+// Drones belong to one faction alone.
+EntityId put_any(Session& s, std::uint8_t category, std::uint8_t owner, std::int64_t x,
+                 std::int64_t y) {
+  for (const UnitDef& d : test::game_defs()->units) {
+    if (d.category == category) {
+      return s.world.spawn(d.id, owner, 0, test::metres(x), test::metres(y));
+    }
+  }
+  ADD_FAILURE() << "no definition of category " << int{category};
+  return {};
+}
+
+// How far a chevron of size c reaches from its centre: its wings, 0.75 c along and across.
+constexpr float kWing = 1.0606602f;
+
+class OverlaysTest : public testing::Test {
+ protected:
+  void draw(float distance) {
+    s.cameras[0].distance = distance;
+    ui.vertices.clear();
+    hud::draw_world_overlays(s, play_ui, input, ui, layout, 1920, 1080, 1.0f);
+  }
+  Rgba marker_fill(std::uint8_t owner, float t) const {
+    const auto& c = s.world.players[owner].colour;
+    return {c[0] * 0.8f + 0.2f, c[1] * 0.8f + 0.2f, c[2] * 0.8f + 0.2f, t};
+  }
+  Session s = test::play_session();
+  play::PlayUi play_ui;
+  play::InputState input = test::mouse_at(0, 0);
+  UiBatch ui;
+  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+};
+
+TEST_F(OverlaysTest, MarkersFadeInWithCameraDistance) {
+  const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
+  test::settle(s);
+  struct Case {
+    float distance, alpha;
+  };
+  for (const Case c : {Case{100, 0}, Case{190, 0}, Case{235, 0.5f}, Case{280, 1}, Case{600, 1}}) {
+    SCOPED_TRACE(c.distance);
+    EXPECT_FLOAT_EQ(hud::marker_opacity(c.distance), c.alpha);
+    draw(c.distance);
+    if (c.alpha == 0) {
+      EXPECT_EQ(vertices_of(ui, {0, 0, 0, 0.7f * 0.5f}), 0u);
+      EXPECT_FALSE(test::colour_in(ui, marker_fill(0, 0.5f), 0, 0, 1920, 1080));
+    } else {
+      const glm::vec2 p = test::screen_of(s, ship);
+      EXPECT_NEAR(reach_of(ui, marker_fill(0, c.alpha), p), 5.5f * kWing, 1e-3f);
+    }
+  }
+}
+
+// Builders are discs, warships chevrons pointing along their heading; drones are as large as
+// capital ships, but only capital ships carry the dark inner chevron.
+TEST_F(OverlaysTest, MarkerShapes) {
+  struct Case {
+    std::uint8_t category;
+    float reach;        // of the owner-coloured shape from the centre
+    std::size_t inner;  // vertices of the dark inner chevron
+  };
+  const Case cases[] = {
+      {kBuilderCat, 0.8f * 5.5f, 0},
+      {kLightCat, 5.5f * kWing, 0},
+      {kCapitalCat, 10.0f * kWing, 6},
+      {kDroneCat, 10.0f * kWing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.category));
+    s = test::play_session();
+    const EntityId id = put_any(s, c.category, 1, 0, 0);
+    test::settle(s);
+    draw(400);
+    const glm::vec2 p = test::screen_of(s, id);
+    EXPECT_NEAR(reach_of(ui, marker_fill(1, 1), p), c.reach, 1e-3f);
+    EXPECT_EQ(vertices_of(ui, {0, 0, 0, 0.5f}), c.inner);
+  }
+  // A chevron's tip points along the heading: facing +x (render x) from a camera looking along
+  // -x... the yaw of 90 degrees puts render +x to the screen's right.
+  s = test::play_session();
+  const EntityId id = test::put(s, kLightCat, 0, 0, 0);
+  s.world.entity_mut(id)->facing = 0;
+  test::settle(s);
+  draw(400);
+  const glm::vec2 p = test::screen_of(s, id);
+  const glm::vec2 ahead = *view::project_to_screen(s.cameras[0], {1, 0.6f, 0}, 1920, 1080);
+  EXPECT_TRUE(test::colour_in(ui, marker_fill(0, 1), p.x + 5.5f * (ahead.x - p.x) / glm::length(ahead - p) - 0.01f,
+                              p.y + 5.5f * (ahead.y - p.y) / glm::length(ahead - p) - 0.01f,
+                              p.x + 5.5f * (ahead.x - p.x) / glm::length(ahead - p) + 0.01f,
+                              p.y + 5.5f * (ahead.y - p.y) / glm::length(ahead - p) + 0.01f));
+}
+
+TEST_F(OverlaysTest, PlatformMarkerAndSelectionRing) {
+  const EntityId hub = test::put(s, kHubCat, 0, 0, 0);
+  const EntityId hidden = test::put(s, kHubCat, 1, 3000, 0);
+  test::settle(s);
+  s.visible[hidden.index] = 0;
+  s.selection = {hub};
+  draw(235);
+  const glm::vec2 p = test::screen_of(s, hub);
+  EXPECT_TRUE(test::colour_in(ui, {0, 0, 0, 0.45f * 0.5f}, p.x - 2.93f, p.y - 2.93f, p.x - 2.92f,
+                              p.y - 2.92f));
+  EXPECT_NEAR(reach_of(ui, palette::faded(palette::kAccent, 0.5f), p), 12.75f, 0.01f);
+  EXPECT_FALSE(test::colour_in(ui, marker_fill(1, 0.5f), 0, 0, 1920, 1080));
+}
+
+TEST_F(OverlaysTest, WormholeAndPlanetLabels) {
+  struct Case {
+    float distance;
+    bool planets;
+  };
+  for (const Case c : {Case{120, true}, Case{259, true}, Case{260, false}}) {
+    SCOPED_TRACE(c.distance);
+    draw(c.distance);
+    const auto lane = view::project_to_screen(s.cameras[0], {0, 12, 150}, 1920, 1080);
+    ASSERT_TRUE(lane);
+    EXPECT_TRUE(test::centred_text_drawn(ui, lane->x, lane->y - 10, 14, {0.75f, 0.65f, 1.0f, 0.9f},
+                                         "to Vela"));
+    // The planet of radius 1000 m at (8000, 0): one unit below its sphere's bottom.
+    const auto planet = view::project_to_screen(s.cameras[0], {80, -11, 0}, 1920, 1080);
+    ASSERT_TRUE(planet);
+    EXPECT_EQ(test::centred_text_drawn(ui, planet->x, planet->y + 4, 12, {0.6f, 0.7f, 0.8f, 0.7f},
+                                       "Terra-class"),
+              c.planets);
+    EXPECT_EQ(test::centred_text_drawn(ui, planet->x, planet->y + 18, 11,
+                                       {0.5f, 0.6f, 0.7f, 0.6f}, "500o 300g 0c"),
+              c.planets);
+  }
+}
+
+TEST_F(OverlaysTest, WhichBarsShowAndTheirColours) {
+  struct Case {
+    const char* what;
+    double hull;  // share of the maximum
+    double progress;
+    bool hovered, chosen;
+    std::vector<Rgba> shown, hidden;
+  };
+  const Case cases[] = {
+      {"idle", 1, 1, false, false, {}, {kGreen, kSupply, kBuild}},
+      {"hovered", 1, 1, true, false, {kGreen, kSupply}, {kBuild}},
+      {"selected", 1, 1, false, true, {kGreen, kSupply}, {kBuild}},
+      {"damaged", 0.61, 1, false, false, {kGreen}, {kSupply, kBuild}},
+      {"at 0.6", 0.6, 1, false, false, {kYellow}, {kGreen, kSupply}},
+      {"at 0.3", 0.3, 1, false, false, {kRed}, {kYellow, kSupply}},
+      {"building", 1, 0.5, false, false, {kGreen, kBuild}, {kSupply}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s = test::play_session();
+    const EntityId id = test::put(s, kLightCat, 0, 0, 0);
+    Entity& e = *s.world.entity_mut(id);
+    const UnitDef& def = s.world.def_of(e);
+    ASSERT_GT(def.supply_store.raw, 0);
+    e.hull = Fixed::from_raw(static_cast<std::int64_t>(static_cast<double>(def.hull.raw) * c.hull));
+    e.progress = Fixed::from_raw(static_cast<std::int64_t>(65536 * c.progress));
+    test::settle(s);
+    play_ui.hover = c.hovered ? std::optional{id} : std::nullopt;
+    s.selection = c.chosen ? std::vector{id} : std::vector<EntityId>{};
+    draw(120);
+    for (const Rgba& colour : c.shown) EXPECT_GT(vertices_of(ui, colour), 0u);
+    for (const Rgba& colour : c.hidden) EXPECT_EQ(vertices_of(ui, colour), 0u);
+    const auto& rgb = s.world.players[0].colour;
+    const Rgba name{rgb[0] * 0.6f + 0.4f, rgb[1] * 0.6f + 0.4f, rgb[2] * 0.6f + 0.4f, 1};
+    EXPECT_EQ(vertices_of(ui, name) > 0, c.hovered);
+  }
+  EXPECT_TRUE(test::same_colour(hud::hull_bar_colour(0.6001f), kGreen));
+}
+
+TEST_F(OverlaysTest, BarsStayBetween18And70ScaledPixels) {
+  struct Case {
+    std::uint8_t category;
+    float distance;
+    float width;
+  };
+  // Far away everything is small; close by a platform is wide.
+  for (const Case c : {Case{kLightCat, 1000, 18}, Case{kHubCat, 12, 70}}) {
+    SCOPED_TRACE(c.distance);
+    s = test::play_session();
+    const EntityId id = test::put(s, c.category, 0, 0, 0);
+    s.selection = {id};
+    test::settle(s);
+    draw(c.distance);
+    float lo = 1e9f, hi = -1e9f;
+    for (const UiVertex& v : ui.vertices) {
+      if (!test::same_colour(v.color, kGreen)) continue;
+      lo = std::min(lo, v.pos[0]);
+      hi = std::max(hi, v.pos[0]);
+    }
+    EXPECT_NEAR(hi - lo, c.width, 1e-3f);
+  }
+}
+
+TEST_F(OverlaysTest, RubberBandBeyondSixPixels) {
+  const Rgba fill{0.2f, 0.12f, 0.02f, 0.08f};
+  struct Case {
+    float dx, dy;
+    bool band;
+  };
+  for (const Case c : {Case{5, 5, false}, Case{6, -6, false}, Case{7, 0, true}, Case{-20, 30, true}}) {
+    SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+    input = test::mouse_at(500 + c.dx, 400 + c.dy);
+    input.drag_start = std::array<float, 2>{500, 400};
+    draw(120);
+    EXPECT_EQ(vertices_of(ui, fill) > 0, c.band);
+    if (c.band) {
+      EXPECT_TRUE(test::colour_in(ui, fill, std::min(500 + c.dx, 500.0f) - 0.01f,
+                                  std::min(400 + c.dy, 400.0f) - 0.01f,
+                                  std::min(500 + c.dx, 500.0f) + 0.01f,
+                                  std::min(400 + c.dy, 400.0f) + 0.01f));
+    }
+  }
+  input.drag_start.reset();
+  draw(120);
+  EXPECT_EQ(vertices_of(ui, fill), 0u);
+}
+
+TEST_F(OverlaysTest, Picture) {
+  const EntityId hub = test::put(s, kHubCat, 0, 0, 0);
+  test::put(s, kBuilderCat, 0, 2500, 1500);
+  const EntityId cap = test::put(s, kCapitalCat, 1, -4000, 2000);
+  for (int i = 0; i < 5; ++i) test::put(s, kLightCat, 1, -6000 + 600 * i, -3000);
+  put_any(s, kDroneCat, 2, 5000, -3000);
+  test::settle(s);
+  s.selection = {hub};
+  s.world.entity_mut(cap)->hull = Fixed::from_raw(s.world.def_of(*s.world.entity(cap)).hull.raw / 4);
+  play_ui.hover = cap;
+  input = test::mouse_at(1300, 800);
+  input.drag_start = std::array<float, 2>{1100, 650};
+  // Over a dark backdrop, as over space.
+  const auto picture = [&](float distance, const char* name) {
+    s.cameras[0].distance = distance;
+    ui.vertices.clear();
+    ui::fill_rect(ui, 0, 0, 1920, 1080, {0.02f, 0.03f, 0.05f, 1});
+    hud::draw_world_overlays(s, play_ui, input, ui, layout, 1920, 1080, 1.0f);
+    test::save_picture(ui, 1920, 1080, name);
+  };
+  picture(300, "overlays_far");
+  picture(160, "overlays_near");
+  EXPECT_FALSE(ui.vertices.empty());
+}
+
+}  // namespace
+}  // namespace qv
