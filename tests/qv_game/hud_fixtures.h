@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qv_game/hud/layout.h"
 #include "qv_game/play/input.h"
@@ -81,11 +82,16 @@ inline play::InputState mouse_at(float x, float y, bool click = false) {
   return in;
 }
 
-// Writes the batch as <QV_PICTURE_DIR>/<name>.png when that variable is set, for a look by eye.
-inline void save_picture(const UiBatch& ui, std::uint32_t w, std::uint32_t h, const std::string& name) {
+// Writes a w x h region of the batch as <QV_PICTURE_DIR>/<name>.png when that variable is set,
+// for a look by eye.
+// The region's top-left corner is (x0, y0); the default is the whole window.
+inline void save_picture(const UiBatch& ui, std::uint32_t w, std::uint32_t h, const std::string& name,
+                         float x0 = 0, float y0 = 0) {
   const char* dir = std::getenv("QV_PICTURE_DIR");
   if (!dir) return;
-  const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, w, h);
+  std::vector<UiVertex> moved = ui.vertices;
+  for (UiVertex& v : moved) v.pos = {v.pos[0] - x0, v.pos[1] - y0};
+  const auto img = ui::rasterize_batch(moved, ui.text.atlas, w, h);
   const auto png = png::encode_png(img, w, h);
   std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

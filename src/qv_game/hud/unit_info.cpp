@@ -1,0 +1,338 @@
+// The unit info panel.
+#include "qv_game/hud/unit_info.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qv_game/campaign/face.h"
+#include "qv_game/campaign/portrait_art.h"
+#include "qv_game/campaign/speaker.h"
+#include "qv_game/hud/order_status.h"
+#include "qv_game/hud/tooltip.h"
+#include "qv_gfx/ui/icons.h"
+
+namespace qv::hud {
+namespace {
+
+constexpr std::array<std::string_view, kUnitCategoryCount> kCategoryLabels = {
+    "Builder",          "Harvester",       "Supply tender",    "Scout",
+    "Light warship",    "Line warship",    "Boarding ship",    "Heavy warship",
+    "Capital ship",     "Special warship", "Command platform", "Refinery",
+    "Habitat",          "Shipyard",        "Shipyard",         "Research platform",
+    "Sensor platform",  "Supply platform", "Defense platform", "Defense platform",
+    "Jump gate",        "Shroud generator", "Carrier drone"};
+
+constexpr std::array<std::string_view, kResearchKinds> kResearchEffects = {
+    "+12% weapon damage per level.",
+    "Ships and platforms take 10% less damage per level.",
+    "+4% damage blocked by shields per level.",
+    "+8% ship speed per level.",
+    "Weapons use 15% less supply per level.",
+    "+10% sensor range per level.",
+    "Capture ships can board heavier hulls: L1 medium, L2 heavy, L3 capital.",
+};
+
+// This panel's short armour names; the hover tooltip words them differently.
+constexpr std::array<std::string_view, kArmourClassCount> kArmourNames = {"None", "Light",
+                                                                          "Medium", "Heavy"};
+constexpr std::array<std::string_view, 3> kCargoNames = {"Ore", "Gas", "Crew"};
+
+constexpr std::uint32_t kPanelSeedFactor = 0x1eef;
+
+double real(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
+
+// a / b as a real, 0 when b is not positive.
+float ratio(Fixed a, Fixed b) {
+  return b.raw > 0 ? static_cast<float>(real(a) / real(b)) : 0.0f;
+}
+
+bool senior_category(std::uint8_t c) {
+  return c == UnitCategory::Heavy || c == UnitCategory::Capital || c == UnitCategory::Unique;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+// Claims the mouse and posts the tooltip when the box is hovered.
+bool explain(play::InputState& input, float x, float y, float w, float h, Tooltip tip) {
+  if (!input.mouse_in(x, y, w, h)) return false;
+  input.over_ui = true;
+  post_tooltip(std::move(tip));
+  return true;
+}
+
+struct Stat {
+  std::string_view label;
+  std::string value;
+  std::string body;
+};
+
+std::vector<Stat> collect_stats(const Entity& e, const UnitDef& def) {
+  std::vector<Stat> stats;
+  if (!def.weapons.empty()) {
+    stats.push_back({"Firepower", fmt::format("{:.0f}/s", weapons_dps(def)),
+                     "Damage per second from all its guns together (before armour, research and "
+                     "veterancy)."});
+    stats.push_back({"Range", fmt::format("{:.1f}", real(def.max_weapon_range()) / 1000.0),
+                     "How far its longest gun reaches, in kilometres."});
+  }
+  stats.push_back({"Armour",
+                   std::string(def.armour_class < kArmourNames.size()
+                                   ? kArmourNames[def.armour_class]
+                                   : std::string_view{}),
+                   "Weapons do more or less damage depending on armour class: light guns shred "
+                   "light hulls, siege guns crack heavy ones."});
+  if (def.shield.raw > 0) {
+    const double pct = real(def.shield) * 100.0;
+    stats.push_back({"Shield", fmt::format("{:.0f}%", pct),
+                     fmt::format("Blocks {:.0f}% of incoming damage. Ion nebulae switch shields off.",
+                                 pct)});
+  }
+  if (!def.is_platform()) {
+    stats.push_back({"Speed", fmt::format("{:.0f}", real(def.speed) * kTicksPerSecond),
+                     "Top speed. Asteroid fields slow ships down."});
+  }
+  stats.push_back({"Sensors", fmt::format("{:.1f}", real(def.sensor_range) / 1000.0),
+                   "How far it sees through the fog of war, in kilometres. Static nebulae cut "
+                   "this to a quarter."});
+  if (e.kills > 0) {
+    stats.push_back({"Kills", fmt::format("{}", e.kills),
+                     "Enemy units destroyed. Kills earn veterancy ranks."});
+  }
+  if (e.load.raw > 0) {
+    const std::string_view kind = e.load_kind < kCargoNames.size() ? kCargoNames[e.load_kind] : "";
+    stats.push_back({"Cargo", fmt::format("{} {}", e.load.whole(), kind),
+                     "Ore or gas on board, delivered to the nearest refinery or hub."});
+  }
+  return stats;
+}
+
+}  // namespace
+
+std::string_view category_label(std::uint8_t category) {
+  return category < kCategoryLabels.size() ? kCategoryLabels[category] : std::string_view{};
+}
+
+std::string_view research_description(std::uint8_t kind) {
+  return kind < kResearchEffects.size() ? kResearchEffects[kind] : std::string_view{};
+}
+
+std::uint8_t veteran_rank(std::uint32_t kills) {
+  return kills >= 16 ? 3 : kills >= 8 ? 2 : kills >= 3 ? 1 : 0;
+}
+
+std::uint32_t commander_seed(std::uint32_t slot, std::uint8_t owner, std::uint32_t owner_factor) {
+  return (slot * 0x9e3779b1u) ^ (std::uint32_t{owner} * owner_factor);
+}
+
+void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view label,
+               float fraction, const Rgba& colour, std::string_view value) {
+  ui::draw_text(ui, x, y, 12 * s, palette::kDim, label);
+  const float tx = x + 52 * s;
+  const float bw = w - 52 * s - 78 * s;
+  ui::fill_rect(ui, tx, y + 4 * s, bw, 8 * s, {0, 0, 0, 0.6f});
+  ui::fill_rect(ui, tx, y + 4 * s, bw * std::clamp(fraction, 0.0f, 1.0f), 8 * s, colour);
+  for (int k = 1; k <= 9; ++k) {
+    ui::fill_rect(ui, tx + bw * static_cast<float>(k) / 10.0f, y + 4 * s, 1, 8 * s,
+                  {0, 0, 0, 0.35f});
+  }
+  ui::draw_text_right(ui, x + w, y - s, 13.5f * s, palette::kText, value);
+}
+
+void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
+                    const play::HudLayout& layout, EntityId id) {
+  const World& world = session.world;
+  const Entity* found = world.entity(id);
+  if (!found || !found->alive) return;
+  const Entity& e = *found;
+  const UnitDef& def = world.def_of(e);
+  const bool platform = def.is_platform();
+  const FactionDef* faction =
+      def.faction < world.defs->factions.size() ? &world.defs->factions[def.faction] : nullptr;
+  const std::string faction_key = faction ? faction->key : std::string{};
+  const std::string faction_name = faction ? faction->name : std::string{};
+  const Player* owner = e.owner < world.players.size() ? &world.players[e.owner] : nullptr;
+  const std::string owner_name = owner ? owner->name : std::string{};
+  const std::array<float, 3> owner_colour = owner ? owner->colour : std::array<float, 3>{};
+  const std::string_view category = category_label(def.category);
+  const std::string order_label(play::order_button_label());
+  const std::string order_lower = lower(order_label);
+
+  const play::Rect r = layout.info;
+  const float s = layout.scale;
+  const float P = r.h - 16 * s;
+  const float px = r.x + 8 * s, py = r.y + 8 * s;
+  const float pr = px + P;
+
+  // Portrait: the unit's commander, a stable person per slot and owner.
+  ui::draw_chamfered_panel(ui, px, py, P, P, 7 * s, palette::kFrameFill, palette::kOutline);
+  const std::uint32_t seed = commander_seed(e.id.index, e.owner, kPanelSeedFactor);
+  const portrait::SpeakerPortrait speaker = portrait::speaker_portrait(
+      faction_key, seed, platform, senior_category(def.category), owner_colour);
+  const std::optional<std::string> art = portrait_art::art_key_for_seed(faction_key, seed);
+  const bool speaking = e.owner == session.local_player && session.clock < session.talk_until;
+  portrait::draw_portrait(ui, art ? std::optional<std::string_view>(*art) : std::nullopt, false,
+                          px + 3 * s, py + 3 * s, P - 6 * s, speaker.portrait,
+                          {session.clock, speaking ? 1.0f : 0.0f, 1.0f});
+
+  const float c = 0.42f * P;
+  ui::draw_chamfered_panel(ui, pr - c - 4 * s, py + P - c - 4 * s, c, c, 4 * s,
+                           {0.02f, 0.03f, 0.05f, 0.85f}, palette::kOutline);
+  ui::draw_icon(ui, pr - c - 3 * s, py + P - c - 3 * s, c - 2 * s, c - 2 * s, e.def, {1, 1, 1, 1});
+  ui::fill_rect(ui, px + 10 * s, py + P - 4 * s, P - 20 * s, 2 * s,
+                {owner_colour[0], owner_colour[1], owner_colour[2], 1});
+
+  const std::uint8_t rank = veteran_rank(e.kills);
+  for (int i = 0; i < rank; ++i) {
+    ui::draw_vector_icon(ui, Icon::Star, px + 14 * s + 14 * s * static_cast<float>(i), py + 14 * s,
+                         6 * s, palette::kAccent);
+  }
+  if (e.admiral) {
+    ui::draw_chamfered_panel(ui, pr - 64 * s, py + 6 * s, 58 * s, 18 * s, 3 * s,
+                             {0.06f, 0.035f, 0.008f, 0.9f}, palette::kAccent);
+    ui::draw_text_centered(ui, pr - 35 * s, py + 7 * s, 12 * s, palette::kAccent, "Admiral", 0);
+  }
+  {
+    std::string body = fmt::format("{} of this {}. Speaks up when you give orders.",
+                                   platform ? "Runs the station" : "Commands the ship", def.name);
+    if (rank > 0) {
+      body += fmt::format("\nRank {} from {} kills: veterans hit harder and take less damage.",
+                          rank, e.kills);
+    }
+    if (e.admiral) {
+      body += "\nAdmiral: ships nearby deal more damage, move faster and use less supply.";
+    }
+    explain(input, px, py, P, P, {.title = speaker.name, .note = owner_name, .body = body});
+  }
+
+  // Name, role and commander.
+  const float nx = pr + 14 * s;
+  const float wn = ui::draw_text_font(ui, nx, py, 20 * s, palette::kText, def.name, 1);
+  explain(input, nx, py, std::max(wn, 60 * s), 24 * s,
+          {.title = def.name, .note = fmt::format("{} · {}", category, faction_name),
+           .body = def.description});
+  ui::draw_text(ui, nx, py + 26 * s, 13 * s, palette::kDim,
+                fmt::format("{} · {} · {}", category, faction_name, owner_name));
+  const float avail = r.x + r.w - nx - 12 * s;
+  ui::draw_text_right(ui, r.x + r.w - 12 * s, py, 13 * s, palette::kInfo, speaker.name);
+
+  // Meters.
+  const float mw = std::min(avail, 420 * s);
+  float my = py + 48 * s;
+  int meters = 0;
+  const auto meter = [&](std::string_view label, float f, const Rgba& colour, std::string value,
+                         Tooltip tip) {
+    meter_bar(ui, nx, my, mw, s, label, f, colour, value);
+    explain(input, nx, my, mw, 16 * s, std::move(tip));
+    my += 18 * s;
+    ++meters;
+  };
+  {
+    const float f = ratio(e.hull, def.hull);
+    const std::string value =
+        fmt::format("{} / {}", std::max<std::int64_t>(e.hull.whole(), 0), def.hull.whole());
+    meter("Hull", f, ui::ramp_color(f), value,
+          {.title = "Hull", .note = value,
+           .body = fmt::format("At zero the unit is destroyed. Builders repair hulls ({} it with "
+                               "a builder selected); some ships have a repair ability.",
+                               order_lower)});
+  }
+  if (def.supply_store.raw > 0) {
+    const float g = ratio(e.supply, def.supply_store);
+    const std::string value = fmt::format("{} / {}", e.supply.whole(), def.supply_store.whole());
+    meter("Supply", g, g < 0.25f ? palette::kWarning : palette::kAccent, value,
+          {.title = "Supply", .note = value,
+           .body = "Every shot uses supply. Ships refill near depots, hubs and tenders inside your "
+                   "supply network. With empty tanks they fire at a quarter of their rate."});
+  }
+  if (!e.complete()) {
+    const float f = ratio(e.progress, Fixed::one());
+    meter("Build", f, palette::kInfo, fmt::format("{:.0f}%", real(e.progress) * 100.0),
+          {.title = "Construction",
+           .body = fmt::format("A builder is putting this platform together. More builders "
+                               "finish it sooner ({} it with builders selected).",
+                               order_lower)});
+  }
+  if (e.research) {
+    const std::uint8_t kind = e.research->kind;
+    const std::uint32_t level =
+        owner && kind < kResearchKinds ? owner->research[kind] : 0;
+    const float f = static_cast<float>(e.research->progress) /
+                    static_cast<float>(800 + 500 * level);
+    const std::string_view name = research_kind::name(kind);
+    meter("Research", f, palette::kInfo, std::string(name),
+          {.title = std::string(name), .note = fmt::format("{:.0f}% done", f * 100.0f),
+           .body = std::string(research_description(kind))});
+  }
+
+  // Stats, in as many columns as fit (at most four).
+  const std::vector<Stat> stats = collect_stats(e, def);
+  const float cw = 130 * s;
+  const std::size_t cols =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(avail / cw, 0.0f)), 1, 4);
+  const float sy = py + 48 * s + 18 * s * static_cast<float>(meters) + 4 * s;
+  for (std::size_t i = 0; i < stats.size(); ++i) {
+    const float sx = nx + cw * static_cast<float>(i % cols);
+    const float top = sy + 18 * s * static_cast<float>(i / cols);
+    ui::draw_text(ui, sx, top, 12.5f * s, palette::kDim, stats[i].label);
+    ui::draw_text(ui, sx + 62 * s, top, 13.5f * s, palette::kText, stats[i].value);
+    explain(input, sx, top, cw - 4 * s, 17 * s,
+            {.title = std::string(stats[i].label), .note = stats[i].value, .body = stats[i].body});
+  }
+  const std::size_t stat_rows = (stats.size() + cols - 1) / cols;
+  const float oy = sy + 18 * s * static_cast<float>(stat_rows) + 4 * s;
+
+  // Current order.
+  std::string status = draw_order_status(world, e);
+  if (e.cloaked) status = fmt::format("{} · cloaked", status);
+  const float wo = ui::draw_text(ui, nx, oy, 14 * s, palette::kAccent, status);
+  explain(input, nx, oy, std::max(wo, 40 * s), 18 * s,
+          {.title = "Current order", .note = status,
+           .body = fmt::format("{} in space to give a new order; hold Shift to queue it after "
+                               "this one. S stops, H holds position.",
+                               order_label)});
+
+  // The production queue of one's own platform, else the description.
+  const float qy = oy + 20 * s;
+  if (platform && !e.production.empty() && e.owner == session.local_player) {
+    const float t = std::clamp(r.y + r.h - qy - 8 * s, 30 * s, 46 * s);
+    const std::size_t n = e.production.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint16_t queued = e.production[i];
+      const float tx = nx + (t + 4 * s) * static_cast<float>(i);
+      const bool hovered = input.mouse_in(tx, qy, t, t);
+      ui::draw_chamfered_panel(ui, tx, qy, t, t, 4 * s,
+                               hovered ? palette::kHoveredFill : palette::kFrameFill,
+                               i == 0 ? palette::kAccent : palette::kOutline);
+      ui::draw_icon(ui, tx + 1, qy + 1, t - 2, t - 2, queued, {1, 1, 1, 1});
+      const bool known = queued < world.defs->units.size();
+      if (i == 0 && known) {
+        const double whole = std::max<std::uint32_t>(world.defs->unit(queued).build_ticks, 1);
+        const float f = static_cast<float>(std::min(1.0, e.production_timer / whole));
+        ui::fill_rect(ui, tx + 3, qy + t - 5 * s, (t - 6) * f, 3 * s, palette::kAccent);
+      }
+      const bool last = i + 1 == n;
+      explain(input, tx, qy, t, t,
+              {.title = known ? world.defs->unit(queued).name : std::string{},
+               .body = last ? "Click to cancel (refunds the cost)."
+                            : "Queued. Cancel from the end of the queue."});
+      if (hovered && last && input.buttons_pressed[play::kLeft]) {
+        session.issue(cmd::CancelQueue{}, {id});
+      }
+    }
+  } else if (qy + 16 * s < r.y + r.h) {
+    ui::draw_wrapped_text(ui, nx, qy, avail, 13 * s, palette::kDim, def.description);
+  }
+}
+
+}  // namespace qv::hud

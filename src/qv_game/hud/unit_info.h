@@ -1,0 +1,45 @@
+// The unit info panel: one selected unit's commander portrait, name and role, meters, stats,
+// current order, and either its production queue (with cancelling) or its description.
+//
+// Drawn by the selection panel into the bottom panel's `info` rectangle when exactly one live
+// unit is selected. It keeps no state: everything is read from the session every frame, and
+// every element posts its own tooltip while hovered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qv_game/hud/layout.h"
+#include "qv_game/play/input.h"
+#include "qv_game/session/session.h"
+#include "qv_gfx/ui/ui.h"
+
+namespace qv::hud {
+
+// The display name of a unit category: "Builder" ... "Carrier drone"; "" beyond 22.
+std::string_view category_label(std::uint8_t category);
+
+// The research line's one-sentence effect ("+12% weapon damage per level."); "" beyond 6.
+std::string_view research_description(std::uint8_t kind);
+
+// Veterancy rank by kills: 0 below 3, 1 from 3, 2 from 8, 3 from 16.
+std::uint8_t veteran_rank(std::uint32_t kills);
+
+// The seed of a unit's generated commander: (slot x 0x9e3779b1) XOR (owner x owner_factor),
+// wrapping. The panel and the hover tooltip use different factors, so keep it a parameter.
+std::uint32_t commander_seed(std::uint32_t slot, std::uint8_t owner, std::uint32_t owner_factor);
+
+// One labelled meter: the label in dim text at (x, y); a track from x + 52 s that leaves 78 s on
+// the right for the value, filled to clamp(fraction, 0, 1) in `colour`, with nine tick marks;
+// the value right-aligned at x + w.
+void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view label,
+               float fraction, const Rgba& colour, std::string_view value);
+
+// Draws the panel over `layout.info` for a live unit (the caller filters the selection; an id
+// that does not resolve draws nothing). A left click on the last tile of the local player's
+// platform queue cancels that item through the session's command queue; nothing else issues.
+void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
+                    const play::HudLayout& layout, EntityId id);
+
+}  // namespace qv::hud
