@@ -15,19 +15,11 @@ namespace {
 
 constexpr std::uint8_t kLightCat = 4, kHubCat = 10, kYardCat = 13;
 
-// Whether every vertex `draw` adds to an empty batch is also in `ui` (same place and colour).
+// Whether `ui` holds everything `draw` draws into an empty batch.
 bool drawn_like(const UiBatch& ui, const std::function<void(UiBatch&)>& draw) {
   UiBatch ref;
   draw(ref);
-  if (ref.vertices.empty()) return false;
-  for (const UiVertex& r : ref.vertices) {
-    const bool found = std::any_of(ui.vertices.begin(), ui.vertices.end(), [&](const UiVertex& v) {
-      return std::fabs(v.pos[0] - r.pos[0]) < 1e-3f && std::fabs(v.pos[1] - r.pos[1]) < 1e-3f &&
-             test::same_colour(v.color, r.color);
-    });
-    if (!found) return false;
-  }
-  return true;
+  return test::holds_drawing(ui, ref);
 }
 
 class UnitInfoTest : public testing::Test {
