@@ -7,6 +7,9 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/campaign/commanders.h"
+#include "qv_game/campaign/speaker.h"
+#include "qv_game/hud/commander.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_game/hud/unit_info.h"
 
@@ -27,6 +30,7 @@ class UnitInfoTest : public testing::Test {
   void SetUp() override {
     hud::reset_tooltip_slot();
     play::publish_mouse_mode(true);
+    hud::install_commander_portraits(portrait::hud_commanders());
   }
   void TearDown() override {
     hud::reset_tooltip_slot();
@@ -117,6 +121,12 @@ TEST_F(UnitInfoTest, RoleLineNamesTheDefinitionsFactionAndTheOwner) {
   const auto portrait_tip = tip_at(ship, px() + 50, py() + 60);
   ASSERT_TRUE(portrait_tip);
   EXPECT_EQ(portrait_tip->note, "P1");
+  // The commander is generated from the definition's faction and the owner's colour.
+  const std::uint32_t seed = (ship.index * 0x9e3779b1u) ^ (1u * 0x1eefu);
+  EXPECT_EQ(portrait_tip->title,
+            portrait::speaker_portrait(s.world.defs->factions[1].key, seed, false, false,
+                                       s.world.players[1].colour)
+                .name);
   EXPECT_TRUE(portrait_tip->body.starts_with(
       fmt::format("Commands the ship of this {}. Speaks up when you give orders.", def.name)));
   // The commander's name also stands at the panel's right edge, in info blue.

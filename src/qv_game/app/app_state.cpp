@@ -7,6 +7,8 @@
 
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
+#include "qv_game/campaign/commanders.h"
+#include "qv_game/hud/commander.h"
 #include "qv_game/hud/layout.h"
 #include "qv_game/view/view.h"
 #include "qv_gfx/ui/icons.h"
@@ -94,6 +96,7 @@ AppState::~AppState() {
 
 AppState initial_state() {
   AppState app;
+  hud::install_commander_portraits(portrait::hud_commanders());
   app.defs = std::make_shared<const Defs>(data::build_defs());
   const SeatChoice opponents[] = {kBackdropOpponent};
   std::optional<Session> backdrop =

@@ -11,9 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/campaign/face.h"
-#include "qv_game/campaign/portrait_art.h"
-#include "qv_game/campaign/speaker.h"
+#include "qv_game/hud/commander.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
@@ -176,14 +174,11 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
 
   // Portrait: the unit's commander, a stable person per slot and owner.
   ui::draw_chamfered_panel(ui, px, py, P, P, 7 * s, palette::kFrameFill, palette::kOutline);
-  const std::uint32_t seed = commander_seed(e.id.index, e.owner, kPanelSeedFactor);
-  const portrait::SpeakerPortrait speaker = portrait::speaker_portrait(
-      faction_key, seed, platform, senior_category(def.category), owner_colour);
-  const std::optional<std::string> art = portrait_art::art_key_for_seed(faction_key, seed);
+  const CommanderRequest who{faction_key, commander_seed(e.id.index, e.owner, kPanelSeedFactor),
+                             platform, senior_category(def.category), owner_colour};
+  const std::string commander = commander_name(who);
   const bool speaking = e.owner == session.local_player && session.clock < session.talk_until;
-  portrait::draw_portrait(ui, art ? std::optional<std::string_view>(*art) : std::nullopt, false,
-                          px + 3 * s, py + 3 * s, P - 6 * s, speaker.portrait,
-                          {session.clock, speaking ? 1.0f : 0.0f, 1.0f});
+  draw_commander(ui, who, px + 3 * s, py + 3 * s, P - 6 * s, session.clock, speaking ? 1.0f : 0.0f);
 
   const float c = 0.42f * P;
   ui::draw_chamfered_panel(ui, pr - c - 4 * s, py + P - c - 4 * s, c, c, 4 * s,
@@ -212,7 +207,7 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
     if (e.admiral) {
       body += "\nAdmiral: ships nearby deal more damage, move faster and use less supply.";
     }
-    explain(input, px, py, P, P, {.title = speaker.name, .note = owner_name, .body = body});
+    explain(input, px, py, P, P, {.title = commander, .note = owner_name, .body = body});
   }
 
   // Name, role and commander.
@@ -224,7 +219,7 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
   ui::draw_text(ui, nx, py + 26 * s, 13 * s, palette::kDim,
                 fmt::format("{} · {} · {}", category, faction_name, owner_name));
   const float avail = r.x + r.w - nx - 12 * s;
-  ui::draw_text_right(ui, r.x + r.w - 12 * s, py, 13 * s, palette::kInfo, speaker.name);
+  ui::draw_text_right(ui, r.x + r.w - 12 * s, py, 13 * s, palette::kInfo, commander);
 
   // Meters.
   const float mw = std::min(avail, 420 * s);

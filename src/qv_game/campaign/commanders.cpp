@@ -1,0 +1,31 @@
+// Unit commanders drawn with the speaker portraits.
+#include "qv_game/campaign/commanders.h"
+
+#include <optional>
+#include <string>
+
+#include "qv_game/campaign/face.h"
+#include "qv_game/campaign/portrait_art.h"
+#include "qv_game/campaign/speaker.h"
+
+namespace qv::portrait {
+namespace {
+
+SpeakerPortrait speaker_of(const hud::CommanderRequest& who) {
+  return speaker_portrait(who.faction, who.seed, who.station, who.senior, who.colour);
+}
+
+std::string name_of(const hud::CommanderRequest& who) { return speaker_of(who).name; }
+
+void draw_face(UiBatch& ui, const hud::CommanderRequest& who, float x, float y, float size, float t,
+               float talk) {
+  const std::optional<std::string> art = portrait_art::art_key_for_seed(who.faction, who.seed);
+  draw_portrait(ui, art ? std::optional<std::string_view>(*art) : std::nullopt, false, x, y, size,
+                speaker_of(who).portrait, {t, talk, 1.0f});
+}
+
+}  // namespace
+
+hud::CommanderPortraits hud_commanders() { return {&name_of, &draw_face}; }
+
+}  // namespace qv::portrait
