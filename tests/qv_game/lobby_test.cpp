@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "qv_data/data.h"
+#include "qv_game/app/start_multiplayer.h"
 #include "qv_game/menu/lobby.h"
+#include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_game/session/net_start.h"
 #include "qv_gfx/ui/png.h"
@@ -342,6 +344,40 @@ TEST(Lobby, Picture) {
     }
     EXPECT_TRUE(heading) << name;
   }
+}
+
+TEST(Lobby, MenuPageLeadsBackOrIntoTheNetworkedMatch) {
+  Fixture f;
+  menu::MenuState m;
+  m.screen = menu::MenuScreen::Lobby;
+  m.lobby = std::move(f.st);
+  UiBatch ui;
+  menu::menu_frame(m, defs(), click(300, 570), ui, kW, kH, 0.0f);  // Create game on server
+  f.script->status = {LinkStatus::State::Connected, {}};
+  menu::menu_frame(m, defs(), {}, ui, kW, kH, 0.0f);
+  f.script->incoming = {relay_msg::Welcome{3},
+                        relay_msg::RoomState{"HOMEZ", 3, {person(0, 3, true), computer(1, 5, 0)}, {}},
+                        relay_msg::GameStart{{person(0, 3, true), computer(1, 5, 0)}, {2, 8, 200}, 0}};
+  menu::MenuAction act = menu::menu_frame(m, defs(), {}, ui, kW, kH, 0.0f);
+  auto* started = std::get_if<menu::action::StartMultiplayer>(&act);
+  ASSERT_TRUE(started);
+
+  app::AppState a;
+  a.defs = std::make_shared<const Defs>(data::build_defs());
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(f.dir);  // the host's brain file is written where the game runs
+  app::start_multiplayer(a, std::move(started->start));
+  auto* play = std::get_if<app::PlayScreen>(&a.screen);
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->session->label, "Multiplayer");
+  EXPECT_TRUE(play->session->net);
+  EXPECT_TRUE(play->session->neural);
+  a.screen = app::FrontEnd{};
+  std::filesystem::current_path(home);
+
+  m.lobby = lobby::LobbyState{};
+  menu::menu_frame(m, defs(), click(600, 570), ui, kW, kH, 0.0f);  // Back
+  EXPECT_EQ(m.screen, menu::MenuScreen::Main);
 }
 
 // Two pages on one relay: create, join by code, add a computer seat, ready, start.

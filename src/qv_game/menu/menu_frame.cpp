@@ -40,7 +40,11 @@ std::string upper_ascii(std::string_view text) {
 
 Rgba faction_colour(const FactionDef& f) { return {f.colour[0], f.colour[1], f.colour[2], 1.0f}; }
 
-MenuState MenuState::create() { return MenuState{}; }
+MenuState MenuState::create() {
+  MenuState m;
+  m.lobby = lobby::LobbyState::fresh();
+  return m;
+}
 
 MenuAction main_page(Page& p) {
   const float s = p.s;
@@ -61,13 +65,11 @@ MenuAction main_page(Page& p) {
 }
 
 MenuAction lobby_page(Page& p) {
-  const float s = p.s;
-  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, "MULTIPLAYER", 1);
-  ui::draw_wrapped_text(p.ui, 80 * s, 270 * s, 560 * s, 16 * s, palette::kText,
-                        "Multiplayer is not playable from this build yet: the lobby arrives "
-                        "with a later update. Skirmish and campaign are ready.");
-  if (menu_small_button(p.ui, p.input, {80 * s, 340 * s, 160 * s, 40 * s}, "Back", s, false)) {
-    p.menu.screen = MenuScreen::Main;
+  lobby::LobbyResult result =
+      lobby::lobby_screen(p.menu.lobby, p.defs, p.input, p.ui, p.width, p.height);
+  if (std::holds_alternative<lobby::LobbyBack>(result)) p.menu.screen = MenuScreen::Main;
+  if (auto* started = std::get_if<lobby::LobbyStart>(&result)) {
+    return action::StartMultiplayer{std::move(started->start)};
   }
   return action::None{};
 }

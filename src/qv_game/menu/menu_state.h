@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_game/menu/lobby.h"
 #include "qv_game/menu/start_setup.h"
 #include "qv_game/play/input.h"
 #include "qv_gfx/ui/ui.h"
@@ -58,6 +59,7 @@ struct MenuState {
   std::array<ListEntry, 3> saves;
   std::array<ListEntry, 6> replays;
   CampaignCache campaign;
+  lobby::LobbyState lobby;
   // Where the small files live; the working directory in the game.
   std::filesystem::path root;
 
@@ -83,11 +85,15 @@ struct WatchReplay {
   std::uint64_t index = 0;
 };
 struct Quit {};
+// The relay started a networked match: its seats, settings and the connection to keep playing on.
+struct StartMultiplayer {
+  lobby::MultiplayerStart start;
+};
 }  // namespace action
 
 using MenuAction = std::variant<action::None, action::Start, action::BeginMission,
                                 action::ChooseMission, action::OpenRequisition, action::LoadSave,
-                                action::WatchReplay, action::Quit>;
+                                action::WatchReplay, action::Quit, action::StartMultiplayer>;
 
 // One frame of the menu: width and height are the client size, time the application's clock (it
 // only drives the title's pulse).
