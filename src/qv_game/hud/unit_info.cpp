@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/hud/category_label.h"
 #include "qv_game/hud/commander.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_game/hud/tooltip.h"
@@ -18,14 +19,6 @@
 
 namespace qv::hud {
 namespace {
-
-constexpr std::array<std::string_view, kUnitCategoryCount> kCategoryLabels = {
-    "Builder",          "Harvester",       "Supply tender",    "Scout",
-    "Light warship",    "Line warship",    "Boarding ship",    "Heavy warship",
-    "Capital ship",     "Special warship", "Command platform", "Refinery",
-    "Habitat",          "Shipyard",        "Shipyard",         "Research platform",
-    "Sensor platform",  "Supply platform", "Defense platform", "Defense platform",
-    "Jump gate",        "Shroud generator", "Carrier drone"};
 
 constexpr std::array<std::string_view, kResearchKinds> kResearchEffects = {
     "+12% weapon damage per level.",
@@ -116,10 +109,6 @@ std::vector<Stat> collect_stats(const Entity& e, const UnitDef& def) {
 }
 
 }  // namespace
-
-std::string_view category_label(std::uint8_t category) {
-  return category < kCategoryLabels.size() ? kCategoryLabels[category] : std::string_view{};
-}
 
 std::string_view research_description(std::uint8_t kind) {
   return kind < kResearchEffects.size() ? kResearchEffects[kind] : std::string_view{};

@@ -17,9 +17,6 @@
 
 namespace qv::hud {
 
-// The display name of a unit category: "Builder" ... "Carrier drone"; "" beyond 22.
-std::string_view category_label(std::uint8_t category);
-
 // The research line's one-sentence effect ("+12% weapon damage per level."); "" beyond 6.
 std::string_view research_description(std::uint8_t kind);
 
