@@ -7,8 +7,12 @@
 
 #include "qv_game/hud/alerts.h"
 #include "qv_game/hud/groups_strip.h"
+#include "qv_game/hud/minimap.h"
+#include "qv_game/hud/overlays.h"
 #include "qv_game/hud/powers_panel.h"
 #include "qv_game/hud/resource_bar.h"
+#include "qv_game/hud/sector_map.h"
+#include "qv_game/hud/systems_list.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 
@@ -136,15 +140,17 @@ std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const 
 }
 
 void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
-              const HudLayout& layout, float width, float height, float /*alpha*/) {
+              const HudLayout& layout, float width, float height, float alpha) {
   const float s = layout.scale;
   const float top = layout.top_bar.bottom();
   const float bottom_top = layout.bottom_panel.y;
 
+  hud::draw_world_overlays(session, play_ui, input, ui, layout, width, height, alpha);
   if (hud::draw_resource_bar(session, play_ui.income, input, ui, layout, width)) {
     play_ui.menu_open = true;
     session.paused = !session.net;
   }
+  hud::draw_systems_list(session, input, ui, layout);
 
   if (session.playback) {
     const std::string text = replay_banner_text(session.speed);
@@ -165,6 +171,8 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
   ui::draw_gradient_v(ui, bp.x, bp.y, bp.w, bp.h, {0.0033f, 0.0052f, 0.008f, 0.75f},
                       {0.0f, 0.0f, 0.0f, 0.95f});
   ui::fill_rect(ui, 0.0f, bottom_top, width, 1.0f, palette::kOutline);
+  hud::draw_minimap(session, play_ui, input, ui, layout);
+  hud::draw_sector_map(session, input, ui, layout);
 
   hud::draw_commander_powers(session, input, ui, layout);
   hud::draw_idle_builders(session, input, ui, layout);
