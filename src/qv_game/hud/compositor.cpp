@@ -12,6 +12,7 @@
 #include "qv_game/hud/powers_panel.h"
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/hud/sector_map.h"
+#include "qv_game/hud/selection_panel.h"
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
@@ -173,6 +174,7 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
   ui::fill_rect(ui, 0.0f, bottom_top, width, 1.0f, palette::kOutline);
   hud::draw_minimap(session, play_ui, input, ui, layout);
   hud::draw_sector_map(session, input, ui, layout);
+  hud::draw_selection_panel(session, input, ui, layout);
 
   hud::draw_commander_powers(session, input, ui, layout);
   hud::draw_idle_builders(session, input, ui, layout);
