@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 failed=0
-for tool in uisample atlasdump defsdump mapdump simdump skirmish train_brain; do
+for tool in uisample hudsample atlasdump defsdump mapdump simdump skirmish train_brain; do
   for args in "--help" "--bogus" "-h"; do
     "$bin/$tool" $args >out.txt 2>err.txt
     status=$?
