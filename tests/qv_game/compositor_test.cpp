@@ -1,0 +1,96 @@
+// The HUD compositor's own layers: the fades of hints and transmissions, the banners, "Paused",
+// the objectives panel with the alerts below it, and the resource bar's menu button.
+#include <gtest/gtest.h>
+
+#include "frame_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/hud/compositor.h"
+
+namespace qv {
+namespace {
+
+constexpr float kW = 1920, kH = 1080;  // s = 1
+
+TEST(Compositor, NoticesFadeOnTheirOwnClocks) {
+  struct Case {
+    float age, hint, transmission;
+  };
+  for (const Case c : {Case{0, 1, 1}, {4, 1, 1}, {5, 0.5f, 1}, {6, 0, 1}, {11, 0, 1},
+                       {12.5f, 0, 0.5f}, {14, 0, 0}, {30, 0, 0}}) {
+    EXPECT_FLOAT_EQ(play::hint_alpha(c.age), c.hint) << c.age;
+    EXPECT_FLOAT_EQ(play::transmission_alpha(c.age), c.transmission) << c.age;
+  }
+}
+
+TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
+  EXPECT_EQ(play::replay_banner_text(1.0f),
+            "Replay  -  speed x1  -  + and - change speed, Esc for the menu");
+  EXPECT_NE(play::replay_banner_text(1.5f).find("speed x1.5  -"), std::string::npos);
+  EXPECT_NE(play::replay_banner_text(0.5f).find("speed x0.5  -"), std::string::npos);
+  EXPECT_FALSE(play::click_mode_banner(0));
+  EXPECT_FALSE(play::click_mode_banner(3));  // the sensor sweep has none
+  EXPECT_EQ(play::click_mode_banner(1), "Attack-move: click a destination. Right-click cancels.");
+  EXPECT_EQ(play::click_mode_banner(5),
+            "Commander power: click the map to aim it. Right-click or Esc cancels.");
+}
+
+TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  for (const bool menu : {false, true}) {
+    Session s = test::play_session();
+    s.paused = true;
+    play::PlayUi ui;
+    ui.menu_open = menu;
+    play::InputState in = test::keys({});
+    UiBatch b;
+    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    EXPECT_EQ(test::centred_text_drawn(b, kW / 2, 40 + 60, 30, palette::kAccent, "Paused"), !menu);
+  }
+}
+
+TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  for (const bool online : {false, true}) {
+    Session s = test::play_session();
+    if (online) s.net.emplace();
+    play::PlayUi ui;
+    play::InputState in = test::mouse_at(kW - 46 + 19, 20, true);
+    UiBatch b;
+    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    EXPECT_TRUE(ui.menu_open);
+    EXPECT_EQ(s.paused, !online);
+  }
+}
+
+TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  Session s = test::play_session();
+  UiBatch none;
+  EXPECT_FALSE(play::draw_objectives(s, none, layout, kW));
+  EXPECT_TRUE(none.vertices.empty());
+
+  MissionState mission;
+  mission.objectives = {{"Hidden", {}, true, true, false, false}};
+  s.world.mission = mission;
+  UiBatch b;
+  const auto bottom = play::draw_objectives(s, b, layout, kW);
+  ASSERT_TRUE(bottom);
+  EXPECT_FLOAT_EQ(*bottom, 40 + 8 + 34);
+
+  // Two rows, and the alert cards 8 s below the panel.
+  mission.objectives.push_back({"Shown", {}, true, false, false, false});
+  mission.objectives.push_back({"Also shown", {}, true, false, true, false});
+  s.world.mission = mission;
+  s.push_message(3, "Scouts report movement", std::nullopt);
+  play::PlayUi ui;
+  play::InputState in = test::keys({});
+  UiBatch hud;
+  play::draw_hud(s, ui, in, hud, layout, kW, kH, 1.0f);
+  const float panel_bottom = 40 + 8 + 34 + 2 * 24;
+  EXPECT_TRUE(test::colour_in(hud, palette::kSuccess, kW - 348, 40, kW, panel_bottom));
+  EXPECT_TRUE(test::colour_in(hud, palette::kInfo, kW - 400, panel_bottom + 8, kW, panel_bottom + 60));
+  EXPECT_FALSE(test::colour_in(hud, palette::kInfo, kW - 400, 40, kW, panel_bottom + 7));
+}
+
+}  // namespace
+}  // namespace qv
