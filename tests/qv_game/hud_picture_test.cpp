@@ -114,6 +114,8 @@ TEST_F(HudPicture, BottomPanel) {
   // The minimap's star at the system's centre, and the sector map's ring round the viewed system.
   EXPECT_TRUE(p.shows(layout_.minimap, {1.0f, 0.9f, 0.6f, 1.0f}));
   EXPECT_TRUE(p.shows(layout_.sector_map, palette::kAccent));
+  // The selection panel in the info strip: its accent bar and the type tiles' hull bars.
+  EXPECT_TRUE(p.shows(layout_.info, palette::kAccent));
   // The panel's top edge line.
   EXPECT_TRUE(p.shows({0, layout_.bottom_panel.y, kW, 1}, palette::kOutline, 0.9f));
 }

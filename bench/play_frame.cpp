@@ -1,0 +1,120 @@
+// play_frame: what one frame of the match screen costs on the processor, in a late 8-player game
+// at 1600 x 900, against the 16 ms of a 60 Hz frame.
+//
+// Usage: play_frame [--frames N] [--ticks T]
+//
+// Eight rule-based players on eight systems are run on for T ticks (default 24,000: twenty
+// minutes), seen by player 0 with its warships selected and the mouse sweeping across the view.
+// Every frame then does what the application does while a match is shown: Session::update for
+// 1/60 s, play::play_frame (input, camera, picking, orders, the whole HUD into a UI batch) and
+// the world scene build. Printed: the mean, median and 95th percentile of each part and of the
+// whole frame in milliseconds, and the whole frame's share of 16 ms. No GPU is involved.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "cli.h"
+#include "match_sample.h"
+#include "qv_game/play/play_frame.h"
+#include "qv_game/view/view.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kW = 1600.0f, kH = 900.0f;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr double kBudgetMs = 16.0;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figures {
+  double mean = 0, median = 0, p95 = 0;
+};
+
+Figures figures(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  Figures f;
+  for (double x : v) f.mean += x;
+  f.mean /= static_cast<double>(v.size());
+  f.median = v[v.size() / 2];
+  f.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t frame_count = 600;
+  std::uint64_t ticks = 24000;
+  const qv::cli::NumberFlag flags[] = {{"--frames", 1'000'000, &frame_count},
+                                       {"--ticks", 1'000'000, &ticks}};
+  if (!qv::cli::parse_flags(argc, argv, flags) || frame_count == 0) {
+    fmt::print(stderr, "usage: play_frame [--frames N] [--ticks T]\n");
+    return 2;
+  }
+
+  qv::Session session = qv::tools::sample_match(8, 8, ticks);
+  qv::play::PlayUi play_ui;
+  qv::play::InputState input;
+  input.mouse_inside = true;
+  input.focused = true;
+  qv::UiBatch ui;
+  std::size_t live = 0;
+  for (const qv::Entity& e : session.world.entities) live += e.alive ? 1 : 0;
+  fmt::print("8 players, 8 systems, tick {}, {} live entities, {} selected, {} x {}\n",
+             session.world.tick, live, session.selection.size(), kW, kH);
+
+  std::vector<double> update_ms, frame_ms, scene_ms, whole_ms;
+  std::size_t vertices = 0, draws = 0;
+  for (std::uint64_t i = 0; i < frame_count; ++i) {
+    // The mouse sweeps across the middle of the view, clear of the bars.
+    const float t = static_cast<float>(i % 240) / 240.0f;
+    input.prev_mouse = input.mouse;
+    input.mouse = {40.0f + t * (kW - 80.0f), kH * 0.35f + 120.0f * t};
+    ui.vertices.clear();
+
+    const auto start = Clock::now();
+    const float alpha = session.update(kDt);
+    const double updated = ms_since(start);
+    const auto framed_at = Clock::now();
+    qv::play::play_frame(session, play_ui, input, ui, kW, kH, alpha, kDt);
+    const double framed = ms_since(framed_at);
+    const auto scene_at = Clock::now();
+    const qv::SceneFrame scene = qv::view::build_world_scene(session, alpha, kW / kH);
+    const double built = ms_since(scene_at);
+    whole_ms.push_back(ms_since(start));
+    update_ms.push_back(updated);
+    frame_ms.push_back(framed);
+    scene_ms.push_back(built);
+    vertices += ui.vertices.size();
+    draws += scene.units.size() + scene.sprites.size() + scene.lines.size();
+
+    // What the application does after the frame: sound requests go, the input's frame fields clear.
+    session.sounds.clear();
+    session.voice_queue.clear();
+    session.barks.clear();
+    session.announcements.clear();
+    input.over_ui_prev = input.over_ui;
+    input.over_ui = false;
+  }
+
+  const auto row = [](const char* name, const Figures& f) {
+    fmt::print("{:<28} mean {:6.3f} ms   median {:6.3f} ms   p95 {:6.3f} ms\n", name, f.mean,
+               f.median, f.p95);
+  };
+  fmt::print("{} frames, ended at tick {}; {} UI vertices and {} units, sprites and lines a frame\n",
+             frame_count, session.world.tick, vertices / frame_count, draws / frame_count);
+  row("Session::update (1/60 s)", figures(update_ms));
+  row("play_frame (input + HUD)", figures(frame_ms));
+  row("world scene build", figures(scene_ms));
+  const Figures whole = figures(whole_ms);
+  row("whole frame", whole);
+  fmt::print("whole frame: {:.1f} % of the {:.0f} ms budget at the 95th percentile\n",
+             whole.p95 / kBudgetMs * 100.0, kBudgetMs);
+  return 0;
+}
