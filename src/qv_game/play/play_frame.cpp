@@ -2,8 +2,10 @@
 #include "qv_game/play/play_frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qv_game/hud/compositor.h"
+#include "qv_game/hud/hover_tooltip.h"
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/play/end_screen.h"
 #include "qv_game/play/keys.h"
@@ -36,7 +38,12 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
   jump_keys(session, input);
   const auto ground = hover_step(session, play_ui, input, frame);
   order_keys(session, input);
-  click_step(session, play_ui, input, frame, ground);
+  if (click_step(session, play_ui, input, frame, ground)) {
+    if (auto tip = hover::build_hover_tooltip(session, play_ui.hover, ground, input.mouse[0],
+                                              input.mouse[1], width, height)) {
+      hud::post_tooltip(std::move(*tip));
+    }
+  }
 
   draw_hud(session, play_ui, input, ui, frame.layout, width, height, alpha);
   if (play_ui.controls_open) draw_controls_sheet(ui, width, height, frame.layout.scale);
