@@ -1,18 +1,27 @@
-// The application state: its start (content and the background battle), the frame of the
-// current screen, and the skirmish start.
+// The application state: its start (content and the background battle) and the frame of the
+// current screen with its music, mute key, click sound, transitions and cursor hint.
 #include "qv_game/app/app_state.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "qv_data/campaign/campaign.h"
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
+#include "qv_game/app/match_end.h"
+#include "qv_game/app/start_multiplayer.h"
+#include "qv_game/audio/volume.h"
 #include "qv_game/campaign/commanders.h"
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_game/hud/commander.h"
 #include "qv_game/hud/layout.h"
+#include "qv_game/menu/campaign_progress.h"
+#include "qv_game/session/feed.h"
 #include "qv_game/view/view.h"
 #include "qv_gfx/ui/icons.h"
-#include "qv_math/convert.h"
 
 namespace qv::app {
 namespace {
@@ -27,6 +36,36 @@ constexpr std::uint64_t kBackdropTicks = 3000;
 constexpr float kBackdropPitch = 0.55f;
 constexpr float kBackdropDistance = 210.0f;
 constexpr float kBackdropTurn = 0.03f;  // radians per second
+
+constexpr std::uint8_t kClickEffect = 7;
+
+// What the match screen asks for after its frame.
+enum class PlayAction : std::uint8_t { Stay, ReturnToMenu, PlayAgain, Requisition };
+
+// Music of each campaign mission by index; later indexes play "deep_space".
+constexpr std::array<std::string_view, 55> kMissionMusic{
+    "first_light", "smugglers_run", "hard_rock", "contact", "the_light_between", "deep_space",
+    "hard_rock", "smugglers_run", "contact", "hard_rock",
+    "contact", "requiem", "the_light_between", "frontier", "the_light_between", "smugglers_run",
+    "deep_space", "contact", "smugglers_run", "smugglers_run",
+    "hard_rock", "frontier", "smugglers_run", "requiem", "the_light_between", "deep_space",
+    "contact", "requiem", "deep_space", "hard_rock",
+    "frontier", "contact", "the_light_between", "hard_rock", "requiem", "contact", "hard_rock",
+    "smugglers_run", "frontier", "requiem",
+    "contact", "hard_rock", "first_light", "the_light_between", "contact", "frontier", "contact",
+    "deep_space", "hard_rock", "first_light",
+    "the_light_between", "hard_rock", "contact", "requiem", "the_light_between",
+};
+
+// What the screen asked for in this frame, carried out after it: a new screen, then a start from
+// a setup, then a saved game, then a replay.
+struct Pending {
+  std::optional<lobby::MultiplayerStart> multiplayer;  // builds its own screen, as a new screen
+  std::optional<Screen> screen;
+  std::optional<StartSetup> start;
+  std::optional<GameRecord> saved;
+  std::optional<GameRecord> replay;
+};
 
 // The session's sound requests when nothing will play them.
 void discard_sound(Session& s) {
@@ -49,10 +88,204 @@ void drain_sound(Session& s, std::optional<SoundSystem>& sound) {
   discard_sound(s);
 }
 
-void music_for(AppState& app, const std::string& key, std::string_view track) {
-  if (!app.sound || key == app.music_key) return;
-  app.music_key = key;
-  app.sound->play_music(track);
+// The synthesised attack alerts of every system on the map, asked for before they are needed.
+void prefetch_alerts(const Session& s, SoundSystem& sound) {
+  const World& w = s.world;
+  if (s.local_player >= w.players.size()) return;
+  const std::uint8_t faction = w.players[s.local_player].faction;
+  if (faction >= w.defs->factions.size()) return;
+  std::vector<std::string> texts;
+  for (const System& system : w.map.systems) {
+    for (const std::string_view key : {"base_attack", "fleet_attack", "harvester_attack"}) {
+      texts.push_back(feed::alert_text(key, "", system.name));
+    }
+  }
+  sound.prefetch_lines(w.defs->factions[faction].key, texts);
+}
+
+// The music context of the screen: a key that changes only when the music should, and its track.
+std::pair<std::string, std::string_view> music_of(const Screen& screen) {
+  if (const auto* play = std::get_if<PlayScreen>(&screen)) {
+    if (const auto i = play->setup.mission) {
+      return {fmt::format("mission{}", *i), *i < kMissionMusic.size() ? kMissionMusic[*i] : "deep_space"};
+    }
+    return {"skirmish", "first_light"};
+  }
+  return {"menu", "frontier"};
+}
+
+// The background battle's frame behind the menu and the requisition screen: none of its sounds
+// is ever played, so its queues are emptied every frame.
+SceneFrame backdrop_frame(AppState& app, float dt, float aspect) {
+  Session& s = *app.backdrop;
+  const float alpha = s.update(dt);
+  discard_sound(s);
+  s.cameras[s.viewed_system].yaw += kBackdropTurn * dt;
+  return view::build_world_scene(s, alpha, aspect);
+}
+
+menu::MenuState campaign_list() {
+  menu::MenuState m = menu::MenuState::create();
+  m.screen = menu::MenuScreen::Campaign;
+  return m;
+}
+
+std::uint64_t campaign_missions() { return campaign::default_campaign().size(); }
+
+Screen requisition_screen(std::uint64_t next, std::uint64_t unlocked,
+                          std::optional<rpg::MissionScore> tally) {
+  return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
+      requisition::RequisitionScreen::create(next, unlocked, tally))};
+}
+
+void menu_screen(AppState& app, menu::MenuState& menu, float width, float height,
+                 Pending& pending) {
+  menu::MenuAction action =
+      menu::menu_frame(menu, *app.defs, app.input, app.ui, width, height, app.clock);
+  std::visit(
+      [&](auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        namespace act = menu::action;
+        if constexpr (std::is_same_v<T, act::Start>) {
+          pending.start = a.setup;
+        } else if constexpr (std::is_same_v<T, act::BeginMission> ||
+                             std::is_same_v<T, act::ChooseMission>) {
+          // The mission starts from its list entry until briefings are shown before it.
+          pending.start = campaign_setup(a.mission);
+        } else if constexpr (std::is_same_v<T, act::OpenRequisition>) {
+          const std::uint64_t unlocked = menu::read_campaign_progress();
+          const std::uint64_t count = campaign_missions();
+          pending.screen = requisition_screen(std::min(count - 1, unlocked), unlocked, std::nullopt);
+        } else if constexpr (std::is_same_v<T, act::LoadSave>) {
+          pending.saved = record::load_save(a.slot);
+        } else if constexpr (std::is_same_v<T, act::WatchReplay>) {
+          pending.replay = record::load_replay(a.index);
+        } else if constexpr (std::is_same_v<T, act::Quit>) {
+          app.quit = true;
+        } else if constexpr (std::is_same_v<T, act::StartMultiplayer>) {
+          pending.multiplayer = std::move(a.start);
+        }
+      },
+      action);
+}
+
+void requisition_frame(AppState& app, RequisitionView& view, float width, float height, float dt,
+                       Pending& pending) {
+  const std::uint8_t code =
+      requisition::requisition_screen(*view.screen, app.input, app.ui, width, height, dt);
+  if (code == requisition::kContinue) {
+    const std::uint64_t next = view.screen->next_mission;
+    if (next < campaign_missions() && next <= menu::read_campaign_progress()) {
+      pending.start = campaign_setup(next);
+    } else {
+      pending.screen = campaign_list();
+    }
+  } else if (code == requisition::kBack) {
+    pending.screen = campaign_list();
+  }
+}
+
+// The match screen until its own frame arrives: Escape leaves for the menu.
+PlayAction interim_play_frame(const InputState& in) {
+  return in.was_pressed(play::Key::Escape) ? PlayAction::ReturnToMenu : PlayAction::Stay;
+}
+
+SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float height, float dt,
+                       float aspect, Pending& pending) {
+  Session& s = *play.session;
+  const float alpha = s.update(dt);
+  drain_sound(s, app.sound);
+  if (app.sound && !play.prefetched) prefetch_alerts(s, *app.sound);
+  play.prefetched = true;
+  if (s.outcome != kOutcomeRunning && !s.playback) finish_match(s, play.setup.mission);
+  s.mission = play.setup.mission;
+  if (app.sound) {
+    const Volumes v = app.sound->volumes();
+    play.ui.music = v.music;
+    play.ui.voices = v.voices;
+    play.ui.effects = v.effects;
+  }
+  (void)width;
+  (void)height;
+  const PlayAction action = interim_play_frame(app.input);
+  if (const auto changed = std::exchange(play.ui.volumes_changed, std::nullopt)) {
+    if (app.sound) {
+      const auto [music, voices, effects] = *changed;
+      app.sound->apply_volumes(music, voices, effects);
+      // A slider drag is saved once, at its end.
+      if (app.input.buttons_released[play::kLeft] || !app.input.buttons_down[play::kLeft]) {
+        audio::save_volumes({music, voices, effects});
+      }
+    }
+  }
+  if (app.sound && app.input.buttons_released[play::kLeft] && play.ui.menu_open) {
+    audio::save_volumes(app.sound->volumes());
+  }
+  if (std::exchange(s.skip_line, false) && app.sound) app.sound->stop_voice();
+  SceneFrame scene = view::build_world_scene(s, alpha, aspect, nullptr, play.ui.hover);
+
+  switch (action) {
+    case PlayAction::Stay: break;
+    case PlayAction::ReturnToMenu:
+      if (s.net && s.net->link) s.net->link->send(ClientMsg{client_msg::LeaveRoom{}});
+      pending.screen = menu::MenuState::create();
+      break;
+    case PlayAction::PlayAgain:
+      if (s.net) {
+        pending.screen = menu::MenuState::create();
+      } else {
+        pending.start = play.setup;
+      }
+      break;
+    case PlayAction::Requisition:
+      if (const auto i = play.setup.mission) {
+        if (*i + 1 < campaign_missions()) {
+          pending.screen = requisition_screen(*i + 1, *i + 1, s.mission_result);
+        } else {
+          pending.screen = campaign_list();
+        }
+      }
+      break;
+  }
+  return scene;
+}
+
+void draw_label_panel(UiBatch& ui, const intent::OrderHint& hint, float x, float y, float c) {
+  const float tx = x + 21 * c;
+  const float ty = y + 4 * c;
+  const float w = ui::measure_text(ui, hint.label, 13 * c, 0) + 10 * c;
+  ui::draw_chamfered_panel(ui, tx - 5 * c, ty - 3 * c, w, 19 * c, 3 * c, {0.02f, 0.03f, 0.05f, 0.78f},
+                           palette::faded(hint.colour, 0.5f));
+  ui::draw_text(ui, tx, ty, 13 * c, hint.colour, hint.label);
+}
+
+// The play screen's order hint beside the cursor, and the cursor the window should show.
+void cursor_hint(AppState& app, float width) {
+  std::optional<intent::OrderHint> hint;
+  if (const auto* play = std::get_if<PlayScreen>(&app.screen)) {
+    if (!play->session->cinematic && !play->ui.menu_open) hint = play->ui.cursor_hint;
+  }
+  const float c = std::clamp(width / 1600.0f, 0.8f, 1.6f);
+  const float x = app.input.mouse[0];
+  const float y = app.input.mouse[1];
+  if (app.draw_cursor && app.input.mouse_inside) {
+    if (hint) {
+      const float p = 0.5f + 0.5f * std::sin(5.0f * app.clock);
+      ui::fill_circle(app.ui, x, y, 17 * c, {0.02f, 0.03f, 0.05f, 0.55f});
+      ui::draw_circle(app.ui, x, y, 15 * c + 2 * p * c, 1.6f * c,
+                      {hint->colour[0], hint->colour[1], hint->colour[2], 0.55f + 0.35f * p});
+      ui::draw_vector_icon(app.ui, hint->icon, x, y, (hint->icon == Icon::Select ? 11.0f : 9.5f) * c,
+                           hint->colour);
+      ui::fill_circle(app.ui, x, y, 1.6f * c, {1, 1, 1, 0.9f});
+      draw_label_panel(app.ui, *hint, x, y, c);
+    } else {
+      ui::draw_vector_icon(app.ui, Icon::Pointer, x, y, 14 * c, {0.92f, 0.94f, 0.98f, 1.0f});
+    }
+  } else if (hint && !hint->label.empty()) {
+    draw_label_panel(app.ui, *hint, x, y, c);
+  }
+  app.cursor = hint ? CursorSpec{static_cast<std::uint8_t>(hint->icon), hint->colour} : CursorSpec{};
+  app.cursor_scale = c;
 }
 
 void input_epilogue(InputState& in) {
@@ -65,6 +298,27 @@ void input_epilogue(InputState& in) {
   in.prev_mouse = in.mouse;
   in.over_ui_prev = in.over_ui;
   in.over_ui = false;
+}
+
+// Music, the mute key and the click sound, before the screen runs.
+void sound_prologue(AppState& app, float dt, float height) {
+  SoundSystem& sound = *app.sound;
+  sound.update(dt);
+  auto [key, track] = music_of(app.screen);
+  if (key != app.music_key) {
+    app.music_key = std::move(key);
+    sound.play_music(track);
+  }
+  if (app.input.was_pressed(play::Key::M)) sound.toggle_mute();
+  if (app.input.buttons_pressed[play::kLeft]) {
+    // Over a match or a briefing only the top bar and the bottom panel click.
+    const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
+    const float y = app.input.mouse[1];
+    const bool panels = y < 36 * s || y > height - 222 * s;
+    if (!std::holds_alternative<PlayScreen>(app.screen) || panels) {
+      sound.play_effect(kClickEffect, 0.5f);
+    }
+  }
 }
 
 }  // namespace
@@ -88,14 +342,21 @@ void push_printable(std::string& target, std::string_view source) {
 AppState::~AppState() {
   // The match goes first (its neural player saves its weights), then the background battle,
   // then the sound system; the content definitions outlive every session that shares them.
-  screen = FrontEnd{};
+  screen = menu::MenuState{};
   backdrop.reset();
   input = InputState{};
   sound.reset();
 }
 
+StartSetup campaign_setup(std::uint64_t mission) {
+  StartSetup setup = menu::default_skirmish_setup();
+  setup.mission = mission;
+  return setup;
+}
+
 AppState initial_state() {
   AppState app;
+  hud::install_commander_portraits(portrait::hud_commanders());
   hud::install_commander_portraits(portrait::hud_commanders());
   app.defs = std::make_shared<const Defs>(data::build_defs());
   const SeatChoice opponents[] = {kBackdropOpponent};
@@ -111,69 +372,45 @@ AppState initial_state() {
   camera.pitch = kBackdropPitch;
   camera.distance = kBackdropDistance;
   app.backdrop = std::make_unique<Session>(std::move(s));
-  app.screen = FrontEnd{};
+  app.screen = menu::MenuState::create();
   return app;
 }
 
 SceneFrame update_frame(AppState& app, float dt, float width, float height) {
-  // HUD code that is not handed the window size reads it from this thread's slot.
-  play::set_screen_size(width, height);
+  portrait_art::bump_frame();
+  std::int32_t mouth = -1;
+  if (app.sound) {
+    if (const auto shape = app.sound->mouth_shape()) mouth = static_cast<std::int32_t>(*shape);
+  }
+  portrait_art::set_mouth(mouth);
   app.clock += dt;
   app.ui.vertices.clear();
-  if (app.sound) app.sound->update(dt);
+  if (app.sound) sound_prologue(app, dt, height);
+  // HUD code that is not handed the window size reads it from this thread's slot.
+  play::set_screen_size(width, height);
   const float aspect = width / std::max(height, 1.0f);
 
+  Pending pending;
   SceneFrame scene;
-  if (auto* play = std::get_if<PlayScreen>(&app.screen)) {
-    Session& s = *play->session;
-    if (play->setup.mission) {
-      music_for(app, "mission" + std::to_string(*play->setup.mission), "first_light");
-    } else {
-      music_for(app, "skirmish", "first_light");
-    }
-    const float alpha = s.update(dt);
-    drain_sound(s, app.sound);
-    s.mission = play->setup.mission;
-    scene = view::build_world_scene(s, alpha, aspect);
-  } else {
-    music_for(app, "menu", "frontier");
-    Session& s = *app.backdrop;
-    const float alpha = s.update(dt);
-    discard_sound(s);
-    s.cameras[s.viewed_system].yaw += kBackdropTurn * dt;
-    scene = view::build_world_scene(s, alpha, aspect);
+  if (auto* menu = std::get_if<menu::MenuState>(&app.screen)) {
+    scene = backdrop_frame(app, dt, aspect);
+    menu_screen(app, *menu, width, height, pending);
+  } else if (auto* view = std::get_if<RequisitionView>(&app.screen)) {
+    scene = backdrop_frame(app, dt, aspect);
+    requisition_frame(app, *view, width, height, dt, pending);
+  } else if (auto* play = std::get_if<PlayScreen>(&app.screen)) {
+    scene = play_screen(app, *play, width, height, dt, aspect, pending);
   }
 
-  // The pointer; the play screen's hints come with the play screen.
-  const float c = std::clamp(width / 1600.0f, 0.8f, 1.6f);
-  if (app.draw_cursor && app.input.mouse_inside) {
-    ui::draw_vector_icon(app.ui, Icon::Pointer, app.input.mouse[0], app.input.mouse[1], 14.0f * c,
-                         {0.92f, 0.94f, 0.98f, 1.0f});
-  }
-  app.cursor = CursorSpec{};
-  app.cursor_scale = c;
+  if (pending.screen) app.screen = std::move(*pending.screen);
+  if (pending.multiplayer) start_multiplayer(app, std::move(*pending.multiplayer));
+  if (pending.start) start_from_setup(app, std::move(*pending.start));
+  if (pending.saved) load_saved_game(app, std::move(*pending.saved));
+  if (pending.replay) start_replay(app, std::move(*pending.replay));
+
+  cursor_hint(app, width);
   input_epilogue(app.input);
   return scene;
-}
-
-void start_from_setup(AppState& app, StartSetup setup) {
-  if (setup.mission) return;  // campaign missions arrive with the campaign
-  const auto factions = static_cast<std::uint8_t>(std::min<std::size_t>(app.defs->factions.size(), 255));
-  const menu::ResolvedSeats seats = menu::resolve_random_choices(setup, factions);
-  std::vector<SeatChoice> opponents;
-  std::vector<SeatChoice> allies;
-  // Allied computer players always play at Normal.
-  for (const std::uint8_t f : seats.ally_seats) allies.emplace_back(f, 1);
-  for (const std::uint8_t f : seats.opponents) opponents.emplace_back(f, setup.difficulty);
-  const auto systems = static_cast<std::uint16_t>(std::min<std::uint64_t>(setup.systems, 0xffff));
-  std::optional<Session> session = Session::new_skirmish(
-      app.defs, setup.faction, opponents, allies, systems, setup.seed, setup.autoplay);
-  if (!session) return;
-  if (!setup.autoplay) {
-    session->recording =
-        GameRecord{"Skirmish", {}, SkirmishSetup{opponents, allies, setup.seed, systems, setup.faction}, 0};
-  }
-  app.screen = PlayScreen{std::move(setup), std::make_unique<Session>(std::move(*session))};
 }
 
 }  // namespace qv::app

@@ -1,8 +1,7 @@
 // The state every screen works on, shared by the window game and the screenshot tool.
 //
-// Until the menus, briefings and requisition screen exist the application shows one of two
-// screens: the front end (the background battle with its turning camera) or a match being played
-// or watched.
+// The application is on one screen at a time. A screen draws and reads its input in one call and
+// returns what it wants next; update_frame carries that out after the screen's frame.
 #pragma once
 
 #include <array>
@@ -15,7 +14,10 @@
 #include <vector>
 
 #include "qv_game/audio/audio.h"
+#include "qv_game/campaign/requisition.h"
+#include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/start_setup.h"
+#include "qv_game/play/play_ui.h"
 #include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/render/scene.h"
@@ -38,12 +40,22 @@ struct CursorSpec {
 
 using menu::StartSetup;
 
-struct FrontEnd {};  // the main menu takes this place
+// A match being played or watched: the setup it came from (for playing it again and for its
+// campaign mission), the match screen's interface state and the session.
 struct PlayScreen {
   StartSetup setup;
+  play::PlayUi ui;
   std::unique_ptr<Session> session;
+  bool prefetched = false;  // the map's attack alerts were asked for
 };
-using Screen = std::variant<FrontEnd, PlayScreen>;
+
+// The between-missions shop, over the background battle.
+struct RequisitionView {
+  std::unique_ptr<requisition::RequisitionScreen> screen;
+};
+
+// The front end (over the background battle), a match, or the requisition screen.
+using Screen = std::variant<menu::MenuState, PlayScreen, RequisitionView>;
 
 struct AppState {
   // Released in declaration order by the destructor below: the running match first, then the
@@ -68,15 +80,25 @@ struct AppState {
 };
 
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
-// front end.
+// menu on its main page.
 AppState initial_state();
 
-// One frame of the current screen: advances it by dt, draws its interface into `ui` and returns
-// its 3D scene.
+// One frame of the current screen: advances it by dt, draws its interface into `ui`, carries out
+// what the screen asked for (a new screen or a match start) and returns the scene of the screen
+// that ran.
 SceneFrame update_frame(AppState& app, float dt, float width, float height);
 
-// Starts a skirmish from the setup and shows it; a campaign mission is not available yet and
-// leaves the screen unchanged.
+// The match starts. Each replaces the screen with the new match, or leaves the application as it
+// was when the match cannot be built; a campaign mission that does not exist opens the menu.
+// A skirmish, or the campaign mission the setup names.
 void start_from_setup(AppState& app, StartSetup setup);
+void start_campaign_mission(AppState& app, std::uint64_t mission);
+// Catches the saved match up to its tick; the continued match records onto its log.
+void load_saved_game(AppState& app, GameRecord record);
+// Plays the record back; nothing of it is recorded again.
+void start_replay(AppState& app, GameRecord record);
+
+// The setup that starts campaign mission i: the default skirmish with the mission set.
+StartSetup campaign_setup(std::uint64_t mission);
 
 }  // namespace qv::app

@@ -1,0 +1,168 @@
+// The application's screens end to end through update_frame with scripted input: from the main
+// menu into a skirmish and a campaign mission, their ends, and the way back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../common/scratch_dir.h"
+#include "qv_game/app/app_state.h"
+#include "qv_game/app/match_end.h"
+#include "qv_game/menu/campaign_progress.h"
+#include "qv_game/session/record.h"
+
+namespace qv {
+namespace {
+
+// 1920 x 1080: the menu's scale is 1, so positions are the layout's own numbers.
+constexpr float kW = 1920, kH = 1080;
+constexpr float kDt = 1.0f / 60.0f;
+
+// The game writes its small files (brain, replays, progress) into the working directory; each
+// test runs in a folder of its own.
+class AppFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  static app::AppState& app() {
+    // Built once: the background battle takes a while to simulate.
+    static app::AppState* state = new app::AppState(app::initial_state());
+    return *state;
+  }
+
+  void frame() { app::update_frame(app(), kDt, kW, kH); }
+  void click(float x, float y) {
+    auto& in = app().input;
+    in.mouse = {x, y};
+    in.mouse_inside = true;
+    in.buttons_pressed[play::kLeft] = true;
+    frame();
+  }
+  void press(play::Key k) {
+    app().input.keys_pressed.push_back(play::code(k));
+    frame();
+  }
+  menu::MenuState* menu() { return std::get_if<menu::MenuState>(&app().screen); }
+  app::PlayScreen* play() { return std::get_if<app::PlayScreen>(&app().screen); }
+
+  // Wins the match on the spot: the world declares the local player's team the winner.
+  void force_victory() {
+    Session& s = *play()->session;
+    s.world.outcome = s.world.players[s.local_player].team;
+    frame();
+    ASSERT_EQ(s.outcome, kOutcomeVictory);
+    frame();  // a decided match stays on its screen; its end work is done once
+  }
+
+ private:
+  test::ScratchDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(AppFlow, SkirmishFromTheMenuToVictoryAndBack) {
+  app().screen = menu::MenuState::create();
+  frame();
+  click(100, 250 + 20);  // Skirmish
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->screen, menu::MenuScreen::SkirmishSetup);
+  click(100, 600 + 80);  // START below the seed row of the default setup
+  ASSERT_NE(play(), nullptr);
+  Session& s = *play()->session;
+  EXPECT_EQ(play()->setup, menu::default_skirmish_setup());
+  ASSERT_TRUE(s.recording);
+
+  // Orders reach the recording: every own ship moves to the home system's centre.
+  std::vector<EntityId> ships;
+  for (const Entity& e : s.world.entities) {
+    if (e.alive && e.owner == s.local_player && !unit_category::is_platform(s.world.def_of(e).category)) {
+      ships.push_back(e.id);
+    }
+  }
+  ASSERT_FALSE(ships.empty());
+  s.issue(CommandKind{cmd::Stop{}}, ships);
+  for (int i = 0; i < 10; ++i) frame();
+  ASSERT_TRUE(s.recording);
+  EXPECT_FALSE(s.recording->log.empty());
+
+  force_victory();
+  EXPECT_FALSE(s.recording);
+  const auto replay = record::load_replay(0);
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->label, "Skirmish - Victory");
+  EXPECT_EQ(replay->ticks, s.world.tick);
+  EXPECT_FALSE(record::load_replay(1));  // stored once, though the match stays open
+  EXPECT_EQ(menu::read_campaign_progress(), 0u);
+
+  press(play::Key::Escape);
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->screen, menu::MenuScreen::Main);
+
+  // The replay list offers it, and watching it records nothing new.
+  click(100, 250 + 4 * 64 + 20);
+  click(100, 270 + 20);
+  ASSERT_NE(play(), nullptr);
+  EXPECT_TRUE(play()->session->playback);
+  EXPECT_FALSE(play()->session->recording);
+  EXPECT_EQ(play()->session->label, "Replay: Skirmish - Victory");
+}
+
+TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
+  app().screen = menu::MenuState::create();
+  frame();
+  click(100, 250 + 64 + 20);  // Campaign
+  ASSERT_EQ(menu()->screen, menu::MenuScreen::Campaign);
+  click(100, 292 + 20);  // mission 1
+  ASSERT_NE(play(), nullptr);
+  EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(0));
+  Session& s = *play()->session;
+  ASSERT_TRUE(s.recording);
+  EXPECT_TRUE(std::holds_alternative<CampaignSetup>(s.recording->setup));
+
+  force_victory();
+  EXPECT_EQ(menu::read_campaign_progress(), 1u);
+  ASSERT_TRUE(s.mission_result);
+  const rpg::Progress progress = requisition::load_requisition();
+  EXPECT_EQ(progress.renown, s.mission_result->gained);
+  EXPECT_GT(progress.renown, 0u);
+  // Later frames of the same end pay nothing more.
+  frame();
+  EXPECT_EQ(requisition::load_requisition().renown, progress.renown);
+
+  press(play::Key::Escape);
+  ASSERT_NE(menu(), nullptr);
+  click(100, 250 + 64 + 20);                      // Campaign
+  click(300, 572 + 70 + 50 + 10);                 // Requisition (n Renown)
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->screen->next_mission, 1u);
+  click(100, kH - 220 + 20);  // Continue
+  ASSERT_NE(play(), nullptr);
+  EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(play()->session->mission, std::optional<std::uint64_t>(1));
+}
+
+TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {
+  app().screen = menu::MenuState::create();
+  // Nothing plays the background battle's requests; they must not pile up behind the menu.
+  Session& back = *app().backdrop;
+  back.voice_queue.push_back("line");
+  back.barks.push_back({"compact", "select"});
+  back.announcements.push_back({});
+  frame();
+  EXPECT_TRUE(back.voice_queue.empty());
+  EXPECT_TRUE(back.barks.empty());
+  EXPECT_TRUE(back.announcements.empty());
+
+  app::start_campaign_mission(app(), 999);
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->screen, menu::MenuScreen::Main);
+  click(100, 250 + 6 * 64 + 20);
+  EXPECT_TRUE(app().quit);
+  app().quit = false;
+}
+
+}  // namespace
+}  // namespace qv
