@@ -1,25 +1,47 @@
 #!/usr/bin/env bash
-# Window smoke test: runs the game under a virtual X server for a number of frames, grabs the
-# screen with ImageMagick while it runs, and checks that the game drew something and quit cleanly.
+# Window smoke test: runs the game twice under a virtual X server, grabbing the screen with
+# ImageMagick while it runs. The first run must show the main menu over the background battle;
+# the second clicks Skirmish and START through scripted clicks (QV_TEST_CLICKS) and must leave
+# the menu for a match. Both must quit cleanly.
 # usage: window_smoke.sh <path to qv> [output folder]
 set -euo pipefail
 qv=$(realpath "$1")
 out=$(realpath "${2:-.}")
 frames=${QV_SMOKE_FRAMES:-240}
 
-xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
-  set -euo pipefail
-  QV_EXIT_AFTER_FRAMES='"$frames"' SDL_AUDIODRIVER=dummy "'"$qv"'" &
-  game=$!
-  # Wait for the first frames, then grab the whole virtual screen.
-  for _ in $(seq 1 90); do
-    sleep 1
-    if import -window root "'"$out"'/window_smoke.png" 2>/dev/null &&
-       [ "$(convert "'"$out"'/window_smoke.png" -format "%[fx:standard_deviation>0.02]" info:)" = 1 ]; then
-      break
-    fi
-  done
-  wait "$game"
-'
-echo "window smoke: the game exited cleanly; screenshot in $out/window_smoke.png"
-[ "$(convert "$out/window_smoke.png" -format '%[fx:standard_deviation>0.02]' info:)" = 1 ]
+# The window is 1600 x 900, so the menu's scale is 900 / 1080. The orange "Tessaline" subtitle
+# stands at (70, 132); the Skirmish button at (67, 208), START at (67, 550).
+cat > "$out/window_smoke_check.sh" <<'CHECK'
+#!/usr/bin/env bash
+# usage: window_smoke_check.sh <png> menu|match: prints 1 when the picture is what is wanted.
+busy=$(convert "$1" -format '%[fx:standard_deviation>0.02]' info:)
+orange=$(convert "$1" -crop 200x40+60+118 +repage \
+         -fx 'r>0.7 && b<0.45 && r-b>0.35 ? 1 : 0' -format '%[fx:mean>0.01]' info:)
+if [ "$2" = menu ]; then want=1; else want=0; fi
+[ "$busy" = 1 ] && [ "$orange" = "$want" ] && echo 1 || echo 0
+CHECK
+chmod +x "$out/window_smoke_check.sh"
+
+# run <name> <frames> <menu|match> [clicks]
+run() {
+  xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+    set -euo pipefail
+    QV_EXIT_AFTER_FRAMES='"$2"' QV_TEST_CLICKS="'"${4:-}"'" SDL_AUDIODRIVER=dummy "'"$qv"'" &
+    game=$!
+    for _ in $(seq 1 120); do
+      sleep 1
+      if import -window root "'"$out/$1"'.png" 2>/dev/null &&
+         [ "$("'"$out"'/window_smoke_check.sh" "'"$out/$1"'.png" '"$3"')" = 1 ]; then
+        break
+      fi
+      kill -0 "$game" 2>/dev/null || break
+    done
+    wait "$game"
+  '
+  echo "window smoke: $1 exited cleanly; screenshot in $out/$1.png"
+  [ "$("$out/window_smoke_check.sh" "$out/$1.png" "$3")" = 1 ] ||
+    { echo "window smoke: $1 does not show the $3 screen"; exit 1; }
+}
+
+run window_smoke "$frames" menu
+run window_smoke_skirmish "$((frames + 6))" match "1:150:225,3:150:570"

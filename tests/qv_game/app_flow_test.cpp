@@ -7,6 +7,7 @@
 #include "../common/scratch_dir.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
+#include "qv_game/app/scripted_clicks.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 
@@ -162,6 +163,21 @@ TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {
   click(100, 250 + 6 * 64 + 20);
   EXPECT_TRUE(app().quit);
   app().quit = false;
+}
+
+TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
+  using app::ScriptedClick;
+  EXPECT_EQ(app::parse_scripted_clicks("3:150:225, 8:150.5:570"),
+            (std::vector<ScriptedClick>{{3, 150, 225}, {8, 150.5f, 570}}));
+  EXPECT_EQ(app::parse_scripted_clicks("1:2,x:1:1,2:nan:1,4:1:1:1,,5:1:-1"),
+            (std::vector<ScriptedClick>{{5, 1, -1}}));
+  play::InputState in;
+  const auto clicks = app::parse_scripted_clicks("2:10:20");
+  app::apply_scripted_clicks(clicks, 1, in);
+  EXPECT_FALSE(in.buttons_pressed[play::kLeft]);
+  app::apply_scripted_clicks(clicks, 2, in);
+  EXPECT_TRUE(in.buttons_pressed[play::kLeft]);
+  EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
 }
 
 }  // namespace

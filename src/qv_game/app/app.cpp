@@ -15,6 +15,7 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/input_events.h"
+#include "qv_game/app/scripted_clicks.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_math/convert.h"
 #include "qv_math/parse_number.h"
@@ -141,12 +142,15 @@ void run_game() {
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
     frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit
   }
+  std::vector<ScriptedClick> clicks;
+  if (const char* script = std::getenv("QV_TEST_CLICKS")) clicks = parse_scripted_clicks(script);
   {
     App app;
     app.resume();
-    while (!app.exiting()) {
+    for (std::uint64_t frame = 0; !app.exiting(); ++frame) {
       for (const WindowEvent& e : app.window()->poll()) app.handle(e);
       if (app.exiting()) break;
+      apply_scripted_clicks(clicks, frame, app.state().input);
       app.frame();
       if (frame_limit != 0 && app.frames() >= frame_limit) break;
     }

@@ -38,6 +38,7 @@ class App {
   bool exiting() const { return exiting_; }
   std::uint64_t frames() const { return frames_; }
   Window* window() const { return window_.get(); }
+  AppState& state() { return *state_; }
 
  private:
   void update_cursor();
@@ -54,8 +55,9 @@ class App {
   bool exiting_ = false;
 };
 
-// The game with its window; returns when the window closes or the game quits. The hidden
-// QV_EXIT_AFTER_FRAMES=N ends it after N drawn frames, for smoke tests.
+// The game with its window; returns when the window closes or the game quits. For smoke tests,
+// the hidden QV_EXIT_AFTER_FRAMES=N ends it after N drawn frames and QV_TEST_CLICKS scripts left
+// clicks (scripted_clicks.h).
 void run_game();
 
 }  // namespace qv::app

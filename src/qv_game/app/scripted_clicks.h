@@ -1,0 +1,28 @@
+// Left clicks scripted from outside, for smoke tests of the real window: QV_TEST_CLICKS holds
+// "frame:x:y" entries separated by commas, each a click at window pixel (x, y) given to the frame
+// with that number (counted from 0). Malformed entries are skipped.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "qv_game/play/input.h"
+
+namespace qv::app {
+
+struct ScriptedClick {
+  std::uint64_t frame = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const ScriptedClick&, const ScriptedClick&) = default;
+};
+
+std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text);
+
+// Puts the mouse at every click due at this frame and presses the left button there.
+void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
+                           play::InputState& input);
+
+}  // namespace qv::app
