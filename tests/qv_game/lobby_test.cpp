@@ -372,7 +372,7 @@ TEST(Lobby, MenuPageLeadsBackOrIntoTheNetworkedMatch) {
   EXPECT_EQ(play->session->label, "Multiplayer");
   EXPECT_TRUE(play->session->net);
   EXPECT_TRUE(play->session->neural);
-  a.screen = app::FrontEnd{};
+  a.screen = menu::MenuState::create();
   std::filesystem::current_path(home);
 
   m.lobby = lobby::LobbyState{};
