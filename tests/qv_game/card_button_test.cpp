@@ -2,7 +2,7 @@
 // badge; the padlock overlay and the tooltip of a unit the mission does not allow yet.
 #include <gtest/gtest.h>
 
-#include "card_fixtures.h"
+#include "hud_fixtures.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/hud/icon_button.h"
 #include "qv_game/hud/mission_lock.h"

@@ -62,6 +62,14 @@ inline bool centred_text_drawn(const UiBatch& ui, float cx, float y, float size,
   return holds_drawing(ui, ref);
 }
 
+// The same for text drawn left-aligned at (x, y) (font 0).
+inline bool text_drawn(const UiBatch& ui, float x, float y, float size, const Rgba& colour,
+                       std::string_view text) {
+  UiBatch ref;
+  ui::draw_text(ref, x, y, size, colour, text);
+  return holds_drawing(ui, ref);
+}
+
 // The same for text ending at `right`.
 inline bool right_text_drawn(const UiBatch& ui, float right, float y, float size,
                              const Rgba& colour, std::string_view text) {
