@@ -11,8 +11,8 @@
 
 #include "cli.h"
 #include "match_sample.h"
+#include "png_file.h"
 #include "qv_game/play/play_frame.h"
-#include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 
 namespace {
@@ -40,19 +40,10 @@ int main(int argc, char** argv) {
   qv::play::play_frame(session, play_ui, input, batch, kWidth, kHeight, 1.0f, 0.016f);
 
   const auto pixels = qv::ui::rasterize_batch(batch.vertices, batch.text.atlas, kWidth, kHeight);
-  const auto file = qv::png::encode_png(pixels, kWidth, kHeight);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "hudsample: cannot open %s\n", path.c_str());
-    return 1;
-  }
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::fprintf(stderr, "hudsample: cannot write %s\n", path.c_str());
-    return 1;
-  }
+  const auto bytes = qv::tools::write_png_file(path, pixels, kWidth, kHeight, "hudsample");
+  if (!bytes) return 1;
   fmt::print("{} triangles at tick {}, {} units selected\n", batch.vertices.size() / 3,
              session.world.tick, session.selection.size());
-  fmt::print("wrote {} ({} bytes)\n", path, file.size());
+  fmt::print("wrote {} ({} bytes)\n", path, *bytes);
   return 0;
 }

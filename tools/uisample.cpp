@@ -11,8 +11,8 @@
 #include <string>
 
 #include "cli.h"
+#include "png_file.h"
 #include "qv_gfx/ui/icons.h"
-#include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -122,19 +122,10 @@ int main(int argc, char** argv) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
 
-  const auto file = qv::png::encode_png(pixels, kWidth, kHeight);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "uisample: cannot open %s\n", path.c_str());
-    return 1;
-  }
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::fprintf(stderr, "uisample: cannot write %s\n", path.c_str());
-    return 1;
-  }
+  const auto bytes = qv::tools::write_png_file(path, pixels, kWidth, kHeight, "uisample");
+  if (!bytes) return 1;
   fmt::print("rasterised {} triangles into {} x {} pixels in {:.1f} ms\n",
              batch.vertices.size() / 3, kWidth, kHeight, ms);
-  fmt::print("wrote {} ({} bytes)\n", path, file.size());
+  fmt::print("wrote {} ({} bytes)\n", path, *bytes);
   return 0;
 }

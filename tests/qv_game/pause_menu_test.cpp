@@ -52,19 +52,20 @@ TEST(PauseMenu, EscapeClosesTheControlsSheetFirstThenOpensTheMenuAndPauses) {
   play::PlayUi ui;
   ui.controls_open = true;
 
+  const auto sheet_shown = [](const UiBatch& b) {
+    return test::centred_text_drawn(b, kW / 2, 0.46f * kH - 350 + 14, 22, palette::kAccent,
+                                    "CONTROLS", kFontTitle);
+  };
   UiBatch sheet;
   frame(s, ui, test::keys({}), sheet);
-  const float sheet_top = 0.46f * kH - 350;
-  EXPECT_TRUE(test::centred_text_drawn(sheet, kW / 2, sheet_top + 14, 22, palette::kAccent,
-                                       "CONTROLS", kFontTitle));
+  EXPECT_TRUE(sheet_shown(sheet));
 
   UiBatch first;
   frame(s, ui, test::keys({Key::Escape}), first);
   EXPECT_FALSE(ui.controls_open);
   EXPECT_FALSE(ui.menu_open);
   EXPECT_FALSE(s.paused);
-  EXPECT_FALSE(test::centred_text_drawn(first, kW / 2, sheet_top + 14, 22, palette::kAccent,
-                                        "CONTROLS", kFontTitle));
+  EXPECT_FALSE(sheet_shown(first));
 
   UiBatch second;
   frame(s, ui, test::keys({Key::Escape}), second);
