@@ -8,7 +8,6 @@
 
 #include "hud_fixtures.h"
 #include "match_sample.h"
-#include "qv_game/hud/compositor.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_gfx/ui/raster.h"
 
@@ -48,83 +47,66 @@ struct Picture {
   }
 };
 
-class HudPicture : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    session_ = new Session(tools::sample_match(2, 2, 1200));
-    play::PlayUi ui;
-    play::InputState input;
-    tools::dress_for_picture(*session_, ui, input, kW, kH);
-    UiBatch batch;
-    play::play_frame(*session_, ui, input, batch, kW, kH, 1.0f, 0.016f);
-    test::save_picture(batch, kW, kH, "hud");
-    picture_ = new Picture{ui::rasterize_batch(batch.vertices, batch.text.atlas, kW, kH)};
-  }
-  static void TearDownTestSuite() {
-    delete picture_;
-    delete session_;
-  }
-  static Session* session_;
-  static Picture* picture_;
-  const play::HudLayout layout_ = play::hud_layout(kW, kH);
-  const float s_ = layout_.scale;
-};
+// One picture, checked layer by layer: rasterising 1600 x 900 is the slow part, so it is done
+// once for all the checks.
+TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
+  Session session = tools::sample_match(2, 2, 1200);
+  play::PlayUi play_ui;
+  play::InputState input;
+  tools::dress_for_picture(session, play_ui, input, kW, kH);
+  UiBatch batch;
+  play::play_frame(session, play_ui, input, batch, kW, kH, 1.0f, 0.016f);
+  test::save_picture(batch, kW, kH, "hud");
+  const Picture p{ui::rasterize_batch(batch.vertices, batch.text.atlas, kW, kH)};
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const float s = layout.scale;
 
-Session* HudPicture::session_ = nullptr;
-Picture* HudPicture::picture_ = nullptr;
-
-TEST_F(HudPicture, TopOfTheScreen) {
-  const Picture& p = *picture_;
-  const float top = layout_.top_bar.bottom();
+  // --- top of the screen
+  const float top = layout.top_bar.bottom();
   // The resource bar's stocks.
   for (const Rgba& c : {palette::kOre, palette::kGas, palette::kCrew}) {
-    EXPECT_TRUE(p.shows(layout_.top_bar, c));
+    EXPECT_TRUE(p.shows(layout.top_bar, c));
   }
   // The systems list under the bar's left end, the viewed system's name in the accent colour.
-  EXPECT_TRUE(p.shows({0, top, 200 * s_, 120 * s_}, palette::kAccent));
+  EXPECT_TRUE(p.shows({0, top, 200 * s, 120 * s}, palette::kAccent));
   // Hint toasts across the middle.
-  EXPECT_TRUE(p.shows({kW / 2 - 120 * s_, top + 8 * s_, 240 * s_, 40 * s_}, palette::kAccent));
+  EXPECT_TRUE(p.shows({kW / 2 - 120 * s, top + 8 * s, 240 * s, 40 * s}, palette::kAccent));
   // Objectives at the right: one done, one failed; the hidden one takes no row.
-  const Rect objectives{kW - 348 * s_, top + 8 * s_, 340 * s_, 34 * s_ + 24 * s_ * 3};
+  const Rect objectives{kW - 348 * s, top + 8 * s, 340 * s, 34 * s + 24 * s * 3};
   EXPECT_TRUE(p.shows(objectives, palette::kSuccess));
   EXPECT_TRUE(p.shows(objectives, palette::kAlarm));
   // The alert cards start 8 s below the objectives: the information card's blue.
-  EXPECT_TRUE(p.shows({kW - 400 * s_, objectives.bottom() + 8 * s_, 400 * s_, 120 * s_},
+  EXPECT_TRUE(p.shows({kW - 400 * s, objectives.bottom() + 8 * s, 400 * s, 120 * s},
                       palette::kInfo));
-  EXPECT_FALSE(p.shows({kW - 400 * s_, objectives.bottom(), 400 * s_, 8 * s_ - 1}, palette::kInfo));
-}
+  EXPECT_FALSE(p.shows({kW - 400 * s, objectives.bottom(), 400 * s, 8 * s - 1}, palette::kInfo));
 
-TEST_F(HudPicture, AboveTheBottomPanel) {
-  const Picture& p = *picture_;
-  const float b = layout_.bottom_panel.y;
+  // --- above the bottom panel
+  const float b = layout.bottom_panel.y;
   // The transmission's speaker stripe, 126 s above the panel for one line.
-  const float fw = std::min(0.42f * kW, 760 * s_);
+  const float fw = std::min(0.42f * kW, 760 * s);
   const float fx = kW / 2 - fw / 2;
-  EXPECT_TRUE(p.shows({fx, b - 126 * s_ + 8 * s_, 4 * s_, 44 * s_}, palette::kInfo));
+  EXPECT_TRUE(p.shows({fx, b - 126 * s + 8 * s, 4 * s, 44 * s}, palette::kInfo));
   // The attack-move banner.
-  EXPECT_TRUE(p.shows({kW / 2 - 200 * s_, b - 82 * s_, 400 * s_, 26 * s_}, palette::kAccent));
+  EXPECT_TRUE(p.shows({kW / 2 - 200 * s, b - 82 * s, 400 * s, 26 * s}, palette::kAccent));
   // The two control groups above the minimap, and the powers above the command card.
-  EXPECT_TRUE(p.shows({0, b - 50 * s_, layout_.sector_map.right(), 50 * s_}, palette::kAccent));
-  EXPECT_TRUE(p.shows({layout_.command.x, b - 100 * s_, layout_.command.w, 100 * s_},
+  EXPECT_TRUE(p.shows({0, b - 50 * s, layout.sector_map.right(), 50 * s}, palette::kAccent));
+  EXPECT_TRUE(p.shows({layout.command.x, b - 100 * s, layout.command.w, 100 * s},
                       palette::kAccent));
-}
 
-TEST_F(HudPicture, BottomPanel) {
-  const Picture& p = *picture_;
+  // --- bottom panel
   // The minimap's star at the system's centre, and the sector map's ring round the viewed system.
-  EXPECT_TRUE(p.shows(layout_.minimap, {1.0f, 0.9f, 0.6f, 1.0f}));
-  EXPECT_TRUE(p.shows(layout_.sector_map, palette::kAccent));
+  EXPECT_TRUE(p.shows(layout.minimap, {1.0f, 0.9f, 0.6f, 1.0f}));
+  EXPECT_TRUE(p.shows(layout.sector_map, palette::kAccent));
   // The selection panel in the info strip: its accent bar and the type tiles' hull bars.
-  EXPECT_TRUE(p.shows(layout_.info, palette::kAccent));
+  EXPECT_TRUE(p.shows(layout.info, palette::kAccent));
   // The panel's top edge line.
-  EXPECT_TRUE(p.shows({0, layout_.bottom_panel.y, kW, 1}, palette::kOutline, 0.9f));
-}
+  EXPECT_TRUE(p.shows({0, layout.bottom_panel.y, kW, 1}, palette::kOutline, 0.9f));
 
-TEST_F(HudPicture, TheTooltipIsDrawnLastBesideTheCursor) {
+  // --- the tooltip, drawn last beside the cursor
   // The mouse rests on the resource bar: the tooltip box stands below it, over the systems list,
   // in the tooltip's own fill.
-  const Rect below{0, layout_.top_bar.bottom(), 500 * s_, 100 * s_};
-  EXPECT_TRUE(picture_->shows(below, {0.0033f, 0.0052f, 0.008f, 0.95f}, 0.9f));
+  const Rect below{0, layout.top_bar.bottom(), 500 * s, 100 * s};
+  EXPECT_TRUE(p.shows(below, {0.0033f, 0.0052f, 0.008f, 0.95f}, 0.9f));
 }
 
 }  // namespace
