@@ -17,6 +17,9 @@ namespace {
 // 1920 x 1080: the menu's scale is 1, so positions are the layout's own numbers.
 constexpr float kW = 1920, kH = 1080;
 constexpr float kDt = 1.0f / 60.0f;
+// The end screen's buttons: centred, from 55 % of the height down ("Return to Menu"), the
+// requisition button one row above.
+constexpr float kEndX = kW / 2, kEndButtons = 0.55f * kH;
 
 // The game writes its small files (brain, replays, progress) into the working directory; each
 // test runs in a folder of its own.
@@ -40,11 +43,9 @@ class AppFlow : public ::testing::Test {
     in.mouse = {x, y};
     in.mouse_inside = true;
     in.buttons_pressed[play::kLeft] = true;
+    in.buttons_down[play::kLeft] = true;
     frame();
-  }
-  void press(play::Key k) {
-    app().input.keys_pressed.push_back(play::code(k));
-    frame();
+    in.buttons_down[play::kLeft] = false;
   }
   menu::MenuState* menu() { return std::get_if<menu::MenuState>(&app().screen); }
   app::PlayScreen* play() { return std::get_if<app::PlayScreen>(&app().screen); }
@@ -75,18 +76,24 @@ TEST_F(AppFlow, SkirmishFromTheMenuToVictoryAndBack) {
   EXPECT_EQ(play()->setup, menu::default_skirmish_setup());
   ASSERT_TRUE(s.recording);
 
-  // Orders reach the recording: every own ship moves to the home system's centre.
-  std::vector<EntityId> ships;
+  // An order by mouse reaches the recording: the own ships are selected and a left click on
+  // open ground away from the base sends them there.
   for (const Entity& e : s.world.entities) {
-    if (e.alive && e.owner == s.local_player && !unit_category::is_platform(s.world.def_of(e).category)) {
-      ships.push_back(e.id);
+    if (e.alive && e.owner == s.local_player &&
+        !unit_category::is_platform(s.world.def_of(e).category)) {
+      s.selection.push_back(e.id);
     }
   }
-  ASSERT_FALSE(ships.empty());
-  s.issue(CommandKind{cmd::Stop{}}, ships);
+  ASSERT_FALSE(s.selection.empty());
+  click(300, 300);
+  app().input.buttons_released[play::kLeft] = true;  // the order is given on release
   for (int i = 0; i < 10; ++i) frame();
   ASSERT_TRUE(s.recording);
-  EXPECT_FALSE(s.recording->log.empty());
+  bool ordered = false;  // the neural opponent's orders are recorded too: look for the player's
+  for (const TickCommands& t : s.recording->log) {
+    for (const Command& c : t.commands) ordered |= c.player == s.local_player;
+  }
+  EXPECT_TRUE(ordered);
 
   force_victory();
   EXPECT_FALSE(s.recording);
@@ -97,7 +104,7 @@ TEST_F(AppFlow, SkirmishFromTheMenuToVictoryAndBack) {
   EXPECT_FALSE(record::load_replay(1));  // stored once, though the match stays open
   EXPECT_EQ(menu::read_campaign_progress(), 0u);
 
-  press(play::Key::Escape);
+  click(kEndX, kEndButtons + 20);  // Return to Menu
   ASSERT_NE(menu(), nullptr);
   EXPECT_EQ(menu()->screen, menu::MenuScreen::Main);
 
@@ -132,13 +139,12 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   frame();
   EXPECT_EQ(requisition::load_requisition().renown, progress.renown);
 
-  press(play::Key::Escape);
-  ASSERT_NE(menu(), nullptr);
-  click(100, 250 + 64 + 20);                      // Campaign
-  click(300, 572 + 70 + 50 + 10);                 // Requisition (n Renown)
+  const std::optional<rpg::MissionScore> tally = s.mission_result;
+  click(kEndX, kEndButtons - 58 + 20);  // Requisition; the match and its session are gone
   auto* shop = std::get_if<app::RequisitionView>(&app().screen);
   ASSERT_NE(shop, nullptr);
   EXPECT_EQ(shop->screen->next_mission, 1u);
+  EXPECT_EQ(shop->screen->tally, tally);
   click(100, kH - 220 + 20);  // Continue
   ASSERT_NE(play(), nullptr);
   EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(1));

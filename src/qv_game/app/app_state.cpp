@@ -19,6 +19,7 @@
 #include "qv_game/hud/commander.h"
 #include "qv_game/hud/layout.h"
 #include "qv_game/menu/campaign_progress.h"
+#include "qv_game/play/play_frame.h"
 #include "qv_game/session/feed.h"
 #include "qv_game/view/view.h"
 #include "qv_gfx/ui/icons.h"
@@ -39,8 +40,7 @@ constexpr float kBackdropTurn = 0.03f;  // radians per second
 
 constexpr std::uint8_t kClickEffect = 7;
 
-// What the match screen asks for after its frame.
-enum class PlayAction : std::uint8_t { Stay, ReturnToMenu, PlayAgain, Requisition };
+using play::PlayAction;
 
 // Music of each campaign mission by index; later indexes play "deep_space".
 constexpr std::array<std::string_view, 55> kMissionMusic{
@@ -185,9 +185,12 @@ void requisition_frame(AppState& app, RequisitionView& view, float width, float 
   }
 }
 
-// The match screen until its own frame arrives: Escape leaves for the menu.
-PlayAction interim_play_frame(const InputState& in) {
-  return in.was_pressed(play::Key::Escape) ? PlayAction::ReturnToMenu : PlayAction::Stay;
+// The placement preview the play screen shows, as the scene draws it.
+std::optional<view::Ghost> ghost_of(const play::PlacementGhost& g) {
+  if (g.validity == play::kNoGhost) return std::nullopt;
+  view::Ghost ghost{g.x, g.y, g.def, std::nullopt, g.validity == play::kGhostPlaceable};
+  if (g.orbit != 0) ghost.orbit = OrbitPlace{g.body, g.slot};
+  return ghost;
 }
 
 SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float height, float dt,
@@ -205,9 +208,8 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
     play.ui.voices = v.voices;
     play.ui.effects = v.effects;
   }
-  (void)width;
-  (void)height;
-  const PlayAction action = interim_play_frame(app.input);
+  const PlayAction action =
+      play::play_frame(s, play.ui, app.input, app.ui, width, height, alpha, dt);
   if (const auto changed = std::exchange(play.ui.volumes_changed, std::nullopt)) {
     if (app.sound) {
       const auto [music, voices, effects] = *changed;
@@ -222,7 +224,9 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
     audio::save_volumes(app.sound->volumes());
   }
   if (std::exchange(s.skip_line, false) && app.sound) app.sound->stop_voice();
-  SceneFrame scene = view::build_world_scene(s, alpha, aspect, nullptr, play.ui.hover);
+  const std::optional<view::Ghost> ghost = ghost_of(play.ui.ghost);
+  SceneFrame scene =
+      view::build_world_scene(s, alpha, aspect, ghost ? &*ghost : nullptr, play.ui.hover);
 
   switch (action) {
     case PlayAction::Stay: break;
