@@ -46,9 +46,9 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-// Starts a relay on `port` that runs until the process ends; returns once the port is bound.
-// Nothing on success, else "Could not open port {}: {}".
-std::optional<std::string> spawn_thread(std::uint16_t port);
+// Starts a relay on `port` of `address` that runs until the process ends; returns once the port
+// is bound. Nothing on success, else "Could not open port {}: {}".
+std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view address = "0.0.0.0");
 
 // Serves `port` on the calling thread until the relay stops. Ends the program with "bind" when
 // the port cannot be bound.

@@ -513,9 +513,10 @@ std::vector<float> Server::ticker_lateness_ms() const {
   return impl_->listener->shared->lateness_ms;
 }
 
-std::optional<std::string> spawn_thread(std::uint16_t port) {
+std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view address) {
   Options options;
   options.port = port;
+  options.address = std::string(address);
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) return *failure;
   // A hosted relay lives as long as the process; keeping it reachable tells leak checkers so.

@@ -72,13 +72,16 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   app.ui.scale = static_cast<float>(height) / 1080.0f;
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
-  shot_scene::set_up(app, request.scene);
-  shot_scene::after_set_up(app, request.scene, shot_ticks(request.seconds), w, h);
+  // Scenes that run on their own stop at the same cap as the simulation before a shot.
+  const std::uint32_t ticks = shot_ticks(request.seconds);
+  shot_scene::set_up(app, request.scene, static_cast<float>(ticks) / kTicksPerSecond, w, h);
+  shot_scene::after_set_up(app, request.scene, ticks, w, h);
 
   // Only the last frame stays in the picture; the earlier ones let the screen settle.
   const int frames = app.draw_cursor ? 24 : 12;
   for (int i = 0; i < frames; ++i) {
     SceneFrame scene = update_frame(app, kFrameTime, w, h);
+    shot_scene::overlay(app, request.scene, w, h);
     strip(scene);
     display->render(scene, app.ui);
   }

@@ -1,0 +1,166 @@
+// The screenshot tool's scenes that open a screen rather than stage a battle.
+#include "qv_game/app/shot_screens.h"
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "qv_data/campaign/campaign.h"
+#include "qv_data/rpg.h"
+#include "qv_game/campaign/requisition.h"
+#include "qv_net/net_client.h"
+#include "qv_relay/relay.h"
+
+namespace qv::app::shot_scene {
+namespace {
+
+using scene::Kind;
+
+constexpr std::uint16_t kLobbyPort = 17901;
+constexpr float kFrameTime = 1.0f / 30.0f;
+
+void silence(Session& s) {
+  s.sounds.clear();
+  s.voice_queue.clear();
+  s.barks.clear();
+  s.announcements.clear();
+}
+
+std::uint64_t mission_or_first(const scene::Scene& sc) { return sc.n.value_or(0); }
+
+// A relay of its own on the loopback address (a picture needs no port open to the network), a
+// room with two computer seats and a line of chat.
+void stage_lobby(AppState& app, float width, float height) {
+  relay::spawn_thread(kLobbyPort, "127.0.0.1");
+  if (auto* m = std::get_if<menu::MenuState>(&app.screen)) {
+    m->screen = menu::MenuScreen::Lobby;
+    lobby::LobbyState& l = m->lobby;
+    l.name = "Verel";
+    l.link = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", kLobbyPort));
+    l.room.reset();
+    l.hello_sent = false;
+    l.pending = client_msg::CreateRoom{};
+  }
+  for (int frame = 1; frame <= 40; ++frame) {
+    update_frame(app, kFrameTime, width, height);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (frame != 11) continue;
+    auto* m = std::get_if<menu::MenuState>(&app.screen);
+    if (m == nullptr || !m->lobby.link) continue;
+    m->lobby.link->send(client_msg::SetAiSeat{0, 4, 1, 2});
+    m->lobby.link->send(client_msg::SetAiSeat{1, 5, 1, 1});
+    m->lobby.link->send(client_msg::Chat{"Ready when you are!"});
+  }
+}
+
+// The mission plays itself for a while, its cutscenes included.
+void play_mission(AppState& app, std::uint64_t mission, float seconds) {
+  start_campaign_mission(app, mission);
+  auto* play = std::get_if<PlayScreen>(&app.screen);
+  if (play == nullptr) return;
+  Session& s = *play->session;
+  s.mission = mission;
+  World& w = s.world;
+  const bool driven = std::any_of(w.ai.begin(), w.ai.end(),
+                                  [&](const AiController& c) { return c.player == s.local_player; });
+  if (!driven) {
+    AiController own;
+    own.player = s.local_player;
+    own.personality = 1;
+    w.ai.push_back(own);
+  }
+  while (s.elapsed < seconds) {
+    s.update(0.25f);
+    play_cutscene(s, 0.25f);
+    silence(s);
+  }
+}
+
+void look_at_enemy_base(AppState& app, std::uint64_t mission) {
+  start_campaign_mission(app, mission);
+  auto* play = std::get_if<PlayScreen>(&app.screen);
+  if (play == nullptr) return;
+  Session& s = *play->session;
+  for (int i = 0; i < 40; ++i) {
+    s.update(0.05f);
+    silence(s);
+  }
+  s.fog_enabled = false;
+  const auto& starts = s.world.map.starts;
+  if (starts.size() < 2 || starts[1].system >= s.cameras.size()) return;
+  s.viewed_system = starts[1].system;
+  Camera& c = s.cameras[starts[1].system];
+  c.target_x = view::to_render(starts[1].pos.x);
+  c.target_z = view::to_render(starts[1].pos.y);
+  c.distance = 120.0f;
+}
+
+}  // namespace
+
+void stage_menu(AppState& app, const scene::Scene& sc, float width, float height) {
+  if (sc.kind == Kind::Lobby) return stage_lobby(app, width, height);
+  auto* m = std::get_if<menu::MenuState>(&app.screen);
+  if (m == nullptr) return;
+  switch (sc.kind) {
+    case Kind::Codex:
+      m->screen = menu::MenuScreen::Factions;
+      m->codex_faction = 4;
+      break;
+    case Kind::Setup: m->screen = menu::MenuScreen::SkirmishSetup; break;
+    case Kind::LoadPage: m->screen = menu::MenuScreen::LoadGame; break;
+    case Kind::ReplayPage: m->screen = menu::MenuScreen::Replays; break;
+    case Kind::Campaign:
+      m->screen = menu::MenuScreen::Campaign;
+      // The list opens on the chosen mission's act.
+      if (sc.n) m->campaign_act = campaign::act_of_mission(*sc.n).number;
+      break;
+    default: break;
+  }
+}
+
+void stage_campaign(AppState& app, const scene::Scene& sc, float seconds) {
+  switch (sc.kind) {
+    case Kind::Mission: start_campaign_mission(app, 4); break;
+    case Kind::Replay: {
+      GameRecord record;
+      record.label = "Mission 4";
+      record.setup = CampaignSetup{3, ""};
+      start_replay(app, std::move(record));
+      break;
+    }
+    case Kind::Play: play_mission(app, mission_or_first(sc), seconds); break;
+    case Kind::EnemyBase: look_at_enemy_base(app, mission_or_first(sc)); break;
+    case Kind::Briefing: open_briefing(app, mission_or_first(sc), seconds); break;
+    default: break;
+  }
+}
+
+void open_pause_menu(AppState& app, bool save_panel) {
+  auto* play = std::get_if<PlayScreen>(&app.screen);
+  if (play == nullptr) return;
+  play->ui.menu_open = true;
+  play->ui.save_open = save_panel;
+  play->session->paused = true;
+}
+
+void open_requisition(AppState& app, std::uint8_t tab) {
+  const rpg::MissionScore score = rpg::mission_score(2, 1, 760, 1020, 900.0f, 3100.0f, 0, 380);
+  // Read as the screen would, then shown with a fixed record so every picture is the same.
+  requisition::load_requisition();
+  rpg::Progress progress;
+  progress.renown = 640;
+  progress.squads[0] = true;
+  progress.squads_on[0] = true;
+  progress.upgrades[0] = 2;
+  progress.upgrades[1] = 1;
+  progress.powers[0] = 1;
+  progress.powers_on[0] = true;
+  progress.level = 1;
+  auto screen = std::make_unique<requisition::RequisitionScreen>(
+      requisition::RequisitionScreen::create(3, 3, score));
+  screen->progress = std::move(progress);
+  screen->tab = tab;
+  app.screen = RequisitionView{std::move(screen)};
+}
+
+}  // namespace qv::app::shot_scene
