@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/rpg.h"
 #include "qv_game/campaign/requisition.h"
@@ -69,9 +71,8 @@ void play_mission(AppState& app, std::uint64_t mission, float seconds) {
     own.personality = 1;
     w.ai.push_back(own);
   }
-  while (s.elapsed < seconds) {
+  while (s.clock < seconds) {
     s.update(0.25f);
-    play_cutscene(s, 0.25f);
     silence(s);
   }
 }
@@ -130,7 +131,6 @@ void stage_campaign(AppState& app, const scene::Scene& sc, float seconds) {
     }
     case Kind::Play: play_mission(app, mission_or_first(sc), seconds); break;
     case Kind::EnemyBase: look_at_enemy_base(app, mission_or_first(sc)); break;
-    case Kind::Briefing: open_briefing(app, mission_or_first(sc), seconds); break;
     default: break;
   }
 }
