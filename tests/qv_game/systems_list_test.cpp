@@ -6,6 +6,7 @@
 #include "play_fixtures.h"
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/hud/tooltip.h"
+#include "qv_game/play/play_frame.h"
 
 namespace qv {
 namespace {
@@ -162,6 +163,29 @@ TEST_F(SystemsListTest, HoverExplainsAndAClickViewsTheSystem) {
   draw(test::mouse_at(1000, 1000));
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, 12, row(1), 214, row(1) + 23.01f));
   EXPECT_FALSE(test::colour_in(ui, palette::kAccent, 12, row(0), 214, row(0) + 23.01f));
+}
+
+// The list floats over the 3D view, so the frame's world mouse handling sees the same press; the
+// release must not also select, deselect or order on the ground under the row.
+TEST_F(SystemsListTest, AClickOnARowLeavesTheSelectionAlone) {
+  const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
+  test::settle(s);
+  s.selection = {ship};
+  play::PlayUi play_ui;
+  for (const bool left_click_orders : {true, false}) {
+    SCOPED_TRACE(left_click_orders);
+    s.viewed_system = 0;
+    play_ui.left_click_orders = left_click_orders;
+    play::InputState press = test::mouse_at(100, row(1) + 5, true);
+    play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
+    EXPECT_EQ(s.viewed_system, 1);
+    play::InputState release = test::mouse_at(100, row(1) + 5);
+    release.buttons_released[play::kLeft] = true;
+    release.drag_start = press.drag_start;
+    play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
+    EXPECT_EQ(s.selection, std::vector<EntityId>{ship});
+    EXPECT_TRUE(s.pending.empty());
+  }
 }
 
 TEST_F(SystemsListTest, Picture) {

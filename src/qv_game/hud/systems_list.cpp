@@ -114,7 +114,12 @@ void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
       if (input.buttons_pressed[play::kLeft]) clicked = static_cast<std::uint16_t>(i);
     }
   }
-  if (clicked) session.viewed_system = *clicked;
+  if (clicked) {
+    session.viewed_system = *clicked;
+    // The list floats over the 3D view, where this press also armed the world's box drag; its
+    // release would then select, deselect or give an order under the row.
+    input.drag_start.reset();
+  }
 }
 
 }  // namespace qv::hud

@@ -30,7 +30,8 @@ std::vector<SystemCounts> count_systems(const Session& session);
 std::optional<std::uint8_t> system_holder(const SystemCounts& counts);
 
 // Draws nothing on a map of fewer than two systems. Hovering a row claims the mouse and posts the
-// row's tooltip; a click on a row views that system from this frame's session state on.
+// row's tooltip; a click on a row views that system from this frame's session state on and
+// disarms the world's box drag, so that its release is not also taken as a click in the world.
 void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
                        const play::HudLayout& layout);
 
