@@ -304,30 +304,20 @@ TEST_F(UnitInfoTest, PortraitTalksOnlyForOwnUnitsWhileABarkSpeaks) {
   const EntityId own = test::put(s, kLightCat, 0, 0, 0);
   const EntityId enemy = test::put(s, kLightCat, 1, 3000, 0);
   s.clock = 10.0f;
-  const auto picture = [&](EntityId id, float talk_until) {
-    s.talk_until = talk_until;
+  // Whether the panel looks different while a bark is still speaking than after it ended.
+  const auto talks = [&](EntityId id) {
+    s.talk_until = 0.0f;
     draw(id);
-    return ui.vertices.size();
+    const std::vector<UiVertex> quiet = ui.vertices;
+    s.talk_until = 20.0f;
+    draw(id);
+    return !std::equal(quiet.begin(), quiet.end(), ui.vertices.begin(), ui.vertices.end(),
+                       [](const UiVertex& a, const UiVertex& b) {
+                         return a.pos == b.pos && a.color == b.color;
+                       });
   };
-  // A talking mouth is drawn with more shapes than a closed one at the same moment, or at least
-  // differently; compare the two states of each unit.
-  std::vector<UiVertex> quiet, talking;
-  picture(own, 0.0f);
-  quiet = ui.vertices;
-  picture(own, 20.0f);
-  talking = ui.vertices;
-  EXPECT_FALSE(quiet.size() == talking.size() &&
-               std::equal(quiet.begin(), quiet.end(), talking.begin(), [](auto& a, auto& b) {
-                 return a.pos == b.pos && a.color == b.color;
-               }));
-  picture(enemy, 0.0f);
-  quiet = ui.vertices;
-  picture(enemy, 20.0f);
-  talking = ui.vertices;
-  EXPECT_TRUE(quiet.size() == talking.size() &&
-              std::equal(quiet.begin(), quiet.end(), talking.begin(), [](auto& a, auto& b) {
-                return a.pos == b.pos && a.color == b.color;
-              }));
+  EXPECT_TRUE(talks(own));
+  EXPECT_FALSE(talks(enemy));
 }
 
 TEST_F(UnitInfoTest, OrderLineAndPicture) {
