@@ -6,9 +6,9 @@
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/campaign/commanders.h"
-#include "qv_game/campaign/speaker.h"
 #include "qv_game/hud/commander.h"
 #include "qv_game/hud/hover_tooltip.h"
+#include "qv_game/hud/unit_info.h"
 
 namespace qv {
 namespace {
@@ -228,13 +228,10 @@ TEST_F(HoverTooltipTest, UnitNoteRowsAndBody) {
     EXPECT_EQ(t->rows.size() > 1 && t->rows[1].label == "Supply", c.supply_row);
     const std::string first = t->body.substr(0, t->body.find('\n'));
     if (c.supply_row) {
-      const std::uint32_t seed = (e.id.index * 0x9e3779b1u) ^ (e.owner * 7919u);
-      EXPECT_EQ(first,
-                fmt::format("{}. Idle.",
-                            portrait::speaker_portrait(s.world.defs->factions[def.faction].key,
-                                                       seed, false, false,
-                                                       s.world.players[e.owner].colour)
-                                .name));
+      // The same captain the unit panel shows for it.
+      EXPECT_EQ(first, fmt::format("{}. Idle.",
+                                   hud::commander_name(hud::unit_commander(s.world, e))));
+      EXPECT_FALSE(hud::commander_name(hud::unit_commander(s.world, e)).empty());
     } else {
       EXPECT_EQ(first, hover::first_sentence(def.description));
     }

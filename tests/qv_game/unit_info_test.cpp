@@ -320,6 +320,21 @@ TEST_F(UnitInfoTest, PortraitTalksOnlyForOwnUnitsWhileABarkSpeaks) {
   EXPECT_FALSE(talks(enemy));
 }
 
+TEST_F(UnitInfoTest, MeterTrackNeverRunsBackwards) {
+  const Rgba green = ui::ramp_color(1.0f);
+  struct Case {
+    float width;
+    bool track;
+  };
+  // 52 px of label and 78 px of value: a meter 100 px wide has no room for a track.
+  for (const Case c : {Case{420, true}, Case{100, false}}) {
+    UiBatch b;
+    hud::meter_bar(b, 0, 0, c.width, 1, "Hull", 1.0f, green, "1 / 1");
+    EXPECT_EQ(test::colour_in(b, green, 53, 0, c.width, 20), c.track) << c.width;
+    EXPECT_FALSE(test::colour_in(b, green, -1000, -1000, 52, 1000)) << c.width;
+  }
+}
+
 TEST_F(UnitInfoTest, OrderLineAndPicture) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   Entity& e = *s.world.entity_mut(ship);

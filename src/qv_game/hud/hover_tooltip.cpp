@@ -25,7 +25,6 @@ namespace {
 using hud::StatRow;
 using hud::Tooltip;
 
-constexpr std::uint32_t kTooltipSeedFactor = 7919;
 constexpr std::int64_t kBodyMarginMetres = 250;
 constexpr std::int64_t kWormholeReachMetres = 1100;
 constexpr Rgba kWormholeTint{0.55f, 0.7f, 1.0f, 1.0f};
@@ -103,10 +102,9 @@ Tooltip unit_tooltip(const Session& s, const Entity& e) {
   const World& w = s.world;
   const UnitDef& def = w.def_of(e);
   const Relation rel = relation_of(s, e.owner);
-  const FactionDef* faction =
-      def.faction < w.defs->factions.size() ? &w.defs->factions[def.faction] : nullptr;
-  const std::string_view faction_key = faction ? std::string_view(faction->key) : "";
-  const std::string_view faction_name = faction ? std::string_view(faction->name) : "";
+  const std::string_view faction_name =
+      def.faction < w.defs->factions.size() ? std::string_view(w.defs->factions[def.faction].name)
+                                            : std::string_view{};
   const bool store = def.supply_store.raw > 0;
 
   Tooltip t{.title = def.name,
@@ -145,13 +143,7 @@ Tooltip unit_tooltip(const Session& s, const Entity& e) {
   std::vector<std::string> body;
   const bool platform = def.is_platform();
   if (rel.friendly) {
-    const std::array<float, 3> colour =
-        e.owner < w.players.size() ? w.players[e.owner].colour : std::array<float, 3>{};
-    const hud::CommanderRequest who{
-        faction_key, hud::commander_seed(e.id.index, e.owner, kTooltipSeedFactor), platform,
-        def.category == UnitCategory::Heavy || def.category == UnitCategory::Capital ||
-            def.category == UnitCategory::Unique,
-        colour};
+    const hud::CommanderRequest who = hud::unit_commander(w, e);
     body.push_back(
         fmt::format("{}. {}.", hud::commander_name(who), hud::draw_order_status(w, e)));
   } else {

@@ -35,7 +35,9 @@ constexpr std::array<std::string_view, kArmourClassCount> kArmourNames = {"None"
                                                                           "Medium", "Heavy"};
 constexpr std::array<std::string_view, 3> kCargoNames = {"Ore", "Gas", "Crew"};
 
-constexpr std::uint32_t kPanelSeedFactor = 0x1eef;
+// seed = (slot x 0x9e3779b1) XOR (owner x 0x1eef), wrapping.
+constexpr std::uint32_t kSlotSeedFactor = 0x9e3779b1u;
+constexpr std::uint32_t kOwnerSeedFactor = 0x1eefu;
 
 double real(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
 
@@ -118,15 +120,25 @@ std::uint8_t veteran_rank(std::uint32_t kills) {
   return kills >= 16 ? 3 : kills >= 8 ? 2 : kills >= 3 ? 1 : 0;
 }
 
-std::uint32_t commander_seed(std::uint32_t slot, std::uint8_t owner, std::uint32_t owner_factor) {
-  return (slot * 0x9e3779b1u) ^ (std::uint32_t{owner} * owner_factor);
+CommanderRequest unit_commander(const World& world, const Entity& unit) {
+  const UnitDef& def = world.def_of(unit);
+  const std::string_view faction =
+      def.faction < world.defs->factions.size()
+          ? std::string_view(world.defs->factions[def.faction].key)
+          : std::string_view{};
+  const std::array<float, 3> colour =
+      unit.owner < world.players.size() ? world.players[unit.owner].colour : std::array<float, 3>{};
+  return {faction, (unit.id.index * kSlotSeedFactor) ^ (std::uint32_t{unit.owner} * kOwnerSeedFactor),
+          def.is_platform(), senior_category(def.category), colour};
 }
 
 void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view label,
                float fraction, const Rgba& colour, std::string_view value) {
   ui::draw_text(ui, x, y, 12 * s, palette::kDim, label);
   const float tx = x + 52 * s;
-  const float bw = w - 52 * s - 78 * s;
+  // On the narrowest windows the value column eats the whole meter: no track rather than one
+  // drawn backwards over the label.
+  const float bw = std::max(w - 52 * s - 78 * s, 0.0f);
   ui::fill_rect(ui, tx, y + 4 * s, bw, 8 * s, {0, 0, 0, 0.6f});
   ui::fill_rect(ui, tx, y + 4 * s, bw * std::clamp(fraction, 0.0f, 1.0f), 8 * s, colour);
   for (int k = 1; k <= 9; ++k) {
@@ -146,7 +158,6 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
   const bool platform = def.is_platform();
   const FactionDef* faction =
       def.faction < world.defs->factions.size() ? &world.defs->factions[def.faction] : nullptr;
-  const std::string faction_key = faction ? faction->key : std::string{};
   const std::string faction_name = faction ? faction->name : std::string{};
   const Player* owner = e.owner < world.players.size() ? &world.players[e.owner] : nullptr;
   const std::string owner_name = owner ? owner->name : std::string{};
@@ -163,8 +174,7 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
 
   // Portrait: the unit's commander, a stable person per slot and owner.
   ui::draw_chamfered_panel(ui, px, py, P, P, 7 * s, palette::kFrameFill, palette::kOutline);
-  const CommanderRequest who{faction_key, commander_seed(e.id.index, e.owner, kPanelSeedFactor),
-                             platform, senior_category(def.category), owner_colour};
+  const CommanderRequest who = unit_commander(world, e);
   const std::string commander = commander_name(who);
   const bool speaking = e.owner == session.local_player && session.clock < session.talk_until;
   draw_commander(ui, who, px + 3 * s, py + 3 * s, P - 6 * s, session.clock, speaking ? 1.0f : 0.0f);

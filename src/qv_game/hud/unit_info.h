@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/hud/commander.h"
 #include "qv_game/hud/layout.h"
 #include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
@@ -23,13 +24,15 @@ std::string_view research_description(std::uint8_t kind);
 // Veterancy rank by kills: 0 below 3, 1 from 3, 2 from 8, 3 from 16.
 std::uint8_t veteran_rank(std::uint32_t kills);
 
-// The seed of a unit's generated commander: (slot x 0x9e3779b1) XOR (owner x owner_factor),
-// wrapping. The panel and the hover tooltip use different factors, so keep it a parameter.
-std::uint32_t commander_seed(std::uint32_t slot, std::uint8_t owner, std::uint32_t owner_factor);
+// Who commands a unit: the generated person of its slot and owner, from its definition's
+// faction, in its owner's colours. The unit panel and the world's hover tooltip both name the
+// commander through this, so one unit has one captain wherever it is shown. The faction text
+// points into the world's definitions.
+CommanderRequest unit_commander(const World& world, const Entity& unit);
 
 // One labelled meter: the label in dim text at (x, y); a track from x + 52 s that leaves 78 s on
 // the right for the value, filled to clamp(fraction, 0, 1) in `colour`, with nine tick marks;
-// the value right-aligned at x + w.
+// the value right-aligned at x + w. A meter narrower than 130 s has no track.
 void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view label,
                float fraction, const Rgba& colour, std::string_view value);
 
