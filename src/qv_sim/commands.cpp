@@ -20,7 +20,6 @@ namespace {
 constexpr Fixed kRingSpacing = Fixed::from_int(350);
 constexpr Fixed kSweepRadius = Fixed::from_int(3500);
 constexpr std::uint64_t kSweepTicks = 200;
-constexpr std::uint32_t kSweepCooldown = 1200;
 constexpr std::size_t kMaxProduction = 10;
 constexpr std::size_t kMaxAdmirals = 3;
 constexpr Fixed kCancelRefund = Fixed::from_raw(49152);  // 0.75
@@ -325,7 +324,7 @@ struct Applier {
       }
     }
     if (platform == nullptr || !system_exists(s.system)) return;
-    platform->ability_cooldown = kSweepCooldown;
+    platform->ability_cooldown = tech::kSensorSweepRecharge;
     w.area_effects.push_back(
         AreaEffect{s.x, s.y, kSweepRadius, w.tick + kSweepTicks, s.system, c.player});
     w.events.emplace_back(event::SensorSweep{c.player, s.system, kSweepRadius, s.x, s.y});

@@ -19,9 +19,6 @@ constexpr Fixed kProductionCircle = Fixed::from_int(700);
 // A queue held up by the command cap reminds its owner this often.
 constexpr std::uint64_t kCapReminderTicks = 100;
 
-constexpr std::uint32_t kResearchBaseTicks = 800;
-constexpr std::uint32_t kResearchTicksPerLevel = 500;
-
 // Builders put a site down from this close; the movement phase brings them to 700 m.
 constexpr Fixed kPlaceReach = Fixed::from_int(900);
 // A new site starts just under 2 % built, at a tenth of its hull.
@@ -96,7 +93,7 @@ void advance_research(World& w, Entity& lab) {
   }
   Player& owner = w.players[lab.owner];
   const std::uint32_t level = owner.research[kind];
-  const std::uint32_t needed = kResearchBaseTicks + kResearchTicksPerLevel * level;
+  const std::uint32_t needed = tech::research_ticks(level);
   if (lab.research->progress + 1 < needed) {
     ++lab.research->progress;
     return;

@@ -174,6 +174,12 @@ ResearchPrice research_price(std::uint8_t kind, std::uint8_t level) {
   return {base.ore * n, base.gas * n, base.crew * n};
 }
 
+std::uint32_t ability_recharge(std::uint8_t kind) {
+  if (kind == AbilityKind::Cloak) return kCloakCooldown;
+  if (kind == 0 || kind > std::size(kAbilityRows)) return 0;
+  return kAbilityRows[kind - 1].cooldown;
+}
+
 ResearchPick weakest_research(const World& world, std::uint8_t player,
                               std::span<const ResearchKind> candidates, ResearchPick initial) {
   ResearchPick best = initial;

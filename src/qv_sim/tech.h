@@ -36,6 +36,16 @@ struct ResearchPrice {
 // Every player, human or computer, pays this; nothing for a line beyond the seven.
 ResearchPrice research_price(std::uint8_t kind, std::uint8_t level);
 
+// Ticks a research takes from `level` to the next level: 800 + 500 per level already reached.
+constexpr std::uint32_t research_ticks(std::uint32_t level) { return 800 + 500 * level; }
+
+// Ticks an ability of that kind (AbilityKind) needs to recharge after use; 0 for none or a kind
+// the game does not have.
+std::uint32_t ability_recharge(std::uint8_t kind);
+
+// Ticks a sensor platform needs to recharge after a sweep.
+inline constexpr std::uint32_t kSensorSweepRecharge = 1200;
+
 // True when the entity carries an admiral or stands within 3500 m of one of its owner's.
 bool in_admiral_aura(const World& world, std::uint32_t slot);
 // Factor on every shot of the entity and on its Nova Burst: Weapons, veterancy, admiral.

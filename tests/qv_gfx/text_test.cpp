@@ -54,6 +54,15 @@ TEST(TextSystem, StartsWithTheFullCoverageBlockAndAnEmptyFirstShelf) {
   EXPECT_TRUE(ts.glyphs.empty());
 }
 
+TEST(TextSystem, ABatchCanBeReplacedByAnother) {
+  // Replacing a batch (and so its loaded fonts) must free the old faces before their library.
+  UiBatch batch;
+  ui::draw_text(batch, 0, 0, 14, kInk, "Before");
+  batch = UiBatch{};
+  EXPECT_TRUE(batch.vertices.empty());
+  EXPECT_GT(ui::draw_text(batch, 0, 0, 14, kInk, "After"), 0.0f);
+}
+
 TEST(TextSystem, PixelSizeRoundsHalvesAwayWithAFloorOfSix) {
   const std::pair<float, std::uint32_t> cases[] = {{3.0f, 6},    {5.4f, 6},   {6.0f, 6},  {6.5f, 7},
                                                    {10.49f, 10}, {17.5f, 18}, {-4.0f, 6}, {NAN, 6}};

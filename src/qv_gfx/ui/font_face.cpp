@@ -15,6 +15,14 @@ void FontFace::LibraryDone::operator()(FT_LibraryRec_* library) const { FT_Done_
 
 void FontFace::FaceDone::operator()(FT_FaceRec_* face) const { FT_Done_Face(face); }
 
+FontFace& FontFace::operator=(FontFace&& other) noexcept {
+  if (this != &other) {
+    face_ = std::move(other.face_);  // the old face goes while its library still stands
+    library_ = std::move(other.library_);
+  }
+  return *this;
+}
+
 std::optional<FontFace> FontFace::load(std::span<const std::uint8_t> bytes) {
   FontFace font;
   FT_Library library = nullptr;

@@ -30,6 +30,13 @@ class FontFace {
   // Nothing when the bytes are not a font the engine reads. The bytes must outlive the face.
   static std::optional<FontFace> load(std::span<const std::uint8_t> bytes);
 
+  FontFace() = default;  // no face: every glyph is empty
+  FontFace(FontFace&&) noexcept = default;
+  // Not the defaulted one: that would replace the library first, and freeing a library frees its
+  // faces, so the old face would then be freed twice.
+  FontFace& operator=(FontFace&& other) noexcept;
+  ~FontFace() = default;
+
   // The glyph index for a Unicode scalar value; 0 (the missing-glyph shape) when the face lacks it.
   std::uint32_t glyph_index(std::uint32_t codepoint) const;
 

@@ -1,0 +1,38 @@
+// What the command card's faces share within one frame: the session, input and batch, the slot
+// geometry and the local player's purse. Internal to the card (command_card.cpp and
+// platform_controls.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qv_game/hud/command_card.h"
+
+namespace qv::hud {
+
+struct CardFrame {
+  Session& session;
+  play::InputState& input;
+  UiBatch& ui;
+  const play::HudLayout& layout;
+  float s = 1.0f;
+  float cw = 0.0f, ch = 0.0f;  // slot size
+  Stock stock{};
+  std::int64_t free_command = 0;
+
+  play::Rect slot(std::size_t i) const { return card_slot(layout, i); }
+  bool hovered(std::size_t i) const {
+    const play::Rect r = slot(i);
+    return input.mouse_in(r.x, r.y, r.w, r.h);
+  }
+  // A card hotkey pressed this frame, unless Ctrl turns it into another command.
+  bool key(play::Key k) const { return !input.ctrl && input.was_pressed(k); }
+  bool slot_key_pressed(std::size_t i) const { return key(slot_key(i)); }
+  // The amber bar along a slot's bottom that fills as a recharge of `full` ticks runs out.
+  void recharge_bar(std::size_t i, std::uint32_t remaining, std::uint32_t full) const;
+};
+
+// The platform face, for the one selected platform of the local player.
+void draw_platform_face(CardFrame& card, const Entity& platform);
+
+}  // namespace qv::hud
