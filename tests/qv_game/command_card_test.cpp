@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "card_fixtures.h"
+#include "hud_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/hud/command_card.h"
@@ -393,7 +393,7 @@ TEST_F(CommandCardTest, ActionFaceEntriesAndCountLine) {
   EXPECT_TRUE(badge(2, "H", palette::kAccent));
   EXPECT_FALSE(test::colour_in(ui, palette::kText, slot(4).x, slot(4).y, slot(4).right(),
                                slot(4).bottom()));
-  EXPECT_TRUE(test::text_right_drawn(ui, layout.command.right() - 12,
+  EXPECT_TRUE(test::right_text_drawn(ui, layout.command.right() - 12,
                                      layout.command.bottom() - 22, 13, palette::kDim,
                                      "5 selected \u00b7 3 warships"));
 
@@ -454,7 +454,7 @@ TEST_F(CommandCardTest, AbilityRechargeTakesTheReadiestCaster) {
     const float width = (r.w - 8) * (1 - static_cast<float>(std::min(c.c1, c.c2)) / full);
     UiBatch bar;
     ui::fill_rect(bar, r.x + 4, r.y + r.h - 6, width, 3, palette::kAccent);
-    EXPECT_EQ(test::holds_all(ui, bar), !c.enabled);
+    EXPECT_EQ(test::holds_drawing(ui, bar), !c.enabled);
     if (c.enabled) {
       // Only the members with the found ability cast it, in selection order.
       ASSERT_EQ(s.pending.size(), 1u);

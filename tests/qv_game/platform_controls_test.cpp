@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "card_fixtures.h"
+#include "hud_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/hud/command_card.h"
 #include "qv_game/hud/tooltip.h"
@@ -245,7 +245,7 @@ TEST_F(PlatformControlsTest, ALineRunningInAnotherLabShowsItsProgressEverywhere)
   UiBatch arc;
   ui::draw_arc(arc, r.x + 0.5f * r.w, r.y + 0.4f * r.h, 1.12f * m, 2.5f, -1.5707963f,
                -1.5707963f + 3.14159265f, {c[0], c[1], c[2], 1});
-  EXPECT_TRUE(test::holds_all(ui, arc));
+  EXPECT_TRUE(test::holds_drawing(ui, arc));
   // The second lab is idle: its other lines work.
   hover(1, true);
   EXPECT_EQ(count(cmd::Research{1}), 1u);
@@ -269,7 +269,7 @@ TEST_F(PlatformControlsTest, MaxedLineIsCompleteWithPipsLowAndACheckMark) {
     UiBatch pips;
     view::draw_pips(pips, r.x + 0.5f * r.w, r.bottom() - from_bottom, lit, 4, 1,
                     static_cast<std::uint8_t>(k));
-    return test::holds_all(ui, pips);
+    return test::holds_drawing(ui, pips);
   };
   EXPECT_TRUE(pips_at(4, 9, 4));
   EXPECT_TRUE(pips_at(5, 23, 2));
@@ -296,7 +296,7 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
   UiBatch bar;
   ui::fill_rect(bar, r.x + 4, r.bottom() - 6, (r.w - 8) * (1 - 410.0f / 1200), 3,
                 palette::kAccent);
-  EXPECT_TRUE(test::holds_all(ui, bar));
+  EXPECT_TRUE(test::holds_drawing(ui, bar));
 
   at(sensor).ability_cooldown = 0;
   for (const bool by_key : {false, true}) {
