@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/hud/alerts.h"
+#include "qv_game/hud/command_card.h"
 #include "qv_game/hud/groups_strip.h"
 #include "qv_game/hud/minimap.h"
 #include "qv_game/hud/overlays.h"
@@ -175,6 +176,7 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
   hud::draw_minimap(session, play_ui, input, ui, layout);
   hud::draw_sector_map(session, input, ui, layout);
   hud::draw_selection_panel(session, input, ui, layout);
+  hud::draw_command_card(session, input, ui, layout);
 
   hud::draw_commander_powers(session, input, ui, layout);
   hud::draw_idle_builders(session, input, ui, layout);
