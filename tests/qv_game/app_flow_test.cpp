@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../common/scratch_dir.h"
+#include "sound_system_fixtures.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
@@ -169,6 +170,45 @@ TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {
   click(100, 250 + 6 * 64 + 20);
   EXPECT_TRUE(app().quit);
   app().quit = false;
+}
+
+TEST_F(AppFlow, MusicFollowsTheScreenAndMKeyMutes) {
+  test::TestSound sound(true);
+  app().sound = std::move(sound.system);
+  app().music_key.clear();
+  app().screen = menu::MenuState::create();
+  frame();
+  EXPECT_EQ(app().music_key, "menu");
+  EXPECT_EQ(app().sound->expected_track(), std::optional<std::string>("frontier"));
+
+  // The campaign list's way into the shop keeps the menu's music.
+  click(100, 250 + 64 + 20);
+  click(300, 572 + 70 + 50 + 10);
+  ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+  EXPECT_EQ(app().music_key, "menu");
+
+  app::start_campaign_mission(app(), 11);  // not unlocked, but a start by index plays it
+  ASSERT_NE(play(), nullptr);
+  frame();
+  EXPECT_EQ(app().music_key, "mission11");
+  EXPECT_EQ(app().sound->expected_track(), std::optional<std::string>("requiem"));
+  // The map's attack alerts are asked for once, three per star system.
+  const std::size_t systems = play()->session->world.map.systems.size();
+  ASSERT_NE(sound.voice, nullptr);
+  EXPECT_EQ(sound.voice->asked.size(), 3 * systems);
+  frame();
+  EXPECT_EQ(sound.voice->asked.size(), 3 * systems);
+
+  const bool muted = app().sound->muted();
+  app().input.keys_pressed.push_back(play::code(play::Key::M));
+  frame();
+  EXPECT_NE(app().sound->muted(), muted);
+  app().input.keys_pressed.push_back(play::code(play::Key::M));
+  frame();
+  EXPECT_EQ(app().sound->muted(), muted);
+
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
 }
 
 TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
