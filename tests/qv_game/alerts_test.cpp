@@ -89,9 +89,13 @@ TEST_F(AlertsPanelTest, ClicksJumpOnlyFromPlacedCardsAndBackspaceWins) {
   add(FeedKind::Attack, 3, newer);   // card 1
   add(FeedKind::Info, 1);            // card 0, no place
 
-  // A placeless card claims the mouse but neither explains nor jumps.
-  draw(test::mouse_at(kPx + 50, kY0 + 10, true));
+  // A placeless card claims the mouse but neither explains nor jumps; its press is no start of a
+  // box selection in the world under the floating card.
+  play::InputState press = test::mouse_at(kPx + 50, kY0 + 10, true);
+  press.drag_start = press.mouse;
+  draw(press);
   EXPECT_TRUE(input.over_ui);
+  EXPECT_FALSE(input.drag_start);
   EXPECT_FALSE(hud::take_tooltip());
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_FLOAT_EQ(s.cameras[0].target_x, 0.0f);

@@ -6,6 +6,7 @@
 #include "play_fixtures.h"
 #include "qv_game/hud/groups_strip.h"
 #include "qv_game/hud/tooltip.h"
+#include "qv_game/play/play_frame.h"
 
 namespace qv {
 namespace {
@@ -83,6 +84,29 @@ TEST_F(GroupsStripTest, GroupTileSelectsLiveMembersAndMarksAnExactSelection) {
   s.world.entity_mut(a)->alive = false;
   s.world.entity_mut(b)->alive = false;
   EXPECT_EQ(title_at(10), "");
+}
+
+// The strip floats over the 3D view, so the frame's world mouse handling sees the same press; its
+// release must not replace the group just selected with what lies under the tile.
+TEST_F(GroupsStripTest, AClickOnAGroupTileKeepsTheGroupSelected) {
+  const EntityId a = test::put(s, kLightCat, 0, 0, 0);
+  const EntityId b = test::put(s, kLightCat, 0, 100, 0);
+  test::settle(s);
+  s.groups[2] = {a, b};
+  play::PlayUi play_ui;
+  for (const bool left_click_orders : {true, false}) {
+    SCOPED_TRACE(left_click_orders);
+    s.selection.clear();
+    play_ui.left_click_orders = left_click_orders;
+    play::InputState press = test::mouse_at(20, y0 + 10, true);
+    play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
+    play::InputState release = test::mouse_at(20, y0 + 10);
+    release.buttons_released[play::kLeft] = true;
+    release.drag_start = press.drag_start;
+    play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
+    EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
+    EXPECT_TRUE(s.pending.empty());
+  }
 }
 
 TEST_F(GroupsStripTest, PeriodStepsThroughIdleBuildersAndFollowsThemAcrossSystems) {

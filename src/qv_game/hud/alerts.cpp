@@ -71,7 +71,11 @@ void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
                          palette::faded(look.colour, a));
     ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a), msg.text);
 
-    if (active && input.buttons_pressed[play::kLeft]) target = msg.place;
+    if (hovered && input.buttons_pressed[play::kLeft]) {
+      // A floating card: the press must not also start a selection in the world under it.
+      input.drag_start.reset();
+      if (active) target = msg.place;
+    }
   }
 
   if (input.was_pressed(play::Key::Backspace)) {

@@ -27,6 +27,9 @@ bool tile(UiBatch& ui, play::InputState& input, float x, float y, float w, float
           const Rgba& outline) {
   const bool hovered = input.mouse_in(x, y, w, h);
   if (hovered) input.over_ui = true;
+  // The strip floats over the 3D view, where this press also armed the world's box drag; its
+  // release would then select or order under the tile and undo the tile's own click.
+  if (hovered && input.buttons_pressed[play::kLeft]) input.drag_start.reset();
   ui::draw_chamfered_panel(ui, x, y, w, h, 5 * s,
                            hovered ? palette::kHoveredFill : palette::kPanelFill, outline);
   return hovered;
