@@ -12,6 +12,7 @@
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/match_end.h"
+#include "qv_game/app/play_hooks.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/audio/volume.h"
 #include "qv_game/campaign/commanders.h"
@@ -361,8 +362,8 @@ StartSetup campaign_setup(std::uint64_t mission) {
 AppState initial_state() {
   AppState app;
   hud::install_commander_portraits(portrait::hud_commanders());
-  hud::install_commander_portraits(portrait::hud_commanders());
   app.defs = std::make_shared<const Defs>(data::build_defs());
+  play::install_campaign_hooks(play_hooks(app.defs));
   const SeatChoice opponents[] = {kBackdropOpponent};
   std::optional<Session> backdrop =
       Session::new_skirmish(app.defs, kBackdropFaction, opponents, {}, 1, kBackdropSeed, true);

@@ -1,5 +1,5 @@
-// What the match screen borrows from the campaign screens, bundled for the application to put
-// into every PlayUi it builds: the faces of mission transmissions (a named character's portrait,
+// What the match screen borrows from the campaign screens, bundled for the application to install
+// at start-up (play::install_campaign_hooks): the faces of mission transmissions (a named character's portrait,
 // else the bust of a cast member or rank) and, once a cutscene player exists, its overlay.
 #pragma once
 

@@ -24,8 +24,8 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
   if (session.outcome != kOutcomeRunning) {
     return end_screen(session, input, ui, width, height, play_ui.files.progress);
   }
-  if (session.cinematic && play_ui.campaign.cinematic) {
-    play_ui.campaign.cinematic(session, input, ui, width, height);
+  if (session.cinematic && campaign_hooks().cinematic) {
+    campaign_hooks().cinematic(session, input, ui, width, height);
     return PlayAction::Stay;
   }
 

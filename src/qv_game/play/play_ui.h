@@ -50,8 +50,8 @@ struct PlayFiles {
 };
 
 // What the match screen borrows from the campaign screens, which sit above it: the application
-// fills these in when it builds the PlayUi. Left empty, a running cutscene is not drawn (the
-// match goes on under it) and mission transmissions show text without a face.
+// installs these once at start-up. Until then a running cutscene is not drawn (the match goes on
+// under it) and mission transmissions show text without a face.
 struct CampaignHooks {
   // Draws the running cutscene (letterbox, subtitle, portrait) and handles its keys.
   std::function<void(Session&, InputState&, UiBatch&, float width, float height)> cinematic;
@@ -85,8 +85,11 @@ struct PlayUi {
   bool save_open = false;
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
   PlayFiles files;
-  CampaignHooks campaign;
 };
+
+// Replaces the process-wide hooks; main thread, before the first frame.
+void install_campaign_hooks(CampaignHooks hooks);
+const CampaignHooks& campaign_hooks();
 
 // A fresh state; the mouse mode comes from settings.cfg (right-click orders only when a line is
 // exactly "mouse=right").
