@@ -99,6 +99,8 @@ TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
   EXPECT_TRUE(p.shows(layout.sector_map, palette::kAccent));
   // The selection panel in the info strip: its accent bar and the type tiles' hull bars.
   EXPECT_TRUE(p.shows(layout.info, palette::kAccent));
+  // The command card of the selected warships: its order buttons' plain glyphs.
+  EXPECT_TRUE(p.shows(layout.command, palette::kText));
   // The panel's top edge line.
   EXPECT_TRUE(p.shows({0, layout.bottom_panel.y, kW, 1}, palette::kOutline, 0.9f));
 
