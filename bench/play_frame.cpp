@@ -5,12 +5,10 @@
 //
 // Eight rule-based players on eight systems are run on for T ticks (default 24,000: twenty
 // minutes), seen by player 0 with its warships selected and the mouse sweeping across the view.
-// First the parts of a frame are timed one by one: Session::update for 1/60 s, play::play_frame
-// (input, camera, picking, orders, the whole HUD into a UI batch) and the world scene build. Then
-// the same match is shown by the application and whole frames of app::update_frame are timed,
-// which add what the application does around them (sound requests, input epilogue, cursor).
-// Printed: the mean, median and 95th percentile of each in milliseconds, and update_frame's
-// share of 16 ms. No GPU is involved.
+// The parts of a frame are timed one by one: Session::update for 1/60 s, play::play_frame (input,
+// camera, picking, orders, the whole HUD into a UI batch) and the world scene build. Printed: the
+// mean, median and 95th percentile of each in milliseconds, and their sum's share of 16 ms. No
+// GPU is involved. bench/update_frame.cpp times the same match through the application's frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,7 +18,6 @@
 
 #include "cli.h"
 #include "match_sample.h"
-#include "qv_game/app/app_state.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/view/view.h"
 
@@ -115,33 +112,9 @@ int main(int argc, char** argv) {
   row("Session::update (1/60 s)", figures(update_ms));
   row("play_frame (input + HUD)", figures(frame_ms));
   row("world scene build", figures(scene_ms));
-  row("the three together", figures(whole_ms));
-
-  // The same match through the application's frame.
-  qv::app::AppState app = qv::app::initial_state();
-  app.screen = qv::app::PlayScreen{qv::app::StartSetup{}, qv::play::PlayUi{},
-                                   std::make_unique<qv::Session>(qv::tools::sample_match(8, 8, ticks)),
-                                   false};
-  app.input.mouse_inside = true;
-  app.input.focused = true;
-  std::vector<double> app_ms;
-  for (std::uint64_t i = 0; i < frame_count; ++i) {
-    const float t = static_cast<float>(i % 240) / 240.0f;
-    app.input.mouse = {40.0f + t * (kW - 80.0f), kH * 0.35f + 120.0f * t};
-    const auto start = Clock::now();
-    qv::app::update_frame(app, kDt, kW, kH);
-    app_ms.push_back(ms_since(start));
-  }
-  const auto* shown = std::get_if<qv::app::PlayScreen>(&app.screen);
-  if (shown == nullptr) {
-    fmt::print(stderr, "play_frame: the application left the match screen\n");
-    return 1;
-  }
-  fmt::print("{} frames of the application, ended at tick {}; {} UI vertices in the last\n",
-             frame_count, shown->session->world.tick, app.ui.vertices.size());
-  const Figures whole = figures(app_ms);
-  row("app::update_frame", whole);
-  fmt::print("app::update_frame: {:.1f} % of the {:.0f} ms budget at the 95th percentile\n",
+  const Figures whole = figures(whole_ms);
+  row("the three together", whole);
+  fmt::print("the three together: {:.1f} % of the {:.0f} ms budget at the 95th percentile\n",
              whole.p95 / kBudgetMs * 100.0, kBudgetMs);
   return 0;
 }

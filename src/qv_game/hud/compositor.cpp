@@ -163,7 +163,7 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
   const std::optional<float> objectives_bottom = draw_objectives(session, ui, layout, width);
   hud::draw_alerts(session, input, ui, layout, width,
                    objectives_bottom ? *objectives_bottom + 8.0f * s : top + 8.0f * s);
-  draw_transmissions(session, play_ui.campaign, ui, width, bottom_top, s);
+  draw_transmissions(session, campaign_hooks(), ui, width, bottom_top, s);
   if (session.paused && !play_ui.menu_open) {
     ui::draw_text_centered(ui, width / 2.0f, top + 60.0f * s, 30.0f * s, palette::kAccent,
                            "Paused", 0);
