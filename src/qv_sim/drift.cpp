@@ -80,11 +80,7 @@ std::optional<EntityId> drone_target(const World& world, const Entity& drone,
     return true;
   };
   if (!index) index.emplace(world);
-  if (index->covers(carrier.system)) {
-    index->visit(carrier.system, carrier.pos, kDroneReach, consider);
-  } else {
-    for (std::uint32_t j = 0; j < world.entities.size(); ++j) consider(j);
-  }
+  index->visit_near(carrier.system, carrier.pos, kDroneReach, consider);
   return best;
 }
 

@@ -113,44 +113,50 @@ struct OrbitPlace {
 };
 
 // One ship, platform or drone. A dead slot keeps its last contents and generation until reused.
-struct Entity {
+//
+// The fields are laid out by how often passes over other entities read them: the first cache line
+// holds what neighbour, target and range searches look at (identity, place, hull, owner, flags),
+// so a search touches one line per entity it considers; orders, queues and timers come after.
+struct alignas(64) Entity {
+  // --- read by searches over other entities -------------------------------------------------
+  EntityId id;
+  Vec2 pos;  // metres in its system
+  Fixed hull;
+  Fixed supply;
+  Fixed progress;  // construction, 1.0 = complete
+  std::uint16_t def = 0;
+  std::uint16_t system = 0;
+  std::uint16_t jump_timer = 0;  // non-zero: in transit, out of the grid, not moving or firing
+  Angle16 facing = 0;
+  bool alive = false;
+  std::uint8_t owner = 0;
+  bool cloaked = false;
+  bool admiral = false;
+  bool auto_order = false;  // the current order came from the automatic support rules
+  std::uint8_t load_kind = 0;  // 0 ore, 1 gas
+  std::uint8_t stance = 0;  // presentation only
+  // --- read mostly by the entity's own upkeep ------------------------------------------------
+  Vec2 vel;  // metres per tick
+  std::uint64_t last_hit = 0;
+  std::optional<EntityId> target;  // what its weapons fire at; cleared when the order changes
+  std::uint32_t stun = 0;
+  std::uint32_t ability_cooldown = 0;
+  std::uint32_t overcharge = 0;
+  std::uint32_t boarding = 0;
+  std::uint16_t kills = 0;  // saturates at 65535
+  std::optional<OrbitPlace> orbit;
+  Order order;
+  Fixed load;  // what a harvester carries
+  std::uint64_t next_drone = 0;
+  std::optional<ResearchRun> research;
+  std::uint32_t production_timer = 0;
+  std::optional<EntityId> parent;  // a drone's carrier; drones take no commands
+  std::uint32_t salvage = 0;
   std::optional<RallyPoint> rally;
   std::vector<Order> order_queue;        // orders after the current one, oldest first
   std::vector<std::uint16_t> route;      // systems still to pass; emptied when the order changes
   std::vector<std::uint32_t> cooldowns;  // per weapon of the definition, ticks until it may fire
   std::vector<std::uint16_t> production; // definition ids waiting, head first; at most 10
-  Order order;
-  EntityId id;
-  Vec2 pos;  // metres in its system
-  Vec2 vel;  // metres per tick
-  Fixed hull;
-  Fixed supply;
-  Fixed progress;  // construction, 1.0 = complete
-  Fixed load;      // what a harvester carries
-  std::uint64_t last_hit = 0;
-  std::uint64_t next_drone = 0;
-  std::optional<EntityId> target;  // what its weapons fire at; cleared when the order changes
-  std::optional<ResearchRun> research;
-  std::optional<EntityId> parent;  // a drone's carrier; drones take no commands
-  std::uint32_t production_timer = 0;
-  std::uint32_t ability_cooldown = 0;
-  std::uint32_t overcharge = 0;
-  std::uint32_t stun = 0;
-  std::uint32_t boarding = 0;
-  std::uint32_t salvage = 0;
-  std::uint16_t def = 0;
-  std::uint16_t system = 0;
-  Angle16 facing = 0;
-  std::uint16_t kills = 0;       // saturates at 65535
-  std::uint16_t jump_timer = 0;  // non-zero: in transit, out of the grid, not moving or firing
-  bool alive = false;
-  std::optional<OrbitPlace> orbit;
-  bool cloaked = false;
-  bool admiral = false;
-  bool auto_order = false;  // the current order came from the automatic support rules
-  std::uint8_t load_kind = 0;  // 0 ore, 1 gas
-  std::uint8_t owner = 0;
-  std::uint8_t stance = 0;  // presentation only
 
   bool complete() const { return progress >= Fixed::one(); }
   // Makes the first queued order current (Idle when none), dropping auto_order, target and route.

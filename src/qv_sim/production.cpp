@@ -135,13 +135,8 @@ bool badly_damaged(const World& w, const Entity& e) {
 template <typename Test>
 bool at_least(const World& w, const StandingIndex& index, const Entity& caster, Fixed r,
               int wanted, Test&& test) {
-  if (!index.covers(caster.system)) {
-    return std::count_if(w.entities.begin(), w.entities.end(), [&](const Entity& e) {
-             return test(e) && within(e.pos, caster.pos, r);
-           }) >= wanted;
-  }
   int found = 0;
-  index.visit(caster.system, caster.pos, r, [&](std::uint32_t slot) {
+  index.visit_near(caster.system, caster.pos, r, [&](std::uint32_t slot) {
     const Entity& e = w.entities[slot];
     if (within(e.pos, caster.pos, r) && test(e)) ++found;
     return found < wanted;
@@ -204,7 +199,7 @@ void auto_abilities(World& world) {
       default:  // no ability, or Cloak: hiding is a decision, not a reflex
         break;
     }
-    if (use) tech::use_ability(world, e.owner, slot, e.id.generation);
+    if (use) tech::use_ability(world, e.owner, slot, e.id.generation, &*index);
   }
 }
 

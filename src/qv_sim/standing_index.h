@@ -34,6 +34,7 @@ class StandingIndex {
   // whether the entity is still alive.
   template <typename Visit>
   void visit(std::uint16_t system, Vec2 at, Fixed r, Visit&& visit) const {
+    if (!covers(system)) return;
     const SpatialGrid& g = w_.grids[system];
     const std::size_t c0 = g.cell_of(at.x - r, at.y - r);
     const std::size_t c1 = g.cell_of(at.x + r, at.y + r);
@@ -44,6 +45,18 @@ class StandingIndex {
       for (auto k = lo; k != hi; ++k) {
         if (!visit(static_cast<std::uint32_t>(*k))) return;
       }
+    }
+  }
+
+  // As `visit` where the index covers `system`; elsewhere every slot of the world, ascending.
+  template <typename Visit>
+  void visit_near(std::uint16_t system, Vec2 at, Fixed r, Visit&& visit) const {
+    if (covers(system)) {
+      this->visit(system, at, r, visit);
+      return;
+    }
+    for (std::uint32_t slot = 0; slot < w_.entities.size(); ++slot) {
+      if (!visit(slot)) return;
     }
   }
 

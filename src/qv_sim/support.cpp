@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qv_sim/economy.h"
+#include "qv_sim/standing_index.h"
 #include "qv_sim/tech.h"
 
 namespace qv::economy {
@@ -82,15 +83,43 @@ bool keep_auto_order(const World& w, const Entity& e, Role role) {
   }
 }
 
-// A low supplier heads for the nearest of its owner's supplying platforms, unless already close.
-void seek_refill(World& w, Entity& e) {
-  std::optional<std::uint32_t> best;
-  U128 best_d = 0;
+// The slots of every complete supplying platform, ascending: the few places where supply ships
+// refill. Valid while no entity is born, dies, finishes, changes hands or moves.
+std::vector<std::uint32_t> supplying_platforms(const World& w) {
+  std::vector<std::uint32_t> out;
   for (std::uint32_t i = 0; i < w.entities.size(); ++i) {
     const Entity& p = w.entities[i];
-    if (!p.alive || !p.complete() || p.owner != e.owner || p.system != e.system) continue;
+    if (!p.alive || !p.complete()) continue;
     const UnitDef& pd = w.def_of(p);
-    if (!pd.is_platform() || !is_supplier(pd)) continue;
+    if (pd.is_platform() && is_supplier(pd)) out.push_back(i);
+  }
+  return out;
+}
+
+// What the automatic support rules look around with; each part is built on its first use, and
+// the rules change orders, hulls and supply only, so both serve a whole pass.
+struct SupportSearch {
+  const World& w;
+  std::optional<StandingIndex> index;
+  std::optional<std::vector<std::uint32_t>> platforms;
+
+  const StandingIndex& positions() {
+    if (!index) index.emplace(w);
+    return *index;
+  }
+  const std::vector<std::uint32_t>& suppliers() {
+    if (!platforms) platforms = supplying_platforms(w);
+    return *platforms;
+  }
+};
+
+// A low supplier heads for the nearest of its owner's supplying platforms, unless already close.
+void seek_refill(World& w, Entity& e, SupportSearch& search) {
+  std::optional<std::uint32_t> best;
+  U128 best_d = 0;
+  for (const std::uint32_t i : search.suppliers()) {
+    const Entity& p = w.entities[i];
+    if (p.owner != e.owner || p.system != e.system) continue;
     const U128 d = distance_squared(p.pos, e.pos);
     if (!best || d < best_d) {
       best = i;
@@ -121,27 +150,28 @@ bool wants_support(const World& w, const Entity& c, Role role) {
   }
 }
 
-// The nearest allied unit in the same system that this role can help.
-std::optional<EntityId> support_candidate(const World& w, std::uint32_t slot, Role role) {
+// The nearest allied unit in the same system that this role can help (ties: the lowest slot).
+std::optional<EntityId> support_candidate(const World& w, std::uint32_t slot, Role role,
+                                          SupportSearch& search) {
   const Entity& e = w.entities[slot];
   const Fixed reach = role == Role::Builder ? kBuilderSearch : kSupportSearch;
   std::optional<EntityId> best;
   U128 best_d = 0;
-  for (std::uint32_t i = 0; i < w.entities.size(); ++i) {
+  search.positions().visit_near(e.system, e.pos, reach, [&](std::uint32_t i) {
     const Entity& c = w.entities[i];
-    if (i == slot || !c.alive || c.system != e.system || c.jump_timer != 0) continue;
-    if (!w.allied(e.owner, c.owner) || !within(c.pos, e.pos, reach)) continue;
-    if (!wants_support(w, c, role)) continue;
+    if (i == slot || !c.alive || c.system != e.system || c.jump_timer != 0) return true;
+    if (!w.allied(e.owner, c.owner) || !within(c.pos, e.pos, reach)) return true;
     const U128 d = distance_squared(c.pos, e.pos);
-    if (!best || d < best_d) {
-      best = c.id;
-      best_d = d;
-    }
-  }
+    if (best && (best_d != d ? best_d < d : best->index < i)) return true;
+    if (!wants_support(w, c, role)) return true;
+    best = c.id;
+    best_d = d;
+    return true;
+  });
   return best;
 }
 
-void auto_support_one(World& w, std::uint32_t slot) {
+void auto_support_one(World& w, std::uint32_t slot, SupportSearch& search) {
   Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
   const Role role = role_of(d);
@@ -160,10 +190,10 @@ void auto_support_one(World& w, std::uint32_t slot) {
   if (order_kind(e.order) != OrderKind::Idle || !e.order_queue.empty()) return;
 
   if (role == Role::Supplier && low_supplier(e, d)) {
-    seek_refill(w, e);
+    seek_refill(w, e, search);
     return;
   }
-  const std::optional<EntityId> c = support_candidate(w, slot, role);
+  const std::optional<EntityId> c = support_candidate(w, slot, role, search);
   if (!c) return;
   if (role == Role::Builder) {
     e.order = order::Repair{*c};
@@ -174,13 +204,17 @@ void auto_support_one(World& w, std::uint32_t slot) {
 }
 
 // Whether a ship (itself included) of an ally stands badly damaged within reach of the repairer.
-bool field_repair_wanted(const World& w, const Entity& e) {
-  return std::any_of(w.entities.begin(), w.entities.end(), [&](const Entity& s) {
-    if (!s.alive || s.system != e.system || !w.allied(e.owner, s.owner)) return false;
+bool field_repair_wanted(const World& w, const Entity& e, const StandingIndex& index) {
+  bool wanted = false;
+  index.visit_near(e.system, e.pos, kFieldRepairReach, [&](std::uint32_t i) {
+    const Entity& s = w.entities[i];
+    if (!s.alive || s.system != e.system || !w.allied(e.owner, s.owner)) return true;
     const UnitDef& sd = w.def_of(s);
-    return !sd.is_platform() && within(s.pos, e.pos, kFieldRepairReach) &&
-           below(s.hull, sd.hull, 6, 10);
+    wanted = !sd.is_platform() && within(s.pos, e.pos, kFieldRepairReach) &&
+             below(s.hull, sd.hull, 6, 10);
+    return !wanted;
   });
+  return wanted;
 }
 
 // Hands supply from one supplier to the allied ships around it.
@@ -223,13 +257,12 @@ void resupply_from(World& w, std::uint32_t slot, std::vector<std::uint32_t>& nea
 }
 
 // A supply ship within reach of one of its owner's supplying platforms is topped up.
-void refill_supplier(World& w, Entity& e, Fixed store) {
-  for (const Entity& p : w.entities) {
-    if (!p.alive || !p.complete() || p.owner != e.owner || p.system != e.system) continue;
-    const UnitDef& pd = w.def_of(p);
-    if (!pd.is_platform() || !is_supplier(pd) || !within(p.pos, e.pos, pd.resupply_radius)) {
-      continue;
-    }
+void refill_supplier(World& w, Entity& e, Fixed store,
+                     const std::vector<std::uint32_t>& platforms) {
+  for (const std::uint32_t i : platforms) {
+    const Entity& p = w.entities[i];
+    if (p.owner != e.owner || p.system != e.system) continue;
+    if (!within(p.pos, e.pos, w.def_of(p).resupply_radius)) continue;
     if (w.supplied(e.owner, e.system)) e.supply = std::min(e.supply + kPlatformRefill, store);
     return;
   }
@@ -275,9 +308,10 @@ void brood_regeneration(World& world) {
 }
 
 void auto_support(World& world) {
+  SupportSearch search{world, {}, {}};
   for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
     const Entity& e = world.entities[slot];
-    if (e.alive && e.complete() && e.jump_timer == 0) auto_support_one(world, slot);
+    if (e.alive && e.complete() && e.jump_timer == 0) auto_support_one(world, slot, search);
   }
   // Human players' repair ships mend on their own; computer players decide in their own pass.
   for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
@@ -285,7 +319,10 @@ void auto_support(World& world) {
     if (!e.alive || e.ability_cooldown != 0) continue;
     if (world.def_of(e).ability != AbilityKind::FieldRepair) continue;
     if (e.owner >= world.players.size() || world.players[e.owner].computer) continue;
-    if (field_repair_wanted(world, e)) tech::use_ability(world, e.owner, slot, e.id.generation);
+    const StandingIndex& index = search.positions();
+    if (field_repair_wanted(world, e, index)) {
+      tech::use_ability(world, e.owner, slot, e.id.generation, &index);
+    }
   }
 }
 
@@ -294,10 +331,14 @@ void resupply(World& world) {
   for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
     if (active_supplier(world, world.entities[slot])) resupply_from(world, slot, near);
   }
+  // Handing out supply moves nothing and ends nothing, so the platforms found now stay valid.
+  std::optional<std::vector<std::uint32_t>> platforms;
   for (Entity& e : world.entities) {
     if (!active_supplier(world, e)) continue;
     const UnitDef& d = world.def_of(e);
-    if (!d.is_platform() && e.supply < d.supply_store) refill_supplier(world, e, d.supply_store);
+    if (d.is_platform() || e.supply >= d.supply_store) continue;
+    if (!platforms) platforms = supplying_platforms(world);
+    refill_supplier(world, e, d.supply_store, *platforms);
   }
   for (Entity& e : world.entities) {
     if (e.alive && in_nebula(world, e, NebulaKind::Ember)) e.hull -= kEmberBurn;

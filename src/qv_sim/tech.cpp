@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qv_sim/standing_index.h"
+
 namespace qv::tech {
 namespace {
 
@@ -190,7 +192,8 @@ ResearchPick weakest_research(const World& world, std::uint8_t player,
   return best;
 }
 
-void use_ability(World& world, std::uint8_t player, std::uint32_t slot, std::uint32_t generation) {
+void use_ability(World& world, std::uint8_t player, std::uint32_t slot, std::uint32_t generation,
+                 const StandingIndex* index) {
   if (slot >= world.entities.size()) return;
   Entity& caster = world.entities[slot];
   if (!caster.alive || caster.id.generation != generation || caster.owner != player ||
@@ -222,42 +225,45 @@ void use_ability(World& world, std::uint8_t player, std::uint32_t slot, std::uin
   const Vec2 centre = caster.pos;
   const Fixed multiplier = damage_multiplier(world, slot);
 
+  // Every entity in the area is affected on its own, so the order they are found in is free.
+  const auto in_area = [&](auto&& affect) {
+    const auto consider = [&](std::uint32_t i) {
+      Entity& e = world.entities[i];
+      if (e.alive && e.system == system && within(e.pos, centre, row.radius)) affect(i, e);
+      return true;
+    };
+    if (index != nullptr) {
+      index->visit_near(system, centre, row.radius, consider);
+    } else {
+      for (std::uint32_t i = 0; i < world.entities.size(); ++i) consider(i);
+    }
+  };
   switch (static_cast<AbilityKind>(kind)) {
     case AbilityKind::NovaBurst:
-      for (std::uint32_t i = 0; i < world.entities.size(); ++i) {
-        Entity& e = world.entities[i];
-        if (!e.alive || e.system != system || world.allied(player, e.owner) ||
-            !within(e.pos, centre, row.radius)) {
-          continue;
-        }
+      in_area([&](std::uint32_t i, Entity& e) {
+        if (world.allied(player, e.owner)) return;
         e.hull -= mitigated_damage(world, i, multiplier * kNovaDamage, world.def_of(e).shield);
         e.last_hit = world.tick;
-      }
+      });
       break;
     case AbilityKind::FieldRepair:
-      for (Entity& e : world.entities) {
-        if (!e.alive || e.system != system || !world.allied(player, e.owner) ||
-            !within(e.pos, centre, row.radius)) {
-          continue;
-        }
+      in_area([&](std::uint32_t, Entity& e) {
+        if (!world.allied(player, e.owner)) return;
         // In 128 bits: a scripted hull near the top of the range must not wrap negative.
         const Fixed max = world.def_of(e).hull;
         const I128 repaired = static_cast<I128>(e.hull.raw) + max.raw / 4;
         e.hull = Fixed::from_raw(low64(std::min<I128>(repaired, max.raw)));
-      }
+      });
       break;
     case AbilityKind::Overcharge:
       caster.overcharge = kOverchargeTicks;
       break;
     case AbilityKind::StasisField:
-      for (Entity& e : world.entities) {
-        if (!e.alive || e.system != system || world.allied(player, e.owner) ||
-            world.def_of(e).is_platform() || !within(e.pos, centre, row.radius)) {
-          continue;
-        }
+      in_area([&](std::uint32_t, Entity& e) {
+        if (world.allied(player, e.owner) || world.def_of(e).is_platform()) return;
         e.stun = kStasisTicks;
         e.vel = Vec2::zero();
-      }
+      });
       break;
     default:
       break;

@@ -12,6 +12,10 @@
 #include "qv_math/fixed.h"
 #include "qv_sim/world.h"
 
+namespace qv {
+class StandingIndex;
+}  // namespace qv
+
 namespace qv::tech {
 
 // A research line and the level a player has in it.
@@ -76,8 +80,10 @@ ResearchPick weakest_research(const World& world, std::uint8_t player,
 
 // Triggers the ability of the entity in `slot` for `player` when it is that player's, alive
 // under `generation`, off cooldown, not stunned and has the supply; otherwise does nothing
-// (lack of supply tells the player).
-void use_ability(World& world, std::uint8_t player, std::uint32_t slot, std::uint32_t generation);
+// (lack of supply tells the player). A pass that casts many abilities without moving anything
+// hands in its index of positions, so an area effect looks around instead of at every slot.
+void use_ability(World& world, std::uint8_t player, std::uint32_t slot, std::uint32_t generation,
+                 const StandingIndex* index = nullptr);
 inline void use_ability(World& world, std::uint8_t player, EntityId id) {
   use_ability(world, player, id.index, id.generation);
 }
