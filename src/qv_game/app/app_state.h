@@ -98,6 +98,10 @@ void load_saved_game(AppState& app, GameRecord record);
 // Plays the record back; nothing of it is recorded again.
 void start_replay(AppState& app, GameRecord record);
 
+// A fresh match screen state for a new match: the mouse mode from settings.cfg and the campaign
+// screens' faces and cutscene overlay.
+play::PlayUi match_ui(const AppState& app);
+
 // The setup that starts campaign mission i: the default skirmish with the mission set.
 StartSetup campaign_setup(std::uint64_t mission);
 

@@ -4,13 +4,14 @@
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/play_hooks.h"
 #include "qv_game/session/record_load.h"
 
 namespace qv::app {
 namespace {
 
 void show_match(AppState& app, StartSetup setup, Session session) {
-  app.screen = PlayScreen{std::move(setup), play::new_play_ui(),
+  app.screen = PlayScreen{std::move(setup), match_ui(app),
                           std::make_unique<Session>(std::move(session)), false};
 }
 
@@ -22,6 +23,12 @@ StartSetup setup_of(const GameRecord& record) {
 }
 
 }  // namespace
+
+play::PlayUi match_ui(const AppState& app) {
+  play::PlayUi ui = play::new_play_ui();
+  ui.campaign = play_hooks(app.defs);
+  return ui;
+}
 
 void start_from_setup(AppState& app, StartSetup setup) {
   if (setup.mission) {
