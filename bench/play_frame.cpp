@@ -9,7 +9,6 @@
 // camera, picking, orders, the whole HUD into a UI batch) and the world scene build. Printed: the
 // mean, median and 95th percentile of each in milliseconds, and their sum's share of 16 ms. No
 // GPU is involved. bench/update_frame.cpp times the same match through the application's frame.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -18,6 +17,7 @@
 
 #include "cli.h"
 #include "match_sample.h"
+#include "timings.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/view/view.h"
 
@@ -30,20 +30,6 @@ constexpr double kBudgetMs = 16.0;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Figures {
-  double mean = 0, median = 0, p95 = 0;
-};
-
-Figures figures(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  Figures f;
-  for (double x : v) f.mean += x;
-  f.mean /= static_cast<double>(v.size());
-  f.median = v[v.size() / 2];
-  f.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
-  return f;
 }
 
 }  // namespace
@@ -103,16 +89,16 @@ int main(int argc, char** argv) {
     input.over_ui = false;
   }
 
-  const auto row = [](const char* name, const Figures& f) {
+  const auto row = [](const char* name, const qv::bench::Timings& f) {
     fmt::print("{:<28} mean {:6.3f} ms   median {:6.3f} ms   p95 {:6.3f} ms\n", name, f.mean,
                f.median, f.p95);
   };
   fmt::print("{} frames, ended at tick {}; {} UI vertices and {} units, sprites and lines a frame\n",
              frame_count, session.world.tick, vertices / frame_count, draws / frame_count);
-  row("Session::update (1/60 s)", figures(update_ms));
-  row("play_frame (input + HUD)", figures(frame_ms));
-  row("world scene build", figures(scene_ms));
-  const Figures whole = figures(whole_ms);
+  row("Session::update (1/60 s)", qv::bench::summarise(update_ms));
+  row("play_frame (input + HUD)", qv::bench::summarise(frame_ms));
+  row("world scene build", qv::bench::summarise(scene_ms));
+  const qv::bench::Timings whole = qv::bench::summarise(whole_ms);
   row("the three together", whole);
   fmt::print("the three together: {:.1f} % of the {:.0f} ms budget at the 95th percentile\n",
              whole.p95 / kBudgetMs * 100.0, kBudgetMs);

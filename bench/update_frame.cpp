@@ -9,15 +9,16 @@
 // 1/60 s: the session's ticks, the sound queues, the match screen's frame with the whole HUD,
 // the world scene build, the transitions, the cursor hint and the input epilogue. Printed: the
 // mean, median and 95th percentile in milliseconds and the share of 16 ms. No GPU, no sound.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "cli.h"
 #include "match_sample.h"
+#include "timings.h"
 #include "qv_game/app/app_state.h"
 
 namespace {
@@ -66,12 +67,7 @@ int main(int argc, char** argv) {
   // The background battle's computer player keeps no weights from a measurement.
   app.backdrop->neural.release();
 
-  std::sort(ms.begin(), ms.end());
-  double mean = 0;
-  for (double x : ms) mean += x;
-  mean /= static_cast<double>(ms.size());
-  const double median = ms[ms.size() / 2];
-  const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  const auto [mean, median, p95] = qv::bench::summarise(std::move(ms));
   fmt::print("{} frames of a late 8-player match at {} x {}; {} UI vertices and {} units, sprites "
              "and lines a frame\n",
              frame_count, kW, kH, vertices / frame_count, scene_draws / frame_count);
