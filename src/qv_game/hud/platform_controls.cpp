@@ -10,6 +10,7 @@
 #include "qv_game/hud/category_label.h"
 #include "qv_game/hud/mission_lock.h"
 #include "qv_game/hud/tooltip.h"
+#include "qv_game/hud/unit_info.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_sim/tech.h"
 
@@ -21,16 +22,6 @@ using play::Key;
 constexpr float kPi = 3.14159265358979f;
 // Shift+click on a production button queues this many in one go.
 constexpr int kShiftQueue = 5;
-
-constexpr std::array<std::string_view, kResearchKinds> kResearchDescriptions = {
-    "+12% weapon damage per level.",
-    "Ships and platforms take 10% less damage per level.",
-    "+4% damage blocked by shields per level.",
-    "+8% ship speed per level.",
-    "Weapons use 15% less supply per level.",
-    "+10% sensor range per level.",
-    "Capture ships can board heavier hulls: L1 medium, L2 heavy, L3 capital.",
-};
 
 // The cancel button in the corner; true when it fires (click or B).
 bool cancel_button(CardFrame& card) {
@@ -167,7 +158,7 @@ void research(CardFrame& card, const Entity& lab) {
     if (!card.hovered(k)) continue;
     Tooltip tip{.title = fmt::format("{} level {}", research_kind::name(k),
                                      std::min<int>(level + 1, max)),
-                .body = std::string(kResearchDescriptions[k])};
+                .body = std::string(research_description(k))};
     if (maxed) {
       tip.note = "Complete";
     } else {
