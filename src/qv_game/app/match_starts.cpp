@@ -4,7 +4,6 @@
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/app/app_state.h"
-#include "qv_game/app/play_hooks.h"
 #include "qv_game/session/record_load.h"
 
 namespace qv::app {
@@ -24,10 +23,9 @@ StartSetup setup_of(const GameRecord& record) {
 
 }  // namespace
 
-play::PlayUi match_ui(const AppState& app) {
-  play::PlayUi ui = play::new_play_ui();
-  ui.campaign = play_hooks(app.defs);
-  return ui;
+play::PlayUi match_ui(const AppState&) {
+  // The campaign's faces and cutscene overlay are installed once, in initial_state.
+  return play::new_play_ui();
 }
 
 void start_from_setup(AppState& app, StartSetup setup) {
