@@ -238,6 +238,7 @@ struct Applier {
 
   void operator()(const cmd::Surrender&) {
     // Only the hull: the tick's death pass removes them with the usual bookkeeping.
+    if (c.player < w.players.size()) w.players[c.player].surrendered = true;
     for (Entity& e : w.entities) {
       if (e.alive && e.owner == c.player) e.hull = Fixed::zero();
     }

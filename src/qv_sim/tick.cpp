@@ -92,7 +92,8 @@ std::vector<std::uint32_t> death_pass(World& w) {
   }
   std::vector<std::uint32_t> dead_gates;
   for (Entity& e : w.entities) {
-    if (!e.alive || e.hull > Fixed::zero()) continue;
+    const bool gave_up = e.owner < w.players.size() && w.players[e.owner].surrendered;
+    if (!e.alive || (e.hull > Fixed::zero() && !gave_up)) continue;
     if (std::find(protected_ids.begin(), protected_ids.end(), e.id) != protected_ids.end()) {
       e.hull = Fixed::one();
       continue;

@@ -80,6 +80,9 @@ struct Player {
   std::int64_t command_cap = 0;
   std::array<float, 3> colour{};
   bool alive = true;
+  // Gave up: everything the player owns dies at the next death pass, whatever repairs or
+  // construction gave it back some hull in that tick, and so does anything it gets later.
+  bool surrendered = false;
   bool computer = false;
   std::uint8_t index = 0;
   std::uint8_t faction = 0;

@@ -463,6 +463,23 @@ TEST(CommandPlayers, SurrenderLeaveAndGroupHull) {
   EXPECT_EQ(w.entity(hub), nullptr);
   EXPECT_NE(w.entity(theirs), nullptr);
 
+  // Nothing outlives a surrender: not a site that its dying builder still works on in that tick,
+  // nor anything that appears for the player afterwards.
+  World v = small_world();
+  const EntityId builder = spawn(v, kBuilder, 1);
+  const EntityId site = spawn(v, kLightYard, 1, 500);
+  at(v, site).progress = Fixed::zero();
+  at(v, site).hull = Fixed::one();
+  at(v, builder).order = order::Construct{site};
+  spawn(v, kHub, 0);
+  apply(v, 1, cmd::Surrender{});
+  v.tick_once({});
+  EXPECT_EQ(v.entity(site), nullptr);
+  EXPECT_EQ(v.entity(builder), nullptr);
+  const EntityId late = spawn(v, kLight, 1);
+  v.tick_once({});
+  EXPECT_EQ(v.entity(late), nullptr);
+
   w.events.clear();
   apply(w, 1, cmd::Leave{});
   apply(w, 1, cmd::Leave{});
