@@ -11,9 +11,13 @@
 // only on the seed, the batch size and the tick limit, not on the thread count.
 //
 // FILE is replaced after every batch, FILE.<games> keeps the brain every 1024 games (the same
-// image a run of that many games ends with, the batch size dividing it), and FILE.best keeps the brain with the best win rate against
-// the rule-based seats over the last 100 such matches. Both carry the counters the shipped image
-// is labelled with (968 games, 5784 updates); the real figures are printed with the progress.
+// image a run of that many games ends with, the batch size dividing it), and FILE.best keeps the
+// brain with the best win rate against the rule-based seats over the last 100 such matches. All
+// carry the counters the shipped image is labelled with (968 games, 5784 updates); the real
+// figures are printed with the progress.
+//
+// These settings learn fast and then, past some thousands of games, can fall apart (see
+// src/qv_brain/builtin_brain.txt): measure the kept images with bench/brain_match and pick one.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

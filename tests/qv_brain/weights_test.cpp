@@ -204,6 +204,9 @@ TEST(BuiltInBrain, ParsesWithItsCountersAndAZeroValueRow) {
     ASSERT_EQ(b.policy.params[i], 0.0f);
   }
   EXPECT_EQ(b.policy.params.back(), 0.0f);  // the value bias
+  // Trained weights, not the fresh brain they started from.
+  EXPECT_NE(b.policy.params, Brain::create(1).policy.params);
+  EXPECT_NE(b.value.params, Brain::create(1).value.params);
 }
 
 }  // namespace
