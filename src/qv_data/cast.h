@@ -39,6 +39,10 @@ std::vector<CastMember> cast_table();
 // A copy of the member with exactly this name; nothing for anyone else.
 std::optional<CastMember> find_cast(std::string_view name);
 
+// The dialogue bust (0..8) that shows a speaker: the cast member's own, else the first of a few
+// rank and faction words the name contains; nothing for anyone else.
+std::optional<std::uint32_t> bust_for_speaker(std::string_view name);
+
 // ---- Voiced lines ---------------------------------------------------------------------------
 // Every line a cast member speaks (in a film, a mission cue or a mission's own script) has a key
 // from the speaker and the text; the dialogue clip is "voice/" + key. Nothing is normalised

@@ -1,5 +1,6 @@
 // The campaign's fourteen speaking characters and the lookup by name.
 #include <array>
+#include <utility>
 
 #include "qv_data/cast.h"
 
@@ -61,6 +62,17 @@ std::vector<CastMember> cast_table() {
 std::optional<CastMember> find_cast(std::string_view name) {
   for (const Row& row : kCast) {
     if (row.name == name) return member(row);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> bust_for_speaker(std::string_view name) {
+  if (const auto member = find_cast(name)) return member->portrait;
+  static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 10> kByName = {{
+      {"Admiral", 0}, {"Foreman", 1}, {"Dray", 2}, {"Syndicate", 2}, {"Lattice", 3},
+      {"Vance", 4}, {"Director", 5}, {"Brood", 6}, {"Kade", 7}, {"Cantor", 8}}};
+  for (const auto& [part, bust] : kByName) {
+    if (name.find(part) != std::string_view::npos) return bust;
   }
   return std::nullopt;
 }

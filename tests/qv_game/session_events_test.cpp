@@ -137,14 +137,16 @@ TEST(EventVoice, MissionLinesAreVoicedOnlyForTheCast) {
 
 TEST(EventCue, AScriptedLineStartsACutsceneOnlyInACampaignMissionWithAScript) {
   Session s = event_session();
-  s.speech.cue_place = [](std::uint64_t, std::uint16_t cue) -> std::optional<Placement> {
+  s.speech.cue_script = [](std::uint64_t, std::uint16_t cue) -> std::optional<cast::CueScript> {
     if (cue != 7) return std::nullopt;
-    Placement p;
-    p.kind = PlacementKind::Point;
-    p.system = 1;
-    p.x = 2500;
-    p.y = -1000;
-    return p;
+    cast::CueScript script;
+    script.focus.kind = PlacementKind::Point;
+    script.focus.system = 1;
+    script.focus.x = 2500;
+    script.focus.y = -1000;
+    script.group = 4;
+    script.lines = {{"Captain Vance", "Hold fire."}};
+    return script;
   };
   post(s, event::ScriptedLine{7});
   EXPECT_FALSE(s.cinematic);  // not a campaign mission
@@ -158,6 +160,8 @@ TEST(EventCue, AScriptedLineStartsACutsceneOnlyInACampaignMissionWithAScript) {
   EXPECT_EQ(s.cinematic->system, 1);
   EXPECT_FLOAT_EQ(s.cinematic->focus_x, 25.0f);
   EXPECT_FLOAT_EQ(s.cinematic->focus_z, -10.0f);
+  EXPECT_EQ(s.cinematic->group, 4);
+  EXPECT_EQ(s.cinematic->lines.size(), 1u);
   EXPECT_EQ(s.cinematic->elapsed, 0.0f);
 }
 

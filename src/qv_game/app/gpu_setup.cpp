@@ -26,18 +26,9 @@ std::vector<TintedIcon> bust_icon_tints(std::size_t unit_count) {
 }
 
 std::optional<std::uint32_t> speaker_portrait_index(const Defs& defs, std::string_view name) {
-  const auto unit_count = static_cast<std::uint32_t>(defs.units.size());
-  if (const auto member = cast::find_cast(name)) return unit_count + member->portrait;
-  // Otherwise the first of these that the name contains names the bust.
-  static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 10> kByName = {{
-      {"Admiral", 0}, {"Foreman", 1}, {"Dray", 2}, {"Syndicate", 2}, {"Lattice", 3},
-      {"Vance", 4}, {"Director", 5}, {"Brood", 6}, {"Kade", 7}, {"Cantor", 8}}};
-  for (const auto& [part, bust] : kByName) {
-    if (name.find(part) != std::string_view::npos) {
-      return unit_count + bust;
-    }
-  }
-  return std::nullopt;
+  const auto bust = cast::bust_for_speaker(name);
+  if (!bust) return std::nullopt;
+  return static_cast<std::uint32_t>(defs.units.size()) + *bust;
 }
 
 }  // namespace qv::app

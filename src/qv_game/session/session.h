@@ -33,6 +33,7 @@
 
 #include "qv_brain/bot.h"
 #include "qv_brain/weights.h"
+#include "qv_data/cinematic.h"
 #include "qv_data/rpg.h"
 #include "qv_game/session/camera.h"
 #include "qv_game/session/feed.h"
@@ -116,17 +117,30 @@ struct PowerAim {
   Fixed x, y;
 };
 
-// A scripted mission exchange to play. The cutscene player looks its lines up by (mission, cue)
-// and keeps its progress here; the session only starts it and points the camera.
+// A scripted mission exchange being played: the cue's script and the cutscene player's progress.
+// The session creates it from a cue event; the cutscene player (campaign/cinema.h) advances it,
+// draws it and drops it when the scene is over.
 struct Cinematic {
   std::uint64_t mission = 0;
   std::uint16_t cue = 0;
+  // From the cue's script.
+  std::optional<std::uint8_t> group;  // the mission group the scene is about
+  std::uint64_t finale_line = 0;      // once this many lines have started, the group's finale
+  std::vector<cast::Line> lines;
+  float camera_distance = 0.0f;
+  bool beam = false;  // the finale shows a beam from the shooter's nearest ship
+  std::uint8_t shooter = 0;
+  // Progress.
+  std::uint64_t next_line = 0;
+  float elapsed = 0.0f;  // seconds since the scene started
+  float line_start = 0.0f;
+  float line_duration = 0.0f;
+  // Where the camera looks: a system and a point in render units.
   std::uint16_t system = 0;
-  float focus_x = 0.0f;  // render units
+  float focus_x = 0.0f;
   float focus_z = 0.0f;
-  float elapsed = 0.0f;
-  std::uint32_t line = 0;
-  float line_elapsed = 0.0f;
+  bool started = false;
+  bool finale_done = false;
 };
 
 // What the session asks of the campaign's cast and cue scripts. Left empty, no mission line is
@@ -134,8 +148,8 @@ struct Cinematic {
 struct SpeechLookup {
   // True when the speaker has a voice of the cast.
   bool (*in_cast)(std::string_view speaker) = nullptr;
-  // Where the cue's exchange takes place; none for a cue without a script.
-  std::optional<Placement> (*cue_place)(std::uint64_t mission, std::uint16_t cue) = nullptr;
+  // The scripted exchange of a cue; none for a cue without a script.
+  std::optional<cast::CueScript> (*cue_script)(std::uint64_t mission, std::uint16_t cue) = nullptr;
 };
 
 // One simulation tick in seconds, for the clocks and animations that run in real time.
@@ -210,6 +224,8 @@ struct Session {
   bool outcome_announced = false;
   bool result_recorded = false;
   bool skip_line = false;
+  bool voice_stop = false;  // the cutscene cut its line short: the application stops the voice
+  bool staged = false;      // a briefing film: runs on whatever the world's outcome
   std::uint8_t outcome = kOutcomeRunning;
   std::uint8_t local_player = 0;
 

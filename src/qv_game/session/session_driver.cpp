@@ -72,7 +72,7 @@ float Session::update(float dt) {
 }
 
 float Session::update_local(float dt) {
-  if (paused || outcome != kOutcomeRunning) return 1.0f;
+  if (paused || (outcome != kOutcomeRunning && !staged)) return 1.0f;
   accumulator += dt * speed;
   int ran = 0;
   while (owes_tick(accumulator) && ran < kMaxLocalTicks) {
@@ -195,7 +195,7 @@ void Session::end_of_frame() {
   prune(selection, world);
   for (auto& group : groups) prune(group, world);
 
-  if (outcome == kOutcomeRunning) {
+  if (outcome == kOutcomeRunning && !staged) {
     const Player* me = local_player < world.players.size() ? &world.players[local_player] : nullptr;
     if (world.outcome) {
       outcome = me && *world.outcome == me->team ? kOutcomeVictory : kOutcomeDefeat;

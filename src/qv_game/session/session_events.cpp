@@ -193,16 +193,27 @@ struct SecondPass {
     s.add_transmission(std::move(e.heading), std::move(e.text));
   }
   void operator()(const event::ScriptedLine& e) {
-    if (!s.mission || !s.speech.cue_place) return;
-    const std::optional<Placement> place = s.speech.cue_place(*s.mission, e.cue);
-    if (!place) return;
-    StartPosition at = mission::resolve_placement(s.world, *place);
-    if (place->kind == PlacementKind::LaneMouth) {
+    if (!s.mission || !s.speech.cue_script) return;
+    std::optional<cast::CueScript> script = s.speech.cue_script(*s.mission, e.cue);
+    if (!script) return;
+    StartPosition at = mission::resolve_placement(s.world, script->focus);
+    if (script->focus.kind == PlacementKind::LaneMouth) {
       // Stand further in from the wormhole, so the mouth and what comes out of it both show.
       at.pos += (-at.pos).normalized() * Fixed::from_int(kCueStandOffMetres);
     }
-    s.cinematic = Cinematic{*s.mission, e.cue, at.system, view::to_render(at.pos.x),
-                            view::to_render(at.pos.y)};
+    Cinematic scene;
+    scene.mission = *s.mission;
+    scene.cue = e.cue;
+    scene.group = script->group;
+    scene.finale_line = script->event_after;
+    scene.lines = std::move(script->lines);
+    scene.camera_distance = script->camera_distance;
+    scene.beam = script->shot;
+    scene.shooter = script->shooter;
+    scene.system = at.system;
+    scene.focus_x = view::to_render(at.pos.x);
+    scene.focus_z = view::to_render(at.pos.y);
+    s.cinematic = std::move(scene);
   }
   template <typename Other>
   void operator()(const Other&) {}
