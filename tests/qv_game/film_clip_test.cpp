@@ -1,6 +1,8 @@
 // Film clips: the slot, its loader thread, playback timing and the one-copy-per-frame upload.
 #include <gtest/gtest.h>
 
+#include "common/scratch_dir.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,15 +28,10 @@ bool refuse(std::string, std::shared_ptr<SharedClip>, std::optional<fs::path>) {
 class FilmClip : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qv_clip_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    slot.folder = dir;
+    slot.folder = dir.path();
     ui.portrait_side = 3072;
     g_spawns = 0;
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const Bytes& b) {
     std::ofstream(dir / (name + ".jpg"), std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -50,7 +47,7 @@ class FilmClip : public ::testing::Test {
     return draw_clip(ui, name, t, 0, 0, 640, 360, {1, 1, 1, 1}, slot);
   }
 
-  fs::path dir;
+  test::ScratchDir dir;
   ClipSlot slot;
   UiBatch ui;
 };
