@@ -48,6 +48,16 @@ class AppFlow : public ::testing::Test {
     frame();
     in.buttons_down[play::kLeft] = false;
   }
+  // Enter skips the briefing's film, then begins its mission.
+  void through_briefing(std::uint64_t mission) {
+    auto* b = std::get_if<app::BriefingView>(&app().screen);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->state->mission_index, mission);
+    for (int i = 0; i < 20 && !play(); ++i) {
+      app().input.keys_pressed.push_back(play::code(play::Key::Enter));
+      frame();
+    }
+  }
   menu::MenuState* menu() { return std::get_if<menu::MenuState>(&app().screen); }
   app::PlayScreen* play() { return std::get_if<app::PlayScreen>(&app().screen); }
 
@@ -124,7 +134,9 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   click(100, 250 + 64 + 20);  // Campaign
   ASSERT_EQ(menu()->screen, menu::MenuScreen::Campaign);
   click(100, 292 + 20);  // mission 1
+  through_briefing(0);
   ASSERT_NE(play(), nullptr);
+  EXPECT_TRUE(play()->session->speech.cue_script);  // its cues start cutscenes
   EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(0));
   Session& s = *play()->session;
   ASSERT_TRUE(s.recording);
@@ -147,6 +159,7 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   EXPECT_EQ(shop->screen->next_mission, 1u);
   EXPECT_EQ(shop->screen->tally, tally);
   click(100, kH - 220 + 20);  // Continue
+  through_briefing(1);
   ASSERT_NE(play(), nullptr);
   EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(1));
   EXPECT_EQ(play()->session->mission, std::optional<std::uint64_t>(1));

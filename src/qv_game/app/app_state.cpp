@@ -15,6 +15,7 @@
 #include "qv_game/app/play_hooks.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/audio/volume.h"
+#include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_game/hud/commander.h"
@@ -66,6 +67,8 @@ struct Pending {
   std::optional<StartSetup> start;
   std::optional<GameRecord> saved;
   std::optional<GameRecord> replay;
+  std::optional<std::uint64_t> mission;  // a campaign mission, after its briefing
+  std::optional<rpg::Progress> progress;  // the side choice just made, when there was one
 };
 
 // The session's sound requests when nothing will play them.
@@ -106,6 +109,9 @@ void prefetch_alerts(const Session& s, SoundSystem& sound) {
 
 // The music context of the screen: a key that changes only when the music should, and its track.
 std::pair<std::string, std::string_view> music_of(const Screen& screen) {
+  if (const auto* b = std::get_if<BriefingView>(&screen)) {
+    return {fmt::format("briefing{}", b->state->mission_index), b->state->music_track};
+  }
   if (const auto* play = std::get_if<PlayScreen>(&screen)) {
     if (const auto i = play->setup.mission) {
       return {fmt::format("mission{}", *i), *i < kMissionMusic.size() ? kMissionMusic[*i] : "deep_space"};
@@ -133,6 +139,11 @@ menu::MenuState campaign_list() {
 
 std::uint64_t campaign_missions() { return campaign::default_campaign().size(); }
 
+Screen briefing_for(const AppState& app, std::uint64_t mission) {
+  return BriefingView{std::make_unique<briefing::BriefingState>(
+      briefing::BriefingState::create(app.defs, mission))};
+}
+
 Screen requisition_screen(std::uint64_t next, std::uint64_t unlocked,
                           std::optional<rpg::MissionScore> tally) {
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
@@ -151,8 +162,7 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
           pending.start = a.setup;
         } else if constexpr (std::is_same_v<T, act::BeginMission> ||
                              std::is_same_v<T, act::ChooseMission>) {
-          // The mission starts from its list entry until briefings are shown before it.
-          pending.start = campaign_setup(a.mission);
+          pending.screen = briefing_for(app, a.mission);
         } else if constexpr (std::is_same_v<T, act::OpenRequisition>) {
           const std::uint64_t unlocked = menu::read_campaign_progress();
           const std::uint64_t count = campaign_missions();
@@ -177,13 +187,31 @@ void requisition_frame(AppState& app, RequisitionView& view, float width, float 
   if (code == requisition::kContinue) {
     const std::uint64_t next = view.screen->next_mission;
     if (next < campaign_missions() && next <= menu::read_campaign_progress()) {
-      pending.start = campaign_setup(next);
+      pending.screen = briefing_for(app, next);
     } else {
       pending.screen = campaign_list();
     }
   } else if (code == requisition::kBack) {
     pending.screen = campaign_list();
   }
+}
+
+// The briefing's film behind its interface; Begin starts the mission from the side choice just
+// made when there was one (its file may not have been written).
+SceneFrame briefing_frame(AppState& app, BriefingView& view, float width, float height, float dt,
+                          float aspect, Pending& pending) {
+  briefing::BriefingState& b = *view.state;
+  const float alpha = briefing::update_briefing(b, dt, app.sound ? &*app.sound : nullptr);
+  SceneFrame scene = b.preview ? view::build_world_scene(*b.preview, alpha, aspect)
+                               : backdrop_frame(app, dt, aspect);
+  const auto [code, mission] = briefing::briefing_screen(b, app.input, app.ui, width, height);
+  if (code == briefing::kBegin) {
+    pending.mission = mission;
+    pending.progress = b.chosen;
+  } else if (code == briefing::kBack) {
+    pending.screen = campaign_list();
+  }
+  return scene;
 }
 
 // The placement preview the play screen shows, as the scene draws it.
@@ -198,6 +226,12 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
                        float aspect, Pending& pending) {
   Session& s = *play.session;
   const float alpha = s.update(dt);
+  cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
+  if (s.voice_stop) {
+    // The cutscene cut its line short.
+    if (app.sound) app.sound->stop_voice();
+    s.voice_stop = false;
+  }
   drain_sound(s, app.sound);
   if (app.sound && !play.prefetched) prefetch_alerts(s, *app.sound);
   play.prefetched = true;
@@ -405,6 +439,8 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     requisition_frame(app, *view, width, height, dt, pending);
   } else if (auto* play = std::get_if<PlayScreen>(&app.screen)) {
     scene = play_screen(app, *play, width, height, dt, aspect, pending);
+  } else if (auto* briefing = std::get_if<BriefingView>(&app.screen)) {
+    scene = briefing_frame(app, *briefing, width, height, dt, aspect, pending);
   }
 
   if (pending.screen) app.screen = std::move(*pending.screen);
@@ -412,6 +448,13 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   if (pending.start) start_from_setup(app, std::move(*pending.start));
   if (pending.saved) load_saved_game(app, std::move(*pending.saved));
   if (pending.replay) start_replay(app, std::move(*pending.replay));
+  if (pending.mission) {
+    if (pending.progress) {
+      start_campaign_mission(app, *pending.mission, *pending.progress);
+    } else {
+      start_campaign_mission(app, *pending.mission);
+    }
+  }
 
   cursor_hint(app, width);
   input_epilogue(app.input);

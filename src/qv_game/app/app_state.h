@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qv_game/audio/audio.h"
+#include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/start_setup.h"
@@ -54,8 +55,13 @@ struct RequisitionView {
   std::unique_ptr<requisition::RequisitionScreen> screen;
 };
 
-// The front end (over the background battle), a match, or the requisition screen.
-using Screen = std::variant<menu::MenuState, PlayScreen, RequisitionView>;
+// A campaign mission's briefing: its film plays in its own preview world.
+struct BriefingView {
+  std::unique_ptr<briefing::BriefingState> state;
+};
+
+// The front end (over the background battle), a match, the requisition screen or a briefing.
+using Screen = std::variant<menu::MenuState, PlayScreen, RequisitionView, BriefingView>;
 
 struct AppState {
   // Released in declaration order by the destructor below: the running match first, then the
@@ -93,6 +99,8 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height);
 // A skirmish, or the campaign mission the setup names.
 void start_from_setup(AppState& app, StartSetup setup);
 void start_campaign_mission(AppState& app, std::uint64_t mission);
+// The same from this progression (a side choice just made) instead of requisition.cfg's.
+void start_campaign_mission(AppState& app, std::uint64_t mission, const rpg::Progress& progress);
 // Catches the saved match up to its tick; the continued match records onto its log.
 void load_saved_game(AppState& app, GameRecord record);
 // Plays the record back; nothing of it is recorded again.

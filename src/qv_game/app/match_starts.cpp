@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "qv_data/campaign/campaign.h"
+#include "qv_data/cast.h"
+#include "qv_data/cinematic.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/session/record_load.h"
 
@@ -10,6 +12,9 @@ namespace qv::app {
 namespace {
 
 void show_match(AppState& app, StartSetup setup, Session session) {
+  // Mission lines are voiced by the cast, and a mission's cues start its cutscenes.
+  session.speech.in_cast = [](std::string_view speaker) { return cast::find_cast(speaker).has_value(); };
+  session.speech.cue_script = cast::cue_lines;
   app.screen = PlayScreen{std::move(setup), match_ui(app),
                           std::make_unique<Session>(std::move(session)), false};
 }
@@ -52,9 +57,12 @@ void start_from_setup(AppState& app, StartSetup setup) {
 }
 
 void start_campaign_mission(AppState& app, std::uint64_t mission) {
+  start_campaign_mission(app, mission, requisition::load_requisition());
+}
+
+void start_campaign_mission(AppState& app, std::uint64_t mission, const rpg::Progress& progress) {
   // The campaign is rebuilt for the player's recorded choices every time a mission starts; the
   // record of the match keeps the progression as it stood, so a replay builds the same world.
-  const rpg::Progress progress = requisition::load_requisition();
   const CampaignSetup setup{static_cast<std::uint16_t>(std::min<std::uint64_t>(mission, 0xffff)),
                             rpg::save_progress(progress)};
   std::optional<Session> session;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qv_game/app/gpu_setup.h"
+#include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/face.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_game/campaign/speaker.h"
@@ -31,6 +32,9 @@ float spoken_seconds(std::string_view text) {
 
 play::CampaignHooks play_hooks(std::shared_ptr<const Defs> defs) {
   play::CampaignHooks hooks;
+  hooks.cinematic = [](Session& s, play::InputState& in, UiBatch& ui, float width, float height) {
+    cinema::cinematic_overlay(s, in, ui, width, height);
+  };
   hooks.has_face = [defs](std::string_view speaker) {
     return portrait::named_portrait(speaker).has_value() ||
            (defs && speaker_portrait_index(*defs, speaker).has_value());

@@ -9,6 +9,7 @@
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/rpg.h"
+#include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_net/net_client.h"
 #include "qv_relay/relay.h"
@@ -73,6 +74,7 @@ void play_mission(AppState& app, std::uint64_t mission, float seconds) {
   }
   while (s.clock < seconds) {
     s.update(0.25f);
+    cinema::run_cinematic(s, nullptr, 0.25f);
     silence(s);
   }
 }
@@ -131,6 +133,15 @@ void stage_campaign(AppState& app, const scene::Scene& sc, float seconds) {
     }
     case Kind::Play: play_mission(app, mission_or_first(sc), seconds); break;
     case Kind::EnemyBase: look_at_enemy_base(app, mission_or_first(sc)); break;
+    case Kind::Briefing: {
+      auto state = std::make_unique<briefing::BriefingState>(
+          briefing::BriefingState::create(app.defs, mission_or_first(sc)));
+      // The film runs for the shot's seconds at 30 frames a second, with nothing to hear.
+      const auto frames = static_cast<std::uint64_t>(std::max(0.0f, seconds) * 30.0f);
+      for (std::uint64_t i = 0; i < frames; ++i) briefing::update_briefing(*state, kFrameTime, nullptr);
+      app.screen = BriefingView{std::move(state)};
+      break;
+    }
     default: break;
   }
 }
