@@ -1,8 +1,8 @@
 // The relay's network side on Asio and Beast: listener, sniffing, HTTP answers, WebSocket clients.
 //
-// Every connection runs as coroutines on its own strand of a two-thread io_context. The room state
-// sits behind one std::mutex that is only ever held for in-memory work (rooms.cpp), never across
-// a co_await, so no client can stall another. Each WebSocket client has a writer coroutine fed by
+// Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
+// has a thread of its own. The room state sits behind one std::mutex that is only ever held for
+// in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each WebSocket client has a writer coroutine fed by
 // its Outbox, whose length is capped: a client that stops reading is closed, which its room sees
 // as a Leave, instead of holding the relay's memory hostage.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
@@ -468,6 +468,9 @@ awaitable<void> turn_ticker(std::shared_ptr<Shared> shared, std::chrono::millise
 
 struct Server::Impl {
   asio::io_context ioc{2};
+  // The turn clock has a thread of its own, so that a burst of client traffic queued on the
+  // connection threads never delays a turn.
+  asio::io_context ticker_ioc{1};
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -475,6 +478,7 @@ struct Server::Impl {
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Server::~Server() {
+  impl_->ticker_ioc.stop();
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
 }
@@ -494,10 +498,10 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener = std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options);
-  asio::co_spawn(asio::make_strand(impl->ioc), turn_ticker(shared, options.turn_period),
-                 asio::detached);
+  asio::co_spawn(impl->ticker_ioc, turn_ticker(shared, options.turn_period), asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
   for (int i = 0; i < 2; ++i) impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
+  impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
   return std::make_unique<Server>(std::move(impl));
 }
 

@@ -249,7 +249,10 @@ struct Frame {
     std::pair<std::uint8_t, std::uint64_t> result{kStay, 0};
     if (choice) {
       const float q = b - 144 * s;
-      ui::draw_wrapped_text(ui, x + 20 * s, q, 480 * s, 16 * s, col::kOrange, choice->question);
+      // A question that wraps grows upwards: the cards below it keep their place.
+      const float question_h = ui::wrapped_text_height(ui, 480 * s, 16 * s, choice->question);
+      ui::draw_wrapped_text(ui, x + 20 * s, std::min(q, q + 24 * s - question_h), 480 * s, 16 * s,
+                            col::kOrange, choice->question);
       const auto n = static_cast<float>(choice->count);
       const float cw = (480 * s - 12 * s * (n - 1)) / n;
       std::string_view described = "Point at an option to see what it means.";

@@ -26,13 +26,19 @@ void save_panel(Session& session, PlayUi& play_ui, InputState& input, UiBatch& u
   ui::draw_panel(ui, xs, y0, 330.0f * s, 244.0f * s);
   ui::draw_text_centered(ui, xs + 165.0f * s, y0 + 18.0f * s, 20.0f * s, palette::kAccent,
                          "Save to slot", kFontTitle);
+  if (play_ui.save_labels.size() != record::kSaveSlots) {
+    play_ui.save_labels.clear();
+    for (std::size_t i = 0; i < record::kSaveSlots; ++i)
+      play_ui.save_labels.push_back(save_slot_label(i, play_ui.files.root));
+  }
   for (std::size_t i = 0; i < record::kSaveSlots; ++i) {
     const Rect r{xs + 16.0f * s, y0 + 56.0f * s + 58.0f * s * static_cast<float>(i), 298.0f * s,
                  48.0f * s};
-    if (!text_button(ui, input, r, save_slot_label(i, play_ui.files.root), true, false, s)) continue;
+    if (!text_button(ui, input, r, play_ui.save_labels[i], true, false, s)) continue;
     GameRecord saved = *session.recording;
     saved.ticks = session.world.tick;
     play_ui.save_open = false;
+    play_ui.save_labels.clear();
     // Only a slot that was really written may say so: a full disk or a read-only folder must
     // not leave the player believing the game is safe.
     if (record::store_save(saved, i, play_ui.files.root)) {
@@ -141,6 +147,7 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBa
   }
   if (text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
     play_ui.save_open = !play_ui.save_open;
+    play_ui.save_labels.clear();
   }
   if (text_button(ui, input, row(3), "Restart", !replay, false, s)) result = PlayAction::PlayAgain;
   if (text_button(ui, input, row(4), "Surrender", !replay, false, s)) {

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/hud/tooltip.h"
@@ -83,6 +85,8 @@ struct PlayUi {
   bool controls_open = false;
   bool minimap_drag = false;
   bool save_open = false;
+  // The slots' labels, read once each time the save panel opens: a save can be large.
+  std::vector<std::string> save_labels;
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
   PlayFiles files;
 };
