@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -59,9 +60,10 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   app.draw_cursor = request.scene.starts_with("cursor");
   std::unique_ptr<gfx::Display> display;
   {
-    const std::vector<Mesh> meshes = meshgen::mesh_list(*app.defs);
+    // The mesh list is made on other threads while the device starts and compiles its shaders.
+    auto meshes = std::async(std::launch::async, [&app] { return meshgen::mesh_list(*app.defs); });
     const auto tints = bust_icon_tints(app.defs->units.size());
-    auto started = gfx::Display::offscreen(width, height, meshes, tints);
+    auto started = gfx::Display::offscreen(width, height, [&meshes] { return meshes.get(); }, tints);
     if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
       return ShotFailure{failure->step, failure->detail};
     }
@@ -77,11 +79,17 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   shot_scene::set_up(app, request.scene, static_cast<float>(ticks) / kTicksPerSecond, w, h);
   shot_scene::after_set_up(app, request.scene, ticks, w, h);
 
-  // Only the last frame stays in the picture; the earlier ones let the screen settle.
+  // The earlier frames let the screen settle; only the last one is drawn. The renderer keeps no
+  // picture from frame to frame, so the settling frames drop their triangles and leave queued
+  // glyphs, portrait tiles and film frames for the one that is drawn.
   const int frames = app.draw_cursor ? 24 : 12;
   for (int i = 0; i < frames; ++i) {
     SceneFrame scene = update_frame(app, kFrameTime, w, h);
     shot_scene::overlay(app, request.scene, w, h);
+    if (i + 1 < frames) {
+      app.ui.vertices.clear();
+      continue;
+    }
     strip(scene);
     display->render(scene, app.ui);
   }

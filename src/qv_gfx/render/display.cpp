@@ -95,8 +95,8 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::for_window(
 }
 
 std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
-    std::uint32_t width, std::uint32_t height, std::span<const Mesh> meshes,
-    std::span<const TintedIcon> tints) {
+    std::uint32_t width, std::uint32_t height,
+    const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints) {
   std::string error;
   std::optional<gpu::Gpu> started = gpu::start_headless(&error);
   if (!started) return DisplayFailure{step_of(error), error};
@@ -120,7 +120,13 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
   auto state = std::make_unique<DisplayState>();
   state->gpu = std::move(*started);
   const RendererConfig config = renderer_config(state->gpu, kPictureFormat, width, height);
-  state->renderer = Renderer::create(state->gpu, config, meshes, tints, &error);
+  std::vector<Mesh> mesh_list;
+  const auto take_meshes = [&]() -> std::span<const Mesh> {
+    mesh_list = meshes();
+    return mesh_list;
+  };
+  state->renderer =
+      Renderer::create(state->gpu, config, take_meshes, tints, &error, IconTiming::AtCreation);
   if (!state->renderer) return DisplayFailure{"renderer", error};
   state->report = report_for(state->gpu, kPictureFormat, config.hdr_format);
 

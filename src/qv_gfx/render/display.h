@@ -49,10 +49,11 @@ class Display {
       gpu::X11Window window, std::uint32_t width, std::uint32_t height,
       const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints);
   // A headless device drawing width x height pictures; the icon atlas is complete on return.
-  // "size" when the device cannot hold or read back a picture that big.
+  // "size" when the device cannot hold or read back a picture that big. `meshes` is asked for
+  // once the pipelines are ready, as for the window.
   static std::variant<std::unique_ptr<Display>, DisplayFailure> offscreen(
-      std::uint32_t width, std::uint32_t height, std::span<const Mesh> meshes,
-      std::span<const TintedIcon> tints);
+      std::uint32_t width, std::uint32_t height,
+      const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints);
 
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
