@@ -16,7 +16,6 @@
 
 #include <fmt/core.h>
 
-#include "cli.h"
 #include "match_sample.h"
 #include "timings.h"
 #include "qv_game/app/app_state.h"
@@ -24,21 +23,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr float kW = 1600.0f, kH = 900.0f;
-constexpr float kDt = 1.0f / 60.0f;
-constexpr double kBudgetMs = 16.0;
+using qv::bench::kBudgetMs;
+using qv::bench::kDt;
+using qv::bench::kH;
+using qv::bench::kW;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t frame_count = 600;
-  std::uint64_t ticks = 24000;
-  const qv::cli::NumberFlag flags[] = {{"--frames", 1'000'000, &frame_count},
-                                       {"--ticks", 1'000'000, &ticks}};
-  if (!qv::cli::parse_flags(argc, argv, flags) || frame_count == 0) {
-    fmt::print(stderr, "usage: update_frame [--frames N] [--ticks T]\n");
-    return 2;
-  }
+  const auto run = qv::bench::parse_frame_run(argc, argv, "update_frame");
+  if (!run) return 2;
+  const std::uint64_t frame_count = run->frames, ticks = run->ticks;
 
   qv::app::AppState app = qv::app::initial_state();
   app.screen = qv::app::PlayScreen{qv::menu::default_skirmish_setup(), qv::play::PlayUi{},
