@@ -181,14 +181,17 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBa
 
 void draw_controls_sheet(UiBatch& ui, float width, float height, float s) {
   const float y0 = 0.46f * height - 350.0f * s;
-  ui::draw_panel(ui, width / 2.0f - 310.0f * s, y0, 620.0f * s, 700.0f * s);
+  ui::draw_panel(ui, width / 2.0f - 380.0f * s, y0, 760.0f * s, 700.0f * s);
   ui::draw_text_centered(ui, width / 2.0f, y0 + 14.0f * s, 22.0f * s, palette::kAccent, "CONTROLS",
                          kFontTitle);
-  for (std::size_t k = 0; k < kControls.size(); ++k) {
-    const float y = y0 + 54.0f * s + 32.0f * s * static_cast<float>(k);
-    ui::draw_text(ui, width / 2.0f - 290.0f * s, y, 15.0f * s, palette::kAccent, kControls[k].first);
-    ui::draw_wrapped_text(ui, width / 2.0f - 160.0f * s, y, 450.0f * s, 15.0f * s, palette::kText,
-                          kControls[k].second);
+  // Rows are 32 apart; one whose text wraps takes the room its lines need, so that no row runs
+  // into the next, and the sheet is wide enough for all of them to fit.
+  float y = y0 + 54.0f * s;
+  for (const auto& [name, text] : kControls) {
+    ui::draw_text(ui, width / 2.0f - 360.0f * s, y, 15.0f * s, palette::kAccent, name);
+    const float used = ui::draw_wrapped_text(ui, width / 2.0f - 230.0f * s, y, 590.0f * s,
+                                             15.0f * s, palette::kText, text);
+    y += std::max(32.0f * s, used + 6.0f * s);
   }
   ui::draw_text_centered(ui, width / 2.0f, y0 + 674.0f * s, 13.0f * s, palette::kDim,
                          "Press F1 or Esc to close", 0);
