@@ -211,7 +211,7 @@ void land(World& world, const Projectile& p, std::vector<std::uint32_t>& nearby,
 }  // namespace
 
 void boarding(World& world) {
-  for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
+  for (const std::uint32_t slot : world.boarders) {
     const Entity& e = world.entities[slot];
     if (e.alive && world.def_of(e).category == UnitCategory::Capture) board(world, slot);
   }

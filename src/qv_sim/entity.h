@@ -114,9 +114,11 @@ struct OrbitPlace {
 
 // One ship, platform or drone. A dead slot keeps its last contents and generation until reused.
 //
-// The fields are laid out by how often passes over other entities read them: the first cache line
-// holds what neighbour, target and range searches look at (identity, place, hull, owner, flags),
-// so a search touches one line per entity it considers; orders, queues and timers come after.
+// The fields are laid out by which passes read them, so that a big world's tick touches as few
+// cache lines per entity as it can: the first line holds what searches over other entities look
+// at (identity, place, hull, owner, flags); the second what movement and target upkeep read of
+// the entity itself; the third what every tick's timers, weapons and production queues read; the
+// rest is read now and then.
 struct alignas(64) Entity {
   // --- read by searches over other entities -------------------------------------------------
   EntityId id;
@@ -135,28 +137,30 @@ struct alignas(64) Entity {
   bool auto_order = false;  // the current order came from the automatic support rules
   std::uint8_t load_kind = 0;  // 0 ore, 1 gas
   std::uint8_t stance = 0;  // presentation only
-  // --- read mostly by the entity's own upkeep ------------------------------------------------
+  // --- read by movement and target upkeep -----------------------------------------------------
   Vec2 vel;  // metres per tick
-  std::uint64_t last_hit = 0;
+  Order order;
   std::optional<EntityId> target;  // what its weapons fire at; cleared when the order changes
   std::uint32_t stun = 0;
+  // --- read every tick by timers, weapons and production --------------------------------------
+  std::vector<std::uint32_t> cooldowns;  // per weapon of the definition, ticks until it may fire
+  std::vector<std::uint16_t> production; // definition ids waiting, head first; at most 10
   std::uint32_t ability_cooldown = 0;
   std::uint32_t overcharge = 0;
-  std::uint32_t boarding = 0;
-  std::uint16_t kills = 0;  // saturates at 65535
-  std::optional<OrbitPlace> orbit;
-  Order order;
-  Fixed load;  // what a harvester carries
-  std::uint64_t next_drone = 0;
-  std::optional<ResearchRun> research;
   std::uint32_t production_timer = 0;
+  std::uint16_t kills = 0;  // saturates at 65535; every volley's damage reads it
+  // --- read now and then ----------------------------------------------------------------------
+  std::optional<ResearchRun> research;
+  std::uint32_t boarding = 0;
+  std::optional<OrbitPlace> orbit;
   std::optional<EntityId> parent;  // a drone's carrier; drones take no commands
   std::uint32_t salvage = 0;
+  std::uint64_t last_hit = 0;
+  Fixed load;  // what a harvester carries
+  std::uint64_t next_drone = 0;
   std::optional<RallyPoint> rally;
   std::vector<Order> order_queue;        // orders after the current one, oldest first
   std::vector<std::uint16_t> route;      // systems still to pass; emptied when the order changes
-  std::vector<std::uint32_t> cooldowns;  // per weapon of the definition, ticks until it may fire
-  std::vector<std::uint16_t> production; // definition ids waiting, head first; at most 10
 
   bool complete() const { return progress >= Fixed::one(); }
   // Makes the first queued order current (Idle when none), dropping auto_order, target and route.

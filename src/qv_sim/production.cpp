@@ -161,8 +161,11 @@ bool armed_threats(const World& w, const Entity& caster, const StandingIndex& in
 
 }  // namespace
 
+// Only workshops queue units or research. A unit made here has an empty queue and no research, so
+// the slots listed at the start are the ones that can take part.
 void run_queues(World& world) {
-  for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
+  const std::vector<std::uint32_t> workshops = world.workshops;
+  for (const std::uint32_t slot : workshops) {
     const Entity& e = world.entities[slot];
     if (!e.alive || e.production.empty() || !e.complete() || !in_supply(world, e)) continue;
     advance_queue(world, slot);
@@ -170,7 +173,9 @@ void run_queues(World& world) {
 }
 
 void run_research(World& world) {
-  for (Entity& e : world.entities) {
+  const std::vector<std::uint32_t> workshops = world.workshops;
+  for (const std::uint32_t slot : workshops) {
+    Entity& e = world.entities[slot];
     if (!e.alive || !e.research || !in_supply(world, e)) continue;
     advance_research(world, e);
   }

@@ -43,12 +43,6 @@ void Entity::replace_order(Order o) {
   order = std::move(o);
 }
 
-const Entity* World::entity(EntityId id) const {
-  if (id.index >= entities.size()) return nullptr;
-  const Entity& e = entities[id.index];
-  return e.alive && e.id.generation == id.generation ? &e : nullptr;
-}
-
 Entity* World::entity_mut(EntityId id) {
   return const_cast<Entity*>(std::as_const(*this).entity(id));
 }
@@ -88,6 +82,7 @@ EntityId World::spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t syste
   e.production.clear();
   slot = std::move(e);
   note_depot(index);
+  note_role(index);
   return slot.id;
 }
 
@@ -96,14 +91,26 @@ void World::enter_system(std::uint32_t slot, std::uint16_t system) {
   note_depot(slot);
 }
 
+namespace {
+// Inserts `slot` into an ascending list unless it is there already.
+void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t slot) {
+  const auto at = std::lower_bound(list.begin(), list.end(), slot);
+  if (at == list.end() || *at != slot) list.insert(at, slot);
+}
+}  // namespace
+
 void World::note_depot(std::uint32_t slot) {
   const Entity& e = entities[slot];
   const std::uint8_t c = def_of(e).category;
   if (c != UnitCategory::Hub && c != UnitCategory::Refinery) return;
   if (depot_rosters.size() <= e.system) depot_rosters.resize(std::size_t{e.system} + 1);
-  std::vector<std::uint32_t>& roster = depot_rosters[e.system];
-  const auto at = std::lower_bound(roster.begin(), roster.end(), slot);
-  if (at == roster.end() || *at != slot) roster.insert(at, slot);
+  insert_sorted(depot_rosters[e.system], slot);
+}
+
+void World::note_role(std::uint32_t slot) {
+  const UnitDef& d = def_of(entities[slot]);
+  if (!d.buildable.empty() || d.category == UnitCategory::TechLab) insert_sorted(workshops, slot);
+  if (d.category == UnitCategory::Capture) insert_sorted(boarders, slot);
 }
 
 void World::clear_entities() {

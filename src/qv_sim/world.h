@@ -244,6 +244,13 @@ struct World {
   // that search off the whole slot list. Kept by `spawn` and `enter_system`, the only places where
   // a slot's definition or system changes; derived state only.
   std::vector<std::vector<std::uint32_t>> depot_rosters;
+  // The slots that hold or held a unit with a production queue or a tech lab (`workshops`), and
+  // a capture ship (`boarders`), ascending (supersets: entries are re-checked when read). The
+  // queue, research and boarding passes run every tick but concern a few slots; these keep them
+  // off the whole slot list. Kept by `spawn`, the only place where a slot's definition changes;
+  // derived state only.
+  std::vector<std::uint32_t> workshops;
+  std::vector<std::uint32_t> boarders;
 
   // --- construction -----------------------------------------------------------------------
   // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
@@ -266,7 +273,11 @@ struct World {
   std::optional<HqPosition> hq_position(std::uint8_t player) const;
 
   // --- slots --------------------------------------------------------------------------------
-  const Entity* entity(EntityId id) const;
+  const Entity* entity(EntityId id) const {
+    if (id.index >= entities.size()) return nullptr;
+    const Entity& e = entities[id.index];
+    return e.alive && e.id.generation == id.generation ? &e : nullptr;
+  }
   Entity* entity_mut(EntityId id);
   EntityId spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t system, Fixed x, Fixed y);
   // Puts the entity in `slot` into another system; every change of system goes through here.
@@ -333,6 +344,8 @@ struct World {
  private:
   // Adds the slot to its system's depot roster when it holds a hub or a refinery.
   void note_depot(std::uint32_t slot);
+  // Adds the slot to `workshops` or `boarders` when its unit belongs there.
+  void note_role(std::uint32_t slot);
 };
 
 }  // namespace qv
