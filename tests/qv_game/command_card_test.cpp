@@ -4,11 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "hud_fixtures.h"
-#include "play_fixtures.h"
+#include "card_fixtures.h"
 #include "qv_data/campaign/campaign.h"
-#include "qv_game/hud/command_card.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_sim/tech.h"
 
 namespace qv {
@@ -20,50 +17,14 @@ constexpr std::uint8_t kLocal = 0, kEnemy = 1;
 
 std::string campaign_title(std::size_t index) { return campaign::default_campaign().at(index).title; }
 
-class CommandCardTest : public testing::Test {
+class CommandCardTest : public test::CardTest {
  protected:
-  void SetUp() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
-    Player& me = s.world.players[kLocal];
-    me.ore = me.gas = me.crew = Fixed::from_int(5000);
-    me.command_cap = 200;
-    me.command_used = 0;
-  }
-  void TearDown() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
-  }
-
   EntityId add(std::uint8_t category, std::uint8_t owner = kLocal, std::uint8_t faction = 0) {
     return s.world.spawn(test::def_of(category, faction), owner, 0, {}, {});
   }
   void select(std::vector<EntityId> ids) { s.selection = std::move(ids); }
-
-  std::optional<hud::Tooltip> draw(play::InputState in) {
-    input = std::move(in);
-    ui.vertices.clear();
-    s.pending.clear();
-    hud::draw_command_card(s, input, ui, layout);
-    return hud::take_tooltip();
-  }
-  play::Rect slot(std::size_t i) const { return hud::card_slot(layout, i); }
-  std::optional<hud::Tooltip> hover(std::size_t i) {
-    const play::Rect r = slot(i);
-    return draw(test::mouse_at(r.x + r.w / 2, r.y + r.h / 2));
-  }
   std::optional<hud::Tooltip> click(std::size_t i, bool shift = false) {
-    const play::Rect r = slot(i);
-    play::InputState in = test::mouse_at(r.x + r.w / 2, r.y + r.h / 2, true);
-    in.shift = shift;
-    return draw(std::move(in));
-  }
-  std::optional<hud::Tooltip> key(Key k, bool ctrl = false) {
-    play::InputState in = test::mouse_at(5, 5);
-    in.keys_pressed.push_back(play::code(k));
-    in.ctrl = ctrl;
-    if (ctrl) in.keys_down.insert(play::code(Key::ControlLeft));
-    return draw(std::move(in));
+    return hover(i, true, shift);
   }
   bool label_in_slot(std::size_t i, std::string_view label, const Rgba& colour = palette::kText) {
     const play::Rect r = slot(i);
@@ -82,11 +43,6 @@ class CommandCardTest : public testing::Test {
     s.defs = copy;
     return ref;
   }
-
-  Session s = test::play_session();
-  UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
 };
 
 TEST_F(CommandCardTest, SlotGeometryAndLetters) {

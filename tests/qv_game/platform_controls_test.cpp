@@ -6,10 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "hud_fixtures.h"
-#include "play_fixtures.h"
-#include "qv_game/hud/command_card.h"
-#include "qv_game/hud/tooltip.h"
+#include "card_fixtures.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_sim/tech.h"
 
@@ -20,20 +17,8 @@ using play::Key;
 
 constexpr std::uint8_t kLocal = 0;
 
-class PlatformControlsTest : public testing::Test {
+class PlatformControlsTest : public test::CardTest {
  protected:
-  void SetUp() override {
-    hud::reset_tooltip_slot();
-    rich();
-  }
-  void TearDown() override { hud::reset_tooltip_slot(); }
-  void rich() {
-    Player& me = s.world.players[kLocal];
-    me.ore = me.gas = me.crew = Fixed::from_int(5000);
-    me.command_cap = 200;
-    me.command_used = 0;
-  }
-
   EntityId add(UnitCategory category) {
     const EntityId id =
         s.world.spawn(test::def_of(static_cast<std::uint8_t>(category)), kLocal, 0, {}, {});
@@ -42,25 +27,6 @@ class PlatformControlsTest : public testing::Test {
   }
   Entity& at(EntityId id) { return *s.world.entity_mut(id); }
 
-  std::optional<hud::Tooltip> draw(play::InputState in) {
-    input = std::move(in);
-    ui.vertices.clear();
-    s.pending.clear();
-    hud::draw_command_card(s, input, ui, layout);
-    return hud::take_tooltip();
-  }
-  play::Rect slot(std::size_t i) const { return hud::card_slot(layout, i); }
-  std::optional<hud::Tooltip> hover(std::size_t i, bool click = false, bool shift = false) {
-    const play::Rect r = slot(i);
-    play::InputState in = test::mouse_at(r.x + r.w / 2, r.y + r.h / 2, click);
-    in.shift = shift;
-    return draw(std::move(in));
-  }
-  std::optional<hud::Tooltip> key(Key k) {
-    play::InputState in = test::mouse_at(5, 5);
-    in.keys_pressed.push_back(play::code(k));
-    return draw(std::move(in));
-  }
   bool in_slot(std::size_t i, const Rgba& colour) const {
     const play::Rect r = slot(i);
     return test::colour_in(ui, colour, r.x, r.y, r.right(), r.bottom());
@@ -69,11 +35,6 @@ class PlatformControlsTest : public testing::Test {
     return static_cast<std::size_t>(std::count_if(s.pending.begin(), s.pending.end(),
                                                   [&](const Command& c) { return c.kind == kind; }));
   }
-
-  Session s = test::play_session();
-  UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
 };
 
 TEST_F(PlatformControlsTest, UnderConstructionOnlyCancelsWithThreeQuartersBack) {
