@@ -182,17 +182,15 @@ Angle16 atan2(Fixed x, Fixed y) {
       acc = 0xC0000000u;
     }
   }
+  // Each step rotates toward the x axis, clockwise while Y > 0. The direction is applied as a sign
+  // mask instead of a branch: the branch follows the data and mispredicts about half the time.
   for (int i = 0; i < 24; ++i) {
+    const std::int64_t flip = -static_cast<std::int64_t>(Y <= 0);  // 0 or all ones
+    const auto flip32 = static_cast<std::uint32_t>(flip);
     const std::int64_t old_x = X;
-    if (Y > 0) {
-      X += Y >> i;
-      Y -= old_x >> i;
-      acc += kAtanSteps[i];
-    } else {
-      X -= Y >> i;
-      Y += old_x >> i;
-      acc -= kAtanSteps[i];
-    }
+    X += ((Y >> i) ^ flip) - flip;
+    Y -= ((old_x >> i) ^ flip) - flip;
+    acc += (kAtanSteps[i] ^ flip32) - flip32;
   }
   return static_cast<Angle16>((acc + 0x8000u) >> 16);
 }
