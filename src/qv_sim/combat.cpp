@@ -61,41 +61,43 @@ void board(World& world, std::uint32_t slot) {
       kCaptureEffectRadius});
 }
 
-// The distance a shot from `shooter_slot` at `target` counts, or none when it cannot be fired:
-// the true length within a system, a fixed 1000 m across a lane at an enemy gate.
+// The distance a shot from `shooter_slot` at the target in `target_slot` counts, or none when it
+// cannot be fired: the true length within a system, a fixed 1000 m across a lane at an enemy gate.
 std::optional<Fixed> shot_distance(const World& world, std::uint32_t shooter_slot,
-                                   const Entity& target, bool& cross_lane) {
+                                   std::uint32_t target_slot, const Presence& target,
+                                   bool& cross_lane) {
   const Entity& shooter = world.entities[shooter_slot];
   cross_lane = false;
   if (target.jump_timer != 0) return std::nullopt;
   if (target.system == shooter.system) return (target.pos - shooter.pos).length();
-  if (!world.gate_across_lane(shooter_slot, target)) return std::nullopt;
+  if (!world.gate_across_lane(shooter_slot, world.entities[target_slot])) return std::nullopt;
   cross_lane = true;
   return Fixed::from_int(kCrossLaneMetres);
 }
 
-void fire_unit(World& world, std::uint32_t slot) {
+void fire_unit(World& world, const Presences& view, std::uint32_t slot) {
   Entity& e = world.entities[slot];
   const UnitDef& def = world.def_of(e);
   for (std::uint32_t& c : e.cooldowns) {
     if (c > 0) --c;
   }
   if (e.stun > 0 || e.cloaked || !e.target) return;
-  const Entity* target = world.entity(*e.target);
-  if (!target) {
+  const EntityId target_id = *e.target;
+  if (target_id.index >= view.size() || !view[target_id.index].is(target_id)) {
     e.target.reset();
     return;
   }
+  const Presence& target = view[target_id.index];
   bool cross_lane = false;
-  const std::optional<Fixed> distance = shot_distance(world, slot, *target, cross_lane);
+  const std::optional<Fixed> distance =
+      shot_distance(world, slot, target_id.index, target, cross_lane);
   if (!distance) return;
 
   const Fixed damage_factor = tech::damage_multiplier(world, slot);
   const Fixed supply_factor = tech::supply_use_multiplier(world, slot);
   const unsigned halve = e.overcharge > 0 ? 1 : 0;
-  const EntityId target_id = target->id;
-  const std::uint16_t target_system = target->system;
-  const Vec2 target_pos = target->pos;
+  const std::uint16_t target_system = target.system;
+  const Vec2 target_pos = target.pos;
   Vec2 aim = target_pos;
   if (cross_lane) {
     // The far system has its own frame: draw the shot toward the gate, 1000 m long.
@@ -217,14 +219,20 @@ void boarding(World& world) {
   }
 }
 
-void fire(World& world) {
+void fire(World& world, const Presences& view) {
   for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
     const Entity& e = world.entities[slot];
     if (!e.alive || e.jump_timer != 0) continue;
     const UnitDef& def = world.def_of(e);
     if (def.weapons.empty() || (def.is_platform() && !e.complete())) continue;
-    fire_unit(world, slot);
+    fire_unit(world, view, slot);
   }
+}
+
+void fire(World& world) {
+  Presences view;
+  gather_presences(world, view);
+  fire(world, view);
 }
 
 void impacts(World& world) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "qv_sim/presence.h"
 #include "qv_sim/world.h"
 
 namespace qv::combat {
@@ -12,7 +13,8 @@ void boarding(World& world);
 // End of the order upkeep of the entity in `slot`: the Attack order's target, then, for armed
 // units, keeping or choosing the combat target.
 void upkeep_target(World& world, std::uint32_t slot);
-// Armed units fire at their combat targets.
+// Armed units fire at their combat targets. `view` holds every slot as it stands.
+void fire(World& world, const Presences& view);
 void fire(World& world);
 // Projectiles due this tick hit their targets and splash.
 void impacts(World& world);

@@ -96,8 +96,12 @@ std::optional<Destination> order_destination(const World& w, const Entity& e) {
   return std::nullopt;  // Idle, Hold, Construct, and an Attack without a live target
 }
 
-std::optional<Destination> destination(const World& w, const Entity& e, const UnitDef& d) {
-  const Entity* target = e.target ? w.entity(*e.target) : nullptr;
+std::optional<Destination> destination(const World& w, const Presences& near, const Entity& e,
+                                       const UnitDef& d) {
+  const Presence* target = nullptr;
+  if (e.target && e.target->index < near.size() && near[e.target->index].is(*e.target)) {
+    target = &near[e.target->index];
+  }
   const OrderKind kind = order_kind(e.order);
   const auto* move = std::get_if<order::Move>(&e.order);
   const bool hunting = kind == OrderKind::Idle || kind == OrderKind::Attack ||
@@ -146,30 +150,34 @@ bool lane_guarded(const World& w, std::uint8_t owner, std::uint16_t system, Vec2
   return false;
 }
 
-void jump(World& w, Entity& e, std::uint16_t to, Vec2 far_mouth) {
+void jump(World& w, Presences& near, Entity& e, std::uint16_t to, Vec2 far_mouth) {
   const std::uint16_t from = e.system;
   const auto a = static_cast<Angle16>(w.rng.next_u32() >> 16);
   w.enter_system(e.id.index, to);
   e.pos = far_mouth + fixed::polar(a, kArrivalOffset);
   e.vel = Vec2::zero();
   e.jump_timer = kJumpTicks;
+  Presence& p = near[e.id.index];
+  p.pos = e.pos;
+  p.system = e.system;
+  p.jump_timer = e.jump_timer;
   e.target.reset();
   w.events.emplace_back(event::WormholeJump{e.owner, from, to});
 }
 
-void move_one(World& w, std::uint32_t slot) {
+void move_one(World& w, Presences& near, std::uint32_t slot) {
   Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
   const Fixed top = d.speed * tech::speed_multiplier(w, slot);
   Wish wish{Vec2::zero(), top};
 
-  if (const auto dest = destination(w, e, d)) {
+  if (const auto dest = destination(w, near, e, d)) {
     const Steering s = steering(w, e, *dest);
     const Vec2 to = s.point - e.pos;
     const Fixed dist = to.length();
     if (s.through_lane && dist < kJumpReach &&
         !lane_guarded(w, e.owner, s.next_system, s.far_mouth)) {
-      jump(w, e, s.next_system, s.far_mouth);
+      jump(w, near, e, s.next_system, s.far_mouth);
       return;
     }
     if (dist > s.radius) {
@@ -190,23 +198,29 @@ void move_one(World& w, std::uint32_t slot) {
     }
   }
 
-  steer(w, slot, wish, top);
+  steer(w, near, slot, wish, top);
 }
 
 }  // namespace
 
-void run(World& w) {
+void run(World& w, Presences& near) {
+  gather_presences(w, near);
   for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
     Entity& e = w.entities[slot];
     if (!e.alive || !is_mover(w.def_of(e))) continue;
     if (e.jump_timer > 0) {
-      --e.jump_timer;
+      near[slot].jump_timer = --e.jump_timer;
       continue;
     }
     if (e.stun > 0) continue;
     if (e.system >= w.map.systems.size() || e.system >= w.grids.size()) continue;
-    move_one(w, slot);
+    move_one(w, near, slot);
   }
+}
+
+void run(World& w) {
+  Presences near;
+  run(w, near);
 }
 
 }  // namespace qv::movement

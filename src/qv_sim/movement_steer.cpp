@@ -29,7 +29,7 @@ Vec2 away_from(Vec2 own, Vec2 other, std::uint32_t slot) {
 }
 
 // The sum of every push away from neighbours, bodies and the star; (0, 0) when nothing is near.
-Vec2 separation(const World& w, std::uint32_t slot) {
+Vec2 separation(const World& w, const Presences& near, std::uint32_t slot) {
   const Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
   const System& sys = w.map.systems[e.system];
@@ -39,9 +39,9 @@ Vec2 separation(const World& w, std::uint32_t slot) {
   // they lie instead of being merged into slot order.
   w.grids[e.system].visit(e.pos.x, e.pos.y, d.radius * 3, [&](std::uint32_t other) {
     if (other == slot) return;
-    const Entity& o = w.entities[other];
+    const Presence& o = near[other];
     if (!o.alive) return;
-    const UnitDef& od = w.def_of(o);
+    const UnitDef& od = w.defs->unit(o.def);
     if (distance_squared(e.pos, o.pos) >= squared(d.radius + od.radius)) return;
     const Vec2 u = away_from(e.pos, o.pos, slot);
     // Platforms do not give way, so ships leave them faster than they leave each other.
@@ -74,8 +74,8 @@ void turn(Entity& e, const UnitDef& d) {
 
 }  // namespace
 
-void steer(World& w, std::uint32_t slot, Wish wish, Fixed top_speed) {
-  const Vec2 push = separation(w, slot);
+void steer(World& w, Presences& near, std::uint32_t slot, Wish wish, Fixed top_speed) {
+  const Vec2 push = separation(w, near, slot);
   Entity& e = w.entities[slot];
   const UnitDef& d = w.def_of(e);
 
@@ -89,6 +89,7 @@ void steer(World& w, std::uint32_t slot, Wish wish, Fixed top_speed) {
 
   const Fixed edge = w.map.systems[e.system].radius;
   if (e.pos.length_squared() > squared(edge)) e.pos = e.pos.normalized() * edge;
+  near[slot].pos = e.pos;
 }
 
 }  // namespace qv::movement

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qv_math/fixed.h"
+#include "qv_sim/presence.h"
 #include "qv_sim/world.h"
 
 namespace qv::movement {
@@ -17,7 +18,7 @@ struct Wish {
 };
 
 // Moves the mover in `slot` one tick: separation, velocity within its acceleration and top
-// speed, facing and the system edge.
-void steer(World& world, std::uint32_t slot, Wish wish, Fixed top_speed);
+// speed, facing and the system edge. Its entry of `near`, which holds every slot, follows it.
+void steer(World& world, Presences& near, std::uint32_t slot, Wish wish, Fixed top_speed);
 
 }  // namespace qv::movement

@@ -165,8 +165,10 @@ void World::tick_once(const std::vector<Command>& commands) {
   powers::run_due_strikes(*this);
   if (tick % 20 == 7) economy::auto_support(*this);
   order_upkeep(*this);
-  movement::run(*this);
-  combat::fire(*this);
+  // Firing reads its targets through the view movement leaves behind: nothing moves in between.
+  static thread_local Presences view;  // kept for its capacity only
+  movement::run(*this, view);
+  combat::fire(*this, view);
   combat::impacts(*this);
   if (tick % 10 == 0) economy::resupply(*this);
   if (tick % 20 == 0) economy::income(*this);

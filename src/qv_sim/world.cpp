@@ -156,7 +156,7 @@ SpatialGrid SpatialGrid::for_radius(Fixed radius) {
   const std::int64_t cells = ((radius * 2) / kGridCell).whole() + 3;
   g.width = static_cast<std::uint64_t>(std::max<std::int64_t>(cells, 1));
   g.origin_x = g.origin_y = -(radius + kGridCell);
-  g.cells.resize(g.width * g.width);
+  g.runs.resize(g.width * g.width);
   return g;
 }
 
@@ -167,14 +167,31 @@ std::size_t SpatialGrid::cell_of(Fixed x, Fixed y) const {
 }
 
 void SpatialGrid::clear() {
-  for (const std::uint32_t c : occupied) cells[c].clear();
+  for (const std::uint32_t c : occupied) runs[c] = {};
   occupied.clear();
+  staged.clear();
+  slots.clear();
 }
 
 void SpatialGrid::file(std::uint32_t slot, Fixed x, Fixed y) {
   const std::size_t c = cell_of(x, y);
-  if (cells[c].empty()) occupied.push_back(static_cast<std::uint32_t>(c));
-  cells[c].push_back(slot);
+  if (runs[c].count++ == 0) occupied.push_back(static_cast<std::uint32_t>(c));
+  staged.push_back(static_cast<std::uint64_t>(c) << 32 | slot);
+}
+
+void SpatialGrid::seal() {
+  // Runs follow each other in the order their cells were first filed into; each run's `first`
+  // is used as its end while filling backwards and ends up at its start.
+  std::uint32_t end = 0;
+  for (const std::uint32_t c : occupied) {
+    end += runs[c].count;
+    runs[c].first = end;
+  }
+  slots.resize(end);
+  for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+    const auto c = static_cast<std::size_t>(*it >> 32);
+    slots[--runs[c].first] = static_cast<std::uint32_t>(*it);
+  }
 }
 
 SpatialGrid::CellRange SpatialGrid::cell_range(Fixed x, Fixed y, Fixed r) const {
@@ -195,9 +212,9 @@ void SpatialGrid::query(Fixed x, Fixed y, Fixed r, std::vector<std::uint32_t>& o
   const CellRange c = cell_range(x, y, r);
   for (std::uint64_t row = c.r0; row <= c.r1; ++row) {
     for (std::uint64_t col = c.c0; col <= c.c1; ++col) {
-      const auto& cell = cells[row * width + col];
-      if (cell.empty()) continue;
-      out.insert(out.end(), cell.begin(), cell.end());
+      const auto run = cell(row * width + col);
+      if (run.empty()) continue;
+      out.insert(out.end(), run.begin(), run.end());
       runs.push_back(out.size());
     }
   }
@@ -241,8 +258,9 @@ void World::rebuild_grids() {
   for (const Entity& e : entities) {
     if (!e.alive || e.jump_timer != 0 || e.system >= grids.size()) continue;
     SpatialGrid& g = grids[e.system];
-    if (!g.cells.empty()) g.file(e.id.index, e.pos.x, e.pos.y);
+    if (!g.runs.empty()) g.file(e.id.index, e.pos.x, e.pos.y);
   }
+  for (SpatialGrid& g : grids) g.seal();
 }
 
 }  // namespace qv

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "qv_math/fixed.h"
@@ -147,11 +148,21 @@ struct Projectile {
 };
 
 // Square cells of slot indices over one system, rebuilt every tick; narrows range searches.
-// Every cell holds its slots in ascending order (the rebuild files them in slot order).
+//
+// Filing stages (cell, slot) pairs; `seal` then lays every cell's slots side by side in one array,
+// so a search reads a few short runs instead of chasing one allocation per cell. Slots must be
+// filed in ascending order, which every cell keeps.
 struct SpatialGrid {
-  std::vector<std::vector<std::uint32_t>> cells;  // cell (c, r) at r * width + c
-  std::vector<std::uint32_t> occupied;            // cells filed into since the last clear
-  Fixed origin_x, origin_y;                       // corner of cell 0
+  // Where a cell's slots lie in `slots`; zero count for a cell nothing was filed into.
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  std::vector<Run> runs;               // cell (c, r) at r * width + c
+  std::vector<std::uint32_t> slots;    // every filed slot, cell by cell
+  std::vector<std::uint32_t> occupied; // cells filed into since the last clear, first filing first
+  std::vector<std::uint64_t> staged;   // cell << 32 | slot, every filing since the last clear
+  Fixed origin_x, origin_y;            // corner of cell 0
   Fixed cell_size;
   std::uint64_t width = 0;
 
@@ -161,8 +172,15 @@ struct SpatialGrid {
   std::size_t cell_of(Fixed x, Fixed y) const;
   // Empties every cell; costs the number of cells filed into, not the size of the grid.
   void clear();
-  // Appends a slot to the cell holding (x, y); slots must come in ascending order.
+  // Stages a slot for the cell holding (x, y); slots must come in ascending order.
   void file(std::uint32_t slot, Fixed x, Fixed y);
+  // Lays out every slot filed since the last clear; searches see the grid as of the last seal.
+  void seal();
+  // The slots of one cell, ascending.
+  std::span<const std::uint32_t> cell(std::size_t c) const {
+    const Run r = runs[c];
+    return {slots.data() + r.first, r.count};
+  }
   // Replaces `out` by the slots of every cell overlapping the square of half-side r around (x, y),
   // ascending. The caller tests true distances.
   void query(Fixed x, Fixed y, Fixed r, std::vector<std::uint32_t>& out) const;
@@ -173,7 +191,7 @@ struct SpatialGrid {
     const CellRange c = cell_range(x, y, r);
     for (std::uint64_t row = c.r0; row <= c.r1; ++row) {
       for (std::uint64_t col = c.c0; col <= c.c1; ++col) {
-        for (const std::uint32_t slot : cells[row * width + col]) visit(slot);
+        for (const std::uint32_t slot : cell(row * width + col)) visit(slot);
       }
     }
   }

@@ -118,11 +118,17 @@ TEST(Grid, SizeAndClampedQueries) {
   g.file(2, metres(1500), metres(100));
   g.file(5, metres(0), metres(0));              // the same cell as slot 2
   g.file(7, metres(-90000), metres(-90000));    // clamped into corner cell (0, 0)
+  g.seal();
   std::vector<std::uint32_t> out{99};
   g.query(metres(-90000), metres(-90000), metres(10), out);
   EXPECT_EQ(out, (std::vector<std::uint32_t>{7}));
   g.query(metres(0), metres(0), metres(2500), out);
   EXPECT_EQ(out, (std::vector<std::uint32_t>{2, 5}));
+  // Filing on after a seal: the next seal lays out everything filed since the clear.
+  g.file(9, metres(100), metres(100));
+  g.seal();
+  g.query(metres(0), metres(0), metres(2500), out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{2, 5, 9}));
   g.clear();
   g.query(metres(0), metres(0), metres(30000), out);
   EXPECT_TRUE(out.empty());
@@ -142,6 +148,7 @@ TEST(Grid, QueriesListTheirCellsInSlotOrder) {
     g.file(slot, metres(x), metres(y));
     filed.emplace_back(slot, g.cell_of(metres(x), metres(y)));
   }
+  g.seal();
   const struct {
     std::int64_t x, y, r;
   } squares[] = {{0, 0, 100}, {0, 0, 2500}, {-21000, 15000, 5000}, {3000, -7000, 9000},
@@ -171,8 +178,12 @@ TEST(Grid, TickFilesEveryLiveShipByPosition) {
   const EntityId b = w.spawn(kCorvette, 1, 0, metres(0), metres(0));
   w.tick_once({});
   const SpatialGrid& g = w.grids[0];
-  EXPECT_EQ(g.cells[g.cell_of(metres(-15000), metres(-15000))], (std::vector<std::uint32_t>{a.index}));
-  EXPECT_EQ(g.cells[g.cell_of(metres(0), metres(0))], (std::vector<std::uint32_t>{b.index}));
+  const auto cell_at = [&](std::int64_t x, std::int64_t y) {
+    const auto run = g.cell(g.cell_of(metres(x), metres(y)));
+    return std::vector<std::uint32_t>(run.begin(), run.end());
+  };
+  EXPECT_EQ(cell_at(-15000, -15000), (std::vector<std::uint32_t>{a.index}));
+  EXPECT_EQ(cell_at(0, 0), (std::vector<std::uint32_t>{b.index}));
 }
 
 TEST(Grid, JumpingShipsAreInNoCell) {

@@ -1,0 +1,38 @@
+// Presence: what searches and target checks read of every slot, packed side by side.
+//
+// A unit's neighbours and its combat target lie anywhere among the slots; reading them from the
+// entity records costs a whole cache line of a 384-byte record each, which a big world keeps
+// missing. A phase that reads other units many times fills this view once as it begins and
+// writes back every change it makes to these fields, so each read touches 32 bytes of a dense
+// array instead.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qv_math/fixed.h"
+#include "qv_sim/entity.h"
+
+namespace qv {
+
+struct World;
+
+struct Presence {
+  Vec2 pos;
+  std::uint32_t generation = 0;
+  std::uint16_t def = 0;
+  std::uint16_t system = 0;
+  std::uint16_t jump_timer = 0;
+  bool alive = false;
+
+  // Whether this is the live entity `id` names: World::entity's test.
+  bool is(EntityId id) const { return alive && generation == id.generation; }
+};
+static_assert(sizeof(Presence) == 32);
+
+using Presences = std::vector<Presence>;
+
+// Fills `out` with every slot of the world as it stands.
+void gather_presences(const World& world, Presences& out);
+
+}  // namespace qv
