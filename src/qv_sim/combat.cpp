@@ -221,6 +221,11 @@ void boarding(World& world) {
 
 void fire(World& world, const Presences& view) {
   for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
+    if (slot + kFetchAhead < world.entities.size()) {
+      const Entity& ahead = world.entities[slot + kFetchAhead];
+      fetch_early(view, ahead.target);
+      __builtin_prefetch(ahead.cooldowns.data());
+    }
     const Entity& e = world.entities[slot];
     if (!e.alive || e.jump_timer != 0) continue;
     const UnitDef& def = world.def_of(e);

@@ -206,6 +206,9 @@ void move_one(World& w, Presences& near, std::uint32_t slot) {
 void run(World& w, Presences& near) {
   gather_presences(w, near);
   for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
+    if (slot + kFetchAhead < w.entities.size()) {
+      fetch_early(near, w.entities[slot + kFetchAhead].target);
+    }
     Entity& e = w.entities[slot];
     if (!e.alive || !is_mover(w.def_of(e))) continue;
     if (e.jump_timer > 0) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qv_math/fixed.h"
@@ -34,5 +35,14 @@ using Presences = std::vector<Presence>;
 
 // Fills `out` with every slot of the world as it stands.
 void gather_presences(const World& world, Presences& out);
+
+// How many units ahead a pass asks for what a later unit will read, so that the fetch overlaps
+// the work on the units in between.
+inline constexpr std::uint32_t kFetchAhead = 4;
+
+// Asks for the view entry of `target`, if any, ahead of its use.
+inline void fetch_early(const Presences& view, const std::optional<EntityId>& target) {
+  if (target && target->index < view.size()) __builtin_prefetch(&view[target->index]);
+}
 
 }  // namespace qv

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qv_sim/world.h"
@@ -21,7 +23,7 @@ class StandingIndex {
       if (!e.alive || !covers(e.system)) continue;
       keys_.push_back(key(e.system, w.grids[e.system].cell_of(e.pos.x, e.pos.y), e.id.index));
     }
-    std::sort(keys_.begin(), keys_.end());
+    sort_by_place(keys_);
   }
 
   // Whether entities of `system` are in the index at all; if not, callers scan the slots.
@@ -61,6 +63,22 @@ class StandingIndex {
   }
 
  private:
+  // Sorts keys filed in ascending slot order: a stable radix sort on the system and cell bits
+  // gives what a full sort would, in time linear in the number of entities.
+  static void sort_by_place(std::vector<std::uint64_t>& keys) {
+    static thread_local std::vector<std::uint64_t> spare;
+    spare.resize(keys.size());
+    for (int shift = 32; shift < 64 && !keys.empty(); shift += 8) {
+      std::array<std::uint32_t, 256> start{};
+      for (const std::uint64_t k : keys) ++start[(k >> shift) & 0xFF];
+      if (start[(keys[0] >> shift) & 0xFF] == keys.size()) continue;  // one digit for all
+      std::uint32_t sum = 0;
+      for (std::uint32_t& s : start) sum += std::exchange(s, sum);
+      for (const std::uint64_t k : keys) spare[start[(k >> shift) & 0xFF]++] = k;
+      keys.swap(spare);
+    }
+  }
+
   static std::uint64_t key(std::uint16_t system, std::size_t cell, std::uint32_t slot) {
     return (std::uint64_t{system} << 48) | (static_cast<std::uint64_t>(cell) << 32) | slot;
   }

@@ -11,6 +11,7 @@
 #include "qv_sim/economy.h"
 #include "qv_sim/movement.h"
 #include "qv_sim/powers.h"
+#include "qv_sim/presence.h"
 #include "qv_sim/production.h"
 #include "qv_sim/world.h"
 
@@ -37,7 +38,12 @@ void count_down_timers(World& w) {
 // Each entity's current order, then its combat target. A platform takes part once it is complete;
 // nothing in transit does. Upkeep may spawn (a construction site), so entities are re-read by slot.
 void order_upkeep(World& w) {
+  // Targets lie anywhere among the slots: their records are asked for a few units ahead.
   for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
+    if (slot + kFetchAhead < w.entities.size()) {
+      const std::optional<EntityId>& next = w.entities[slot + kFetchAhead].target;
+      if (next && next->index < w.entities.size()) __builtin_prefetch(&w.entities[next->index]);
+    }
     const Entity& e = w.entities[slot];
     if (!e.alive || e.jump_timer != 0) continue;
     if (w.def_of(e).is_platform() && !e.complete()) continue;
@@ -146,7 +152,6 @@ void skirmish_outcome(World& w) {
 void World::tick_once(const std::vector<Command>& commands) {
   events.clear();
   for (const Command& c : commands) apply(c);
-  refresh_admiral_roster();
   ++tick;
   drop_expired_area_effects(*this);
   if (tick % 10 == 0) {

@@ -132,13 +132,6 @@ void World::appoint_admiral(std::uint32_t slot) {
   admiral_roster.push_back(slot);
 }
 
-void World::refresh_admiral_roster() {
-  admiral_roster.clear();
-  for (const Entity& e : entities) {
-    if (e.alive && e.admiral) admiral_roster.push_back(e.id.index);
-  }
-}
-
 namespace {
 constexpr Fixed kGridCell = Fixed::from_int(2000);
 
@@ -255,8 +248,11 @@ std::optional<std::uint32_t> World::nearest_depot(std::uint8_t owner, std::uint1
 
 void World::rebuild_grids() {
   for (SpatialGrid& g : grids) g.clear();
+  admiral_roster.clear();
   for (const Entity& e : entities) {
-    if (!e.alive || e.jump_timer != 0 || e.system >= grids.size()) continue;
+    if (!e.alive) continue;
+    if (e.admiral) admiral_roster.push_back(e.id.index);
+    if (e.jump_timer != 0 || e.system >= grids.size()) continue;
     SpatialGrid& g = grids[e.system];
     if (!g.runs.empty()) g.file(e.id.index, e.pos.x, e.pos.y);
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qv_math/fnv1a.h"
+#include "qv_sim/standing_index.h"
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
@@ -169,6 +170,44 @@ TEST(Grid, QueriesListTheirCellsInSlotOrder) {
     g.visit(metres(q.x), metres(q.y), metres(q.r), [&](std::uint32_t s) { visited.push_back(s); });
     std::sort(visited.begin(), visited.end());
     EXPECT_EQ(visited, expected);
+  }
+}
+
+// The standing index sees exactly the live entities whose cells overlap a square, however many
+// cells the system has, and skips the dead.
+TEST(Grid, StandingIndexFindsEveryEntityOfTheCoveredCells) {
+  World w = small_world();
+  std::uint64_t seed = 99;
+  std::vector<EntityId> ids;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto x = static_cast<std::int64_t>((seed >> 33) % 40000) - 20000;
+    const auto y = static_cast<std::int64_t>((seed >> 13) % 40000) - 20000;
+    ids.push_back(w.spawn(kCorvette, static_cast<std::uint8_t>(i % 2), 0, metres(x), metres(y)));
+  }
+  for (std::size_t i = 0; i < ids.size(); i += 7) w.entity_mut(ids[i])->alive = false;
+  const StandingIndex index(w);
+  const SpatialGrid& g = w.grids[0];
+  const struct {
+    std::int64_t x, y, r;
+  } squares[] = {{0, 0, 100}, {-15000, 12000, 4000}, {9000, -3000, 7000}, {0, 0, 30000}};
+  for (const auto& q : squares) {
+    const std::size_t lo = g.cell_of(metres(q.x - q.r), metres(q.y - q.r));
+    const std::size_t hi = g.cell_of(metres(q.x + q.r), metres(q.y + q.r));
+    std::vector<std::uint32_t> expected;
+    for (const Entity& e : w.entities) {
+      const std::size_t c = g.cell_of(e.pos.x, e.pos.y);
+      const bool inside = c % g.width >= lo % g.width && c % g.width <= hi % g.width &&
+                          c / g.width >= lo / g.width && c / g.width <= hi / g.width;
+      if (e.alive && inside) expected.push_back(e.id.index);
+    }
+    std::vector<std::uint32_t> seen;
+    index.visit(0, {metres(q.x), metres(q.y)}, metres(q.r), [&](std::uint32_t s) {
+      seen.push_back(s);
+      return true;
+    });
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected) << q.x << " " << q.y << " " << q.r;
   }
 }
 
