@@ -255,7 +255,7 @@ struct World {
   std::optional<std::uint8_t> outcome;  // the winning team, or kOutcomeMissionLost
   // Slots that may carry an admiral (a superset: entries are re-checked when read). Every shot,
   // step and volley asks whether its unit stands in an admiral's aura; without this list that
-  // question would scan every slot. Rebuilt every tick after the commands; derived state only.
+  // question would scan every slot. Rebuilt every tick with the grids; derived state only.
   std::vector<std::uint32_t> admiral_roster;
   // Per system, the slots that hold or held a hub or a refinery there, ascending (a superset:
   // entries are re-checked when read). Harvesters look for the nearest depot every tick; this keeps
@@ -308,8 +308,8 @@ struct World {
   void message(std::uint8_t player, std::string text);
   // Gives the entity in `slot` an admiral; the game sets the flag only through here.
   void appoint_admiral(std::uint32_t slot);
-  void refresh_admiral_roster();
-  // Files every live entity out of transit into its system's grid, as each tick does first.
+  // Files every live entity out of transit into its system's grid, as each tick does first, and
+  // lists the live admirals afresh.
   void rebuild_grids();
   // The owner's nearest complete hub or refinery in `system` (ties: the lowest slot).
   std::optional<std::uint32_t> nearest_depot(std::uint8_t owner, std::uint16_t system, Vec2 from) const;
