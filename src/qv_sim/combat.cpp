@@ -224,7 +224,6 @@ void fire(World& world, const Presences& view) {
     if (slot + kFetchAhead < world.entities.size()) {
       const Entity& ahead = world.entities[slot + kFetchAhead];
       fetch_early(view, ahead.target);
-      __builtin_prefetch(ahead.cooldowns.data());
     }
     const Entity& e = world.entities[slot];
     if (!e.alive || e.jump_timer != 0) continue;

@@ -1,7 +1,11 @@
 // Entity ids, unit orders and the Entity record: one ship, platform or drone slot of a World.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -112,6 +116,39 @@ struct OrbitPlace {
   friend bool operator==(const OrbitPlace&, const OrbitPlace&) = default;
 };
 
+// The most weapons a unit definition carries; every built-in definition stays within it.
+inline constexpr std::size_t kMaxWeapons = 4;
+
+// Per weapon of the definition, ticks until it may fire. Held inside the entity record rather
+// than in an allocation of its own, so the weapons pass reads no memory beyond the record.
+class GunTimers {
+ public:
+  GunTimers() = default;
+  GunTimers(std::initializer_list<std::uint32_t> ticks) {
+    for (const std::uint32_t t : ticks) {
+      if (size_ < kMaxWeapons) ticks_[size_++] = t;
+    }
+  }
+  // One timer per weapon, up to kMaxWeapons.
+  void assign(std::size_t weapons, std::uint32_t ticks) {
+    size_ = static_cast<std::uint8_t>(std::min(weapons, kMaxWeapons));
+    ticks_.fill(0);
+    for (std::size_t i = 0; i < size_; ++i) ticks_[i] = ticks;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t& operator[](std::size_t i) { return ticks_[i]; }
+  std::uint32_t operator[](std::size_t i) const { return ticks_[i]; }
+  std::uint32_t* begin() { return ticks_.data(); }
+  std::uint32_t* end() { return ticks_.data() + size_; }
+  const std::uint32_t* begin() const { return ticks_.data(); }
+  const std::uint32_t* end() const { return ticks_.data() + size_; }
+
+ private:
+  std::array<std::uint32_t, kMaxWeapons> ticks_{};
+  std::uint8_t size_ = 0;
+};
+
 // One ship, platform or drone. A dead slot keeps its last contents and generation until reused.
 //
 // The fields are laid out by which passes read them, so that a big world's tick touches as few
@@ -143,7 +180,7 @@ struct alignas(64) Entity {
   std::optional<EntityId> target;  // what its weapons fire at; cleared when the order changes
   std::uint32_t stun = 0;
   // --- read every tick by timers, weapons and production --------------------------------------
-  std::vector<std::uint32_t> cooldowns;  // per weapon of the definition, ticks until it may fire
+  GunTimers cooldowns;  // per weapon of the definition, ticks until it may fire
   std::vector<std::uint16_t> production; // definition ids waiting, head first; at most 10
   std::uint32_t ability_cooldown = 0;
   std::uint32_t overcharge = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qv_data/data.h"
+#include "qv_sim/entity.h"
 
 namespace qv {
 namespace {
@@ -195,6 +196,7 @@ TEST(BuildDefs, EveryDefinitionKeepsTheInvariants) {
     EXPECT_LE(d.shield.raw, 39322);
     EXPECT_LE(d.turn_rate, 16000);
     EXPECT_LT(d.armour_class, kArmourClassCount);
+    EXPECT_LE(d.weapons.size(), kMaxWeapons) << "every weapon needs a gun timer in the record";
     EXPECT_EQ(d.seed, static_cast<std::uint32_t>(d.faction) ^
                           (static_cast<std::uint32_t>(i) * 0x9e3779b1u));
     for (const WeaponDef& w : d.weapons) {
