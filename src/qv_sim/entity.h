@@ -153,16 +153,17 @@ class GunTimers {
 //
 // The fields are laid out by which passes read them, so that a big world's tick touches as few
 // cache lines per entity as it can: the first line holds what searches over other entities look
-// at (identity, place, hull, owner, flags); the second what movement and target upkeep read of
-// the entity itself; the third what every tick's timers, weapons and production queues read; the
-// rest is read now and then.
+// at (identity, place, hull, owner, flags) and the ability timers every tick counts down; the
+// second what movement and target upkeep read of the entity itself; the third what the weapons
+// and production queues read; the rest is read now and then.
 struct alignas(64) Entity {
   // --- read by searches over other entities -------------------------------------------------
   EntityId id;
   Vec2 pos;  // metres in its system
   Fixed hull;
-  Fixed supply;
   Fixed progress;  // construction, 1.0 = complete
+  std::uint32_t ability_cooldown = 0;
+  std::uint32_t overcharge = 0;
   std::uint16_t def = 0;
   std::uint16_t system = 0;
   std::uint16_t jump_timer = 0;  // non-zero: in transit, out of the grid, not moving or firing
@@ -179,11 +180,10 @@ struct alignas(64) Entity {
   Order order;
   std::optional<EntityId> target;  // what its weapons fire at; cleared when the order changes
   std::uint32_t stun = 0;
-  // --- read every tick by timers, weapons and production --------------------------------------
+  // --- read every tick by weapons and production -----------------------------------------------
   GunTimers cooldowns;  // per weapon of the definition, ticks until it may fire
   std::vector<std::uint16_t> production; // definition ids waiting, head first; at most 10
-  std::uint32_t ability_cooldown = 0;
-  std::uint32_t overcharge = 0;
+  Fixed supply;
   std::uint32_t production_timer = 0;
   std::uint16_t kills = 0;  // saturates at 65535; every volley's damage reads it
   // --- read now and then ----------------------------------------------------------------------
