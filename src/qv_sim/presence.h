@@ -40,9 +40,19 @@ void gather_presences(const World& world, Presences& out);
 // the work on the units in between.
 inline constexpr std::uint32_t kFetchAhead = 4;
 
-// Asks for the view entry of `target`, if any, ahead of its use.
-inline void fetch_early(const Presences& view, const std::optional<EntityId>& target) {
-  if (target && target->index < view.size()) __builtin_prefetch(&view[target->index]);
+// Asks the memory system for the line holding `p` ahead of its use; changes nothing else.
+inline void fetch_early(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Asks for the entry of `target`, if any, in `slots` (the view or the entity records).
+template <typename Slots>
+void fetch_early(const Slots& slots, const std::optional<EntityId>& target) {
+  if (target && target->index < slots.size()) fetch_early(&slots[target->index]);
 }
 
 }  // namespace qv

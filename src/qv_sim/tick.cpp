@@ -41,8 +41,7 @@ void order_upkeep(World& w) {
   // Targets lie anywhere among the slots: their records are asked for a few units ahead.
   for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
     if (slot + kFetchAhead < w.entities.size()) {
-      const std::optional<EntityId>& next = w.entities[slot + kFetchAhead].target;
-      if (next && next->index < w.entities.size()) __builtin_prefetch(&w.entities[next->index]);
+      fetch_early(w.entities, w.entities[slot + kFetchAhead].target);
     }
     const Entity& e = w.entities[slot];
     if (!e.alive || e.jump_timer != 0) continue;
