@@ -99,8 +99,9 @@ TEST(RelayLoopback, ErrorsReachThePlayerVerbatim) {
 }
 
 TEST(RelayLoopback, ClientStatusTexts) {
+  // Connecting returns at once; a refused port may already have failed by the time we look.
   auto bad = net::NetClient::connect("http://127.0.0.1:1/");
-  EXPECT_EQ(bad->status().state, LinkStatus::State::Connecting);
+  EXPECT_NE(bad->status().state, LinkStatus::State::Connected);
   ASSERT_TRUE(test::wait_for([&] { return bad->status().failed(); }));
   EXPECT_TRUE(bad->status().error.starts_with("Could not connect: ")) << bad->status().error;
   bad->send(client_msg::CreateRoom{});  // neither blocks nor reports
