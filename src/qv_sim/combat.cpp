@@ -83,21 +83,21 @@ void fire_unit(World& world, const Presences& view, std::uint32_t slot) {
   }
   if (e.stun > 0 || e.cloaked || !e.target) return;
   const EntityId target_id = *e.target;
-  if (target_id.index >= view.size() || !view[target_id.index].is(target_id)) {
+  const Presence* target = presence_of(view, target_id);
+  if (!target) {
     e.target.reset();
     return;
   }
-  const Presence& target = view[target_id.index];
   bool cross_lane = false;
   const std::optional<Fixed> distance =
-      shot_distance(world, slot, target_id.index, target, cross_lane);
+      shot_distance(world, slot, target_id.index, *target, cross_lane);
   if (!distance) return;
 
   const Fixed damage_factor = tech::damage_multiplier(world, slot);
   const Fixed supply_factor = tech::supply_use_multiplier(world, slot);
   const unsigned halve = e.overcharge > 0 ? 1 : 0;
-  const std::uint16_t target_system = target.system;
-  const Vec2 target_pos = target.pos;
+  const std::uint16_t target_system = target->system;
+  const Vec2 target_pos = target->pos;
   Vec2 aim = target_pos;
   if (cross_lane) {
     // The far system has its own frame: draw the shot toward the gate, 1000 m long.

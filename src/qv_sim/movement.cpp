@@ -98,10 +98,7 @@ std::optional<Destination> order_destination(const World& w, const Entity& e) {
 
 std::optional<Destination> destination(const World& w, const Presences& near, const Entity& e,
                                        const UnitDef& d) {
-  const Presence* target = nullptr;
-  if (e.target && e.target->index < near.size() && near[e.target->index].is(*e.target)) {
-    target = &near[e.target->index];
-  }
+  const Presence* target = e.target ? presence_of(near, *e.target) : nullptr;
   const OrderKind kind = order_kind(e.order);
   const auto* move = std::get_if<order::Move>(&e.order);
   const bool hunting = kind == OrderKind::Idle || kind == OrderKind::Attack ||

@@ -33,6 +33,11 @@ static_assert(sizeof(Presence) == 32);
 
 using Presences = std::vector<Presence>;
 
+// The entry of the live entity `id` names, or null: World::entity through the view.
+inline const Presence* presence_of(const Presences& view, EntityId id) {
+  return id.index < view.size() && view[id.index].is(id) ? &view[id.index] : nullptr;
+}
+
 // Fills `out` with every slot of the world as it stands.
 void gather_presences(const World& world, Presences& out);
 
