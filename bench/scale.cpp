@@ -4,9 +4,9 @@
 //   K: 0 every part (default), 1 spread worlds, 2 dense clusters, 3 the skirmish
 //   N: only worlds of N entities (any number; default: the standard sizes)
 //
-// Spread worlds hold 500 entities in every system (500 entities: one system, 8,000: sixteen), so
-// the crowding around each unit stays the same as the world grows and the cost per entity should
-// too. Dense worlds pack the same numbers into 8 clusters, one per system, where two fleets meet
+// Spread worlds hold 500 entities in every system (500 entities: one system, 8,000: sixteen), all
+// in a disc of the same size whatever the system's own size, so the crowding around each unit stays
+// the same as the world grows and the cost per entity should too. Dense worlds pack the same numbers into 8 clusters, one per system, where two fleets meet
 // head on. Both mix warships of every faction with harvesters and platforms. Every case runs T
 // ticks after a short warm-up, R times from the same start, and prints the fastest run as
 // microseconds per tick and per live entity per tick. The last part plays a real 8-player,
@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kPlayers = 8;
 constexpr std::uint32_t kPerSpreadSystem = 500;
+// Spread entities lie within this many metres of their star: inside the smallest system a map
+// draws (16 km, less the 2.5 km its edge keeps clear), so every system holds them equally densely.
+constexpr std::int64_t kSpreadDisc = 13500;
 constexpr std::uint32_t kClusters = 8;
 constexpr std::uint32_t kWarmupTicks = 20;
 constexpr std::uint8_t kWarships[] = {4, 5, 7, 4, 5, 8};  // light, line, heavy, capital
@@ -83,8 +86,8 @@ qv::World spread_world(std::uint32_t entities) {
   const std::uint32_t systems = std::max<std::uint32_t>(1, entities / kPerSpreadSystem);
   qv::World w = empty_world(systems);
   qv::Pcg32 rng = qv::Pcg32::from_seed(entities);
-  const auto point_in = [&](std::uint16_t system) {
-    const std::int64_t r = w.map.systems[system].radius.whole() - 2500;
+  const auto point_in = [&]() {
+    const std::int64_t r = kSpreadDisc;
     for (;;) {
       const qv::Vec2 p{metres(static_cast<std::int64_t>(rng.below(2 * r)) - r),
                        metres(static_cast<std::int64_t>(rng.below(2 * r)) - r)};
@@ -94,10 +97,11 @@ qv::World spread_world(std::uint32_t entities) {
   for (std::uint32_t k = 0; k < entities; ++k) {
     const auto owner = static_cast<std::uint8_t>(k % kPlayers);
     const auto system = static_cast<std::uint16_t>((k / kPlayers) % systems);
-    const std::uint16_t def = def_of_kind(w, owner, k / kPlayers);
-    const qv::EntityId id = put(w, def, owner, system, point_in(system));
+    // Counted within its system, so every system gets the same mix of kinds.
+    const std::uint16_t def = def_of_kind(w, owner, k / (kPlayers * systems));
+    const qv::EntityId id = put(w, def, owner, system, point_in());
     if (is_warship(w, def)) {
-      const qv::Vec2 to = point_in(system);
+      const qv::Vec2 to = point_in();
       w.apply({{id}, qv::cmd::Move{false, false, system, to.x, to.y}, owner});
     }
   }
