@@ -220,17 +220,14 @@ void boarding(World& world) {
 }
 
 void fire(World& world, const Presences& view) {
-  for (std::uint32_t slot = 0; slot < world.entities.size(); ++slot) {
-    if (slot + kFetchAhead < world.entities.size()) {
-      const Entity& ahead = world.entities[slot + kFetchAhead];
-      fetch_early(view, ahead.target);
-    }
+  world.for_each_live_slot(kFetchAhead, [&](std::uint32_t slot, std::uint32_t ahead) {
+    if (ahead != World::kNoSlot) fetch_early(view, world.entities[ahead].target);
     const Entity& e = world.entities[slot];
-    if (!e.alive || e.jump_timer != 0) continue;
+    if (!e.alive || e.jump_timer != 0) return;
     const UnitDef& def = world.def_of(e);
-    if (def.weapons.empty() || (def.is_platform() && !e.complete())) continue;
+    if (def.weapons.empty() || (def.is_platform() && !e.complete())) return;
     fire_unit(world, view, slot);
-  }
+  });
 }
 
 void fire(World& world) {
