@@ -202,20 +202,18 @@ void move_one(World& w, Presences& near, std::uint32_t slot) {
 
 void run(World& w, Presences& near) {
   gather_presences(w, near);
-  for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
-    if (slot + kFetchAhead < w.entities.size()) {
-      fetch_early(near, w.entities[slot + kFetchAhead].target);
-    }
+  w.for_each_live_slot(kFetchAhead, [&](std::uint32_t slot, std::uint32_t ahead) {
+    if (ahead != World::kNoSlot) fetch_early(near, w.entities[ahead].target);
     Entity& e = w.entities[slot];
-    if (!e.alive || !is_mover(w.def_of(e))) continue;
+    if (!e.alive || !is_mover(w.def_of(e))) return;
     if (e.jump_timer > 0) {
       near[slot].jump_timer = --e.jump_timer;
-      continue;
+      return;
     }
-    if (e.stun > 0) continue;
-    if (e.system >= w.map.systems.size() || e.system >= w.grids.size()) continue;
+    if (e.stun > 0) return;
+    if (e.system >= w.map.systems.size() || e.system >= w.grids.size()) return;
     move_one(w, near, slot);
-  }
+  });
 }
 
 void run(World& w) {

@@ -24,28 +24,27 @@ void drop_expired_area_effects(World& w) {
 }
 
 void count_down_timers(World& w) {
-  for (Entity& e : w.entities) {
-    if (!e.alive) continue;
+  w.for_each_live_slot(0, [&](std::uint32_t slot, std::uint32_t) {
+    Entity& e = w.entities[slot];
+    if (!e.alive) return;
     if (e.ability_cooldown > 0) --e.ability_cooldown;
     if (e.overcharge > 0) --e.overcharge;
     if (e.stun > 0) {
       --e.stun;
       e.vel = {};  // a stunned ship stops dead and stays stopped
     }
-  }
+  });
 }
 
 // Each entity's current order, then its combat target. A platform takes part once it is complete;
 // nothing in transit does. Upkeep may spawn (a construction site), so entities are re-read by slot.
 void order_upkeep(World& w) {
   // Targets lie anywhere among the slots: their records are asked for a few units ahead.
-  for (std::uint32_t slot = 0; slot < w.entities.size(); ++slot) {
-    if (slot + kFetchAhead < w.entities.size()) {
-      fetch_early(w.entities, w.entities[slot + kFetchAhead].target);
-    }
+  w.for_each_live_slot(kFetchAhead, [&](std::uint32_t slot, std::uint32_t ahead) {
+    if (ahead != World::kNoSlot) fetch_early(w.entities, w.entities[ahead].target);
     const Entity& e = w.entities[slot];
-    if (!e.alive || e.jump_timer != 0) continue;
-    if (w.def_of(e).is_platform() && !e.complete()) continue;
+    if (!e.alive || e.jump_timer != 0) return;
+    if (w.def_of(e).is_platform() && !e.complete()) return;
     switch (order_kind(e.order)) {
       case OrderKind::Build: production::upkeep_build(w, slot); break;
       case OrderKind::Construct: production::upkeep_construct(w, slot); break;
@@ -56,7 +55,7 @@ void order_upkeep(World& w) {
       default: break;  // Attack is the combat target's upkeep; Idle, Move and Hold need none
     }
     combat::upkeep_target(w, slot);
-  }
+  });
 }
 
 void think(World& w) {
@@ -96,16 +95,17 @@ std::vector<std::uint32_t> death_pass(World& w) {
     }
   }
   std::vector<std::uint32_t> dead_gates;
-  for (Entity& e : w.entities) {
+  w.for_each_live_slot(0, [&](std::uint32_t slot, std::uint32_t) {
+    Entity& e = w.entities[slot];
     const bool gave_up = e.owner < w.players.size() && w.players[e.owner].surrendered;
-    if (!e.alive || (e.hull > Fixed::zero() && !gave_up)) continue;
+    if (!e.alive || (e.hull > Fixed::zero() && !gave_up)) return;
     if (std::find(protected_ids.begin(), protected_ids.end(), e.id) != protected_ids.end()) {
       e.hull = Fixed::one();
-      continue;
+      return;
     }
     if (is_jump_gate(w, e)) dead_gates.push_back(e.id.index);
     kill(w, e);
-  }
+  });
   return dead_gates;
 }
 

@@ -81,6 +81,8 @@ EntityId World::spawn(std::uint16_t def, std::uint8_t owner, std::uint16_t syste
   e.production.swap(slot.production);
   e.production.clear();
   slot = std::move(e);
+  const auto listed = std::lower_bound(live_slots.begin(), live_slots.end(), index);
+  if (listed == live_slots.end() || *listed != index) live_slots.insert(listed, index);
   note_depot(index);
   note_role(index);
   return slot.id;
@@ -115,6 +117,7 @@ void World::note_role(std::uint32_t slot) {
 
 void World::clear_entities() {
   free_slots.clear();
+  live_slots.clear();
   for (std::uint32_t i = 0; i < entities.size(); ++i) {
     entities[i].alive = false;
     entities[i].production.clear();
@@ -249,8 +252,10 @@ std::optional<std::uint32_t> World::nearest_depot(std::uint8_t owner, std::uint1
 void World::rebuild_grids() {
   for (SpatialGrid& g : grids) g.clear();
   admiral_roster.clear();
+  live_slots.clear();
   for (const Entity& e : entities) {
     if (!e.alive) continue;
+    live_slots.push_back(e.id.index);
     if (e.admiral) admiral_roster.push_back(e.id.index);
     if (e.jump_timer != 0 || e.system >= grids.size()) continue;
     SpatialGrid& g = grids[e.system];

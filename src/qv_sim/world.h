@@ -15,6 +15,7 @@
 //   tick.cpp         World::tick and its bookkeeping phases
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -269,6 +270,13 @@ struct World {
   // derived state only.
   std::vector<std::uint32_t> workshops;
   std::vector<std::uint32_t> boarders;
+  // Every slot alive when the grids were last rebuilt and every slot spawned since, ascending (a
+  // superset: entries are re-checked when read). The passes of a tick walk this list instead of
+  // every slot: dead slots then cost them nothing, and no pass has to guess, slot after slot,
+  // whether the next one is dead (a guess that is cheap in a small world, where the pattern
+  // repeats every tick, and wrong a third of the time in a big one). Kept by `rebuild_grids` and
+  // `spawn`, the only place where a dead slot comes back; derived state only.
+  std::vector<std::uint32_t> live_slots;
 
   // --- construction -----------------------------------------------------------------------
   // A world on `map` with the listed players and no entities. Players beyond 8 are dropped.
@@ -309,8 +317,28 @@ struct World {
   // Gives the entity in `slot` an admiral; the game sets the flag only through here.
   void appoint_admiral(std::uint32_t slot);
   // Files every live entity out of transit into its system's grid, as each tick does first, and
-  // lists the live admirals afresh.
+  // lists the live slots and the live admirals afresh.
   void rebuild_grids();
+  // Calls visit(slot, ahead) for every slot of `live_slots` in ascending order, `ahead` being the
+  // slot listed `lookahead` places later (kNoSlot if none), for a pass that wants to ask for its
+  // memory early. Slots spawned during the walk are visited when they lie above the current one:
+  // the walk meets every slot an ascending walk over all slots would find alive. `visit` checks
+  // that its slot is alive.
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+  template <typename Visit>
+  void for_each_live_slot(std::size_t lookahead, Visit&& visit) {
+    for (std::size_t i = 0; i < live_slots.size();) {
+      const std::uint32_t slot = live_slots[i];
+      const std::size_t listed = live_slots.size();
+      visit(slot, i + lookahead < listed ? live_slots[i + lookahead] : kNoSlot);
+      if (live_slots.size() == listed) {
+        ++i;
+      } else {  // a spawn inserted slots, perhaps below this one: carry on above it
+        i = static_cast<std::size_t>(
+            std::upper_bound(live_slots.begin(), live_slots.end(), slot) - live_slots.begin());
+      }
+    }
+  }
   // The owner's nearest complete hub or refinery in `system` (ties: the lowest slot).
   std::optional<std::uint32_t> nearest_depot(std::uint8_t owner, std::uint16_t system, Vec2 from) const;
 

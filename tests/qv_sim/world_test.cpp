@@ -78,6 +78,36 @@ TEST(Slots, FreedSlotsAreReusedLowestFirst) {
   EXPECT_EQ(w.spawn(kBuilder, 0, 0, metres(0), metres(0)).index, 7u);
 }
 
+// The live-slot walk meets exactly the slots an ascending walk over every slot finds alive, when
+// the visits themselves spawn into freed slots below and above the current one and kill ahead.
+TEST(Slots, LiveSlotWalkMatchesAWalkOverEverySlot) {
+  World start = small_world();
+  for (int i = 0; i < 7; ++i) start.spawn(kCorvette, 0, 0, metres(100 * i), metres(0));
+  for (const std::uint32_t dead : {1u, 3u, 4u}) start.entities[dead].hull = Fixed::zero();
+  start.tick_once({});  // frees 1, 3 and 4
+  const auto visit = [](World& w, std::uint32_t slot, std::vector<std::uint32_t>& seen) {
+    if (!w.entities[slot].alive) return;
+    seen.push_back(slot);
+    if (slot == 0) w.spawn(kCorvette, 1, 0, metres(0), metres(50));  // into 1, above
+    if (slot == 2) w.entities[6].alive = false;
+    if (slot == 5) {  // into 3 and 4, below, then a new slot 7
+      for (int i = 0; i < 3; ++i) w.spawn(kCorvette, 1, 0, metres(0), metres(50));
+    }
+  };
+
+  World by_list = start;
+  std::vector<std::uint32_t> listed;
+  by_list.for_each_live_slot(1, [&](std::uint32_t slot, std::uint32_t) {
+    visit(by_list, slot, listed);
+  });
+  World by_slot = start;
+  std::vector<std::uint32_t> every;
+  for (std::uint32_t slot = 0; slot < by_slot.entities.size(); ++slot) visit(by_slot, slot, every);
+
+  EXPECT_EQ(listed, every);
+  EXPECT_EQ(listed, (std::vector<std::uint32_t>{0, 1, 2, 5, 7}));
+}
+
 TEST(Orders, EveryKindSurvivesTheQueue) {
   const std::vector<Order> orders = {
       order::Move{true, 3, metres(1), metres(-2)},
