@@ -170,12 +170,19 @@ void SpatialGrid::clear() {
 }
 
 void SpatialGrid::file(std::uint32_t slot, Fixed x, Fixed y) {
-  const std::size_t c = cell_of(x, y);
-  if (runs[c].count++ == 0) occupied.push_back(static_cast<std::uint32_t>(c));
-  staged.push_back(static_cast<std::uint64_t>(c) << 32 | slot);
+  // Only staged here: a world files into every system's grid in turn, and counting into the cells
+  // now would jump between all their cell tables; `seal` counts one grid at a time.
+  staged.push_back(static_cast<std::uint64_t>(cell_of(x, y)) << 32 | slot);
 }
 
 void SpatialGrid::seal() {
+  // Counted afresh from every filing since the clear, so sealing again after filing more is sound.
+  for (const std::uint32_t c : occupied) runs[c] = {};
+  occupied.clear();
+  for (const std::uint64_t s : staged) {
+    const auto c = static_cast<std::size_t>(s >> 32);
+    if (runs[c].count++ == 0) occupied.push_back(static_cast<std::uint32_t>(c));
+  }
   // Runs follow each other in the order their cells were first filed into; each run's `first`
   // is used as its end while filling backwards and ends up at its start.
   std::uint32_t end = 0;

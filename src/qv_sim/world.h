@@ -161,7 +161,7 @@ struct SpatialGrid {
   };
   std::vector<Run> runs;               // cell (c, r) at r * width + c
   std::vector<std::uint32_t> slots;    // every filed slot, cell by cell
-  std::vector<std::uint32_t> occupied; // cells filed into since the last clear, first filing first
+  std::vector<std::uint32_t> occupied; // cells filed into as of the last seal, first filing first
   std::vector<std::uint64_t> staged;   // cell << 32 | slot, every filing since the last clear
   Fixed origin_x, origin_y;            // corner of cell 0
   Fixed cell_size;
