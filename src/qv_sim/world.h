@@ -274,8 +274,8 @@ struct World {
   // superset: entries are re-checked when read). The passes of a tick walk this list instead of
   // every slot: dead slots then cost them nothing, and no pass has to guess, slot after slot,
   // whether the next one is dead (a guess that is cheap in a small world, where the pattern
-  // repeats every tick, and wrong a third of the time in a big one). Kept by `rebuild_grids` and
-  // `spawn`, the only place where a dead slot comes back; derived state only.
+  // repeats every tick, and often wrong in a big one). Kept by `rebuild_grids` and `spawn`, the
+  // only place where a dead slot comes back; derived state only.
   std::vector<std::uint32_t> live_slots;
 
   // --- construction -----------------------------------------------------------------------
