@@ -180,6 +180,8 @@ std::optional<std::vector<std::uint8_t>> Display::read() {
   return gpu::read_texture(state_->gpu, state_->picture.get(), width(), height(), 4);
 }
 
+void Display::finish() { gpu::wait_idle(state_->gpu); }
+
 bool Display::draw_icons(std::size_t count) {
   state_->renderer->prerender_icons(state_->gpu, count);
   return !state_->renderer->icons_pending();

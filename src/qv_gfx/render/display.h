@@ -72,6 +72,8 @@ class Display {
   // Off-screen: renders the frame into the picture; read() copies the last one back as RGBA rows.
   void render(SceneFrame& scene, UiBatch& ui);
   std::optional<std::vector<std::uint8_t>> read();
+  // Blocks until the device has finished every frame handed to it so far (for measuring).
+  void finish();
 
   // Pre-renders up to `count` more icons into the atlas; true once it is complete.
   bool draw_icons(std::size_t count);
