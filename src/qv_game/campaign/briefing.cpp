@@ -39,7 +39,7 @@ std::array<std::string_view, 2> choice_lines(std::uint64_t mission) {
   switch (mission) {
     case 12: return {"Choose a side in the clan war", "Break the other clan's fleet"};
     case 21: return {"Decide who gets Dray's black box", "Hold off whoever you turn away"};
-    case 30: return {"Decide whether the frontier learns the truth", "Hold against those who would silence it"};
+    case 30: return {"Decide whether the frontier learns the truth", "Hold the relays, or bring them down"};
     default: return {"Choose who stands still as the bait", "Hold the bait world until the Hunger comes"};
   }
 }
