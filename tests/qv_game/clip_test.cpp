@@ -146,6 +146,15 @@ TEST(VoiceWav, RejectsWhatIsNotACachedLine) {
   auto odd = good;
   odd.push_back(0x7F);  // an odd last byte is ignored
   EXPECT_EQ(qv::audio::decode_voice_wav(odd)->size(), 2u);
+  auto longer = good;  // so are bytes past the data the header names
+  longer.insert(longer.end(), {1, 2, 3, 4});
+  EXPECT_EQ(qv::audio::decode_voice_wav(longer)->size(), 2u);
+  auto cut = good;  // a write cut short: one of the two samples the header names is missing
+  cut.resize(cut.size() - 2);
+  EXPECT_FALSE(qv::audio::decode_voice_wav(cut));
+  auto no_data = good;  // the header names no sample at all
+  no_data[40] = 0;
+  EXPECT_FALSE(qv::audio::decode_voice_wav(no_data));
 
   auto header_only = qv::audio::encode_voice_wav({});
   EXPECT_FALSE(qv::audio::decode_voice_wav(header_only));

@@ -110,23 +110,28 @@ TEST(VoiceEngine, WithoutARuntimeSpeechGoesOffButTheCacheStillAnswers) {
   const auto assets = dir / "assets";
   qv::test::write_file(assets / "voice/kokoro.onnx", "model");
   const auto cache = dir / "voice_cache";
-  const VoiceRequest hit = line("cached"), empty = line("empty"), miss = line("miss");
+  const VoiceRequest hit = line("cached"), empty = line("empty"), miss = line("miss"),
+                     cut = line("cut");
   auto wav = qv::audio::encode_voice_wav(std::vector<float>{0.5f});
   ASSERT_EQ(wav.size(), 46u);
   qv::test::write_file(cache / (hit.key + ".wav"), wav);
   wav.resize(44);
   qv::test::write_file(cache / (empty.key + ".wav"), wav);
+  // Two samples promised, one there: a line cut short is no line.
+  auto cut_wav = qv::audio::encode_voice_wav(std::vector<float>{0.5f, 0.5f});
+  cut_wav.resize(46);
+  qv::test::write_file(cache / (cut.key + ".wav"), cut_wav);
 
   const std::string missing = (dir / "no_runtime.so").string();
   RuntimeEnv runtime(missing);
   VoiceRequest bad_key = line("x");
   bad_key.key = "../escape";
-  const auto results = serve(assets, {hit, miss, empty, hit, bad_key});
+  const auto results = serve(assets, {hit, miss, empty, cut, hit, bad_key});
   std::vector<std::string> got;
   for (const auto& r : results) got.push_back(describe(r));
   EXPECT_EQ(got, (std::vector<std::string>{"done " + hit.key, "off " + missing + " not found",
-                                           "failed " + empty.key, "done " + hit.key,
-                                           "failed ../escape"}));
+                                           "failed " + empty.key, "failed " + cut.key,
+                                           "done " + hit.key, "failed ../escape"}));
   const auto& clip = *std::get<qv::VoiceDone>(results[0]).clip;
   EXPECT_EQ(clip.sample_rate, 24000u);
   EXPECT_EQ(clip.channels, 1u);
@@ -175,6 +180,14 @@ TEST_F(VoiceModelTest, SynthesisesCachesAndAnswersFromTheCache) {
       std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_TRUE(back);
   EXPECT_NEAR((*back)[100], clip->samples[100] * 32000.0f / 32768.0f, 1.0f / 32768.0f);
+
+  // A cached line cut short is made again, whole, and written over the short file.
+  std::filesystem::resize_file(file, bytes.size() / 2);
+  const auto remade = serve(assets, {hello});
+  ASSERT_EQ(remade.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<qv::VoiceDone>(remade[0])) << describe(remade[0]);
+  EXPECT_EQ(std::get<qv::VoiceDone>(remade[0]).clip->samples.size(), clip->samples.size());
+  EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
 
   // Without the model the same line still comes back, from the cache; other lines fail or,
   // with the model gone, switch speech off.

@@ -59,7 +59,15 @@ std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t>
   if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0) {
     return std::nullopt;
   }
-  const std::size_t count = (bytes.size() - kHeaderBytes) / 2;
+  // A write cut short (a full disk, a killed game) leaves fewer bytes than the header promises;
+  // played as it is, the line would stop mid-word every time it is asked for.
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(bytes[40]) |
+                                   static_cast<std::uint32_t>(bytes[41]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[42]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[43]) << 24;
+  if (data_bytes > bytes.size() - kHeaderBytes) return std::nullopt;
+  const std::size_t count = data_bytes / 2;
+  if (count == 0) return std::nullopt;
   std::vector<float> samples(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kHeaderBytes + 2 * i;
