@@ -2,10 +2,19 @@
 // synthesis with a tiny stand-in model.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "qv_game/audio/wav.h"
+#include "qv_game/voice/library_file.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_game/voice/voice_thread.h"
 #include "voice_fixtures.h"
@@ -137,6 +146,119 @@ TEST(VoiceEngine, WithoutARuntimeSpeechGoesOffButTheCacheStillAnswers) {
   EXPECT_EQ(clip.channels, 1u);
   EXPECT_EQ(clip.samples, std::vector<float>{16000.0f / 32768.0f});
   EXPECT_FALSE(std::filesystem::exists(dir / "escape.wav"));
+}
+
+// A small shared library as the loader sees it: the ELF header, one loadable segment over the
+// first 4,096 bytes and two section headers at the end.
+std::string elf_file() {
+  Elf64_Ehdr h{};
+  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+  h.e_ident[EI_CLASS] = ELFCLASS64;
+  h.e_ident[EI_DATA] = ELFDATA2LSB;
+  h.e_ident[EI_VERSION] = EV_CURRENT;
+  h.e_type = ET_DYN;
+  h.e_machine = EM_X86_64;
+  h.e_version = EV_CURRENT;
+  h.e_phoff = sizeof h;
+  h.e_phentsize = sizeof(Elf64_Phdr);
+  h.e_phnum = 1;
+  h.e_shoff = 4096;
+  h.e_shentsize = sizeof(Elf64_Shdr);
+  h.e_shnum = 2;
+  Elf64_Phdr load{};
+  load.p_type = PT_LOAD;
+  load.p_filesz = load.p_memsz = 4096;
+  std::string out(4096 + 2 * sizeof(Elf64_Shdr), '\0');
+  std::memcpy(out.data(), &h, sizeof h);
+  std::memcpy(out.data() + sizeof h, &load, sizeof load);
+  return out;
+}
+
+TEST(VoiceEngine, RuntimeLibraryFileIsCheckedBeforeLoading) {
+  qv::test::ScratchDir dir;
+  const std::string whole = elf_file();
+  std::string elf32 = whole, wrong_magic = whole, no_program = whole;
+  elf32[EI_CLASS] = ELFCLASS32;
+  wrong_magic[1] = 'X';
+  no_program[offsetof(Elf64_Ehdr, e_phnum)] = 0;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fault;  // part of the reason; empty: no fault
+  } cases[] = {
+      {"whole", whole, ""},
+      {"no section headers", whole.substr(0, 4096), "section headers"},
+      {"segment cut", whole.substr(0, 3000), "a segment ends at 4096"},
+      {"program headers cut", whole.substr(0, 100), "program headers"},
+      {"header cut", whole.substr(0, 40), "too short"},
+      {"32-bit", elf32, "not a 64-bit"},
+      {"not ELF", wrong_magic, "not an ELF file"},
+      {"no program headers", no_program, "no usable program headers"},
+  };
+  for (const auto& c : cases) {
+    qv::test::write_file(dir / "lib.so", c.bytes);
+    const auto fault = ve::library_file_fault(dir / "lib.so");
+    if (*c.fault == '\0') {
+      EXPECT_FALSE(fault) << c.name << ": " << *fault;
+    } else {
+      ASSERT_TRUE(fault) << c.name;
+      EXPECT_NE(fault->find(c.fault), std::string::npos) << c.name << ": " << *fault;
+    }
+  }
+  ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+  EXPECT_EQ(ve::library_file_fault(dir / "fifo.so"), "not a regular file");
+  EXPECT_EQ(ve::library_file_fault(dir.path()), "not a regular file");
+  EXPECT_TRUE(ve::library_file_fault(dir / "missing.so"));
+  EXPECT_FALSE(ve::library_file_fault(qv::test::test_runtime_library()));
+}
+
+// A runtime library cut short used to kill the process with SIGBUS inside the loader, and a FIFO
+// in the model's place held the voice thread for ever: both now switch speech off.
+TEST(VoiceEngine, UnusableRuntimeOrModelFilesSwitchSpeechOff) {
+  qv::test::ScratchDir dir;
+  const auto assets = dir / "assets";
+  const auto model = assets / "voice/kokoro.onnx";
+  qv::test::write_speech_files(assets / "voice");
+  const auto cut_library = dir / "libonnxruntime.so.1";
+  {
+    std::ifstream in(qv::test::test_runtime_library(), std::ios::binary);
+    std::string head(1 << 20, '\0');  // the headers and a part of the first segments
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(head.size()));
+    qv::test::write_file(cut_library, head);
+  }
+  const struct {
+    const char* name;
+    std::filesystem::path library;
+    bool fifo_model;
+    std::string reason;  // a prefix of the off reason
+  } cases[] = {
+      {"cut library", cut_library, false,
+       "cannot load the runtime library " + cut_library.string() + ": cut short"},
+      {"FIFO model", qv::test::test_runtime_library(), true,
+       model.string() + ": not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(model);
+    if (c.fifo_model) {
+      ASSERT_EQ(::mkfifo(model.c_str(), 0600), 0);
+    } else {
+      qv::test::write_file(model, "model");
+    }
+    RuntimeEnv runtime(c.library.string());
+    auto answers = std::async(std::launch::async, [&] { return serve(assets, {line("Hello")}); });
+    if (answers.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the voice thread is stuck";
+      // Opening the FIFO's other end and closing it again lets a blocked reader see its end.
+      const int fd = ::open(model.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    const auto results = answers.get();
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    const auto* off = std::get_if<qv::VoiceOff>(&results[0]);
+    ASSERT_TRUE(off) << c.name << ": " << describe(results[0]);
+    EXPECT_TRUE(off->reason.starts_with(c.reason)) << off->reason;
+  }
 }
 
 class VoiceModelTest : public testing::Test {

@@ -164,15 +164,29 @@ std::optional<std::string> number_to_words(std::string_view digits) {
   return std::nullopt;
 }
 
-Loaded<std::string> read_text_file(const std::filesystem::path& path) {
-  files::ReadResult file = files::read_regular(path, kMaxTextFileBytes);
-  if (!file) {
-    // The reader's message names its step and the path; ours is the path and the system's words.
-    const std::size_t colon = file.error.rfind(": ");
-    const std::string reason = colon == std::string::npos ? file.error : file.error.substr(colon + 2);
-    return LoadError{fmt::format("{}: {}", path.string(), reason)};
+Loaded<std::vector<std::uint8_t>> read_speech_file(const std::filesystem::path& path,
+                                                   std::uint64_t max_bytes) {
+  files::ReadResult file = files::read_regular(path, max_bytes);
+  if (file) return std::move(file.bytes);
+  switch (file.fault) {
+    case files::ReadFault::not_regular:
+      return LoadError{fmt::format("{}: not a regular file", path.string())};
+    case files::ReadFault::too_large:
+      return LoadError{fmt::format("{}: larger than {} bytes", path.string(), max_bytes)};
+    default: {
+      // The reader's message names its step and the path; ours is the path and the system's words.
+      const std::size_t colon = file.error.rfind(": ");
+      const std::string reason = colon == std::string::npos ? file.error : file.error.substr(colon + 2);
+      return LoadError{fmt::format("{}: {}", path.string(), reason)};
+    }
   }
-  std::string text(file.text());
+}
+
+Loaded<std::string> read_text_file(const std::filesystem::path& path) {
+  Loaded<std::vector<std::uint8_t>> file = read_speech_file(path, kMaxTextFileBytes);
+  if (auto* error = std::get_if<LoadError>(&file)) return std::move(*error);
+  const std::vector<std::uint8_t>& bytes = std::get<0>(file);
+  std::string text(bytes.begin(), bytes.end());
   if (!is_valid_utf8(text)) {
     return LoadError{fmt::format("{}: stream did not contain valid UTF-8", path.string())};
   }

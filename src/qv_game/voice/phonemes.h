@@ -59,6 +59,12 @@ std::optional<std::string> lexicon_lookup(const Lexicon& lexicon, std::string_vi
 // anything but decimal digits.
 std::optional<std::string> number_to_words(std::string_view digits);
 
+// The whole file, if it is a regular file of at most `max_bytes`; or "{path}: {why}", the system's
+// error or "not a regular file" or "larger than {max_bytes} bytes". Nothing here can block on a
+// FIFO or a device put in a file's place.
+Loaded<std::vector<std::uint8_t>> read_speech_file(const std::filesystem::path& path,
+                                                   std::uint64_t max_bytes);
+
 // The whole file as UTF-8 text, or "{path}: {error}".
 Loaded<std::string> read_text_file(const std::filesystem::path& path);
 

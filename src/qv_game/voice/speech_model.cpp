@@ -43,7 +43,7 @@ enum Entry : std::size_t {
   GetErrorMessage = 2,
   CreateEnv = 3,
   DisableTelemetryEvents = 6,
-  CreateSession = 7,
+  CreateSessionFromArray = 8,
   Run = 9,
   CreateSessionOptions = 10,
   SetIntraOpNumThreads = 24,
@@ -71,8 +71,9 @@ template <Entry E> struct Sig;
 template <> struct Sig<GetErrorMessage> { using T = const char* (*)(const OrtStatus*); };
 template <> struct Sig<CreateEnv> { using T = Status (*)(int, const char*, OrtEnv**); };
 template <> struct Sig<DisableTelemetryEvents> { using T = Status (*)(const OrtEnv*); };
-template <> struct Sig<CreateSession> {
-  using T = Status (*)(const OrtEnv*, const char*, const OrtSessionOptions*, OrtSession**);
+template <> struct Sig<CreateSessionFromArray> {
+  using T = Status (*)(const OrtEnv*, const void*, std::size_t, const OrtSessionOptions*,
+                       OrtSession**);
 };
 template <> struct Sig<Run> {
   using T = Status (*)(OrtSession*, const OrtRunOptions*, const char* const*,
@@ -194,7 +195,7 @@ SpeechModel::SpeechModel(std::unique_ptr<Session> session) : session_(std::move(
 SpeechModel::~SpeechModel() = default;
 
 std::variant<std::unique_ptr<SpeechModel>, std::string> SpeechModel::load(
-    const std::filesystem::path& library_path, const std::filesystem::path& model, int threads) {
+    const std::filesystem::path& library_path, std::span<const std::uint8_t> model, int threads) {
   auto opened = open_runtime(library_path);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   auto s = std::make_unique<Session>();
@@ -207,7 +208,12 @@ std::variant<std::unique_ptr<SpeechModel>, std::string> SpeechModel::load(
   OrtSessionOptions* options = nullptr;
   std::string e = failure(api, fn<CreateSessionOptions>(api)(&options));
   if (e.empty()) e = failure(api, fn<SetIntraOpNumThreads>(api)(options, threads));
-  if (e.empty()) e = failure(api, fn<CreateSession>(api)(s->env, model.c_str(), options, &s->session));
+  // From memory, not from the path: the file was read the safe way (a regular file of bounded
+  // size), where the runtime's own open would wait for ever on a FIFO.
+  if (e.empty()) {
+    e = failure(api, fn<CreateSessionFromArray>(api)(s->env, model.data(), model.size(), options,
+                                                     &s->session));
+  }
   if (options) fn<ReleaseSessionOptions>(api)(options);
   if (e.empty()) e = failure(api, fn<CreateCpuMemoryInfo>(api)(kArenaAllocator, kMemTypeDefault, &s->memory));
   if (!e.empty()) return e;

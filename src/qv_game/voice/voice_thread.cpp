@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/audio/wav.h"
+#include "qv_game/voice/library_file.h"
 #include "qv_game/voice/post_process.h"
 #include "qv_game/voice/speech_model.h"
 #include "qv_math/safe_file.h"
@@ -72,6 +73,19 @@ std::variant<T, std::string> loaded(Loaded<T> value) {
   return std::move(std::get<T>(value));
 }
 
+// The session, from the model file read whole; its bytes are dropped once the session exists.
+std::variant<std::unique_ptr<SpeechModel>, std::string> load_session(
+    const std::filesystem::path& library, const std::filesystem::path& model_file) {
+  auto model = loaded(read_speech_file(model_file, kMaxModelFileBytes));
+  if (auto* error = std::get_if<std::string>(&model)) return std::move(*error);
+  if (auto fault = library_file_fault(library)) {
+    return fmt::format("cannot load the runtime library {}: {}", library.string(), *fault);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 4u));
+  return SpeechModel::load(library, std::get<0>(model), threads);
+}
+
 // The loading steps in order; the first failure is the reason speech goes off.
 std::variant<VoiceModel, std::string> load_model(const std::filesystem::path& assets_dir) {
   const std::filesystem::path voice = assets_dir / "voice";
@@ -80,10 +94,7 @@ std::variant<VoiceModel, std::string> load_model(const std::filesystem::path& as
   if (::stat(library.c_str(), &st) != 0) return fmt::format("{} not found", library.string());
   const std::filesystem::path model_file = voice / "kokoro.onnx";
   if (::stat(model_file.c_str(), &st) != 0) return fmt::format("{} not found", model_file.string());
-
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 4u));
-  auto session = SpeechModel::load(library, model_file, threads);
+  auto session = load_session(library, model_file);
   if (auto* error = std::get_if<std::string>(&session)) return std::move(*error);
 
   VoiceModel m;
@@ -92,14 +103,9 @@ std::variant<VoiceModel, std::string> load_model(const std::filesystem::path& as
   if (auto* error = std::get_if<std::string>(&vocabulary)) return std::move(*error);
   m.vocabulary = std::move(std::get<0>(vocabulary));
 
-  const std::filesystem::path voices_file = voice / "voices.bin";
-  const files::ReadResult voices = files::read_regular(voices_file, kMaxVoicesFileBytes);
-  if (!voices) {
-    const std::size_t colon = voices.error.rfind(": ");
-    return fmt::format("{}: {}", voices_file.string(),
-                       colon == std::string::npos ? voices.error : voices.error.substr(colon + 2));
-  }
-  auto styles = loaded(parse_voices(voices.bytes));
+  auto voices = loaded(read_speech_file(voice / "voices.bin", kMaxVoicesFileBytes));
+  if (auto* error = std::get_if<std::string>(&voices)) return std::move(*error);
+  auto styles = loaded(parse_voices(std::get<0>(voices)));
   if (auto* error = std::get_if<std::string>(&styles)) return std::move(*error);
   m.styles = std::move(std::get<0>(styles));
 

@@ -25,6 +25,8 @@ inline constexpr std::size_t kStyleWidth = 256;
 inline constexpr std::size_t kVoiceRecordBytes = 16 + kStyleRows * kStyleWidth * 4;
 // A real voice set holds a few dozen voices; a bigger file is not a voice file.
 inline constexpr std::uint64_t kMaxVoicesFileBytes = 256u << 20;
+// The speech model is a few hundred megabytes; it is read whole before the runtime parses it.
+inline constexpr std::uint64_t kMaxModelFileBytes = 1ull << 30;
 // Cached lines are seconds long; anything far larger is not ours.
 inline constexpr std::uint64_t kMaxCacheFileBytes = 64u << 20;
 
