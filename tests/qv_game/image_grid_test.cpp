@@ -93,6 +93,21 @@ TEST(ImageGrid, HostileFilesGiveNothing) {
   }
 }
 
+// A small file can declare a huge image; the declared size is refused before anything is
+// decoded (these decoded to hundreds of megabytes and were then cut into frames).
+TEST(ImageGrid, GridsLargerThanTheirUseAreRefusedBeforeDecoding) {
+  EXPECT_EQ(decode_portrait(make_flat_jpeg(1024, 768, 1))->size(), 12u);
+  EXPECT_EQ(decode_clip(make_flat_jpeg(1024, 576, 3))->size(), 4u);
+  const Bytes huge_grey = make_flat_jpeg(16384, 8192, 1);
+  const Bytes huge_colour = make_flat_jpeg(16384, 8192, 3);
+  EXPECT_LT(huge_colour.size(), 2u << 20);
+  EXPECT_FALSE(decode_portrait(huge_grey));
+  EXPECT_FALSE(decode_portrait(huge_colour));
+  EXPECT_FALSE(decode_portrait(make_flat_jpeg(3072, 3073, 1))) << "past the largest portraits texture";
+  EXPECT_FALSE(decode_clip(huge_colour));
+  EXPECT_FALSE(decode_clip(make_flat_jpeg(4096, 8193, 3))) << "past the clip limit";
+}
+
 TEST(ClipTiming, TenFramesASecondHoldingTheLast) {
   EXPECT_FLOAT_EQ(clip_length(25), 2.5f);
   struct Case {

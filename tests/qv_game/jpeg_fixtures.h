@@ -40,6 +40,42 @@ inline Bytes make_jpeg(int w, int h, int cw, int ch, const std::function<bool(in
   return jpeg;
 }
 
+// A baseline JPEG of any declared size whose every 8 x 8 block is flat mid-grey (128): with
+// one-bit Huffman codes a block is two zero bits, so a file of 1.5 MB declares 16384 x 8192
+// colour pixels, all of them painted.
+inline Bytes make_flat_jpeg(std::uint16_t w, std::uint16_t h, std::uint8_t components) {
+  Bytes out = {0xFF, 0xD8};
+  const auto segment = [&](std::uint8_t marker, const Bytes& body) {
+    const std::size_t size = body.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(size >> 8),
+                           static_cast<std::uint8_t>(size)});
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  Bytes quant = {0x00};  // table 0, 8-bit steps of 1
+  quant.resize(65, 1);
+  segment(0xDB, quant);
+  Bytes frame = {8, static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h),
+                 static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w), components};
+  for (std::uint8_t c = 1; c <= components; ++c) frame.insert(frame.end(), {c, 0x11, 0});
+  segment(0xC0, frame);
+  // DC table 0 and AC table 0, each a single one-bit code: "no change" and "end of block".
+  for (std::uint8_t table_class : {0x00, 0x10}) {
+    Bytes huffman = {table_class, 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0x00);
+    segment(0xC4, huffman);
+  }
+  Bytes scan = {components};
+  for (std::uint8_t c = 1; c <= components; ++c) scan.insert(scan.end(), {c, 0x00});
+  scan.insert(scan.end(), {0, 63, 0});
+  segment(0xDA, scan);
+  const std::uint64_t blocks = std::uint64_t{(w + 7u) / 8u} * ((h + 7u) / 8u) * components;
+  out.resize(out.size() + static_cast<std::size_t>((2 * blocks + 7) / 8), 0);
+  if ((2 * blocks) % 8 != 0) out.back() = static_cast<std::uint8_t>(0xFF >> ((2 * blocks) % 8));
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
 // Every cell painted.
 inline bool all(int) { return true; }
 

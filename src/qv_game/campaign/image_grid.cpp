@@ -22,7 +22,7 @@ struct HandleFree {
 };
 
 std::optional<Image> decode(std::span<const std::uint8_t> bytes, bool allow_grey,
-                            std::uint32_t min_w, std::uint32_t min_h) {
+                            std::uint32_t min_w, std::uint32_t min_h, std::uint64_t max_pixels) {
   if (bytes.empty() || bytes.size() > (1ull << 31)) return std::nullopt;
   std::unique_ptr<void, HandleFree> h(tjInitDecompress());
   if (!h) return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<Image> decode(std::span<const std::uint8_t> bytes, bool allow_grey
   if (w <= 0 || ht <= 0) return std::nullopt;
   const auto uw = static_cast<std::uint32_t>(w), uh = static_cast<std::uint32_t>(ht);
   if (uw > kMaxImageSide || uh > kMaxImageSide ||
-      static_cast<std::uint64_t>(uw) * uh > kMaxImagePixels || uw < min_w || uh < min_h)
+      static_cast<std::uint64_t>(uw) * uh > max_pixels || uw < min_w || uh < min_h)
     return std::nullopt;
   Image img{uw, uh, colorspace == TJCS_GRAY, {}};
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) return std::nullopt;
@@ -83,7 +83,7 @@ std::vector<Frame> cut(const Image& img, std::uint32_t cw, std::uint32_t ch, std
 }  // namespace
 
 std::optional<std::vector<Frame>> decode_portrait(std::span<const std::uint8_t> bytes) {
-  const auto img = decode(bytes, true, kPortraitCell, kPortraitCell);
+  const auto img = decode(bytes, true, kPortraitCell, kPortraitCell, kMaxPortraitPixels);
   if (!img) return std::nullopt;
   auto frames = cut(*img, kPortraitCell, kPortraitCell, kMaxImageSide, 97, 10);
   if (frames.empty()) return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<std::vector<Frame>> decode_portrait(std::span<const std::uint8_t> 
 }
 
 std::optional<std::vector<Frame>> decode_clip(std::span<const std::uint8_t> bytes) {
-  const auto img = decode(bytes, false, kClipWidth, kClipHeight);
+  const auto img = decode(bytes, false, kClipWidth, kClipHeight, kMaxClipPixels);
   if (!img) return std::nullopt;
   auto frames = cut(*img, kClipWidth, kClipHeight, kClipColumns, 211, 8);
   if (frames.empty()) return std::nullopt;
