@@ -196,5 +196,29 @@ TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
   }
 }
 
+// The last order hint of the match ("Attack" over an enemy) must not follow the mouse over the
+// buttons of either end screen.
+TEST(EndScreen, TheEndScreensClearTheWorldsCursorHint) {
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replay" : "match");
+    Session s = test::play_session();
+    const EntityId ship = test::put(s, 4, 0, 0, 0);
+    const EntityId enemy = test::put(s, 4, 1, 3000, 0);
+    test::settle(s);
+    s.selection = {ship};
+    play::PlayUi ui;
+    const glm::vec2 at = test::screen_of(s, enemy, 0.6f, kW, kH);
+    UiBatch b;
+    frame(s, ui, test::mouse_at(at.x, at.y), b);
+    ASSERT_TRUE(ui.cursor_hint);
+    EXPECT_EQ(ui.cursor_hint->label, "Attack");
+
+    if (replay) s.playback = Playback{};
+    s.outcome = kOutcomeVictory;
+    frame(s, ui, test::click_on(kMenu), b);
+    EXPECT_FALSE(ui.cursor_hint);
+  }
+}
+
 }  // namespace
 }  // namespace qv

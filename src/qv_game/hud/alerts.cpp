@@ -36,18 +36,22 @@ void jump_to(Session& session, const FeedPlace& place) {
 
 }  // namespace
 
+play::Rect alert_card(const play::HudLayout& layout, float width, float y0, std::size_t i) {
+  const float s = layout.scale;
+  const float w = 340 * s;
+  return {width - w - 8 * s, y0 + 30 * s * static_cast<float>(i), w, 26 * s};
+}
+
 void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
                  const play::HudLayout& layout, float width, float y0) {
   const float s = layout.scale;
-  const float w = 340 * s, h = 26 * s;
-  const float px = width - w - 8 * s;
   const std::vector<FeedMessage>& feed = session.feed;
   std::optional<FeedPlace> target;
 
   const std::size_t shown = std::min(feed.size(), kAlertCards);
   for (std::size_t i = 0; i < shown; ++i) {
     const FeedMessage& msg = feed[feed.size() - 1 - i];
-    const float ry = y0 + 30 * s * static_cast<float>(i);
+    const auto [px, ry, w, h] = alert_card(layout, width, y0, i);
     const float a = std::clamp(1.0f - std::max(msg.age - 20.0f, 0.0f) / 10.0f, 0.0f, 1.0f);
     const float f = msg.age < 0.6f ? 1.0f - msg.age / 0.6f : 0.0f;
     const KindLook look = look_of(msg.kind);
@@ -72,7 +76,7 @@ void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
     ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a), msg.text);
 
     if (hovered && input.buttons_pressed[play::kLeft]) {
-      // A floating card: the press must not also start a selection in the world under it.
+      // The press is the card's: no box drag in the world may start under it.
       input.drag_start.reset();
       if (active) target = msg.place;
     }

@@ -11,6 +11,10 @@ namespace qv::hud {
 
 inline constexpr std::size_t kAlertCards = 5;
 
+// Card i (0 the newest) of a column whose top is y0, against the right edge of a window `width`
+// pixels wide. As many cards are drawn as the feed holds, at most kAlertCards.
+play::Rect alert_card(const play::HudLayout& layout, float width, float y0, std::size_t i);
+
 // Draws the cards from the top y0 down, newest first, against the right edge of a window
 // `width` pixels wide. A click on a card with a place, or Backspace (the newest placed entry of
 // the whole feed, winning over a click), moves the session's view there: the viewed system and

@@ -111,17 +111,61 @@ float transmission_alpha(float age) {
   return std::clamp(1.0f - std::max(age - 11.0f, 0.0f) / 3.0f, 0.0f, 1.0f);
 }
 
-std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const HudLayout& layout,
-                                     float width) {
-  if (!session.world.mission) return std::nullopt;
-  const float s = layout.scale;
+namespace {
+
+std::vector<const Objective*> shown_objectives(const Session& session) {
   std::vector<const Objective*> rows;
   for (const Objective& o : session.world.mission->objectives) {
     if (!o.hidden) rows.push_back(&o);
   }
-  const float x = width - 348.0f * s;
-  const float y = layout.top_bar.bottom() + 8.0f * s;
-  const float h = 34.0f * s + 24.0f * s * static_cast<float>(rows.size());
+  return rows;
+}
+
+// The top of the alerts column: under the objectives when there are any.
+float alerts_top(const Session& session, const HudLayout& layout, float width) {
+  const float s = layout.scale;
+  const std::optional<Rect> objectives = objectives_panel(session, layout, width);
+  return objectives ? objectives->bottom() + 8.0f * s : layout.top_bar.bottom() + 8.0f * s;
+}
+
+}  // namespace
+
+std::optional<Rect> objectives_panel(const Session& session, const HudLayout& layout, float width) {
+  if (!session.world.mission) return std::nullopt;
+  const float s = layout.scale;
+  const float rows = static_cast<float>(shown_objectives(session).size());
+  return Rect{width - 348.0f * s, layout.top_bar.bottom() + 8.0f * s, 340.0f * s,
+              34.0f * s + 24.0f * s * rows};
+}
+
+bool over_floating_panel(const Session& session, const HudLayout& layout, float width, float x,
+                         float y) {
+  if (const auto list = hud::systems_list_panel(session, layout); list && list->contains(x, y)) {
+    return true;
+  }
+  for (const hud::StripTile& t : hud::strip_tiles(session, layout)) {
+    if (t.rect.contains(x, y)) return true;
+  }
+  const float top = alerts_top(session, layout, width);
+  for (std::size_t i = 0; i < std::min(session.feed.size(), hud::kAlertCards); ++i) {
+    if (hud::alert_card(layout, width, top, i).contains(x, y)) return true;
+  }
+  if (hud::powers_shown(session)) {
+    const std::size_t n = session.world.players[session.local_player].powers.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (hud::power_button(layout, n, i).contains(x, y)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const HudLayout& layout,
+                                     float width) {
+  const std::optional<Rect> panel = objectives_panel(session, layout, width);
+  if (!panel) return std::nullopt;
+  const float s = layout.scale;
+  const std::vector<const Objective*> rows = shown_objectives(session);
+  const float x = panel->x, y = panel->y, h = panel->h;
   ui::draw_styled_panel(ui, x, y, 340.0f * s, h, 7.0f * s, true);
   ui::draw_text_font(ui, x + 12.0f * s, y + 7.0f * s, 15.0f * s, palette::kText, "Objectives",
                      kFontTitle);
@@ -160,9 +204,8 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
   }
   draw_hints(session, ui, width, top, s);
   if (session.net) draw_net_lines(*session.net, ui, width, top, s);
-  const std::optional<float> objectives_bottom = draw_objectives(session, ui, layout, width);
-  hud::draw_alerts(session, input, ui, layout, width,
-                   objectives_bottom ? *objectives_bottom + 8.0f * s : top + 8.0f * s);
+  draw_objectives(session, ui, layout, width);
+  hud::draw_alerts(session, input, ui, layout, width, alerts_top(session, layout, width));
   draw_transmissions(session, campaign_hooks(), ui, width, bottom_top, s);
   if (session.paused && !play_ui.menu_open) {
     ui::draw_text_centered(ui, width / 2.0f, top + 60.0f * s, 30.0f * s, palette::kAccent,

@@ -25,6 +25,12 @@ namespace qv::play {
 void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
               const HudLayout& layout, float width, float height, float alpha);
 
+// Whether (x, y) lies on a panel that floats over the 3D view and answers the mouse: the systems
+// list, the control-group strip, the alert cards or the commander powers. Such a panel takes the
+// press, in every mode, so the world under it is neither hovered nor clicked.
+bool over_floating_panel(const Session& session, const HudLayout& layout, float width, float x,
+                         float y);
+
 // The pieces, exposed for tests and for anyone drawing a HUD without a whole frame.
 
 // The replay banner's text for a game speed: "Replay  -  speed x1.5  -  ...".
@@ -35,6 +41,8 @@ std::optional<std::string> click_mode_banner(std::uint8_t targeting);
 float hint_alpha(float age);
 // Opacity of a transmission line of this age: whole for 11 s, then gone over 3 s.
 float transmission_alpha(float age);
+// The mission's objectives panel, when the world runs a mission.
+std::optional<Rect> objectives_panel(const Session& session, const HudLayout& layout, float width);
 // Draws the mission's objectives panel when the world runs a mission; returns its bottom edge.
 std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const HudLayout& layout,
                                      float width);

@@ -27,8 +27,7 @@ bool tile(UiBatch& ui, play::InputState& input, float x, float y, float w, float
           const Rgba& outline) {
   const bool hovered = input.mouse_in(x, y, w, h);
   if (hovered) input.over_ui = true;
-  // The strip floats over the 3D view, where this press also armed the world's box drag; its
-  // release would then select or order under the tile and undo the tile's own click.
+  // The press is the tile's: no box drag in the world may start under it.
   if (hovered && input.buttons_pressed[play::kLeft]) input.drag_start.reset();
   ui::draw_chamfered_panel(ui, x, y, w, h, 5 * s,
                            hovered ? palette::kHoveredFill : palette::kPanelFill, outline);
@@ -42,6 +41,23 @@ std::uint16_t commonest_def(const std::vector<EntityId>& ids, const World& world
   return std::max_element(counts.begin(), counts.end(),
                           [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
+}
+
+// Selects the idle builder after the first selected one (the first when none is) and brings the
+// camera to it.
+void next_idle_builder(Session& session, const std::vector<EntityId>& idle) {
+  std::size_t next = 0;
+  if (!session.selection.empty()) {
+    const auto at = std::find(idle.begin(), idle.end(), session.selection.front());
+    if (at != idle.end()) next = (static_cast<std::size_t>(at - idle.begin()) + 1) % idle.size();
+  }
+  const Entity& e = *session.world.entity(idle[next]);
+  session.selection = {e.id};
+  session.viewed_system = e.system;
+  if (e.system < session.cameras.size()) {
+    session.cameras[e.system].target_x = view::to_render(e.pos.x);
+    session.cameras[e.system].target_z = view::to_render(e.pos.y);
+  }
 }
 
 }  // namespace
@@ -74,77 +90,87 @@ std::vector<EntityId> viewed_warships(const Session& session) {
   return out;
 }
 
-void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
-                        const play::HudLayout& layout) {
+std::vector<StripTile> strip_tiles(const Session& session, const play::HudLayout& layout) {
   const float s = layout.scale;
   const float h = 42 * s;
   const float y0 = layout.bottom_panel.y - h - 6 * s;
-  const bool click = input.buttons_pressed[play::kLeft];
+  std::vector<StripTile> tiles;
   float x = 8 * s;
-
   // Control groups, in keyboard order: 1 to 9, then 0.
   for (int k = 1; k <= 10; ++k) {
     const int g = k % 10;
-    const std::vector<EntityId> live = live_selection(session.groups[g], session.world);
+    std::vector<EntityId> live = live_selection(session.groups[g], session.world);
     if (live.empty()) continue;
-    const bool selected = session.selection == live;
-    const bool hovered =
-        tile(ui, input, x, y0, 50 * s, h, s, selected ? palette::kAccent : palette::kOutline);
-    ui::draw_icon(ui, x + 6 * s, y0, h, h, commonest_def(live, session.world), kWhite);
-    ui::draw_text(ui, x + 4 * s, y0 + 2 * s, 12 * s, palette::kAccent, fmt::format("{}", g));
-    ui::draw_text_right(ui, x + 46 * s, y0 + 25 * s, 13 * s, palette::kText,
-                        fmt::format("{}", live.size()));
-    if (hovered) {
-      post_tooltip(Tooltip{.title = fmt::format("Group {}", g),
-                           .body = fmt::format("{} units. Click or press {} to select; "
-                                               "double-press to jump to them. Ctrl+{} assigns.",
-                                               live.size(), g, g)});
-      if (click) session.selection = live;
-    }
+    tiles.push_back({StripTile::Kind::Group, g, {x, y0, 50 * s, h}, std::move(live)});
     x += 54 * s;
   }
-
-  // Idle builders.
   x += 8 * s;
-  const std::vector<EntityId> idle = idle_builders(session);
-  if (!idle.empty()) {
-    const bool hovered = tile(ui, input, x, y0, 64 * s, h, s, kWarningOutline);
-    ui::draw_vector_icon(ui, Icon::Idle, x + 16 * s, y0 + 21 * s, 9 * s, palette::kWarning);
-    ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kWarning,
-                  fmt::format("{}", idle.size()));
-    if (hovered) {
-      post_tooltip(Tooltip{
-          .title = "Idle builders",
-          .body = "Builders with nothing to do. Click or press . (period) to select the next one."});
-    }
+  if (std::vector<EntityId> idle = idle_builders(session); !idle.empty()) {
+    tiles.push_back({StripTile::Kind::Idle, 0, {x, y0, 64 * s, h}, std::move(idle)});
     x += 68 * s;
-    if ((hovered && click) || input.was_pressed(play::Key::Period)) {
-      std::size_t next = 0;
-      if (!session.selection.empty()) {
-        const auto at = std::find(idle.begin(), idle.end(), session.selection.front());
-        if (at != idle.end()) next = (static_cast<std::size_t>(at - idle.begin()) + 1) % idle.size();
+  }
+  if (std::vector<EntityId> army = viewed_warships(session); !army.empty()) {
+    tiles.push_back({StripTile::Kind::Army, 0, {x, y0, 64 * s, h}, std::move(army)});
+  }
+  return tiles;
+}
+
+void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
+                        const play::HudLayout& layout) {
+  const float s = layout.scale;
+  const bool click = input.buttons_pressed[play::kLeft];
+  for (const StripTile& t : strip_tiles(session, layout)) {
+    const auto [x, y0, w, h] = t.rect;
+    const std::vector<EntityId>& units = t.units;
+    switch (t.kind) {
+      case StripTile::Kind::Group: {
+        const bool selected = session.selection == units;
+        const bool hovered =
+            tile(ui, input, x, y0, w, h, s, selected ? palette::kAccent : palette::kOutline);
+        ui::draw_icon(ui, x + 6 * s, y0, h, h, commonest_def(units, session.world), kWhite);
+        ui::draw_text(ui, x + 4 * s, y0 + 2 * s, 12 * s, palette::kAccent,
+                      fmt::format("{}", t.group));
+        ui::draw_text_right(ui, x + 46 * s, y0 + 25 * s, 13 * s, palette::kText,
+                            fmt::format("{}", units.size()));
+        if (hovered) {
+          post_tooltip(Tooltip{.title = fmt::format("Group {}", t.group),
+                               .body = fmt::format("{} units. Click or press {} to select; "
+                                                   "double-press to jump to them. Ctrl+{} assigns.",
+                                                   units.size(), t.group, t.group)});
+          if (click) session.selection = units;
+        }
+        break;
       }
-      const Entity& e = *session.world.entity(idle[next]);
-      session.selection = {e.id};
-      session.viewed_system = e.system;
-      if (e.system < session.cameras.size()) {
-        session.cameras[e.system].target_x = view::to_render(e.pos.x);
-        session.cameras[e.system].target_z = view::to_render(e.pos.y);
+      case StripTile::Kind::Idle: {
+        const bool hovered = tile(ui, input, x, y0, w, h, s, kWarningOutline);
+        ui::draw_vector_icon(ui, Icon::Idle, x + 16 * s, y0 + 21 * s, 9 * s, palette::kWarning);
+        ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kWarning,
+                      fmt::format("{}", units.size()));
+        if (hovered) {
+          post_tooltip(Tooltip{.title = "Idle builders",
+                               .body = "Builders with nothing to do. Click or press . (period) to "
+                                       "select the next one."});
+        }
+        if ((hovered && click) || input.was_pressed(play::Key::Period)) {
+          next_idle_builder(session, units);
+        }
+        break;
+      }
+      case StripTile::Kind::Army: {
+        const bool hovered = tile(ui, input, x, y0, w, h, s, palette::kOutline);
+        ui::draw_vector_icon(ui, Icon::AttackMove, x + 16 * s, y0 + 21 * s, 9 * s,
+                             palette::kText);
+        ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kText,
+                      fmt::format("{}", units.size()));
+        if (hovered) {
+          post_tooltip(
+              Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
+        }
+        if ((hovered && click) || input.was_pressed(play::Key::F2)) session.selection = units;
+        break;
       }
     }
   }
-
-  // Army of the viewed system.
-  const std::vector<EntityId> army = viewed_warships(session);
-  if (army.empty()) return;
-  const bool hovered = tile(ui, input, x, y0, 64 * s, h, s, palette::kOutline);
-  ui::draw_vector_icon(ui, Icon::AttackMove, x + 16 * s, y0 + 21 * s, 9 * s, palette::kText);
-  ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kText,
-                fmt::format("{}", army.size()));
-  if (hovered) {
-    post_tooltip(Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
-  }
-  if ((hovered && click) || input.was_pressed(play::Key::F2)) session.selection = army;
 }
 
 }  // namespace qv::hud

@@ -2,6 +2,7 @@
 // (1..9, then 0), the idle builders counter and the army button of the viewed system.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "qv_game/hud/layout.h"
@@ -19,6 +20,19 @@ std::vector<EntityId> idle_builders(const Session& session);
 // The local player's live warships (light, line, heavy, capital and unique) in the viewed
 // system, in slot order.
 std::vector<EntityId> viewed_warships(const Session& session);
+
+// One tile of the strip, with the units it stands for.
+struct StripTile {
+  enum class Kind : std::uint8_t { Group, Idle, Army };
+  Kind kind = Kind::Group;
+  int group = 0;  // Group only: the digit, 1 to 9 or 0
+  play::Rect rect;
+  std::vector<EntityId> units;  // the group's live members, the idle builders or the warships
+};
+
+// The tiles drawn this frame, left to right: the non-empty groups, then the idle builders and the
+// army when there are any.
+std::vector<StripTile> strip_tiles(const Session& session, const play::HudLayout& layout);
 
 // Draws the strip and handles it: a group tile selects the group's live members; the idle tile
 // or the period key selects the next idle builder and brings the camera to it; the army tile or

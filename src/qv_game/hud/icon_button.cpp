@@ -30,8 +30,7 @@ bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIc
   const auto [x, y, w, h] = rect;
   const bool hovered = input.mouse_in(x, y, w, h);
   if (hovered) input.over_ui = true;
-  // Some of these buttons float over the 3D view (commander powers), where the same press also
-  // armed the world's box drag; its release would select or order under the button.
+  // The press is the button's: no box drag in the world may start under it.
   if (hovered && input.buttons_pressed[play::kLeft]) input.drag_start.reset();
 
   if (active) {

@@ -54,27 +54,35 @@ std::string_view power_key_text(std::size_t slot) {
   return texts[std::min<std::size_t>(slot, 3)];
 }
 
-void draw_commander_powers(Session& session, play::InputState& input, UiBatch& ui,
-                           const play::HudLayout& layout) {
-  if (session.outcome != kOutcomeRunning) return;
-  if (session.local_player >= session.world.players.size()) return;
-  // A copy: issuing below may not touch the world, but the list is small and this keeps the
-  // loop independent of anything the session does with the player record.
-  const std::vector<PowerSlot> powers = session.world.players[session.local_player].powers;
-  if (powers.empty()) return;
-
+play::Rect power_button(const play::HudLayout& layout, std::size_t n, std::size_t i) {
   const float s = layout.scale;
   const play::Rect card = layout.command;
   const float b = 66 * s;
-  const float n = static_cast<float>(powers.size());
-  const float x0 = card.x + card.w - (n * (b + 8 * s) - 8 * s);
-  const float y0 = card.y - b - 34 * s;
+  const float x0 = card.x + card.w - (static_cast<float>(n) * (b + 8 * s) - 8 * s);
+  return {x0 + static_cast<float>(i) * (b + 8 * s), card.y - b - 34 * s, b, b};
+}
+
+bool powers_shown(const Session& session) {
+  return session.outcome == kOutcomeRunning && session.local_player < session.world.players.size() &&
+         !session.world.players[session.local_player].powers.empty();
+}
+
+void draw_commander_powers(Session& session, play::InputState& input, UiBatch& ui,
+                           const play::HudLayout& layout) {
+  if (!powers_shown(session)) return;
+  // A copy: issuing below may not touch the world, but the list is small and this keeps the
+  // loop independent of anything the session does with the player record.
+  const std::vector<PowerSlot> powers = session.world.players[session.local_player].powers;
+
+  const float s = layout.scale;
+  const play::Rect first = power_button(layout, powers.size(), 0);
+  const float x0 = first.x, y0 = first.y, b = first.w;
   const std::uint64_t now = session.world.tick;
 
   for (std::size_t i = 0; i < powers.size(); ++i) {
     const PowerSlot& p = powers[i];
     const PowerLook look = look_of(p.kind);
-    const float x = x0 + static_cast<float>(i) * (b + 8 * s);
+    const float x = power_button(layout, powers.size(), i).x;
     const std::uint64_t remaining = p.ready > now ? p.ready - now : 0;
     const bool ready = p.ready <= now;
     const bool active = session.targeting == kTargetPower && session.targeting_arg == i;

@@ -20,6 +20,11 @@ std::vector<EntityId> owned_by_player(const std::vector<EntityId>& ids, const Wo
 // "F5", "F6", "F7", then "F8" for every later slot: the badge and the key of that slot.
 std::string_view power_key_text(std::size_t slot);
 
+// Slot i's button in a row of n, ending flush with the command card's right edge.
+play::Rect power_button(const play::HudLayout& layout, std::size_t n, std::size_t i);
+// Whether the panel is drawn: the match runs and the local player has powers.
+bool powers_shown(const Session& session);
+
 // Draws nothing once the match is decided or when the local player has no powers. A click on a
 // ready button or the slot's key (ready or not) activates it: aimed powers toggle the session's
 // power targeting for that slot, the others are ordered at once for the player's own selected

@@ -44,16 +44,25 @@ std::optional<std::uint8_t> system_holder(const SystemCounts& counts) {
   return best;
 }
 
+std::optional<play::Rect> systems_list_panel(const Session& session, const play::HudLayout& layout) {
+  const std::size_t n = session.world.map.systems.size();
+  if (n < 2) return std::nullopt;
+  const float s = layout.scale;
+  return play::Rect{8 * s, layout.top_bar.bottom() + 8 * s, 210 * s,
+                    static_cast<float>(n) * 25 * s + 32 * s};
+}
+
 void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
                        const play::HudLayout& layout) {
   const World& w = session.world;
+  const std::optional<play::Rect> panel = systems_list_panel(session, layout);
+  if (!panel) return;
   const std::size_t n = w.map.systems.size();
-  if (n < 2) return;
   const float s = layout.scale;
   const float top = layout.top_bar.bottom();
 
-  ui::draw_styled_panel(ui, 8 * s, top + 8 * s, 210 * s, static_cast<float>(n) * 25 * s + 32 * s,
-                        7 * s, false);
+  ui::draw_styled_panel(ui, panel->x, panel->y, panel->w, panel->h, 7 * s, false);
+  if (panel->contains(input.mouse[0], input.mouse[1])) input.over_ui = true;
   ui::draw_text(ui, 18 * s, top + 13 * s, 13 * s, palette::kDim, "Systems");
 
   const std::vector<SystemCounts> counts = count_systems(session);
@@ -65,7 +74,6 @@ void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
     const float cy = yr + 11.5f * s;
     const bool viewed = i == session.viewed_system;
     const bool hovered = input.mouse_in(12 * s, yr, 202 * s, 23 * s);
-    if (hovered) input.over_ui = true;
 
     if (viewed) {
       ui::draw_chamfered_panel(ui, 12 * s, yr, 202 * s, 23 * s, 3 * s, kViewedFill,
@@ -116,8 +124,7 @@ void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
   }
   if (clicked) {
     session.viewed_system = *clicked;
-    // The list floats over the 3D view, where this press also armed the world's box drag; its
-    // release would then select, deselect or give an order under the row.
+    // The press is the list's: no box drag in the world may start under it.
     input.drag_start.reset();
   }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qv_game/hud/layout.h"
@@ -29,8 +30,11 @@ std::vector<SystemCounts> count_systems(const Session& session);
 // was counted.
 std::optional<std::uint8_t> system_holder(const SystemCounts& counts);
 
-// Draws nothing on a map of fewer than two systems. Hovering a row claims the mouse and posts the
-// row's tooltip; a click on a row views that system from this frame's session state on and
+// The list's panel, none on a map of fewer than two systems. The whole panel claims the mouse.
+std::optional<play::Rect> systems_list_panel(const Session& session, const play::HudLayout& layout);
+
+// Draws nothing on a map of fewer than two systems. Hovering the panel claims the mouse, and a row
+// posts its tooltip; a click on a row views that system from this frame's session state on and
 // disarms the world's box drag, so that its release is not also taken as a click in the world.
 void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
                        const play::HudLayout& layout);

@@ -155,6 +155,7 @@ void select_click(Session& s, PlayUi& ui, const InputState& in, const MouseFrame
 }  // namespace
 
 bool over_hud(const MouseFrame& f, const InputState& in) {
+  if (f.over_panel) return true;
   const float x = in.mouse[0], y = in.mouse[1];
   if (x < 0.0f || x >= f.width) return false;
   return (y >= 0.0f && y < f.layout.top_bar.h) ||

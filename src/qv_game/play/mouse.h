@@ -28,9 +28,11 @@ struct MouseFrame {
   float width = 0.0f;
   float height = 0.0f;
   float alpha = 1.0f;  // interpolation between the pose snapshot and the current tick
+  bool over_panel = false;  // the mouse is on a floating HUD panel this frame
 };
 
-// The mouse is over the top bar or the bottom panel (floating panels do not count).
+// The mouse is over the top bar, the bottom panel or a floating panel that answers it: the world
+// under it is neither hovered nor clicked.
 bool over_hud(const MouseFrame& f, const InputState& in);
 
 // The ground point (render x, z) under the mouse in the viewed system, if the ray meets it.

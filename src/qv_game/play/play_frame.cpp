@@ -18,10 +18,12 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
                       float width, float height, float alpha, float dt) {
   play_ui.clock += std::min(dt, 0.25f);
   publish_mouse_mode(play_ui.left_click_orders);
-  const MouseFrame frame{hud_layout(width, height), width, height, alpha};
+  MouseFrame frame{hud_layout(width, height), width, height, alpha};
   hud::sample_income(play_ui.income, session);
 
   if (session.outcome != kOutcomeRunning) {
+    // The world is no longer played: no order hint follows the mouse over the end screen.
+    play_ui.cursor_hint.reset();
     return end_screen(session, input, ui, width, height, play_ui.files.progress);
   }
   if (session.cinematic && campaign_hooks().cinematic) {
@@ -36,6 +38,8 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
 
   camera_step(session, play_ui, input, frame, dt);
   jump_keys(session, input);
+  frame.over_panel =
+      over_floating_panel(session, frame.layout, width, input.mouse[0], input.mouse[1]);
   const auto ground = hover_step(session, play_ui, input, frame);
   order_keys(session, input);
   if (click_step(session, play_ui, input, frame, ground)) {

@@ -5,12 +5,14 @@
 //   1. the screen clock; the mouse mode is published for hint texts
 //   2. the HUD layout for the window size
 //   3. the income meter's reading
-//   4. a decided match: the end screen, nothing else (its buttons give the result)
+//   4. a decided match: the end screen, nothing else (its buttons give the result); the world's
+//      cursor hint is cleared
 //   5. a running cutscene: the cutscene overlay, nothing else
 //   6. Escape / F10 (controls sheet, targeting mode, pause menu) and F1
 //   7. the pause menu open: the HUD and the menu, nothing else (its buttons give the result)
 //   8. camera, then Space, Home and Tab
-//   9. what lies under the cursor, the placement ghost and the power aim
+//   9. whether a floating HUD panel takes the mouse, what lies under the cursor, the placement
+//      ghost and the power aim
 //  10. A, S, H, game speed and pause, control groups
 //  11. clicks, selection, orders, the cursor hint and the hover tooltip
 //  12. the HUD

@@ -1,0 +1,144 @@
+// Presses on the panels that float over the 3D view belong to those panels: in a targeting mode
+// or with right-click orders the world under them is never ordered at, and the aimed power's own
+// button cancels the aim instead of firing it there. Scripted through the whole match frame.
+#include <gtest/gtest.h>
+
+#include "frame_fixtures.h"
+#include "play_fixtures.h"
+#include "qv_game/hud/tooltip.h"
+#include "qv_game/play/play_frame.h"
+
+namespace qv {
+namespace {
+
+constexpr float kW = 1920, kH = 1080;  // HUD scale 1: the layout's own numbers
+constexpr std::uint8_t kAttackMove = 1, kAimPower = 5;
+constexpr std::uint8_t kStrike = 0;
+constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kLineCat = 5;
+
+struct Spot {
+  const char* what;
+  float x, y;
+};
+
+class ClickThrough : public testing::Test {
+ protected:
+  void SetUp() override {
+    hud::reset_tooltip_slot();
+    s.world.tick = 1000;
+    ship = test::put(s, kLightCat, 0, 0, 0);
+    test::put(s, kBuilderCat, 0, 2000, 0);  // idle: the strip shows its tile
+    test::settle(s);
+    s.groups[1] = {ship};
+    s.world.players[0].powers = {{0, 0, kStrike}};
+    s.feed.push_back({FeedPlace{0, test::metres(5000), test::metres(0)}, "Under attack", 1.0f, 0});
+  }
+  void TearDown() override { hud::reset_tooltip_slot(); }
+
+  // One frame with the button going down at (x, y), then one with it coming up there.
+  void click(float x, float y, std::size_t button = play::kLeft) {
+    play::InputState press = test::mouse_at(x, y);
+    press.buttons_pressed[button] = press.buttons_down[button] = true;
+    play::play_frame(s, play_ui, press, ui, kW, kH, 1.0f, 0.016f);
+    play::InputState release = test::mouse_at(x, y);
+    release.buttons_released[button] = true;
+    release.drag_start = press.drag_start;
+    play::play_frame(s, play_ui, release, ui, kW, kH, 1.0f, 0.016f);
+  }
+  void key(play::Key k) {
+    play::InputState in = test::keys({k});
+    play::play_frame(s, play_ui, in, ui, kW, kH, 1.0f, 0.016f);
+  }
+
+  // Where each floating panel answers at 1920 x 1080, and the two maps of the bottom panel.
+  std::vector<Spot> spots() const {
+    const play::HudLayout l = play::hud_layout(kW, kH);
+    const float strip = l.bottom_panel.y - 48 + 20;
+    return {
+        {"systems list row", 100, l.top_bar.h + 34 + 25 + 10},
+        {"group tile", 30, strip},
+        {"idle builders tile", 8 + 54 + 8 + 30, strip},
+        {"army tile", 8 + 54 + 8 + 68 + 30, strip},
+        {"alert card", kW - 200, l.top_bar.h + 8 + 12},
+        {"power button", power_button()[0], power_button()[1]},
+        {"minimap", l.minimap.x + 40, l.minimap.y + 40},
+        {"sector map", l.sector_map.x + 40, l.sector_map.y + 150},
+    };
+  }
+  std::array<float, 2> power_button() const {
+    const play::HudLayout l = play::hud_layout(kW, kH);
+    return {l.command.right() - 33, l.command.y - 66 - 34 + 33};
+  }
+
+  Session s = test::play_session();
+  play::PlayUi play_ui;
+  UiBatch ui;
+  EntityId ship;
+};
+
+TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
+  for (const std::uint8_t mode : {kAttackMove, kAimPower}) {
+    for (const Spot& spot : spots()) {
+      if (mode == kAimPower && std::string_view(spot.what) == "power button") continue;
+      SCOPED_TRACE(testing::Message() << spot.what << " in mode " << int{mode});
+      ASSERT_TRUE(play::ground_under(s, spot.x, spot.y, test::frame(kW, kH)));
+      s.pending.clear();
+      s.selection = {ship};
+      s.viewed_system = 0;
+      s.targeting = mode;
+      s.targeting_arg = 0;
+      click(spot.x, spot.y);
+      EXPECT_TRUE(s.pending.empty());
+    }
+  }
+}
+
+TEST_F(ClickThrough, RightClicksOnFloatingPanelsGiveNoOrder) {
+  play_ui.left_click_orders = false;
+  for (const Spot& spot : spots()) {
+    const std::string_view what = spot.what;
+    if (what == "minimap" || what == "sector map") continue;  // their right click sends ships
+    SCOPED_TRACE(spot.what);
+    s.pending.clear();
+    s.selection = {ship};
+    s.viewed_system = 0;
+    click(spot.x, spot.y, play::kRight);
+    EXPECT_TRUE(s.pending.empty());
+  }
+}
+
+TEST_F(ClickThrough, TheAimedPowersOwnButtonOrKeyCancelsTheAim) {
+  for (const bool by_key : {false, true}) {
+    SCOPED_TRACE(by_key ? "F5" : "button");
+    s.pending.clear();
+    s.sounds.clear();
+    s.targeting = kAimPower;
+    s.targeting_arg = 0;
+    if (by_key) {
+      key(play::Key::F5);
+    } else {
+      click(power_button()[0], power_button()[1]);
+    }
+    EXPECT_EQ(s.targeting, 0);
+    EXPECT_TRUE(s.pending.empty());
+    EXPECT_TRUE(s.sounds.empty());
+  }
+}
+
+TEST_F(ClickThrough, PanelsStillDoTheirOwnWorkInAttackMove) {
+  const EntityId second = test::put(s, kLineCat, 0, 300, 0);
+  test::settle(s);
+  s.selection = {ship};
+  s.targeting = kAttackMove;
+  const Spot army = spots()[3];
+  click(army.x, army.y);
+  EXPECT_EQ(s.selection, (std::vector<EntityId>{ship, second}));
+
+  const Spot row = spots()[0];
+  click(row.x, row.y);
+  EXPECT_EQ(s.viewed_system, 1);
+  EXPECT_TRUE(s.pending.empty());
+}
+
+}  // namespace
+}  // namespace qv
