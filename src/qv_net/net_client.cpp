@@ -1,10 +1,17 @@
-// NetClient: the WebSocket connection to a relay, driven by its own network thread on Beast.
+// NetClient: the WebSocket connection to a relay (over TLS for wss://), driven by its own network
+// thread on Beast.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <deque>
 #include <mutex>
@@ -13,6 +20,7 @@
 
 #include "qv_net/messages.h"
 #include "qv_net/net_client.h"
+#include "qv_net/ws_url.h"
 
 namespace qv::net {
 
@@ -20,6 +28,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
@@ -29,35 +38,8 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr int kMaxRedirects = 3;
+// Covers the whole of one hop: TCP connect, TLS and the WebSocket handshake.
 constexpr auto kConnectTimeout = 10s;
-
-struct Url {
-  std::string host;
-  std::string port;
-  std::string target;
-};
-
-// ws://host[:port][/path]; anything else is refused with the reason.
-std::variant<Url, std::string> parse_url(std::string_view url) {
-  constexpr std::string_view kWs = "ws://";
-  if (url.starts_with("wss://")) return std::string("secure connections (wss://) are not supported");
-  if (!url.starts_with(kWs)) return std::string("not a ws:// address");
-  url.remove_prefix(kWs.size());
-  const auto slash = url.find('/');
-  const std::string_view authority = url.substr(0, slash);
-  Url out;
-  out.target = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
-  const auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
-    out.host = std::string(authority.substr(0, colon));
-    out.port = std::string(authority.substr(colon + 1));
-  } else {
-    out.host = std::string(authority);
-    out.port = "80";
-  }
-  if (out.host.empty() || out.port.empty()) return std::string("no host in the address");
-  return out;
-}
 
 }  // namespace
 
@@ -93,39 +75,96 @@ struct NetClient::Shared {
 
 namespace {
 
-using Ws = websocket::stream<beast::tcp_stream>;
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using SecureWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-// Connects and shakes hands, following at most three redirects.
-awaitable<std::optional<std::string>> open(Ws& ws, Url url) {
-  tcp::resolver resolver(co_await asio::this_coro::executor);
-  for (int redirects = 0;; ++redirects) {
-    beast::error_code ec;
-    const auto endpoints = co_await resolver.async_resolve(
-        url.host, url.port, asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return ec.message();
-    beast::get_lowest_layer(ws).expires_after(kConnectTimeout);
-    co_await beast::get_lowest_layer(ws).async_connect(endpoints,
-                                                       asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return ec.message();
-    websocket::response_type res;
-    co_await ws.async_handshake(res, url.host + ":" + url.port, url.target,
-                                asio::redirect_error(use_awaitable, ec));
-    beast::get_lowest_layer(ws).expires_never();
-    if (!ec) co_return std::nullopt;
-    const auto status = res.result_int();
-    const auto location = res.find(http::field::location);
-    if (ec != websocket::error::upgrade_declined || status < 300 || status > 399 ||
-        location == res.end()) {
-      co_return ec.message();
-    }
-    if (redirects == kMaxRedirects) co_return std::string("too many redirects");
-    auto next = parse_url(std::string_view(location->value().data(), location->value().size()));
-    if (auto* why = std::get_if<std::string>(&next)) co_return *why;
-    url = std::get<Url>(next);
-    beast::get_lowest_layer(ws).close();
+// How one hop of the connection ended: the handshake is done, the server sent us elsewhere, or
+// the reason it failed.
+struct Opened {};
+struct Redirect {
+  WsUrl to;
+};
+using Hop = std::variant<Opened, Redirect, std::string>;
+
+// Trust for wss://: the system's root certificates (plus the caller's extra ones), TLS 1.2 or
+// newer, and the peer's certificate always checked.
+std::optional<std::string> make_tls_context(std::optional<ssl::context>& tls,
+                                            const std::string& extra_roots_pem) {
+  tls.emplace(ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(tls->native_handle(), TLS1_2_VERSION);
+  tls->set_verify_mode(ssl::verify_peer);
+  beast::error_code ec;
+  tls->set_default_verify_paths(ec);
+  if (ec) return "the system's root certificates could not be read (" + ec.message() + ")";
+  if (!extra_roots_pem.empty()) {
+    tls->add_certificate_authority(asio::buffer(extra_roots_pem), ec);
+    if (ec) return "an extra root certificate could not be read (" + ec.message() + ")";
+  }
+  return std::nullopt;
+}
+
+// The name the certificate must carry, and the name the server is told it is being asked for
+// (SNI; never an address, which that extension does not carry).
+bool expect_host(SSL* ssl, const std::string& host) {
+  beast::error_code not_an_address;
+  asio::ip::make_address(host, not_an_address);
+  if (!not_an_address) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+  SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);  // "*.example" yes, "r*.example" no
+  return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+// Why a TLS handshake failed, in words a player can act on.
+std::string tls_failure(const SSL* ssl, const beast::error_code& ec) {
+  switch (SSL_get_verify_result(ssl)) {
+    case X509_V_OK:  // the certificate was not the problem (or never arrived)
+      return "the TLS handshake failed (" + ec.message() + ")";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return "the server's certificate is for another host";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "the server's certificate has expired";
+    default:
+      return "the server's certificate is not trusted";
   }
 }
 
+// Connects, shakes hands (TLS first on wss://) and reports how the hop ended.
+template <class Ws>
+awaitable<Hop> open_hop(Ws& ws, const WsUrl& url) {
+  tcp::resolver resolver(co_await asio::this_coro::executor);
+  beast::error_code ec;
+  const auto endpoints = co_await resolver.async_resolve(
+      url.host, url.port, asio::redirect_error(use_awaitable, ec));
+  if (ec) co_return ec.message();
+  auto& socket = beast::get_lowest_layer(ws);
+  socket.expires_after(kConnectTimeout);
+  co_await socket.async_connect(endpoints, asio::redirect_error(use_awaitable, ec));
+  if (ec) co_return ec.message();
+  if constexpr (std::is_same_v<Ws, SecureWs>) {
+    auto& tls = ws.next_layer();
+    if (!expect_host(tls.native_handle(), url.host)) co_return "the host name cannot be checked";
+    co_await tls.async_handshake(ssl::stream_base::client, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return tls_failure(tls.native_handle(), ec);
+  }
+  websocket::response_type res;
+  co_await ws.async_handshake(res, host_header(url), url.target,
+                              asio::redirect_error(use_awaitable, ec));
+  socket.expires_never();
+  if (!ec) co_return Opened{};
+  const auto status = res.result_int();
+  const auto location = res.find(http::field::location);
+  if (ec != websocket::error::upgrade_declined || status < 300 || status > 399 ||
+      location == res.end()) {
+    co_return ec.message();
+  }
+  auto next = parse_ws_url(std::string_view(location->value().data(), location->value().size()));
+  if (auto* why = std::get_if<std::string>(&next)) {
+    co_return "the server sent us to an address we cannot follow (" + *why + ")";
+  }
+  co_return Redirect{std::get<WsUrl>(std::move(next))};
+}
+
+template <class Ws>
 awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
   for (;;) {
     std::optional<codec::Bytes> next;
@@ -167,6 +206,7 @@ awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
   }
 }
 
+template <class Ws>
 awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
   beast::flat_buffer buffer;
   for (;;) {
@@ -197,21 +237,12 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
   sh->stop();
 }
 
-awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_text) {
-  auto url = parse_url(url_text);
-  if (auto* why = std::get_if<std::string>(&url)) {
-    sh->fail("Could not connect: " + *why);
-    co_return;
-  }
-  auto ws = std::make_shared<Ws>(co_await asio::this_coro::executor);
-  ws->read_message_max(kMaxMessage);
-  if (auto failure = co_await open(*ws, std::get<Url>(url))) {
-    sh->fail("Could not connect: " + *failure);
-    co_return;
-  }
+// The link runs on a connected stream: reading and writing each in a coroutine of its own.
+template <class Ws>
+void run_link(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
+              const asio::any_io_executor& executor) {
   beast::error_code ec;
   beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true), ec);
-  const auto executor = co_await asio::this_coro::executor;
   {
     std::lock_guard lock(sh->mutex);
     sh->wake.emplace(executor);
@@ -221,6 +252,53 @@ awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_t
                  asio::detached);
   asio::co_spawn(executor, [sh, ws]() -> awaitable<void> { co_await writer(sh, *ws); },
                  asio::detached);
+}
+
+// One hop over a fresh stream; once it is open the link takes the stream over.
+template <class Ws>
+awaitable<Hop> try_hop(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
+                       const WsUrl& url) {
+  ws->read_message_max(kMaxMessage);
+  Hop hop = co_await open_hop(*ws, url);
+  if (std::holds_alternative<Opened>(hop)) run_link(sh, ws, co_await asio::this_coro::executor);
+  co_return hop;
+}
+
+// Follows at most three redirects, which may move between ws:// and wss://. `tls` belongs to the
+// network thread and outlives every stream made on it.
+awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_text,
+                        NetClient::Options options, std::optional<ssl::context>& tls) {
+  auto parsed = parse_ws_url(url_text);
+  if (auto* why = std::get_if<std::string>(&parsed)) {
+    sh->fail("Could not connect: " + *why);
+    co_return;
+  }
+  WsUrl url = std::get<WsUrl>(std::move(parsed));
+  const auto executor = co_await asio::this_coro::executor;
+  for (int redirects = 0;; ++redirects) {
+    Hop hop;
+    if (url.secure) {
+      if (!tls) {
+        if (auto why = make_tls_context(tls, options.extra_roots_pem)) {
+          sh->fail("Could not connect: " + *why);
+          co_return;
+        }
+      }
+      hop = co_await try_hop(sh, std::make_shared<SecureWs>(executor, *tls), url);
+    } else {
+      hop = co_await try_hop(sh, std::make_shared<PlainWs>(executor), url);
+    }
+    if (std::holds_alternative<Opened>(hop)) co_return;
+    if (auto* why = std::get_if<std::string>(&hop)) {
+      sh->fail("Could not connect: " + *why);
+      co_return;
+    }
+    if (redirects == kMaxRedirects) {
+      sh->fail("Could not connect: too many redirects");
+      co_return;
+    }
+    url = std::get<Redirect>(std::move(hop)).to;
+  }
 }
 
 bool valid_players(std::span<const LobbyPlayer> players) {
@@ -245,17 +323,18 @@ bool valid_room_state(const relay_msg::RoomState& state) {
 
 NetClient::NetClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-std::unique_ptr<NetClient> NetClient::connect(std::string url) {
+std::unique_ptr<NetClient> NetClient::connect(std::string url, Options options) {
   auto sh = std::make_shared<Shared>();
   // Nobody waits for the thread: it ends by itself once the connection is over, and everything
   // it shares with the main thread lives in `Shared`.
-  std::thread([sh, url = std::move(url)]() mutable {
+  std::thread([sh, url = std::move(url), options = std::move(options)]() mutable {
+    std::optional<ssl::context> tls;  // before the context: its streams go first
     asio::io_context ioc{1};
     {
       std::lock_guard lock(sh->mutex);
       sh->ioc = &ioc;
     }
-    asio::co_spawn(ioc, session(sh, std::move(url)), asio::detached);
+    asio::co_spawn(ioc, session(sh, std::move(url), std::move(options), tls), asio::detached);
     ioc.run();
     std::lock_guard lock(sh->mutex);
     sh->wake.reset();

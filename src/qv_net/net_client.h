@@ -2,7 +2,9 @@
 //
 // The main thread only queues encoded messages, drains decoded ones and reads the status; the
 // network thread alone touches the socket. Status texts are for the player: "Could not connect:
-// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection".
+// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection". A wss:// address
+// that fails its TLS handshake says why: "Could not connect: the server's certificate is not
+// trusted" (or "... is for another host", "... has expired", "the TLS handshake failed (...)").
 #pragma once
 
 #include <memory>
@@ -16,9 +18,16 @@ class NetClient : public Link {
  public:
   struct Shared;
 
+  struct Options {
+    // PEM certificates trusted for wss:// beside the system's root certificates. The game never
+    // sets it; tests trust the authority behind their own loopback certificates with it.
+    std::string extra_roots_pem;
+  };
+
   // Returns at once, Connecting; the connection is made on the network thread. `url` is
-  // ws://host[:port][/path].
-  static std::unique_ptr<NetClient> connect(std::string url);
+  // ws://host[:port][/path] or wss://host[:port][/path]; wss:// checks the server's certificate
+  // and host name against the system's root certificates. At most 3 redirects are followed.
+  static std::unique_ptr<NetClient> connect(std::string url, Options options = {});
   ~NetClient() override;
 
   void send(ClientMsg msg) override;

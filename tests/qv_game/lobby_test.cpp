@@ -17,7 +17,9 @@
 #include "qv_game/session/net_start.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
+#include "qv_net/net_client.h"
 #include "qv_relay/relay.h"
+#include "qv_relay/tls_front.h"
 
 namespace qv {
 namespace {
@@ -378,6 +380,43 @@ TEST(Lobby, MenuPageLeadsBackOrIntoTheNetworkedMatch) {
   m.lobby = lobby::LobbyState{};
   menu::menu_frame(m, defs(), click(600, 570), ui, kW, kH, 0.0f);  // Back
   EXPECT_EQ(m.screen, menu::MenuScreen::Main);
+}
+
+// A wss:// server that fails the TLS checks: the connect page says why.
+TEST(Lobby, SecureServerFailuresShowInTheStatusLine) {
+  const test::TestAuthority authority;
+  const auto identity = authority.issue("DNS:localhost");
+  const test::LoopbackFront tls({&identity, 0, ""});
+  const test::LoopbackFront plain({nullptr, 0, "ws://127.0.0.1:1/"});  // no TLS at all
+  const std::string tls_port = std::to_string(tls.port());
+  const struct {
+    std::string address;
+    bool trust_test_authority;
+    std::string status;
+  } cases[] = {
+      {"wss://localhost:" + tls_port, false,
+       "Could not connect: the server's certificate is not trusted"},
+      {"wss://127.0.0.1:" + tls_port, true,
+       "Could not connect: the server's certificate is for another host"},
+      {"wss://localhost:" + std::to_string(plain.port()), true,
+       "Could not connect: the TLS handshake failed (wrong version number)"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.st.server = c.address;
+    f.st.connect = nullptr;  // the game's own client, which trusts only the system's roots
+    if (c.trust_test_authority) {
+      f.st.connect = [&](std::string url) -> std::unique_ptr<Link> {
+        return net::NetClient::connect(std::move(url), {authority.pem});
+      };
+    }
+    f.frame(click(100, 570));  // Join game
+    for (int i = 0; i < 400 && f.st.link; ++i) {
+      f.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(f.st.status, c.status) << c.address;
+  }
 }
 
 // Two pages on one relay: create, join by code, add a computer seat, ready, start.

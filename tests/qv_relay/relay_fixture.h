@@ -48,6 +48,8 @@ struct Peer {
   std::vector<RelayMsg> got;
 
   explicit Peer(const std::string& url) : link(net::NetClient::connect(url)) {}
+  Peer(const std::string& url, net::NetClient::Options options)
+      : link(net::NetClient::connect(url, std::move(options))) {}
 
   void pump() {
     for (RelayMsg& m : link->poll()) got.push_back(std::move(m));
