@@ -411,7 +411,8 @@ TEST(Lobby, SecureServerFailuresShowInTheStatusLine) {
       };
     }
     f.frame(click(100, 570));  // Join game
-    for (int i = 0; i < 400 && f.st.link; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.st.link && std::chrono::steady_clock::now() < give_up) {
       f.frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -448,7 +449,10 @@ TEST(Lobby, TwoClientsMeetAndStartThroughARealRelay) {
   ASSERT_TRUE(run_until([&] { return a.st.room.has_value(); })) << a.st.status;
   b.st.code = a.st.room->code;
   b.frame(click(100, 570));  // Join game
-  ASSERT_TRUE(run_until([&] { return b.st.room && b.st.room->seats.size() == 2; })) << b.st.status;
+  // Both pages must show the two seats before anyone clicks a seat's row or the button below it.
+  ASSERT_TRUE(run_until([&] {
+    return b.st.room && b.st.room->seats.size() == 2 && a.st.room && a.st.room->seats.size() == 2;
+  })) << b.st.status;
 
   b.frame(click(700, 372));  // the guest is ready
   a.frame(click(700, 330));  // and so is the host
