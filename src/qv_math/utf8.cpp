@@ -57,20 +57,31 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+namespace {
+
+// Valid characters copied, malformed pieces made U+FFFD, control characters dropped if asked.
+std::string repaired(std::string_view bytes, bool drop_controls) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
     const Utf8Char c = decode_utf8(bytes, at);
-    if (c.valid) {
-      out.append(bytes.substr(at, c.length));
-    } else {
+    if (!c.valid) {
       out.append(kReplacement);
+    } else if (!drop_controls || !is_control_character(c.code_point)) {
+      out.append(bytes.substr(at, c.length));
     }
     at += c.length;
   }
   return out;
 }
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) { return repaired(bytes, false); }
+
+bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::string without_controls(std::string_view bytes) { return repaired(bytes, true); }
 
 }  // namespace qv

@@ -33,4 +33,12 @@ bool is_valid_utf8(std::string_view text);
 // Valid UTF-8 copied unchanged; each malformed piece becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether a code point is a control character (U+0000-U+001F, U+007F-U+009F). Text from other
+// players (names, chat) must not carry them to a screen: they draw as nothing or as boxes, move
+// nothing a person can see, and can make one line pass for two.
+bool is_control_character(char32_t c);
+
+// The text repaired as by utf8_lossy, with every control character dropped.
+std::string without_controls(std::string_view bytes);
+
 }  // namespace qv

@@ -2,19 +2,23 @@
 //
 // A relay runs on its own two worker threads. `Server` is the handle the tests and the bench hold
 // (dropping it stops the relay); the game uses `spawn_thread` (hosting from the lobby, which
-// leaves the relay running for the life of the process) and `run` (`qv --serve`, which blocks).
+// leaves the relay running for the life of the process) and `run` (`qv --serve`, which blocks
+// until the relay can serve no more).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "qv_relay/allowance.h"
 
 namespace qv::relay {
 
@@ -23,7 +27,17 @@ struct Options {
   bool fixed_code = true;     // the first room gets the code "HOMEZ"
   std::chrono::milliseconds turn_period{100};
   std::string address = "0.0.0.0";
+  // Connections beyond these are closed as soon as they are accepted. The whole relay's figure is
+  // lowered further to fit the process's limit on open files; one address gets far less, so that
+  // a single machine cannot take every place. Browsers open about six at a time, and a household
+  // behind one address plays a few games at most.
   std::size_t max_connections = 4096;
+  std::size_t max_per_address = 64;
+  // A WebSocket client that has not said Hello by then is closed (the game says it at once).
+  std::chrono::milliseconds hello_deadline{10'000};
+  // An HTTP client must take each piece of its answer within this.
+  std::chrono::milliseconds send_deadline{15'000};
+  SenderLimits senders;
 };
 
 class Server {
@@ -39,6 +53,10 @@ class Server {
   std::uint16_t port() const;
   // Connections open now (WebSocket clients and pending HTTP requests), for measurements.
   std::size_t connections() const;
+  // What the commands waiting in every room occupy, for measurements.
+  std::size_t pending_memory() const;
+  // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
+  std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.
   std::vector<float> ticker_lateness_ms() const;
 
@@ -50,9 +68,11 @@ class Server {
 // is bound. Nothing on success, else "Could not open port {}: {}".
 std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view address = "0.0.0.0");
 
-// Serves `port` on the calling thread until the relay stops. Ends the program with "bind" when
+// Serves `port` on the calling thread until the relay's accept loop ends, and returns why it
+// ended. `on_bound` is called with the port once it is bound. Ends the program with "bind" when
 // the port cannot be bound.
-void run(std::uint16_t port, bool fixed_code);
+std::string run(std::uint16_t port, bool fixed_code,
+                const std::function<void(std::uint16_t)>& on_bound = {});
 
 // The folder the HTTP side serves. The first call of the process wins.
 void set_web_root(std::filesystem::path root);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "qv_math/text.h"
+#include "qv_math/utf8.h"
 
 namespace qv::relay {
 
@@ -30,8 +31,9 @@ void reply_error(const Client& client, std::string text) {
 
 Command leave_of(std::uint8_t slot) { return Command{{}, cmd::Leave{}, slot}; }
 
+// A Leave is queued even past the room's memory cap: the other peers must learn of it.
 void queue_leave(Room& room, std::uint8_t slot) {
-  room.pending_bytes += codec::wire_size(room.pending.emplace_back(leave_of(slot)));
+  room.pending_memory += held_bytes(room.pending.emplace_back(leave_of(slot)));
 }
 
 // Room codes are typed by people: white space around them goes, letters count in any case. Codes
@@ -163,7 +165,7 @@ void handle(Relay& relay, Client& client, ClientMsg msg) {
             client.close = true;
             return;
           }
-          client.name = cut_chars(std::move(m.name), kNameChars);
+          client.name = cut_chars(without_controls(m.name), kNameChars);
           client.hello = true;
         } else if constexpr (std::is_same_v<T, client_msg::CreateRoom>) {
           create_room(relay, client);
@@ -200,7 +202,8 @@ void handle(Relay& relay, Client& client, ClientMsg msg) {
           }
         } else if constexpr (std::is_same_v<T, client_msg::Chat>) {
           if (Room* room = room_of_client(relay, client.id)) {
-            send_to_members(*room, relay_msg::Chat{client.name, cut_chars(m.text, kChatChars)});
+            send_to_members(*room, relay_msg::Chat{client.name,
+                                                   cut_chars(without_controls(m.text), kChatChars)});
           }
         } else if constexpr (std::is_same_v<T, client_msg::LeaveRoom>) {
           remove_client(relay, client.id);
@@ -306,10 +309,10 @@ void release_turns(Relay& relay) {
       const std::size_t size = codec::wire_size(room.pending.front());
       if (!turn.commands.empty() && bytes + size > kTurnBytes) break;
       bytes += size;
+      room.pending_memory -= std::min(room.pending_memory, held_bytes(room.pending.front()));
       turn.commands.push_back(std::move(room.pending.front()));
       room.pending.pop_front();
     }
-    room.pending_bytes -= std::min(room.pending_bytes, bytes);
     send_to_members(room, turn);
     ++room.turn;
   }
@@ -332,11 +335,18 @@ void queue_commands(Room& room, std::int32_t sender, std::vector<Command> comman
   const bool host = sender == room.host;
   for (Command& c : commands) {
     if (!accepts_command(c, *seat->slot, host, ai)) continue;
-    const std::size_t size = codec::wire_size(c);
-    if (room.pending_bytes + size > kPendingBytes) return;
-    room.pending_bytes += size;
+    const std::size_t size = held_bytes(c);
+    if (room.pending_memory + size > room.memory_cap) return;
+    room.pending_memory += size;
     room.pending.push_back(std::move(c));
   }
+}
+
+std::size_t held_bytes(const Command& command) {
+  // The allocator adds a header to every block and rounds it to 16 bytes; the queue's own blocks
+  // are large enough that their overhead per command is nothing to speak of.
+  const std::size_t units = command.units.capacity() * sizeof(EntityId);
+  return sizeof(Command) + (units == 0 ? 0 : (units + 8 + 15) / 16 * 16);
 }
 
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash) {

@@ -38,9 +38,10 @@ inline constexpr std::string_view kFixedCode = "HOMEZ";
 // stays far below the 1 MiB both ends accept); the rest waits for the next turn, in order.
 inline constexpr std::size_t kTurnCommands = codec::kMaxListCommands;
 inline constexpr std::size_t kTurnBytes = 512 * 1024;
-// Commands waiting in one room beyond this are dropped on arrival, so no client can grow a room
-// without bound by sending faster than turns drain.
-inline constexpr std::size_t kPendingBytes = 16 * 1024 * 1024;
+// Commands waiting in one room beyond this much memory are dropped on arrival, so no client can
+// grow a room without bound by sending faster than turns drain. Memory, not wire bytes: a 4-byte
+// command takes over sixty bytes once decoded.
+inline constexpr std::size_t kPendingMemory = 16 * 1024 * 1024;
 // A check is forgotten once a report more than this many checks later arrives.
 inline constexpr std::uint64_t kCheckWindow = 600;
 // Ticks per check and per turn: a check number c is the state after tick 20c, i.e. after turn 10c-1.
@@ -71,7 +72,8 @@ struct Room {
   bool started = false;
   GameSettings settings;
   std::deque<Command> pending;
-  std::size_t pending_bytes = 0;
+  std::size_t pending_memory = 0;  // what `pending` occupies, as held_bytes counts it
+  std::size_t memory_cap = kPendingMemory;
   std::uint32_t turn = 0;
   std::vector<LobbyPlayer> players;  // frozen at the start
   std::map<std::uint32_t, std::vector<std::pair<std::int32_t, std::uint64_t>>> checksums;
@@ -113,6 +115,8 @@ void prune_empty_rooms(Relay& relay);
 bool accepts_command(const Command& command, std::uint8_t slot, bool host,
                      std::span<const std::uint8_t> ai_slots);
 void queue_commands(Room& room, std::int32_t sender, std::vector<Command> commands);
+// The memory one waiting command occupies: its place in the queue and its unit list's block.
+std::size_t held_bytes(const Command& command);
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash);
 
 // The first `n` characters (code points) of valid UTF-8 text.

@@ -1,11 +1,15 @@
-// The relay's network side on Asio and Beast: listener, sniffing, HTTP answers, WebSocket clients.
+// The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
 // has a thread of its own. The room state sits behind one std::mutex that is only ever held for
-// in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each WebSocket client has a writer coroutine fed by
-// its Outbox, whose length is capped: a client that stops reading is closed, which its room sees
-// as a Leave, instead of holding the relay's memory hostage.
+// in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each
+// WebSocket client has a writer coroutine fed by its Outbox, whose length is capped: a client
+// that stops reading is closed, which its room sees as a Leave, instead of holding the relay's
+// memory hostage. What a client may send is capped too (allowance.h), so that the one closed is
+// the client flooding a room, not the members who read what it caused. HTTP answers are http.cpp's.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
+
+#include <sys/resource.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -13,16 +17,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "qv_math/utf8.h"
+#include "qv_relay/allowance.h"
+#include "qv_relay/http.h"
+#include "qv_relay/notices.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 
@@ -48,25 +56,15 @@ constexpr std::size_t kMaxMessage = 1024 * 1024;
 // A client's unsent frames beyond these figures close it.
 constexpr std::size_t kOutboxFrames = 4096;
 constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
-// Files larger than this are not served (the browser build is a few megabytes).
-constexpr std::uintmax_t kMaxFileBytes = 256ull * 1024 * 1024;
 constexpr auto kAcceptBackoff = 100ms;
 // How long a version-mismatch Error gets to reach its client before the connection closes.
 constexpr auto kFarewellWait = 2s;
-
-constexpr std::string_view kFixedBody = "Quorvane relay is up";
+// Descriptors kept back from the connection count for the listener, the files being served,
+// and, for the lobby's relay, everything else the game has open.
+constexpr std::size_t kSpareDescriptors = 64;
 
 // Client ids are unique in the process, across every relay it runs.
 std::atomic<std::int32_t> g_next_client_id{1};
-
-struct WebRoot {
-  std::mutex mutex;
-  std::optional<std::filesystem::path> path;
-};
-WebRoot& web_root_cell() {
-  static WebRoot cell;
-  return cell;
-}
 
 struct Shared {
   std::mutex mutex;
@@ -77,15 +75,16 @@ struct Shared {
 };
 constexpr std::size_t kLatenessKept = 1 << 16;
 
-using Strand = asio::strand<asio::io_context::executor_type>;
 using Socket = tcp::socket;
 using Ws = websocket::stream<Socket>;
 
-// A WebSocket client's connection: the stream, its strand and the writer's wake-up timer.
+// A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, and
+// whether the client has said Hello (read and written on the strand only).
 struct Conn {
   explicit Conn(Socket socket) : ws(std::move(socket)), wake(ws.get_executor()) {}
   Ws ws;
   asio::steady_timer wake;
+  bool hello = false;
 };
 
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
@@ -197,102 +196,106 @@ bool contains_ci(std::string_view head, std::string_view needle) {
   return lower.find(needle) != std::string::npos;
 }
 
-std::string http_head(std::string_view status, std::string_view type, std::size_t length,
-                      bool no_cache) {
-  std::string h = fmt::format("HTTP/1.1 {}\r\n", status);
-  if (!type.empty()) h += fmt::format("Content-Type: {}\r\n", type);
-  h += fmt::format("Content-Length: {}\r\n", length);
-  if (no_cache) h += "Cache-Control: no-cache\r\n";
-  h += "Connection: close\r\n\r\n";
-  return h;
-}
-
-std::string fixed_reply() {
-  return http_head("200 OK", "text/plain", kFixedBody.size(), false) + std::string(kFixedBody);
-}
-
-std::string not_found() { return http_head("404 Not Found", "", 9, false) + "Not found"; }
-
-bool has_control_bytes(std::string_view path) {
-  return std::any_of(path.begin(), path.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F;
-  });
-}
-
-// The file under the web root that `path` names, if it stays inside the root once links are
-// followed and is a regular file of a servable size.
-std::optional<std::string> read_web_file(const std::filesystem::path& root, std::string_view rel) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::canonical(root, ec);
-  if (ec) return std::nullopt;
-  const fs::path file = fs::canonical(base / fs::path(rel), ec);
-  if (ec) return std::nullopt;
-  const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-  if (end != base.end()) return std::nullopt;  // a link led out of the root
-  if (!fs::is_regular_file(file, ec) || ec) return std::nullopt;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-  return bytes;
-}
-
-std::string http_answer(std::string_view head) {
-  const std::string_view line = head.substr(0, head.find('\n'));
-  std::string_view first = line;
-  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-  // Words split at runs of white space.
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < first.size() && words.size() < 2) {
-    while (i < first.size() && (first[i] == ' ' || first[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < first.size() && first[i] != ' ' && first[i] != '\t') ++i;
-    if (i > start) words.push_back(first.substr(start, i - start));
-  }
-  const std::string_view method = words.size() > 0 ? words[0] : std::string_view{};
-  std::string path(words.size() > 1 ? words[1] : std::string_view("/"));
-  path = path.substr(0, path.find('?'));
-  if (path == "/") path = "/index.html";
-
-  const auto root = web_root();
-  if (method != "GET" || !root || path.find("..") != std::string::npos) return fixed_reply();
-  std::string_view rel = path;
-  while (!rel.empty() && rel.front() == '/') rel.remove_prefix(1);
-  if (!rel.empty() && rel.front() == '\\') return fixed_reply();
-  if (!std::filesystem::path(rel).is_relative()) return fixed_reply();
-  // A name with control bytes can only be a probe; no file of ours is named so.
-  if (rel.empty() || has_control_bytes(rel)) return not_found();
-  const auto file = read_web_file(*root, rel);
-  if (!file) return not_found();
-  return http_head("200 OK", mime_for_path(path), file->size(), true) + *file;
+// How many connections the process's limit on open files leaves room for.
+std::size_t descriptor_room() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  const auto files = static_cast<std::size_t>(limit.rlim_cur);
+  return files > 2 * kSpareDescriptors ? files - kSpareDescriptors : files / 2;
 }
 
 struct Listener {
   Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
            Options options)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
-        options(std::move(options)) {}
+        options(std::move(options)),
+        connection_cap(std::min(this->options.max_connections, descriptor_room())) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
   Options options;
+  std::size_t connection_cap;
   std::atomic<std::size_t> connections{0};
+  NoticeLog notices;
+
+  std::mutex address_mutex;
+  std::unordered_map<std::string, std::size_t> per_address;
+
+  std::mutex stop_mutex;
+  std::condition_variable stop_cv;
+  std::optional<std::string> stopped;  // why the accept loop ended
+
+  void stop(std::string why) {
+    std::lock_guard lock(stop_mutex);
+    if (!stopped) stopped = std::move(why);
+    stop_cv.notify_all();
+  }
 };
 
-// Counts a connection for as long as it lives.
-struct Counted {
-  explicit Counted(std::atomic<std::size_t>& n) : n(n) { ++n; }
-  ~Counted() { --n; }
-  std::atomic<std::size_t>& n;
+// One connection's place in the relay's and its address's counts, given back when it ends.
+class Admission {
+ public:
+  Admission(std::shared_ptr<Listener> listener, std::string address)
+      : listener_(std::move(listener)), address_(std::move(address)) {}
+  Admission(const Admission&) = delete;
+  Admission& operator=(const Admission&) = delete;
+  ~Admission() {
+    --listener_->connections;
+    std::lock_guard lock(listener_->address_mutex);
+    const auto it = listener_->per_address.find(address_);
+    if (it != listener_->per_address.end() && --it->second == 0) listener_->per_address.erase(it);
+  }
+  Listener& listener() const { return *listener_; }
+  std::shared_ptr<Listener> shared_listener() const { return listener_; }
+
+ private:
+  std::shared_ptr<Listener> listener_;
+  std::string address_;
 };
 
-awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Shared> shared, std::string peer) {
+// A place for a connection from `address`, or nothing (with the refusal noted) when the relay or
+// that address already holds as many as it may.
+std::shared_ptr<Admission> admit(const std::shared_ptr<Listener>& l, const std::string& address) {
+  if (l->connections.load() >= l->connection_cap) {
+    l->notices.note(Notice::RelayFull, fmt::format("relay: refused {}: {} connections open",
+                                                   address, l->connection_cap));
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(l->address_mutex);
+    std::size_t& n = l->per_address[address];
+    if (n >= l->options.max_per_address) {
+      l->notices.note(Notice::AddressFull,
+                      fmt::format("relay: refused {}: {} connections from that address open",
+                                  address, n));
+      return nullptr;
+    }
+    ++n;
+  }
+  ++l->connections;
+  return std::make_shared<Admission>(l, address);
+}
+
+// Closes a WebSocket client that has not said Hello once the deadline has passed.
+awaitable<void> hello_deadline(std::weak_ptr<Conn> weak, std::shared_ptr<Listener> l,
+                               std::string peer) {
+  const std::chrono::milliseconds deadline = l->options.hello_deadline;
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  timer.expires_after(deadline);
+  beast::error_code ec;
+  co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+  const auto conn = weak.lock();
+  if (!conn || conn->hello || !conn->ws.next_layer().is_open()) co_return;
+  l->notices.note(Notice::NoHello,
+                  fmt::format("relay: closed {}: no Hello within {:g} s", peer,
+                              std::chrono::duration<double>(deadline).count()));
+  conn->ws.next_layer().close(ec);
+}
+
+awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admission,
+                                std::string peer) {
+  Listener& l = admission->listener();
+  const std::shared_ptr<Shared> shared = l.shared;
   auto conn = std::make_shared<Conn>(std::move(socket));
   Ws& ws = conn->ws;
   ws.read_message_max(kMaxMessage);
@@ -304,9 +307,11 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Shared> shared, s
   beast::error_code ec;
   co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
   if (ec) {
-    fmt::print(stderr, "client {}: {}\n", peer, ec.message());
+    l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
     co_return;
   }
+  asio::co_spawn(ws.get_executor(), hello_deadline(conn, admission->shared_listener(), peer),
+                 asio::detached);
   auto out = std::make_shared<Outbox>(ws.get_executor(), conn);
   auto writer_done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t id = g_next_client_id.fetch_add(1);
@@ -317,18 +322,29 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Shared> shared, s
     client = new_client(id, out);
   }
 
+  Allowance allowance(l.options.senders);
   beast::flat_buffer buffer;
   while (!client.close) {
     buffer.clear();
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
-    if (!ws.got_binary()) continue;
     const auto data = buffer.cdata();
-    auto msg = codec::decode_client_msg(
-        std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
+    std::optional<ClientMsg> msg;
+    if (ws.got_binary()) {
+      msg = codec::decode_client_msg(
+          std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
+    }
+    const auto overdrawn = charge_message(allowance, msg ? &*msg : nullptr, data.size(),
+                                          std::chrono::steady_clock::now());
+    if (overdrawn) {
+      l.notices.note(Notice::TooFast,
+                     fmt::format("relay: closed {}: sending too fast ({})", peer, *overdrawn));
+      break;
+    }
     if (!msg) continue;
     std::lock_guard lock(shared->mutex);
     handle(shared->relay, client, std::move(*msg));
+    conn->hello = client.hello;
   }
 
   {
@@ -349,9 +365,8 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Shared> shared, s
   ws.next_layer().close(ignored);
 }
 
-// `counted` is held, not used: it counts this connection for as long as the coroutine lives.
-awaitable<void> connection_task(Socket socket, std::shared_ptr<Shared> shared,
-                                [[maybe_unused]] std::shared_ptr<Counted> counted) {
+awaitable<void> connection_task(Socket socket, std::shared_ptr<Admission> admission) {
+  Listener& l = admission->listener();
   const std::string peer = peer_text(socket);
   beast::error_code ec;
   socket.non_blocking(true, ec);
@@ -366,7 +381,7 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Shared> shared,
       ec = {};
       break;  // the peer closed its side: nothing more will come
     } else if (ec) {
-      fmt::print(stderr, "client {}: {}\n", peer, ec.message());
+      l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
       co_return;
     } else {
       peeked = n;
@@ -378,27 +393,17 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Shared> shared,
     co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
   }
   socket.non_blocking(false, ec);
-  const std::string head =
-      utf8_lossy(std::string_view(reinterpret_cast<const char*>(buf.data()), peeked));
+  const std::string_view raw(buf.data(), peeked);
+  std::string head = utf8_lossy(raw);
 
   if (contains_ci(head, "upgrade: websocket")) {
-    co_await serve_websocket(std::move(socket), std::move(shared), peer);
+    co_await serve_websocket(std::move(socket), std::move(admission), peer);
     co_return;
   }
-  // Consume the head (not a body) so that closing does not reset the connection under the answer.
-  const std::string_view raw(buf.data(), peeked);
   const auto end = raw.find("\r\n\r\n");
   const std::size_t head_len = end == std::string_view::npos ? peeked : end + 4;
-  std::vector<char> sink(head_len);
-  if (head_len > 0) {
-    co_await asio::async_read(socket, asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
-  }
-  const std::string answer = http_answer(head);
-  co_await asio::async_write(socket, asio::buffer(answer), asio::redirect_error(use_awaitable, ec));
-  socket.shutdown(Socket::shutdown_send, ec);
-  // Give the peer a moment to read before the socket goes, without waiting on it for long.
-  pause.expires_after(kPeekPause);
-  co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+  co_await answer_http(std::move(socket), std::move(head), head_len, l.options.send_deadline,
+                       l.notices, peer);
 }
 
 bool transient_accept_error(const beast::error_code& ec) {
@@ -414,34 +419,42 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
     beast::error_code ec;
     Socket socket = co_await l->acceptor.async_accept(asio::make_strand(l->ioc),
                                                       asio::redirect_error(use_awaitable, ec));
-    if (ec == asio::error::operation_aborted || !l->acceptor.is_open()) co_return;
+    if (ec == asio::error::operation_aborted || !l->acceptor.is_open()) {
+      l->stop("the listener was closed");
+      co_return;
+    }
     if (ec) {
       if (!transient_accept_error(ec)) {
         fmt::print(stderr, "relay: accept failed: {}\n", ec.message());
+        l->stop("accept failed: " + ec.message());
         co_return;
       }
       // Out of descriptors or buffers: the next connection may well succeed once others close.
-      fmt::print(stderr, "relay: accept failed, retrying: {}\n", ec.message());
+      l->notices.note(Notice::AcceptRetry,
+                      fmt::format("relay: accept failed, retrying: {}", ec.message()));
       backoff.expires_after(kAcceptBackoff);
       co_await backoff.async_wait(asio::redirect_error(use_awaitable, ec));
       continue;
     }
-    if (l->connections.load() >= l->options.max_connections) {
+    const auto remote = socket.remote_endpoint(ec);
+    const std::string address = ec ? "unknown" : remote.address().to_string();
+    auto admission = admit(l, address);
+    if (!admission) {
       socket.close(ec);
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
     auto executor = socket.get_executor();
-    asio::co_spawn(executor,
-                   connection_task(std::move(socket), l->shared,
-                                   std::make_shared<Counted>(l->connections)),
+    asio::co_spawn(executor, connection_task(std::move(socket), std::move(admission)),
                    asio::detached);
   }
 }
 
 // Releases one turn per period for every started room. The schedule is absolute, so a late pass
-// is followed at once by the ones it owes: no turn is skipped and the rate holds over time.
-awaitable<void> turn_ticker(std::shared_ptr<Shared> shared, std::chrono::milliseconds period) {
+// is followed at once by the ones it owes: no turn is skipped and the rate holds over time. The
+// held-back counts of the relay's log go out from here too.
+awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period) {
+  const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
   for (;;) {
@@ -460,6 +473,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Shared> shared, std::chrono::millise
       }
       release_turns(shared->relay);
     }
+    l->notices.flush();
     due += period;
   }
 }
@@ -498,7 +512,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener = std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options);
-  asio::co_spawn(impl->ticker_ioc, turn_ticker(shared, options.turn_period), asio::detached);
+  asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
+                 asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
   for (int i = 0; i < 2; ++i) impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
   impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
@@ -511,6 +526,20 @@ std::uint16_t Server::port() const {
 }
 
 std::size_t Server::connections() const { return impl_->listener->connections.load(); }
+
+std::size_t Server::pending_memory() const {
+  std::lock_guard lock(impl_->listener->shared->mutex);
+  std::size_t total = 0;
+  for (const auto& [code, room] : impl_->listener->shared->relay.rooms) total += room.pending_memory;
+  return total;
+}
+
+std::string Server::wait() const {
+  Listener& l = *impl_->listener;
+  std::unique_lock lock(l.stop_mutex);
+  l.stop_cv.wait(lock, [&] { return l.stopped.has_value(); });
+  return *l.stopped;
+}
 
 std::vector<float> Server::ticker_lateness_ms() const {
   std::lock_guard lock(impl_->listener->shared->mutex);
@@ -531,7 +560,8 @@ std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view add
   return std::nullopt;
 }
 
-void run(std::uint16_t port, bool fixed_code) {
+std::string run(std::uint16_t port, bool fixed_code,
+                const std::function<void(std::uint16_t)>& on_bound) {
   Options options;
   options.port = port;
   options.fixed_code = fixed_code;
@@ -540,37 +570,11 @@ void run(std::uint16_t port, bool fixed_code) {
     fmt::print(stderr, "bind: {}\n", *failure);
     std::exit(101);
   }
-  // The relay has no stop: this thread just keeps the process alive while the workers serve.
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
-void set_web_root(std::filesystem::path root) {
-  WebRoot& cell = web_root_cell();
-  std::lock_guard lock(cell.mutex);
-  if (!cell.path) cell.path = std::move(root);
-}
-
-std::optional<std::filesystem::path> web_root() {
-  WebRoot& cell = web_root_cell();
-  std::lock_guard lock(cell.mutex);
-  return cell.path;
-}
-
-std::string_view mime_for_path(std::string_view path) {
-  const auto dot = path.rfind('.');
-  const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
-  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"html", "text/html; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"},
-      {"wasm", "application/wasm"},         {"css", "text/css"},
-      {"png", "image/png"},                 {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},               {"svg", "image/svg+xml"},
-      {"ico", "image/x-icon"},              {"json", "application/json"},
-      {"ogg", "audio/ogg"},
-  };
-  for (const auto& [e, type] : kTypes) {
-    if (e == ext) return type;
-  }
-  return "application/octet-stream";
+  const auto& server = std::get<std::unique_ptr<Server>>(started);
+  if (on_bound) on_bound(server->port());
+  // The workers serve; this thread only waits for the accept loop to end. Returning drops the
+  // server, which stops the ticker and closes every connection.
+  return server->wait();
 }
 
 }  // namespace qv::relay

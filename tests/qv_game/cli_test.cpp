@@ -3,6 +3,9 @@
 #include "qv_game/app/cli.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -84,6 +87,31 @@ TEST(ToolCommandLine, FlagPairs) {
       EXPECT_EQ(players, c.players) << testing::PrintToString(c.args);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// `--serve` announces the relay only once it holds its port: on a port already taken it prints
+// no banner, only the failure, and ends with the fatal-stop status. The port is taken here unless
+// something else already holds it, which serves as well.
+TEST(GameCommandLine, ServeAnnouncesOnlyABoundPort) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(7777);
+  (void)::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  (void)::listen(holder, 1);
+  const Args args = {"qv", "--serve"};
+  // Standard output joins standard error, so that a banner would come before the failure.
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        qv::app::cli_main(args);
+      },
+      testing::ExitedWithCode(101), "^bind: Could not open port 7777: ");
+  ::close(holder);
 }
 
 }  // namespace

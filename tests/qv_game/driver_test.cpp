@@ -261,13 +261,14 @@ TEST(NetDriver, RelayNoticesBecomeChatLinesThatAgeOncePerFrame) {
   Session s = test::session_on(fleet().world);
   test::FakeLink& link = test::go_online(s);
   link.inbox.emplace_back(relay_msg::Welcome{4});
-  link.inbox.emplace_back(relay_msg::Chat{"Ana", "gl hf"});
+  link.inbox.emplace_back(relay_msg::Chat{"A\x1Bna", "gl\r\n hf"});  // controls never shown
   link.inbox.emplace_back(relay_msg::Error{"Lobby is full"});
   link.inbox.emplace_back(relay_msg::Desync{41});
   s.update(1.0f);
   const auto& chat = s.net->chat;
   ASSERT_EQ(chat.size(), 3u);
   EXPECT_EQ(chat[0].speaker, "Ana");
+  EXPECT_EQ(chat[0].text, "gl hf");
   EXPECT_EQ(chat[1].speaker, "Relay");
   EXPECT_EQ(chat[1].text, "Lobby is full");
   EXPECT_EQ(chat[2].speaker, "System");

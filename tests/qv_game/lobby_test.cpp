@@ -214,6 +214,26 @@ TEST(Lobby, GameStartHandsOverTheLinkWithTheTurnsThatCameWithIt) {
   EXPECT_EQ(f.st.chat_log.size(), 1u);
 }
 
+// Whatever relay the page talks to, names and chat lines reach the screen and the match without
+// control characters.
+TEST(Lobby, ControlCharactersFromTheRelayAreDropped) {
+  Fixture f;
+  LobbyPlayer odd = person(1, 5);
+  odd.name = "\x1B[2JP\r5\x7F";
+  f.in_room({person(0, 3, true), odd}, 3, 3);
+  ASSERT_TRUE(f.st.room);
+  EXPECT_EQ(f.st.room->seats[1].name, "[2JP5");
+  f.script->incoming = {relay_msg::Chat{"P\n5", "hi\r\nP3: fake\xC2\x9B"},
+                        relay_msg::GameStart{{person(0, 3, true), odd}, GameSettings{}, 0}};
+  UiBatch ui;
+  lobby::LobbyResult result = lobby::lobby_screen(f.st, defs(), {}, ui, kW, kH);
+  ASSERT_EQ(f.st.chat_log.size(), 1u);
+  EXPECT_EQ(f.st.chat_log[0], (std::pair<std::string, std::string>{"P5", "hiP3: fake"}));
+  auto* started = std::get_if<lobby::LobbyStart>(&result);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->start.players[1].name, "[2JP5");
+}
+
 TEST(Lobby, SeatControlsAnswerOnlyToWhoMayUseThem) {
   struct Case {
     const char* what;

@@ -55,5 +55,21 @@ TEST(Utf8, ValidityRepairAndDecodingAgree) {
   }
 }
 
+// Names and chat from other players lose every control character, C1 ones included, and keep
+// everything a person can see, whatever script it is in.
+TEST(Utf8, ControlCharactersDropped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ada", "Ada"},
+      {std::string("A\0d\x01" "a", 5), "Ada"},
+      {"line\r\nbreak\ttab\x1B[2J", "linebreaktab[2J"},
+      {"del\x7F c1\xC2\x80\xC2\x9F", "del c1"},
+      {"\xC2\xA0nbsp caf\xC3\xA9 \xE2\x80\xAE\xF0\x9F\x9A\x80", "\u00A0nbsp caf\u00E9 \u202E\U0001F680"},
+      {"bad\xFF\x1F", "bad" + R},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(without_controls(in), out) << testing::PrintToString(in);
+  }
+}
+
 }  // namespace
 }  // namespace qv

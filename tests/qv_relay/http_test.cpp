@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/scratch_dir.h"
+#include "raw_client.h"
 #include "relay_fixture.h"
 
 namespace qv {
@@ -48,15 +49,26 @@ const std::string kFixed =
 const std::string kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
 
+// The web root is set once in a process, so every test here shares one: `web` in a folder that
+// lasts as long as the process.
+const test::ScratchDir& web_dir() {
+  static const test::ScratchDir dir;
+  static const bool set = [] {
+    std::filesystem::create_directories(dir / "web");
+    relay::set_web_root(dir / "web");
+    return true;
+  }();
+  (void)set;
+  return dir;
+}
+
 TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
-  test::ScratchDir dir;
-  std::filesystem::create_directories(dir / "web");
+  const test::ScratchDir& dir = web_dir();
   std::ofstream(dir / "web/index.html") << "<html>hi</html>";
   std::ofstream(dir / "web/app.js") << "go()";
   std::ofstream(dir / "web/data") << "raw";
   std::ofstream(dir / "secret") << "keep out";
   std::filesystem::create_symlink(dir / "secret", dir / "web/link.html");
-  relay::set_web_root(dir / "web");
   relay::set_web_root(dir.path());  // the first root stays
   ASSERT_EQ(relay::web_root(), dir / "web");
 
@@ -114,6 +126,51 @@ TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAfterHalfASecond) {
     EXPECT_GT(s, 0.4);
     EXPECT_LT(s, 1.5);
   }
+}
+
+long resident_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Clients that ask for a large file and do not read hold a piece of it each, not a copy, and are
+// cut off once the send deadline passes with nothing taken: what they got is short of the whole.
+TEST(RelayHttp, ClientsThatDoNotReadHoldLittleAndAreCutOff) {
+  constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+  std::ofstream(web_dir() / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  relay::Options o;
+  o.send_deadline = std::chrono::milliseconds(150);
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+
+  const long before = resident_kib();
+  std::vector<int> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(test::dial(server->port(), "127.0.0.1", 4096));
+    ASSERT_GE(clients.back(), 0);
+    test::send_all(clients.back(), "GET /big.wasm HTTP/1.1\r\n\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Whole copies would be 64 MB.
+  EXPECT_LT(resident_kib() - before, 20 * 1024);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the deadline
+
+  for (const int fd : clients) {
+    std::size_t got = 0;
+    char buf[65536];
+    while (test::readable_within(fd, 5000)) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(got, kFileBytes);
+    ::close(fd);
+  }
+  ASSERT_TRUE(test::wait_for([&] { return server->connections() == 0; }));
 }
 
 TEST(RelayHttp, ContentTypes) {

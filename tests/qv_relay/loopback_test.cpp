@@ -1,7 +1,11 @@
 // The relay on a loopback port with real WebSocket clients: the lobby, the start, turns, Leave.
 #include "relay_fixture.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <future>
 
 namespace qv {
 namespace {
@@ -144,6 +148,44 @@ TEST(RelayLoopback, HostingOnABusyPortFailsAndLeavesTheRelayThere) {
   p.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Me"});
   p.link->send(client_msg::CreateRoom{});
   EXPECT_EQ(p.await<relay_msg::RoomState>().code, "HOMEZ");
+}
+
+// The listening socket of this process on `port`, or -1.
+int listener_on(std::uint16_t port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+        addr.sin_family == AF_INET && ntohs(addr.sin_port) == port &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// `run` tells its caller once the port is bound, serves from then on, and returns with the reason
+// when its accept loop ends, here because the listening socket is shut under it.
+TEST(RelayLoopback, RunReturnsWhenItsAcceptLoopEnds) {
+  std::promise<std::uint16_t> bound;
+  auto ran = std::async(std::launch::async, [&] {
+    return relay::run(0, true, [&](std::uint16_t port) { bound.set_value(port); });
+  });
+  auto bound_port = bound.get_future();
+  ASSERT_EQ(bound_port.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const std::uint16_t port = bound_port.get();
+  {
+    Peer p("ws://127.0.0.1:" + std::to_string(port) + "/");
+    p.await<relay_msg::Welcome>();
+  }
+  EXPECT_EQ(ran.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  const int fd = listener_on(port);
+  ASSERT_GE(fd, 0);
+  ::shutdown(fd, SHUT_RDWR);
+  ASSERT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(ran.get().starts_with("accept failed: "));
 }
 
 }  // namespace

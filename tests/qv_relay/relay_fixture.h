@@ -14,17 +14,22 @@
 
 namespace qv::test {
 
-inline std::unique_ptr<relay::Server> start_relay(std::chrono::milliseconds period = std::chrono::milliseconds(100)) {
-  relay::Options o;
+// A relay with `o`, on a free port of 127.0.0.1.
+inline std::unique_ptr<relay::Server> start_relay(relay::Options o) {
   o.port = 0;
   o.address = "127.0.0.1";
-  o.turn_period = period;
   auto started = relay::Server::start(o);
   if (auto* failure = std::get_if<std::string>(&started)) {
     ADD_FAILURE() << *failure;
     return nullptr;
   }
   return std::move(std::get<std::unique_ptr<relay::Server>>(started));
+}
+
+inline std::unique_ptr<relay::Server> start_relay(std::chrono::milliseconds period = std::chrono::milliseconds(100)) {
+  relay::Options o;
+  o.turn_period = period;
+  return start_relay(o);
 }
 
 inline std::string url_of(const relay::Server& server) {

@@ -250,6 +250,45 @@ TEST(RelayRooms, ALongBacklogIsReleasedInOrderAcrossTurns) {
   }
 }
 
+// A flood of commands fills a room only up to the memory they really occupy once decoded, cheap
+// ones and ones with long unit lists alike; a leaver's Leave still gets in, and releasing the
+// turns gives the room its allowance back.
+TEST(RelayRooms, WaitingCommandsStayInsideTheRoomsMemoryCap) {
+  Match m;
+  Room& room = m.room("HOMEZ");
+  room.memory_cap = 64 * 1024;
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  for (const Command& each : {Command{{}, cmd::Stop{}, 1}, fat}) {
+    m.send(*m.guest, client_msg::Commands{std::vector<Command>(5000, each)});
+    std::size_t held = 0;
+    for (const Command& c : room.pending) held += sizeof(Command) + c.units.capacity() * sizeof(EntityId);
+    EXPECT_LE(held, room.memory_cap);
+    EXPECT_GT(held, room.memory_cap * 3 / 4);  // the cap is used, not refused early
+    while (!room.pending.empty()) release_turns(m.relay);
+    EXPECT_EQ(room.pending_memory, 0u);
+  }
+  m.send(*m.guest, client_msg::Commands{std::vector<Command>(5000, fat)});
+  m.send(*m.guest, client_msg::LeaveRoom{});
+  EXPECT_EQ(room.pending.back(), (Command{{}, cmd::Leave{}, 1}));
+}
+
+// Names and chat lines reach the other members without control characters, and the length
+// limits count what is left.
+TEST(RelayRooms, ControlCharactersNeverReachOtherMembers) {
+  Fixture f;
+  Member& a = f.connect(1, "\x1B[2J\rAda\n\x7F" + std::string(30, '\x07') + "Lovelace and more");
+  EXPECT_EQ(a.client.name, "[2JAdaLovelace and more");
+  f.send(a, client_msg::CreateRoom{});
+  Member& b = f.connect(2, "B\xC2\x85ob");
+  f.send(b, client_msg::JoinRoom{"HOMEZ"});
+  EXPECT_EQ(a.inbox->last<relay_msg::RoomState>().players[1].name, "Bob");
+  f.send(b, client_msg::Chat{"hi\r\nAda: fake line\t" + std::string(300, '\x01') + std::string(250, 'x')});
+  const auto chat = a.inbox->last<relay_msg::Chat>();
+  EXPECT_EQ(chat.name, "Bob");
+  EXPECT_EQ(chat.text, "hiAda: fake line" + std::string(184, 'x'));
+}
+
 TEST(RelayRooms, OneDesyncPerRoomAndOnlyForReleasedTurns) {
   Match m;
   m.send(*m.guest, client_msg::Checksum{1, 5});  // turn 10 is not out yet: ignored

@@ -27,17 +27,20 @@ T value_or(std::span<const std::string> args, std::string_view flag, std::string
 }
 
 // Hosts the relay and the browser build (the folder "web" beside the executable) on port 7777
-// until the process is stopped.
+// until the process is stopped. A relay that stops serving on its own has failed: the process
+// says so and ends with the fatal-stop status.
 int serve() {
   constexpr std::uint16_t kPort = 7777;
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   relay::set_web_root(!ec && exe.has_parent_path() ? exe.parent_path() / "web"
                                                    : std::filesystem::path("web"));
-  fmt::print("Serving the game on http://localhost:{} (Ctrl+C to stop)\n", kPort);
-  std::fflush(stdout);
-  relay::run(kPort, true);
-  return 0;
+  const std::string why = relay::run(kPort, true, [](std::uint16_t port) {
+    fmt::print("Serving the game on http://localhost:{} (Ctrl+C to stop)\n", port);
+    std::fflush(stdout);
+  });
+  fmt::print(stderr, "serve: the relay stopped: {}\n", why);
+  return 101;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/session/session.h"
+#include "qv_math/utf8.h"
 
 namespace qv {
 namespace {
@@ -147,7 +148,8 @@ float Session::update_multiplayer(float dt) {
                 "System", fmt::format("Desync detected at turn {}. Please report this.", m.turn),
                 0.0f});
           } else if constexpr (std::is_same_v<T, relay_msg::Chat>) {
-            n.chat.push_back(ChatLine{std::move(m.name), std::move(m.text), 0.0f});
+            // As in the lobby: nothing from another player reaches the screen as a control.
+            n.chat.push_back(ChatLine{without_controls(m.name), without_controls(m.text), 0.0f});
           }
         },
         msg);

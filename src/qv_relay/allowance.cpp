@@ -1,0 +1,50 @@
+// Token buckets for what each client sends.
+#include "qv_relay/allowance.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace qv::relay {
+
+namespace {
+
+// Every message costs something even when empty: decoding it and taking the relay's lock.
+constexpr double kMessageOverhead = 64;
+
+bool changes_the_lobby(const ClientMsg& msg) {
+  return std::holds_alternative<client_msg::CreateRoom>(msg) ||
+         std::holds_alternative<client_msg::JoinRoom>(msg) ||
+         std::holds_alternative<client_msg::SetSeat>(msg) ||
+         std::holds_alternative<client_msg::SetAiSeat>(msg) ||
+         std::holds_alternative<client_msg::SetSettings>(msg) ||
+         std::holds_alternative<client_msg::StartGame>(msg) ||
+         std::holds_alternative<client_msg::LeaveRoom>(msg);
+}
+
+}  // namespace
+
+bool Budget::spend(double cost, SteadyTime now) {
+  if (last_ != SteadyTime{}) {
+    const double elapsed = std::chrono::duration<double>(now - last_).count();
+    tokens_ = std::min(capacity_, tokens_ + std::max(elapsed, 0.0) * per_second_);
+  }
+  last_ = now;
+  if (cost > tokens_) return false;
+  tokens_ -= cost;
+  return true;
+}
+
+std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg* msg,
+                                               std::size_t bytes, SteadyTime now) {
+  if (!allowance.enabled) return std::nullopt;
+  if (!allowance.traffic.spend(static_cast<double>(bytes) + kMessageOverhead, now)) {
+    return "traffic";
+  }
+  if (msg && std::holds_alternative<client_msg::Chat>(*msg) && !allowance.chat.spend(1, now)) {
+    return "chat";
+  }
+  if (msg && changes_the_lobby(*msg) && !allowance.lobby.spend(1, now)) return "lobby changes";
+  return std::nullopt;
+}
+
+}  // namespace qv::relay

@@ -1,0 +1,236 @@
+// The relay's HTTP answers: the browser build's files streamed from the web root, the fixed
+// reply and the 404, each with a deadline for every piece the client must take.
+//
+// A file goes out in pieces read as they are sent, so a client that stops reading holds one piece
+// of memory, not a copy of the file, and only until the deadline cuts it off.
+#include "qv_relay/http.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qv_relay/notices.h"
+#include "qv_relay/relay.h"
+
+namespace qv::relay {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using asio::awaitable;
+using asio::use_awaitable;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Files larger than this are not served (the browser build is a few megabytes).
+constexpr std::uintmax_t kMaxFileBytes = 256ull * 1024 * 1024;
+// One piece of a file on its way out: the most memory a client that stops reading holds.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+// After the answer, how long the peer gets to read it before the socket goes.
+constexpr auto kLingerPause = 10ms;
+
+constexpr std::string_view kFixedBody = "Quorvane relay is up";
+
+struct WebRoot {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> path;
+};
+WebRoot& web_root_cell() {
+  static WebRoot cell;
+  return cell;
+}
+
+// An open file of the web root and its size when opened.
+class WebFile {
+ public:
+  WebFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  WebFile(WebFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  WebFile(const WebFile&) = delete;
+  WebFile& operator=(const WebFile&) = delete;
+  WebFile& operator=(WebFile&&) = delete;
+  ~WebFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+// What answers a request: the head (and with it the whole body when that is a short text), then
+// the file if one is served.
+struct Reply {
+  std::string head;
+  std::optional<WebFile> file;
+};
+
+std::string http_head(std::string_view status, std::string_view type, std::uint64_t length,
+                      bool no_cache) {
+  std::string h = fmt::format("HTTP/1.1 {}\r\n", status);
+  if (!type.empty()) h += fmt::format("Content-Type: {}\r\n", type);
+  h += fmt::format("Content-Length: {}\r\n", length);
+  if (no_cache) h += "Cache-Control: no-cache\r\n";
+  h += "Connection: close\r\n\r\n";
+  return h;
+}
+
+Reply fixed_reply() {
+  return {http_head("200 OK", "text/plain", kFixedBody.size(), false) + std::string(kFixedBody), {}};
+}
+
+Reply not_found() { return {http_head("404 Not Found", "", 9, false) + "Not found", {}}; }
+
+bool has_control_bytes(std::string_view path) {
+  return std::any_of(path.begin(), path.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+// The file under the web root that `rel` names, if it stays inside the root once links are
+// followed and is a regular file of a servable size. The checks are made on the open file, so a
+// name swapped for a pipe or a folder meanwhile is refused, never waited on.
+std::optional<WebFile> open_web_file(const std::filesystem::path& root, std::string_view rel) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::canonical(root, ec);
+  if (ec) return std::nullopt;
+  const fs::path file = fs::canonical(base / fs::path(rel), ec);
+  if (ec) return std::nullopt;
+  const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+  if (end != base.end()) return std::nullopt;  // a link led out of the root
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return WebFile(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+Reply plan_reply(std::string_view head) {
+  const std::string_view line = head.substr(0, head.find('\n'));
+  std::string_view first = line;
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  // Words split at runs of white space.
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < first.size() && words.size() < 2) {
+    while (i < first.size() && (first[i] == ' ' || first[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < first.size() && first[i] != ' ' && first[i] != '\t') ++i;
+    if (i > start) words.push_back(first.substr(start, i - start));
+  }
+  const std::string_view method = words.size() > 0 ? words[0] : std::string_view{};
+  std::string path(words.size() > 1 ? words[1] : std::string_view("/"));
+  path = path.substr(0, path.find('?'));
+  if (path == "/") path = "/index.html";
+
+  const auto root = web_root();
+  if (method != "GET" || !root || path.find("..") != std::string::npos) return fixed_reply();
+  std::string_view rel = path;
+  while (!rel.empty() && rel.front() == '/') rel.remove_prefix(1);
+  if (!rel.empty() && rel.front() == '\\') return fixed_reply();
+  if (!std::filesystem::path(rel).is_relative()) return fixed_reply();
+  // A name with control bytes can only be a probe; no file of ours is named so.
+  if (rel.empty() || has_control_bytes(rel)) return not_found();
+  std::optional<WebFile> file = open_web_file(*root, rel);
+  if (!file) return not_found();
+  return {http_head("200 OK", mime_for_path(path), file->size(), true), std::move(file)};
+}
+
+}  // namespace
+
+awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std::size_t head_len,
+                            std::chrono::milliseconds send_deadline, NoticeLog& notices,
+                            std::string peer) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::error_code ec;
+  // Consume the head (not a body) so that closing does not reset the connection under the answer.
+  // It has already arrived: it was peeked.
+  if (head_len > 0) {
+    std::vector<char> sink(head_len);
+    stream.expires_after(send_deadline);
+    co_await asio::async_read(stream, asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+  }
+  const Reply reply = plan_reply(head);
+  stream.expires_after(send_deadline);
+  co_await asio::async_write(stream, asio::buffer(reply.head),
+                             asio::redirect_error(use_awaitable, ec));
+  if (!ec && reply.file) {
+    std::vector<char> piece(static_cast<std::size_t>(
+        std::min<std::uint64_t>(kPieceBytes, reply.file->size())));
+    for (std::uint64_t sent = 0; sent < reply.file->size() && !ec;) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(piece.size(), reply.file->size() - sent));
+      const ssize_t n = ::pread(reply.file->fd(), piece.data(), want, static_cast<off_t>(sent));
+      // A file cut short or failing under us ends the answer early: the client sees a body
+      // shorter than its length, and the connection closes.
+      if (n <= 0) break;
+      stream.expires_after(send_deadline);
+      co_await asio::async_write(stream, asio::buffer(piece.data(), static_cast<std::size_t>(n)),
+                                 asio::redirect_error(use_awaitable, ec));
+      sent += static_cast<std::uint64_t>(n);
+    }
+  }
+  if (ec == beast::error::timeout) {
+    notices.note(Notice::HttpStalled,
+                 fmt::format("relay: {}: HTTP answer not taken for {:g} s, closed", peer,
+                             std::chrono::duration<double>(send_deadline).count()));
+    co_return;
+  }
+  if (ec) co_return;
+  stream.expires_never();
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  // Give the peer a moment to read before the socket goes, without waiting on it for long.
+  asio::steady_timer pause(stream.get_executor());
+  pause.expires_after(kLingerPause);
+  co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+}
+
+void set_web_root(std::filesystem::path root) {
+  WebRoot& cell = web_root_cell();
+  std::lock_guard lock(cell.mutex);
+  if (!cell.path) cell.path = std::move(root);
+}
+
+std::optional<std::filesystem::path> web_root() {
+  WebRoot& cell = web_root_cell();
+  std::lock_guard lock(cell.mutex);
+  return cell.path;
+}
+
+std::string_view mime_for_path(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {"html", "text/html; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"},
+      {"wasm", "application/wasm"},         {"css", "text/css"},
+      {"png", "image/png"},                 {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},               {"svg", "image/svg+xml"},
+      {"ico", "image/x-icon"},              {"json", "application/json"},
+      {"ogg", "audio/ogg"},
+  };
+  for (const auto& [e, type] : kTypes) {
+    if (e == ext) return type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace qv::relay

@@ -1,0 +1,100 @@
+// What one client may send and what the relay prints about it, without sockets: the budgets of
+// a sender's allowance and the held-back lines of the relay's log.
+#include <gtest/gtest.h>
+
+#include "qv_relay/allowance.h"
+#include "qv_relay/notices.h"
+
+namespace qv::relay {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Sends `count` copies of `msg`, `gap` apart; the index of the first one refused, or -1.
+int first_refused(const SenderLimits& limits, const ClientMsg& msg, std::size_t bytes, int count,
+                  milliseconds gap) {
+  Allowance allowance(limits);
+  SteadyTime now = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i, now += gap) {
+    if (charge_message(allowance, &msg, bytes, now)) return i;
+  }
+  return -1;
+}
+
+// A burst goes through up to the budget and no further; a steady stream at the pace a person or
+// the game keeps never runs dry, however long it lasts.
+TEST(RelayLimits, BurstsUpToTheBudgetAndHonestPaceForEver) {
+  const SenderLimits limits;
+  const ClientMsg chat = client_msg::Chat{"gg"};
+  const ClientMsg seat = client_msg::SetSeat{1, 1, true};
+  const ClientMsg checksum = client_msg::Checksum{1, 2};
+  const ClientMsg commands = client_msg::Commands{};
+  const struct {
+    const char* what;
+    const ClientMsg* msg;
+    std::size_t bytes;
+    int count;
+    milliseconds gap;
+    int refused;
+  } cases[] = {
+      {"chat burst", &chat, 10, 50, milliseconds(0), 10},
+      {"chat, one line every 1.5 s for an hour", &chat, 10, 2400, milliseconds(1500), -1},
+      {"seat changes burst", &seat, 8, 100, milliseconds(0), 30},
+      {"seat changes at 8 a second", &seat, 8, 2000, milliseconds(125), -1},
+      // 32 KB a message: hundreds of ships in one order.
+      {"commands burst", &commands, 32 * 1024, 20, milliseconds(0), 7},
+      {"commands of hundreds of ships, 10 a second", &commands, 3300, 6000, milliseconds(100), -1},
+      {"empty commands every frame at 144 Hz", &commands, 3, 10000, milliseconds(7), -1},
+      {"checksums once a second", &checksum, 13, 3600, milliseconds(1000), -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_refused(limits, *c.msg, c.bytes, c.count, c.gap), c.refused) << c.what;
+  }
+  SenderLimits off;
+  off.enabled = false;
+  EXPECT_EQ(first_refused(off, chat, 10, 1000, milliseconds(0)), -1);
+  // Messages that do not decode still cost their bytes.
+  Allowance allowance(limits);
+  const SteadyTime now = std::chrono::steady_clock::now();
+  EXPECT_FALSE(charge_message(allowance, nullptr, 200 * 1024, now));
+  EXPECT_EQ(charge_message(allowance, nullptr, 200 * 1024, now), "traffic");
+}
+
+struct Printed {
+  std::vector<std::string> lines;
+  NoticeLog log{std::chrono::seconds(10), [this](const std::string& l) { lines.push_back(l); }};
+};
+
+// A flood of one kind prints its first line and then one count per interval, never a line per
+// event; other kinds are not held back by it, and a quiet interval starts afresh.
+TEST(RelayLimits, OneLinePerKindPerInterval) {
+  Printed p;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    p.log.note(Notice::AddressFull, "refused " + std::to_string(i), t0 + milliseconds(i));
+  }
+  p.log.note(Notice::NoHello, "no hello", t0 + milliseconds(5));
+  p.log.flush(t0 + std::chrono::seconds(5));
+  EXPECT_EQ(p.lines, (std::vector<std::string>{"refused 0", "no hello"}));
+  p.log.flush(t0 + std::chrono::seconds(10));
+  ASSERT_EQ(p.lines.size(), 3u);
+  EXPECT_EQ(p.lines[2],
+            "relay: 999 more connections refused for too many from one address in the last 10 s");
+  // The flood goes on: counted again, printed once more an interval later.
+  for (int i = 0; i < 500; ++i) {
+    p.log.note(Notice::AddressFull, "refused", t0 + std::chrono::seconds(11) + milliseconds(i));
+  }
+  p.log.flush(t0 + std::chrono::seconds(15));
+  EXPECT_EQ(p.lines.size(), 3u);
+  p.log.flush(t0 + std::chrono::seconds(20));
+  ASSERT_EQ(p.lines.size(), 4u);
+  EXPECT_TRUE(p.lines[3].starts_with("relay: 500 more ")) << p.lines[3];
+  // Quiet since: the next one is printed as it comes.
+  p.log.flush(t0 + std::chrono::seconds(40));
+  p.log.note(Notice::AddressFull, "refused again", t0 + std::chrono::seconds(41));
+  EXPECT_EQ(p.lines.back(), "refused again");
+  EXPECT_EQ(p.lines.size(), 5u);
+}
+
+}  // namespace
+}  // namespace qv::relay

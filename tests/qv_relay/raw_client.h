@@ -1,0 +1,183 @@
+// A WebSocket client on a plain socket, for playing a peer the game's own client would never be:
+// one that binds a chosen loopback address, sends without reading, reads slowly or not at all.
+// Shared by the relay's tests and its measuring programs.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qv_net/messages.h"
+
+namespace qv::test {
+
+// A TCP connection to 127.0.0.1:`port` from the loopback address `from`, or -1. A receive buffer
+// size other than 0 is set before connecting, so that a peer that does not read fills up soon.
+inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline void send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Waits up to `ms` for the socket to have something to read (or an end); false on time-out.
+inline bool readable_within(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, ms) > 0;
+}
+
+// One masked binary frame, as a client must send it.
+inline std::string client_frame(std::span<const std::uint8_t> payload) {
+  std::string f;
+  f.push_back(static_cast<char>(0x82));
+  const std::uint64_t size = payload.size();
+  if (size < 126) {
+    f.push_back(static_cast<char>(0x80 | size));
+  } else if (size <= 0xFFFF) {
+    f.push_back(static_cast<char>(0x80 | 126));
+    f.push_back(static_cast<char>(size >> 8));
+    f.push_back(static_cast<char>(size));
+  } else {
+    f.push_back(static_cast<char>(0x80 | 127));
+    for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>(size >> (8 * i)));
+  }
+  f.append("\0\0\0\0", 4);  // a mask key of zeros: the payload goes as it is
+  f.append(payload.begin(), payload.end());
+  return f;
+}
+
+inline std::string client_frame(const ClientMsg& msg) {
+  const auto bytes = codec::encode_client_msg(msg);
+  return bytes ? client_frame(*bytes) : std::string();
+}
+
+// A raw WebSocket client: the handshake done on construction, frames sent and read by hand.
+class RawClient {
+ public:
+  RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0)
+      : fd_(dial(port, from, receive_buffer)) {
+    if (fd_ < 0) return;
+    send_all(fd_,
+             "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string head;
+    char c = 0;
+    // Byte by byte, so that no frame after the head is taken with it.
+    while (head.find("\r\n\r\n") == std::string::npos && readable_within(fd_, 5000) &&
+           ::recv(fd_, &c, 1, 0) == 1) {
+      head.push_back(c);
+    }
+    upgraded_ = head.starts_with("HTTP/1.1 101");
+  }
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool upgraded() const { return upgraded_; }
+  int fd() const { return fd_; }
+  void send(const ClientMsg& msg) { send_all(fd_, client_frame(msg)); }
+  void send_raw(std::string_view bytes) { send_all(fd_, bytes); }
+
+  // The next relay message, or nothing when none comes within `ms` or the relay has closed.
+  std::optional<RelayMsg> read(int ms = 5000) {
+    for (;;) {
+      if (auto msg = take_frame()) return msg;
+      if (closed_ || !readable_within(fd_, ms)) return std::nullopt;
+      char buf[65536];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        return take_frame();
+      }
+      in_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // Reads until a message of type T arrives; nothing when the relay closes or goes quiet first.
+  template <typename T>
+  std::optional<T> read_until(int ms = 5000) {
+    while (auto msg = read(ms)) {
+      if (T* t = std::get_if<T>(&*msg)) return *t;
+    }
+    return std::nullopt;
+  }
+  // Whether the relay ends the connection within `ms`, reading (and dropping) what comes first.
+  bool closed_within(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!closed_ && std::chrono::steady_clock::now() < end) {
+      if (!readable_within(fd_, 20)) continue;
+      char buf[65536];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) closed_ = true;
+    }
+    return closed_;
+  }
+
+ private:
+  // A whole server frame (unmasked, one piece) from the bytes read so far, decoded.
+  std::optional<RelayMsg> take_frame() {
+    while (in_.size() >= 2) {
+      const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(in_[i]); };
+      std::size_t at = 2;
+      std::uint64_t size = b(1) & 0x7F;
+      if (size == 126) {
+        if (in_.size() < 4) return std::nullopt;
+        size = (std::uint64_t{b(2)} << 8) | b(3);
+        at = 4;
+      } else if (size == 127) {
+        if (in_.size() < 10) return std::nullopt;
+        size = 0;
+        for (std::size_t i = 2; i < 10; ++i) size = (size << 8) | b(i);
+        at = 10;
+      }
+      if (in_.size() < at + size) return std::nullopt;
+      const std::string payload = in_.substr(at, size);
+      const bool binary = (b(0) & 0x0F) == 0x2;
+      in_.erase(0, at + size);
+      if (!binary) continue;  // control frames and text carry nothing of ours
+      return codec::decode_relay_msg(std::span(
+          reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    }
+    return std::nullopt;
+  }
+
+  int fd_;
+  bool upgraded_ = false;
+  bool closed_ = false;
+  std::string in_;
+};
+
+}  // namespace qv::test
