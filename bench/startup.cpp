@@ -79,12 +79,12 @@ int main() {
 
   // The window's first frame: the background battle's scene and an empty interface.
   t = Clock::now();
-  qv::gpu::TextureSpec spec;
-  spec.label = "frame";
-  spec.width = config.width;
-  spec.height = config.height;
-  spec.format = WGPUTextureFormat_RGBA8UnormSrgb;
-  const qv::gpu::Texture target = qv::gpu::create_texture(*gpu, spec);
+  qv::gpu::TextureDesc desc;
+  desc.label = "frame";
+  desc.width = config.width;
+  desc.height = config.height;
+  desc.format = WGPUTextureFormat_RGBA8UnormSrgb;
+  const qv::gpu::Texture target = qv::gpu::create_texture(*gpu, desc);
   const qv::gpu::TextureView view = qv::gpu::default_view(target.get());
   qv::app::AppState frame_state = qv::app::initial_state();
   qv::SceneFrame scene = qv::app::update_frame(frame_state, 1.0f / 60.0f, 1600.0f, 900.0f);

@@ -2,7 +2,7 @@
 //
 // Every mission id has a film (`cinematic`): a roster of preview players, a few staged shots and a
 // closing title shot. The films of the first two acts are staged by hand; the later ones are
-// written as compact shot descriptions (`ShotSpec`) that `scene_from_spec` expands. A cue
+// written as compact shot outlines (`ShotOutline`) that `shot_from_outline` expands. A cue
 // (`cue_lines`) is a short exchange a running mission raises by number through a Cue action.
 //
 // Everything is built afresh on every call and owned by the caller; nothing is cached. The
@@ -85,9 +85,9 @@ struct CinematicScript {
   std::uint64_t seed = 0;            // 9000 + 17 x mission id
 };
 
-// The compact shot descriptions of the later films. Players are roster indexes, categories
+// The compact shot outlines of the later films. Players are roster indexes, categories
 // UnitCategory numbers.
-namespace spec {
+namespace shot_outline {
 struct Vault {};  // Kade's recording in the Vault
 struct Fleet {    // a formation at rest
   std::uint8_t player = 0, category = 0;
@@ -107,10 +107,11 @@ struct Clash {  // two formations closing on each other
 struct Wide {  // the whole system from far out, the previous units kept
   std::string caption{};
 };
-}  // namespace spec
+}  // namespace shot_outline
 
 // Kinds numbered 0 Vault, 1 Fleet, 2 Arrival, 3 Clash, 4 Wide (the variant's index).
-using ShotSpec = std::variant<spec::Vault, spec::Fleet, spec::Arrival, spec::Clash, spec::Wide>;
+using ShotOutline = std::variant<shot_outline::Vault, shot_outline::Fleet, shot_outline::Arrival,
+                                 shot_outline::Clash, shot_outline::Wide>;
 
 // A cue: a scripted exchange played over a running mission. A new cue replaces a running one,
 // and no announcer alert is raised while one plays. The camera moves to the focus's system (a
@@ -136,7 +137,8 @@ struct CueScript {
 CinematicScript cinematic(std::uint64_t id);
 
 // A full shot from a compact description; the index varies the staging and the yaw.
-CinematicShot scene_from_spec(const ShotSpec& spec, std::uint64_t index, std::vector<Line> lines);
+CinematicShot shot_from_outline(const ShotOutline& outline, std::uint64_t index,
+                                std::vector<Line> lines);
 
 // The cue a mission raises under a number, or nothing when that mission has no such cue.
 std::optional<CueScript> cue_lines(std::uint64_t mission, std::uint16_t cue);

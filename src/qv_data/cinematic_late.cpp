@@ -18,23 +18,23 @@ using film::say;
 
 std::uint8_t cat(Cat c) { return static_cast<std::uint8_t>(c); }
 
-struct SpecShot {
-  ShotSpec spec;
+struct OutlinedShot {
+  ShotOutline outline;
   std::vector<Line> lines;
 };
 
-ShotSpec fleet(std::uint8_t player, Cat c, std::uint64_t count, std::string caption) {
-  return spec::Fleet{player, cat(c), count, std::move(caption)};
+ShotOutline fleet(std::uint8_t player, Cat c, std::uint64_t count, std::string caption) {
+  return shot_outline::Fleet{player, cat(c), count, std::move(caption)};
 }
-ShotSpec arrival(std::uint8_t player, Cat c, std::uint64_t count, std::string caption) {
-  return spec::Arrival{player, cat(c), count, std::move(caption)};
+ShotOutline arrival(std::uint8_t player, Cat c, std::uint64_t count, std::string caption) {
+  return shot_outline::Arrival{player, cat(c), count, std::move(caption)};
 }
-ShotSpec clash(std::uint8_t player, Cat c, std::uint64_t count, std::uint8_t player2, Cat c2,
+ShotOutline clash(std::uint8_t player, Cat c, std::uint64_t count, std::uint8_t player2, Cat c2,
                std::uint64_t count2, std::string caption) {
-  return spec::Clash{player, player2, cat(c), cat(c2), count, count2, std::move(caption)};
+  return shot_outline::Clash{player, player2, cat(c), cat(c2), count, count2, std::move(caption)};
 }
-ShotSpec wide(std::string caption) { return spec::Wide{std::move(caption)}; }
-ShotSpec vault() { return spec::Vault{}; }
+ShotOutline wide(std::string caption) { return shot_outline::Wide{std::move(caption)}; }
+ShotOutline vault() { return shot_outline::Vault{}; }
 
 constexpr std::string_view kade = "Professor Kade", okonkwo = "Admiral Okonkwo",
                            vasquez = "Foreman Vasquez", halvorsen = "Director Halvorsen",
@@ -44,7 +44,7 @@ constexpr std::string_view kade = "Professor Kade", okonkwo = "Admiral Okonkwo",
                            aurel = "Hierophant Aurel", pip = "Pip Vance";
 
 // The shot list of a late film; ids past the campaign replay the finale's.
-std::vector<SpecShot> shot_list(std::uint64_t id) {
+std::vector<OutlinedShot> shot_list(std::uint64_t id) {
   switch (id) {
     case 15:
       return {{fleet(kSyndicate, Cat::Unique, 1, "Gloam space, Dray's old dens"),
@@ -424,8 +424,8 @@ std::vector<SpecShot> shot_list(std::uint64_t id) {
 
 }  // namespace
 
-CinematicShot scene_from_spec(const ShotSpec& shot_spec, std::uint64_t index,
-                              std::vector<Line> lines) {
+CinematicShot shot_from_outline(const ShotOutline& outline, std::uint64_t index,
+                                std::vector<Line> lines) {
   // The start yaw walks around the stage from shot to shot, so consecutive shots of the same
   // kind never look alike.
   const float b = std::fmod(static_cast<float>(index) * 1.37f, 5.0f) + 0.6f;
@@ -434,14 +434,14 @@ CinematicShot scene_from_spec(const ShotSpec& shot_spec, std::uint64_t index,
 
   CinematicShot shot;
   shot.lines = std::move(lines);
-  if (std::holds_alternative<spec::Vault>(shot_spec)) {
+  if (std::holds_alternative<shot_outline::Vault>(outline)) {
     shot.groups = {film::at(kCompact, Cat::Hub, 1, 0, 0)};
     shot.caption = "The Vault, Meridian Archive";
     shot.focus = 0;
     shot.duration = 8;
     shot.from = {0, 0, 34, 0.42f, b};
     shot.to = {0, 0, 27, 0.36f, b + 0.45f};
-  } else if (const auto* s = std::get_if<spec::Fleet>(&shot_spec)) {
+  } else if (const auto* s = std::get_if<shot_outline::Fleet>(&outline)) {
     shot.groups = {{std::nullopt, s->count, 3000 * f - 3000, 2000, s->category, s->player},
                    film::at(s->player, Cat::Line, 2, 3000 * f - 1800, 2900)};
     shot.caption = s->caption;
@@ -449,7 +449,7 @@ CinematicShot scene_from_spec(const ShotSpec& shot_spec, std::uint64_t index,
     shot.duration = 7;
     shot.from = {0, 0, 46, 0.3f, b};
     shot.to = {0, 0, 34, 0.24f, b + 0.5f};
-  } else if (const auto* s = std::get_if<spec::Arrival>(&shot_spec)) {
+  } else if (const auto* s = std::get_if<shot_outline::Arrival>(&outline)) {
     const std::int64_t a = 22000 * h - 11000;
     const std::int64_t c = 6000 - 4000 * f;
     shot.groups = {{std::pair{a / 3, c / 3}, s->count, a, c, s->category, s->player},
@@ -461,7 +461,7 @@ CinematicShot scene_from_spec(const ShotSpec& shot_spec, std::uint64_t index,
     shot.duration = 7;
     shot.from = {0, 0, 40, 0.26f, b};
     shot.to = {0, 0, 30, 0.22f, b + 0.4f};
-  } else if (const auto* s = std::get_if<spec::Clash>(&shot_spec)) {
+  } else if (const auto* s = std::get_if<shot_outline::Clash>(&outline)) {
     shot.groups = {{std::pair{std::int64_t{-2600}, std::int64_t{0}}, s->count, -9000, 0,
                     s->category, s->player},
                    {std::pair{std::int64_t{2600}, std::int64_t{600}}, s->count2, 9000, 600,
@@ -471,7 +471,7 @@ CinematicShot scene_from_spec(const ShotSpec& shot_spec, std::uint64_t index,
     shot.duration = 8;
     shot.from = {0, 0, 70, 0.45f, b};
     shot.to = {0, 0, 55, 0.38f, b + 0.5f};
-  } else if (const auto* s = std::get_if<spec::Wide>(&shot_spec)) {
+  } else if (const auto* s = std::get_if<shot_outline::Wide>(&outline)) {
     shot.caption = s->caption;
     shot.keep_units = true;
     shot.duration = 7;
@@ -485,9 +485,10 @@ namespace film {
 
 CinematicScript late_cinematic(std::uint64_t id) {
   CinematicScript script{.players = third_roster(), .music = music(id), .seed = 9000 + 17 * id};
-  std::vector<SpecShot> specs = shot_list(id);
-  for (std::uint64_t k = 0; k < specs.size(); ++k) {
-    script.shots.push_back(scene_from_spec(specs[k].spec, id + k, std::move(specs[k].lines)));
+  std::vector<OutlinedShot> outlines = shot_list(id);
+  for (std::uint64_t k = 0; k < outlines.size(); ++k) {
+    script.shots.push_back(
+        shot_from_outline(outlines[k].outline, id + k, std::move(outlines[k].lines)));
   }
   if (!script.shots.empty() && (id == 15 || id == 25 || id == 35 || id == 45)) {
     script.shots.front().title_card = act_card(id);

@@ -35,9 +35,9 @@ bool is_fixed_orbital(std::uint8_t category, bool mobile) {
 }
 
 // Supply a unit spends per second of continuous fire, from the class's own weapon values.
-double supply_per_second(std::span<const WeaponSpec> weapons) {
+double supply_per_second(std::span<const WeaponStats> weapons) {
   double u = 0;
-  for (const WeaponSpec& w : weapons) {
+  for (const WeaponStats& w : weapons) {
     u += static_cast<double>(std::max<std::uint8_t>(w.shots, 1)) * w.supply_per_shot / w.cooldown;
   }
   return u;
@@ -72,7 +72,7 @@ std::string unit_name(const Faction& f, std::uint8_t category) {
 
 }  // namespace
 
-std::vector<WeaponDef> convert_weapons(std::span<const WeaponSpec> weapons, std::uint8_t category,
+std::vector<WeaponDef> convert_weapons(std::span<const WeaponStats> weapons, std::uint8_t category,
                                        const Faction& f) {
   const bool platform = unit_category::is_platform(category);
   const bool armed_platform = category == UnitCategory::Turret ||
@@ -85,7 +85,7 @@ std::vector<WeaponDef> convert_weapons(std::span<const WeaponSpec> weapons, std:
 
   std::vector<WeaponDef> out;
   out.reserve(weapons.size());
-  for (const WeaponSpec& w : weapons) {
+  for (const WeaponStats& w : weapons) {
     WeaponDef d;
     for (std::size_t i = 0; i < d.class_modifiers.size(); ++i) {
       d.class_modifiers[i] = fixed_from_f64(w.class_modifiers[i]);

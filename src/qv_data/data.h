@@ -25,7 +25,7 @@ inline constexpr std::size_t kNamedCategories = 22;  // categories 0..21; the dr
 }  // namespace data
 
 // One weapon of a class.
-struct WeaponSpec {
+struct WeaponStats {
   std::array<double, 4> class_modifiers{};  // vs armour class 0..3
   double damage = 0;                        // per shot
   double cooldown = 0;                      // seconds between volleys
@@ -38,7 +38,7 @@ struct WeaponSpec {
 
 // One unit class, shared by every faction before its changes and multipliers.
 struct UnitClass {
-  std::vector<WeaponSpec> weapons;      // firing order
+  std::vector<WeaponStats> weapons;      // firing order
   std::vector<std::uint8_t> buildable;  // categories it builds or produces, in this order
   std::string name;                     // class label; definitions take the faction's names
   std::string description;
@@ -107,7 +107,7 @@ std::span<const std::uint8_t> production_override(const Faction& f, std::uint8_t
 UnitDef convert_class(const UnitClass& c, const Faction& f, std::uint8_t faction_index,
                       std::uint16_t id);
 // The weapons of a class of that category, with the faction's multipliers and projectile.
-std::vector<WeaponDef> convert_weapons(std::span<const WeaponSpec> weapons, std::uint8_t category,
+std::vector<WeaponDef> convert_weapons(std::span<const WeaponStats> weapons, std::uint8_t category,
                                        const Faction& f);
 
 // Every definition of every faction and the faction records (build_defs.cpp). Pure: two calls

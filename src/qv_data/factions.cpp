@@ -77,9 +77,9 @@ constexpr std::array<std::string_view, kF> kFactionKeys = {
 constexpr std::array<std::uint8_t, 8> kKeshHubProduces = {0, 1, 2, 11, 12, 13, 14, 15};
 constexpr std::array<std::uint8_t, 4> kKeshHeavyYardProduces = {7, 8, 9, 10};
 
-WeaponSpec single_weapon(std::array<double, 4> mods, double damage, double cooldown, double range,
+WeaponStats single_weapon(std::array<double, 4> mods, double damage, double cooldown, double range,
                          double supply, double splash, std::uint8_t projectile) {
-  return WeaponSpec{mods, damage, cooldown, range, supply, splash, 1, projectile};
+  return WeaponStats{mods, damage, cooldown, range, supply, splash, 1, projectile};
 }
 
 // A Kesh platform that flies: the arks of the Drift.

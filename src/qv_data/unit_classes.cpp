@@ -14,9 +14,9 @@ constexpr Mods kAntiSmall = {0.5, 0.4, 0, -0.3};
 // Heavy batteries: a little better against everything but heavy armour.
 constexpr Mods kBattery = {0.3, 0.2, 0.1, -0.1};
 
-WeaponSpec weapon(Mods mods, double damage, double cooldown, double range, double supply,
+WeaponStats weapon(Mods mods, double damage, double cooldown, double range, double supply,
                   double splash, std::uint8_t shots, std::uint8_t projectile) {
-  return WeaponSpec{mods, damage, cooldown, range, supply, splash, shots, projectile};
+  return WeaponStats{mods, damage, cooldown, range, supply, splash, shots, projectile};
 }
 
 // One row of the class table, with its columns in the table's order. Platforms have no top speed
@@ -111,9 +111,9 @@ std::vector<UnitClass> unit_classes() {
   at(C::Light).weapons = {weapon({0, -0.1, -0.4, -0.6}, 3, 0.75, 1750, 1, 0, 1, 1),
                           weapon(kAntiSmall,            2, 0.75, 1750, 1, 0, 1, 1)};
   at(C::Line).weapons = {weapon({0, 0.1, 0.3, 0.5},     14, 3,   4500, 20, 0, 3, 2)};
-  const WeaponSpec battleship_gun = weapon(kBattery,    20, 2,   3000, 4, 0, 1, 1);
+  const WeaponStats battleship_gun = weapon(kBattery,    20, 2,   3000, 4, 0, 1, 1);
   at(C::Heavy).weapons = {battleship_gun, battleship_gun};
-  const WeaponSpec dreadnought_gun = weapon(kBattery,   40, 3,   4500, 4, 0, 1, 1);
+  const WeaponStats dreadnought_gun = weapon(kBattery,   40, 3,   4500, 4, 0, 1, 1);
   at(C::Capital).weapons = {dreadnought_gun, dreadnought_gun, dreadnought_gun};
   at(C::Unique).weapons = {weapon(kNoMods,              35, 3.5, 3000, 25, 900, 1, 0)};
   at(C::Turret).weapons = {weapon(kNoMods,              20, 0.5, 3500, 0, 0, 1, 1)};

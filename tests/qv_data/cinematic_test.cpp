@@ -180,9 +180,9 @@ TEST(Cinematic, FirstFilmStagesTheArrivalAtAsherGate) {
   EXPECT_EQ(script.shots[0].duration, 9.0f);
 }
 
-TEST(SceneFromSpec, StagingFollowsTheShotIndex) {
+TEST(ShotFromOutline, StagingFollowsTheShotIndex) {
   const auto fleet = [](std::uint64_t index) {
-    return scene_from_spec(spec::Fleet{4, 9, 1, "Dens"}, index, {});
+    return shot_from_outline(shot_outline::Fleet{4, 9, 1, "Dens"}, index, {});
   };
   EXPECT_EQ(fleet(15).groups[0].x, -3000);  // index mod 3 = 0
   EXPECT_EQ(fleet(16).groups[0].x, 0);
@@ -192,7 +192,7 @@ TEST(SceneFromSpec, StagingFollowsTheShotIndex) {
   EXPECT_EQ(fleet(15).caption, "Dens");
   EXPECT_EQ(fleet(15).focus, 0u);
 
-  const CinematicShot even = scene_from_spec(spec::Arrival{3, 4, 12, "Choir"}, 2, {});
+  const CinematicShot even = shot_from_outline(shot_outline::Arrival{3, 4, 12, "Choir"}, 2, {});
   EXPECT_EQ(even.groups[0].x, -11000);
   EXPECT_EQ(even.groups[0].y, -2000);
   // Divisions by three truncate toward zero.
@@ -200,11 +200,12 @@ TEST(SceneFromSpec, StagingFollowsTheShotIndex) {
   EXPECT_EQ(even.groups[1].move_to, (std::pair<std::int64_t, std::int64_t>{-2966, 34}));
   EXPECT_EQ(even.blasts[1].x, -10300);
   EXPECT_EQ(even.blasts[1].time, 0.4f);
-  const CinematicShot odd = scene_from_spec(spec::Arrival{3, 4, 12, "Choir"}, 3, {});
+  const CinematicShot odd = shot_from_outline(shot_outline::Arrival{3, 4, 12, "Choir"}, 3, {});
   EXPECT_EQ(odd.groups[0].x, 11000);
   EXPECT_EQ(odd.groups[0].y, 6000);
 
-  const CinematicShot clash = scene_from_spec(spec::Clash{0, 3, 8, 7, 2, 4, "Last"}, 9, {});
+  const CinematicShot clash =
+      shot_from_outline(shot_outline::Clash{0, 3, 8, 7, 2, 4, "Last"}, 9, {});
   ASSERT_EQ(clash.groups.size(), 2u);
   EXPECT_EQ(clash.groups[1].player, 3);
   EXPECT_EQ(clash.groups[1].category, 7);
@@ -215,7 +216,8 @@ TEST(SceneFromSpec, StagingFollowsTheShotIndex) {
   EXPECT_FALSE(clash.blasts[0].big);
   EXPECT_EQ(clash.duration, 8.0f);
 
-  const CinematicShot wide = scene_from_spec(spec::Wide{"Far"}, 0, {{"The Cantor", "Hush."}});
+  const CinematicShot wide =
+      shot_from_outline(shot_outline::Wide{"Far"}, 0, {{"The Cantor", "Hush."}});
   EXPECT_TRUE(wide.keep_units);
   EXPECT_TRUE(wide.groups.empty());
   ASSERT_EQ(wide.lines.size(), 1u);
@@ -223,7 +225,7 @@ TEST(SceneFromSpec, StagingFollowsTheShotIndex) {
   EXPECT_EQ(wide.from.yaw, 0.6f);  // the start yaw at index 0
   EXPECT_FLOAT_EQ(wide.to.yaw, 1.0f);
 
-  const CinematicShot vault = scene_from_spec(spec::Vault{}, 4, {});
+  const CinematicShot vault = shot_from_outline(shot_outline::Vault{}, 4, {});
   EXPECT_EQ(vault.caption, "The Vault, Meridian Archive");
   EXPECT_EQ(vault.groups[0].category, static_cast<std::uint8_t>(UnitCategory::Hub));
   EXPECT_NEAR(vault.from.yaw, 1.08f, 1e-6f);  // fmodf(5.48, 5) + 0.6

@@ -37,7 +37,7 @@ UnitClass warship() {
   c.turn = 90;
   c.radius = 70;
   c.supply_seconds = 10;
-  c.weapons = {WeaponSpec{{0, 0, 0, 0}, 20, 1, 3000, 1, 0, 1, 1}};
+  c.weapons = {WeaponStats{{0, 0, 0, 0}, 20, 1, 3000, 1, 0, 1, 1}};
   return c;
 }
 
@@ -182,8 +182,8 @@ const Case kCases[] = {
     // Corvette: 2 guns of 1 supply every 0.75 s = 2.667/s, x 45 s = 120.
     {"corvette store 120",
      [](UnitClass& c, Faction&) {
-       c.weapons = {WeaponSpec{{}, 3, 0.75, 1750, 1, 0, 1, 1},
-                    WeaponSpec{{}, 2, 0.75, 1750, 1, 0, 1, 1}};
+       c.weapons = {WeaponStats{{}, 3, 0.75, 1750, 1, 0, 1, 1},
+                    WeaponStats{{}, 2, 0.75, 1750, 1, 0, 1, 1}};
        c.supply_seconds = 45;
      },
      supply_store, 120 * kOne},
@@ -314,13 +314,13 @@ TEST(ConvertClass, IdentityNamesAndSeed) {
 }
 
 TEST(ConvertWeapons, KeepsOrderAndConvertsEveryField) {
-  const WeaponSpec specs[] = {
-      WeaponSpec{{0, -0.1, -0.4, -0.6}, 3, 0.75, 1750, 1, 0, 1, 1},
-      WeaponSpec{{0.5, 0.4, 0, -0.3}, 14, 3, 4500, 20, 900, 3, 2},
+  const WeaponStats stats[] = {
+      WeaponStats{{0, -0.1, -0.4, -0.6}, 3, 0.75, 1750, 1, 0, 1, 1},
+      WeaponStats{{0.5, 0.4, 0, -0.3}, 14, 3, 4500, 20, 900, 3, 2},
   };
   Faction f = neutral_faction();
   f.range_multiplier = 0.9;
-  const std::vector<WeaponDef> w = data::convert_weapons(specs, 4, f);
+  const std::vector<WeaponDef> w = data::convert_weapons(stats, 4, f);
   ASSERT_EQ(w.size(), 2u);
   // -0.1 -> -6553.6 and -0.6 -> -39321.6 round away from zero.
   EXPECT_EQ(w[0].class_modifiers,

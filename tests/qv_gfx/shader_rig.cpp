@@ -240,13 +240,13 @@ std::vector<float> draw(const ShaderRig& rig, WGPURenderPipeline pipeline, const
     vertex_buffers.push_back(gpu::create_buffer_with(g, "vertices", bytes, WGPUBufferUsage_Vertex));
   }
 
-  gpu::TextureSpec spec;
-  spec.label = "target";
-  spec.format = WGPUTextureFormat_RGBA16Float;
-  spec.width = size;
-  spec.height = size;
-  spec.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  const gpu::Texture target = gpu::create_texture(g, spec);
+  gpu::TextureDesc desc;
+  desc.label = "target";
+  desc.format = WGPUTextureFormat_RGBA16Float;
+  desc.width = size;
+  desc.height = size;
+  desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
+  const gpu::Texture target = gpu::create_texture(g, desc);
   const gpu::TextureView view = gpu::default_view(target.get());
 
   WGPUCommandEncoderDescriptor encoder_descriptor;
@@ -290,13 +290,13 @@ std::vector<float> draw(const ShaderRig& rig, WGPURenderPipeline pipeline, const
 
 gpu::Texture solid_texture(const ShaderRig& rig, WGPUTextureFormat format, std::uint32_t size,
                            std::span<const float> rgba) {
-  gpu::TextureSpec spec;
-  spec.label = "input";
-  spec.format = format;
-  spec.width = size;
-  spec.height = size;
-  spec.usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst;
-  gpu::Texture texture = gpu::create_texture(rig.gpu, spec);
+  gpu::TextureDesc desc;
+  desc.label = "input";
+  desc.format = format;
+  desc.width = size;
+  desc.height = size;
+  desc.usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst;
+  gpu::Texture texture = gpu::create_texture(rig.gpu, desc);
   std::vector<std::uint8_t> texel;
   if (format == WGPUTextureFormat_RGBA16Float) {
     for (float c : rgba) {

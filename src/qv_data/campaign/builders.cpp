@@ -47,11 +47,11 @@ TriggerAction say_action(std::string_view speaker, std::string_view text) {
   return {action::Say{std::string(speaker), std::string(text)}};
 }
 
-std::vector<Trigger> wave_triggers(std::vector<WaveSpec> waves, std::uint8_t player,
+std::vector<Trigger> wave_triggers(std::vector<TimedWave> waves, std::uint8_t player,
                                    const Placement& at, const Placement& target) {
   std::vector<Trigger> out;
   out.reserve(waves.size());
-  for (WaveSpec& w : waves) {
+  for (TimedWave& w : waves) {
     out.push_back(timed_wave_trigger(w.seconds, player, std::move(w.units), at, target));
   }
   return out;

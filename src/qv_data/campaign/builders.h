@@ -66,7 +66,7 @@ inline constexpr std::string_view kKade = "Professor Kade";
 // ---- The shared builder operations ----------------------------------------------------------
 
 // The input of wave_triggers: when a wave comes and what it brings.
-struct WaveSpec {
+struct TimedWave {
   std::uint32_t seconds = 0;
   std::vector<CategoryCount> units;
 };
@@ -95,7 +95,7 @@ Trigger timed_wave_trigger(std::uint32_t seconds, std::uint8_t player,
                            const Placement& target);
 TriggerAction say_action(std::string_view speaker, std::string_view text);
 // One timed_wave_trigger per wave, in the order given.
-std::vector<Trigger> wave_triggers(std::vector<WaveSpec> waves, std::uint8_t player,
+std::vector<Trigger> wave_triggers(std::vector<TimedWave> waves, std::uint8_t player,
                                    const Placement& at, const Placement& target);
 // The parts concatenated in order.
 std::vector<Trigger> collect_triggers(std::vector<std::vector<Trigger>> parts);

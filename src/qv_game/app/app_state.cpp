@@ -323,7 +323,7 @@ void cursor_hint(AppState& app, float width) {
   } else if (hint && !hint->label.empty()) {
     draw_label_panel(app.ui, *hint, x, y, c);
   }
-  app.cursor = hint ? CursorSpec{static_cast<std::uint8_t>(hint->icon), hint->colour} : CursorSpec{};
+  app.cursor = hint ? CursorStyle{static_cast<std::uint8_t>(hint->icon), hint->colour} : CursorStyle{};
   app.cursor_scale = c;
 }
 

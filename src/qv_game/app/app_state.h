@@ -34,7 +34,7 @@ using play::InputState;
 void push_printable(std::string& target, std::string_view source);
 
 // The cursor a screen wants: an interface icon in a colour, or 255 for the plain pointer.
-struct CursorSpec {
+struct CursorStyle {
   std::uint8_t shape = 255;
   std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
 };
@@ -73,7 +73,7 @@ struct AppState {
   InputState input;
   std::optional<SoundSystem> sound;
   std::string music_key;
-  CursorSpec cursor;
+  CursorStyle cursor;
   float clock = 0.0f;
   float cursor_scale = 1.0f;
   bool quit = false;

@@ -23,18 +23,18 @@ std::uint64_t level(float component) {
 
 float cursor_step(float scale) { return std::round(8.0f * scale) / 8.0f; }
 
-std::uint64_t cursor_hash(const CursorSpec& spec, float s) {
+std::uint64_t cursor_hash(const CursorStyle& style, float s) {
   const std::uint64_t eighths = saturate_cast<std::uint64_t>(8.0 * s);
-  if (spec.shape == kPointer) return eighths * 256 + 1;
-  const std::uint64_t h = fnv1a64(ui::icon_name(static_cast<Icon>(spec.shape)));
-  return h ^ (eighths << 17 | level(spec.colour[2]) << 11 | level(spec.colour[1]) << 6 |
-              level(spec.colour[0]) << 1);
+  if (style.shape == kPointer) return eighths * 256 + 1;
+  const std::uint64_t h = fnv1a64(ui::icon_name(static_cast<Icon>(style.shape)));
+  return h ^ (eighths << 17 | level(style.colour[2]) << 11 | level(style.colour[1]) << 6 |
+              level(style.colour[0]) << 1);
 }
 
-CursorImage draw_cursor_image(UiBatch& batch, const CursorSpec& spec, float s) {
+CursorImage draw_cursor_image(UiBatch& batch, const CursorStyle& style, float s) {
   const std::size_t mark = batch.vertices.size();
   CursorImage image;
-  if (spec.shape == kPointer) {
+  if (style.shape == kPointer) {
     image.size = std::max<std::uint16_t>(saturate_cast<std::uint16_t>(std::ceil(32.0 * s)), 24);
     ui::draw_vector_icon(batch, Icon::Pointer, 2.0f, 2.0f, 14.0f * s, {0.92f, 0.94f, 0.98f, 1.0f});
     image.hot_x = image.hot_y = 2;
@@ -42,11 +42,11 @@ CursorImage draw_cursor_image(UiBatch& batch, const CursorSpec& spec, float s) {
     const float r = 15.0f * s;
     image.size = saturate_cast<std::uint16_t>(std::ceil((6.0 + r) * 2.0));
     const float c = static_cast<float>(image.size) * 0.5f;
-    const auto& col = spec.colour;
+    const auto& col = style.colour;
     ui::fill_circle(batch, c, c, 17.0f * s, {0.02f, 0.03f, 0.05f, 0.55f});
     ui::draw_circle(batch, c, c, 16.0f * s, 1.8f * s, {col[0], col[1], col[2], 0.85f});
-    ui::draw_vector_icon(batch, static_cast<Icon>(spec.shape), c, c,
-                         (spec.shape == kSelect ? 11.0f : 9.5f) * s, col);
+    ui::draw_vector_icon(batch, static_cast<Icon>(style.shape), c, c,
+                         (style.shape == kSelect ? 11.0f : 9.5f) * s, col);
     ui::fill_circle(batch, c, c, 1.6f * s, {1.0f, 1.0f, 1.0f, 0.9f});
     image.hot_x = image.hot_y = static_cast<std::uint16_t>(image.size / 2);
   }

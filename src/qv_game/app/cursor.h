@@ -21,9 +21,9 @@ float cursor_step(float scale);
 
 // The cache key of a wish at a stepped scale: shape, colour (31 levels per channel, alpha not
 // counted) and scale step.
-std::uint64_t cursor_hash(const CursorSpec& spec, float step_scale);
+std::uint64_t cursor_hash(const CursorStyle& style, float step_scale);
 
 // Draws the cursor with the batch's scratch space; the batch ends with the vertices it had.
-CursorImage draw_cursor_image(UiBatch& ui, const CursorSpec& spec, float step_scale);
+CursorImage draw_cursor_image(UiBatch& ui, const CursorStyle& style, float step_scale);
 
 }  // namespace qv::app

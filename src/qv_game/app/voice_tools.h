@@ -16,7 +16,7 @@ void say_line(const std::string& text, const std::string& voice_key, const std::
 // --export-words: the words of the alert templates and every name that fills them.
 void export_words(const std::filesystem::path& out);
 
-// The voice-design prompt of a few "parler:" voices; empty for every other voice spec.
+// The voice-design prompt of a few "parler:" voices; empty for every other voice.
 std::string_view speaker_description(std::string_view voice);
 // `text` as the inside of a JSON string: backslash, quote and control characters escaped.
 std::string json_escape(std::string_view text);

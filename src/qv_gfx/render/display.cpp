@@ -130,13 +130,13 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
   if (!state->renderer) return DisplayFailure{"renderer", error};
   state->report = report_for(state->gpu, kPictureFormat, config.hdr_format);
 
-  gpu::TextureSpec spec;
-  spec.label = "picture";
-  spec.format = kPictureFormat;
-  spec.width = width;
-  spec.height = height;
-  spec.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  state->picture = gpu::create_texture(state->gpu, spec);
+  gpu::TextureDesc desc;
+  desc.label = "picture";
+  desc.format = kPictureFormat;
+  desc.width = width;
+  desc.height = height;
+  desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
+  state->picture = gpu::create_texture(state->gpu, desc);
   state->picture_view = gpu::default_view(state->picture.get());
   return std::unique_ptr<Display>(new Display(std::move(state)));
 }

@@ -412,14 +412,14 @@ Buffer create_buffer_with(const Gpu& gpu, std::string_view label,
   return buffer;
 }
 
-Texture create_texture(const Gpu& gpu, const TextureSpec& spec) {
+Texture create_texture(const Gpu& gpu, const TextureDesc& desc) {
   WGPUTextureDescriptor descriptor;
-  descriptor.label = text(spec.label);
-  descriptor.usage = spec.usage;
-  descriptor.size = {std::max(spec.width, 1u), std::max(spec.height, 1u), 1};
-  descriptor.format = spec.format;
+  descriptor.label = text(desc.label);
+  descriptor.usage = desc.usage;
+  descriptor.size = {std::max(desc.width, 1u), std::max(desc.height, 1u), 1};
+  descriptor.format = desc.format;
   descriptor.mipLevelCount = 1;
-  descriptor.sampleCount = spec.samples;
+  descriptor.sampleCount = desc.samples;
   return Texture(wgpuDeviceCreateTexture(gpu.device.get(), &descriptor));
 }
 

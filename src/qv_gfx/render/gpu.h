@@ -142,7 +142,7 @@ Buffer create_buffer(const Gpu& gpu, std::string_view label, std::uint64_t size,
 Buffer create_buffer_with(const Gpu& gpu, std::string_view label,
                           std::span<const std::byte> bytes, WGPUBufferUsage usage);
 
-struct TextureSpec {
+struct TextureDesc {
   std::string_view label;
   WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
   std::uint32_t width = 1;
@@ -150,7 +150,7 @@ struct TextureSpec {
   std::uint32_t samples = 1;
   WGPUTextureUsage usage = WGPUTextureUsage_RenderAttachment;
 };
-Texture create_texture(const Gpu& gpu, const TextureSpec& spec);
+Texture create_texture(const Gpu& gpu, const TextureDesc& desc);
 TextureView default_view(WGPUTexture texture);
 // A view of the whole texture in another format of the same family (its sRGB twin).
 TextureView view_as(WGPUTexture texture, WGPUTextureFormat format);

@@ -14,7 +14,7 @@ namespace {
 enum class Blend { kReplace, kAlpha, kPremultiplied, kAdditive };
 enum class Depth { kNone, kAlwaysNoWrite, kLessWrite, kLessTest };
 
-struct PipelineSpec {
+struct PipelineDesc {
   Pipe pipe;
   const char* label;
   std::size_t module;  // index into the modules in creation order
@@ -77,22 +77,22 @@ WGPUBlendState blend_state(Blend blend) {
   return s;
 }
 
-gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineSpec& spec, WGPUShaderModule module) {
-  const WGPUBlendState blend = blend_state(spec.blend);
+gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineDesc& desc, WGPUShaderModule module) {
+  const WGPUBlendState blend = blend_state(desc.blend);
   WGPUColorTargetState target;
-  target.format = spec.format;
-  target.blend = spec.blend == Blend::kReplace ? nullptr : &blend;
+  target.format = desc.format;
+  target.blend = desc.blend == Blend::kReplace ? nullptr : &blend;
   target.writeMask = WGPUColorWriteMask_All;
 
   WGPUFragmentState fragment;
   fragment.module = module;
-  fragment.entryPoint = gpu::text(spec.fragment_entry);
+  fragment.entryPoint = gpu::text(desc.fragment_entry);
   fragment.targetCount = 1;
   fragment.targets = &target;
 
   WGPUDepthStencilState depth;
   depth.format = kDepthFormat;
-  switch (spec.depth) {
+  switch (desc.depth) {
     case Depth::kNone:
       break;
     case Depth::kAlwaysNoWrite:
@@ -110,17 +110,17 @@ gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineSpec& spec, WGPUSha
   }
 
   WGPURenderPipelineDescriptor descriptor;
-  descriptor.label = gpu::text(spec.label);
-  descriptor.layout = spec.layout;
+  descriptor.label = gpu::text(desc.label);
+  descriptor.layout = desc.layout;
   descriptor.vertex.module = module;
   descriptor.vertex.entryPoint = gpu::text("vs");
-  descriptor.vertex.bufferCount = spec.buffers.size();
-  descriptor.vertex.buffers = spec.buffers.data();
+  descriptor.vertex.bufferCount = desc.buffers.size();
+  descriptor.vertex.buffers = desc.buffers.data();
   descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
   descriptor.primitive.frontFace = WGPUFrontFace_CCW;
-  descriptor.primitive.cullMode = spec.cull;
-  descriptor.depthStencil = spec.depth == Depth::kNone ? nullptr : &depth;
-  descriptor.multisample.count = spec.samples;
+  descriptor.primitive.cullMode = desc.cull;
+  descriptor.depthStencil = desc.depth == Depth::kNone ? nullptr : &depth;
+  descriptor.multisample.count = desc.samples;
   descriptor.multisample.mask = 0xFFFFFFFF;
   descriptor.multisample.alphaToCoverageEnabled = 0;
   descriptor.fragment = &fragment;
@@ -242,7 +242,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   const std::span<const WGPUVertexBufferLayout> none;
   constexpr WGPUCullMode kNoCull = WGPUCullMode_None;
 
-  const std::array<PipelineSpec, kPipeCount> specs = {{
+  const std::array<PipelineDesc, kPipeCount> descs = {{
       {Pipe::kSky, "sky", kSky, "fs", l3d, none, hdr, Blend::kReplace, Depth::kAlwaysNoWrite,
        kNoCull, s},
       {Pipe::kMesh, "mesh", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kReplace,
@@ -271,17 +271,17 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
        Blend::kReplace, Depth::kNone, kNoCull, 1},
   }};
 
-  for (const PipelineSpec& spec : specs) {
-    const auto index = static_cast<std::size_t>(spec.pipe);
-    r.pipelines[index] = build(gpu, spec, modules[spec.module].get());
+  for (const PipelineDesc& desc : descs) {
+    const auto index = static_cast<std::size_t>(desc.pipe);
+    r.pipelines[index] = build(gpu, desc, modules[desc.module].get());
     r.globals_groups[index] = globals_group(gpu, r);
   }
 
   if (!is_srgb(r.config.surface_format)) {
     const gpu::ShaderModule encode = shader_module(gpu, "srgb encode", std::string(kSrgbEncode));
-    const PipelineSpec spec{Pipe::kComposite, "srgb encode", 0, "fs", lpost, none,
+    const PipelineDesc desc{Pipe::kComposite, "srgb encode", 0, "fs", lpost, none,
                             r.config.surface_format, Blend::kReplace, Depth::kNone, kNoCull, 1};
-    r.encode_pipeline = build(gpu, spec, encode.get());
+    r.encode_pipeline = build(gpu, desc, encode.get());
     r.encode_globals = globals_group(gpu, r);
   }
 }

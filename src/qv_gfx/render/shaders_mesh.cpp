@@ -196,9 +196,9 @@ fn fs(v: MeshOut) -> @location(0) vec4<f32> {
   let g_term = ndl / (ndl * (1.0 - kk) + kk) * ndv / (ndv * (1.0 - kk) + kk);
   let f0 = mix(vec3<f32>(0.04), base, metal);
   let f_term = f0 + (1.0 - f0) * powp(1.0 - vdh, 5.0);
-  let spec = d_term * g_term * f_term / (4.0 * ndl * ndv + 0.001);
+  let specular = d_term * g_term * f_term / (4.0 * ndl * ndv + 0.001);
   let kd = (1.0 - f_term) * (1.0 - metal);
-  var c = (kd * base / PI + spec) * g.star_color.rgb * 4.2 * ndl * mix(0.45, 1.0, v.ao);
+  var c = (kd * base / PI + specular) * g.star_color.rgb * 4.2 * ndl * mix(0.45, 1.0, v.ao);
 
   // Cool fill light from the camera's upper side, so the unlit side keeps its shape.
   let l2 = normalize(view + vec3<f32>(0.0, 0.9, 0.0));

@@ -143,7 +143,7 @@ fn fs(v: PlanetOut) -> @location(0) vec4<f32> {
   }
 
   var surface: vec3<f32>;
-  var spec_amount = 0.0;
+  var specular_amount = 0.0;
   var city = 0.0;
   if (kind >= 0.5 && kind < 1.5) {
     let band = sin(14.0 * on.y + 4.0 * fbm(1.5 * p));
@@ -152,7 +152,7 @@ fn fs(v: PlanetOut) -> @location(0) vec4<f32> {
     let h = fbm(p);
     let land = smoothstep(0.48, 0.52, h);
     surface = mix(c1, c2, land);
-    spec_amount = 0.5 * (1.0 - land);
+    specular_amount = 0.5 * (1.0 - land);
     let cloud = smoothstep(0.55, 0.75, fbm(1.7 * p + 0.02 * time));
     surface = mix(surface, vec3<f32>(0.95), 0.8 * cloud);
     city = land * smoothstep(0.58, 0.68, fbm(7.0 * p + 5.0)) * (1.0 - 0.8 * cloud) * v.c2.a;
@@ -166,9 +166,9 @@ fn fs(v: PlanetOut) -> @location(0) vec4<f32> {
 
   let to_star = normalize(-v.wpos);
   let diff = max(dot(n, to_star), 0.0);
-  let spec = powp(dot(n, normalize(to_star + view)), 30.0) * spec_amount;
+  let specular = powp(dot(n, normalize(to_star + view)), 30.0) * specular_amount;
   let rim = powp(1.0 - max(dot(n, view), 0.0), 4.0);
-  var c = surface * (1.1 * diff + 0.03) * star + spec * star;
+  var c = surface * (1.1 * diff + 0.03) * star + specular * star;
   // City lights show on the night side only.
   c = c + city * (1.0 - smoothstep(0.0, 0.18, diff)) * vec3<f32>(1.4, 0.95, 0.5);
   c = c + v.c2.a * rim * mix(c1, vec3<f32>(0.5, 0.7, 1.0), 0.6) * (0.2 + diff);
