@@ -1,5 +1,5 @@
 // The renderer's bookkeeping without a GPU: bloom chain sizes, portraits side, HDR format choice,
-// instance-buffer growth, mesh packing, unit draw runs and icon framing.
+// instance-buffer growth, mesh packing, unit and sprite draw runs and icon framing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,6 +152,22 @@ TEST(UnitDraws, RunsOfEqualIdsSkippingUnknownMeshes) {
       {{}, 5, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(qv::instance_runs(c.ids, c.mesh_count), c.runs);
+}
+
+// Sprites keep their list order: each run of one look is one draw, split where the look changes.
+TEST(SpriteRuns, OneRunPerStretchOfALookInListOrder) {
+  using L = qv::SpriteLook;
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  // Kinds by the shaders' half steps: glow, ring, explosion, nebula, wormhole, speck, disc.
+  const std::vector<float> kinds = {0.0f, 0.49f, 0.5f, 1.49f, 1.5f, 2.5f, 3.5f, 4.5f,
+                                    5.0f, 6.0f,  9.0f, kNaN, 1.0f, 1.0f, -3.0f};
+  std::vector<qv::SpriteInstance> sprites;
+  for (float kind : kinds) sprites.push_back({{}, {}, {kind, 1, 0, 0}});
+  const std::vector<qv::SpriteRun> expected = {
+      {L::kPlain, 0, 2},  {L::kRing, 2, 2},     {L::kExplosion, 4, 1}, {L::kNebula, 5, 1},
+      {L::kWormhole, 6, 1}, {L::kPlain, 7, 5}, {L::kRing, 12, 2},     {L::kPlain, 14, 1}};
+  EXPECT_EQ(qv::sprite_runs(sprites), expected);
+  EXPECT_TRUE(qv::sprite_runs({}).empty());
 }
 
 TEST(IconFraming, ExtentFromTheOutlineSeenAlongTheViewDirection) {

@@ -3,9 +3,12 @@
 // mesh shader's normal fallback, hologram and construction looks and blinking lights.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -222,7 +225,7 @@ TEST_F(ShaderLooks, RingSpriteCoversItsThicknessAndDefaultsTo012) {
   // falls over 1 - e .. 1. Zero or less means 0.12.
   const Case cases[] = {
       {0.5f, 0.32f, 0.51f, 0.82f}, {0.0f, 0.835f, 0.885f, 0.955f}, {-1.0f, 0.835f, 0.885f, 0.955f}};
-  const auto p = pipeline("sprite", qv::shaders::sprite());
+  const auto p = pipeline("sprite", qv::shaders::sprite(), "fs_plain");
   constexpr std::uint32_t kSize = 128;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.thickness);
@@ -249,6 +252,59 @@ TEST_F(ShaderLooks, RingSpriteCoversItsThicknessAndDefaultsTo012) {
       }
     }
     EXPECT_GT(full, 0);
+  }
+}
+
+// A ring drawn as its band must shade every pixel exactly as its whole quad does: the band only
+// leaves out pixels the ring does not light. Seen from above and in perspective, flat and facing
+// the camera, thin and thick, and a ring so large that part of it lies behind the camera.
+TEST_F(ShaderLooks, RingBandShadesWhatItsQuadShades) {
+  constexpr std::uint32_t kSize = 96;
+  const std::string source = qv::shaders::sprite();
+  const auto quad = pipeline("sprite", source, "fs_plain");
+  std::optional<std::string> error;
+  const qv::gpu::ShaderModule module = qv::test::compile(*rig_, "sprite", source, &error);
+  const qv::gpu::RenderPipeline band = qv::test::make_pipeline(
+      *rig_, "sprite", module.get(), "fs_plain", WGPUTextureFormat_RGBA16Float, &error, "vs_ring");
+  ASSERT_FALSE(error.has_value()) << *error;
+
+  qv::Globals slanted = top_view(kSize);
+  const glm::vec3 eye(0.3f, 1.2f, 2.2f);
+  const glm::mat4 vp = glm::perspectiveRH_ZO(1.0f, 1.0f, 0.05f, 50.0f) *
+                       glm::lookAtRH(eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  std::memcpy(slanted.view_proj.data(), &vp[0][0], sizeof slanted.view_proj);
+  slanted.cam_pos = {eye.x, eye.y, eye.z, 1.0f};
+
+  struct Case {
+    const char* name;
+    const qv::Globals* view;
+    qv::SpriteInstance ring;
+  };
+  const qv::Globals from_above = top_view(kSize);
+  const Case cases[] = {
+      {"from above, thick", &from_above, {{0, 0, 0, 0.9f}, {1, 0.5f, 0.2f, 1}, {1, 1, 0.5f, 0.7f}}},
+      {"from above, default", &from_above, {{0.1f, 0, 0, 0.6f}, {1, 1, 1, 1}, {1, 1, 0, 0}}},
+      {"slanted, flat", &slanted, {{0, 0, 0, 1}, {1, 1, 1, 0.8f}, {1, 1, 0.12f, 0.3f}}},
+      {"slanted, facing", &slanted, {{0, 0.2f, 0, 0.7f}, {0.4f, 1, 0.6f, 1}, {1, 0, 0.3f, 0}}},
+      {"slanted, full disc", &slanted, {{0, 0, 0, 0.5f}, {1, 1, 1, 1}, {1, 1, 0.95f, 0}}},
+      {"slanted, past the camera", &slanted, {{0, -0.1f, 0, 3.0f}, {1, 1, 1, 1}, {1, 1, 0.004f, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::test::DrawInputs in;
+    in.globals = *c.view;
+    in.buffers = {qv::test::bytes_of(std::span<const qv::SpriteInstance>(&c.ring, 1))};
+    in.vertex_count = 6;
+    const auto want = draw(quad.get(), in, kSize);
+    in.vertex_count = 6 * qv::shaders::kRingSegments;
+    const auto got = draw(band.get(), in, kSize);
+    ASSERT_EQ(got.size(), want.size());
+    int lit = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_NEAR(got[i], want[i], 4e-3f) << "pixel " << i / 4 << " channel " << i % 4;
+      if (i % 4 == 0 && want[i] > 0.01f) ++lit;
+    }
+    EXPECT_GT(lit, 20);
   }
 }
 

@@ -167,7 +167,8 @@ gpu::ShaderModule compile(const ShaderRig& rig, std::string_view label, const st
 
 gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
                                   WGPUShaderModule module, std::string_view fs,
-                                  WGPUTextureFormat format, std::optional<std::string>* error) {
+                                  WGPUTextureFormat format, std::optional<std::string>* error,
+                                  std::string_view vs) {
   const VertexBuffers buffers = buffers_for(label);
   WGPURenderPipelineDescriptor d;
   d.label = text(label);
@@ -175,7 +176,7 @@ gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
              : label == "post" ? rig.post_pipeline_layout.get()
                                : rig.scene_pipeline_layout.get();
   d.vertex.module = module;
-  d.vertex.entryPoint = text("vs");
+  d.vertex.entryPoint = text(vs);
   d.vertex.bufferCount = buffers.layouts.size();
   d.vertex.buffers = buffers.layouts.data();
   WGPUColorTargetState target;

@@ -36,10 +36,12 @@ gpu::ShaderModule compile(const ShaderRig& rig, std::string_view label, const st
                           std::optional<std::string>* error);
 
 // A pipeline of module `label` (which fixes its vertex buffers and layout) with fragment entry
-// point `fs`, one colour target of `format`, no blending, no depth, one sample.
+// point `fs` and vertex entry point `vs`, one colour target of `format`, no blending, no depth,
+// one sample.
 gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
                                   WGPUShaderModule module, std::string_view fs,
-                                  WGPUTextureFormat format, std::optional<std::string>* error);
+                                  WGPUTextureFormat format, std::optional<std::string>* error,
+                                  std::string_view vs = "vs");
 
 // What one draw binds besides the pipeline.
 struct DrawInputs {

@@ -16,6 +16,7 @@ namespace shaders = qv::shaders;
 struct Expected {
   std::string_view label;
   std::vector<std::string_view> fragment_entries;
+  std::vector<std::string_view> vertex_entries = {"vs"};
 };
 
 const std::vector<Expected>& expected_modules() {
@@ -23,7 +24,7 @@ const std::vector<Expected>& expected_modules() {
       {"sky", {"fs"}},
       {"mesh", {"fs"}},
       {"planet", {"fs"}},
-      {"sprite", {"fs"}},
+      {"sprite", {"fs_plain", "fs_explosion", "fs_nebula", "fs_wormhole"}, {"vs", "vs_ring"}},
       {"line", {"fs"}},
       {"ui", {"fs"}},
       {"post", {"fs_prefilter", "fs_down", "fs_up", "fs_composite", "fs_icon"}},
@@ -51,7 +52,10 @@ TEST(ShaderTexts, EntryPointsCarryTheirStage) {
     const std::string source = module.source();
     for (const Expected& e : expected_modules()) {
       if (e.label != module.label) continue;
-      EXPECT_NE(source.find("@vertex\nfn vs("), std::string::npos) << module.label;
+      for (std::string_view vs : e.vertex_entries) {
+        EXPECT_NE(source.find("@vertex\nfn " + std::string(vs) + "("), std::string::npos)
+            << module.label << " " << vs;
+      }
       for (std::string_view fs : e.fragment_entries) {
         EXPECT_NE(source.find("@fragment\nfn " + std::string(fs) + "("), std::string::npos)
             << module.label << " " << fs;
@@ -90,11 +94,13 @@ TEST(ShaderTexts, CompileAndLinkOnTheDeviceWithTheRendererLayouts) {
     const qv::gpu::ShaderModule module = qv::test::compile(*rig, e.label, found->source(), &error);
     ASSERT_FALSE(error.has_value()) << e.label << ": " << *error;
     // Linking for the GL back end is where compatibility-mode rules on stage interfaces show.
-    for (std::string_view fs : e.fragment_entries) {
-      const qv::gpu::RenderPipeline pipeline = qv::test::make_pipeline(
-          *rig, e.label, module.get(), fs, WGPUTextureFormat_RGBA8Unorm, &error);
-      EXPECT_FALSE(error.has_value()) << e.label << " " << fs << ": " << *error;
-      EXPECT_TRUE(pipeline) << e.label << " " << fs;
+    for (std::string_view vs : e.vertex_entries) {
+      for (std::string_view fs : e.fragment_entries) {
+        const qv::gpu::RenderPipeline pipeline = qv::test::make_pipeline(
+            *rig, e.label, module.get(), fs, WGPUTextureFormat_RGBA8Unorm, &error, vs);
+        EXPECT_FALSE(error.has_value()) << e.label << " " << vs << " " << fs << ": " << *error;
+        EXPECT_TRUE(pipeline) << e.label << " " << vs << " " << fs;
+      }
     }
   }
 }

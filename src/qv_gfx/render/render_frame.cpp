@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "qv_gfx/render/renderer.h"
+#include "qv_gfx/render/shaders.h"
 
 namespace qv {
 
@@ -48,6 +49,28 @@ void upload_batch(Renderer& r, const gpu::Gpu& gpu, UiBatch& batch) {
 template <typename T>
 std::uint32_t count_of(const std::vector<T>& items) {
   return static_cast<std::uint32_t>(items.size());
+}
+
+// One draw per run of sprites of one look, in list order.
+void draw_sprites(WGPURenderPassEncoder pass, const Renderer& r, const InstanceBuffer& buffer,
+                  const std::vector<SpriteInstance>& items) {
+  for (const SpriteRun& run : sprite_runs(items)) {
+    std::uint32_t vertices = 6;
+    Pipe pipe = Pipe::kSprite;
+    switch (run.look) {
+      case SpriteLook::kPlain: break;
+      case SpriteLook::kRing:
+        pipe = Pipe::kRing;
+        vertices = 6 * shaders::kRingSegments;
+        break;
+      case SpriteLook::kExplosion: pipe = Pipe::kExplosion; break;
+      case SpriteLook::kNebula: pipe = Pipe::kNebula; break;
+      case SpriteLook::kWormhole: pipe = Pipe::kWormhole; break;
+    }
+    set_pipeline(pass, r, pipe);
+    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, buffer.buffer.get(), 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderDraw(pass, vertices, run.count, 0, run.first);
+  }
 }
 
 }  // namespace
@@ -127,15 +150,13 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
         }
       }
     }
-    const auto quads = [&](Pipe pipe, const InstanceBuffer& buffer, std::uint32_t count) {
-      if (count == 0) return;
-      set_pipeline(p, *this, pipe);
-      wgpuRenderPassEncoderSetVertexBuffer(p, 0, buffer.buffer.get(), 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderDraw(p, 6, count, 0, 0);
-    };
-    quads(Pipe::kCloud, clouds, count_of(scene.clouds));
-    quads(Pipe::kLine, lines, count_of(scene.lines));
-    quads(Pipe::kSprite, sprites, count_of(scene.sprites));
+    draw_sprites(p, *this, clouds, scene.clouds);
+    if (!scene.lines.empty()) {
+      set_pipeline(p, *this, Pipe::kLine);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, lines.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDraw(p, 6, count_of(scene.lines), 0, 0);
+    }
+    draw_sprites(p, *this, sprites, scene.sprites);
     wgpuRenderPassEncoderEnd(p);
   }
 

@@ -1,4 +1,4 @@
-// The renderer's shader modules, pipeline layouts, the thirteen render pipelines and the sRGB
+// The renderer's shader modules, pipeline layouts, the render pipelines and the sRGB
 // encoding pass for targets without sRGB encoding of their own.
 #include <array>
 #include <string>
@@ -26,6 +26,7 @@ struct PipelineDesc {
   Depth depth;
   WGPUCullMode cull;
   std::uint32_t samples;
+  const char* vertex_entry = "vs";
 };
 
 // Copies the "srgb frame" texel for texel into a target without sRGB encoding of its own:
@@ -113,7 +114,7 @@ gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineDesc& desc, WGPUSha
   descriptor.label = gpu::text(desc.label);
   descriptor.layout = desc.layout;
   descriptor.vertex.module = module;
-  descriptor.vertex.entryPoint = gpu::text("vs");
+  descriptor.vertex.entryPoint = gpu::text(desc.vertex_entry);
   descriptor.vertex.bufferCount = desc.buffers.size();
   descriptor.vertex.buffers = desc.buffers.data();
   descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
@@ -251,10 +252,16 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
        Depth::kLessTest, kNoCull, s},
       {Pipe::kPlanet, "planet", kPlanet, "fs", l3d, planet_buffers, hdr, Blend::kReplace,
        Depth::kLessWrite, WGPUCullMode_Back, s},
-      {Pipe::kCloud, "cloud", kSprite, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
-       Depth::kLessTest, kNoCull, s},
-      {Pipe::kSprite, "sprite", kSprite, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
-       Depth::kLessTest, kNoCull, s},
+      {Pipe::kSprite, "sprite", kSprite, "fs_plain", l3d, quad_buffers, hdr,
+       Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
+      {Pipe::kRing, "ring", kSprite, "fs_plain", l3d, quad_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s, "vs_ring"},
+      {Pipe::kExplosion, "explosion", kSprite, "fs_explosion", l3d, quad_buffers, hdr,
+       Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
+      {Pipe::kNebula, "nebula", kSprite, "fs_nebula", l3d, quad_buffers, hdr,
+       Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
+      {Pipe::kWormhole, "wormhole", kSprite, "fs_wormhole", l3d, quad_buffers, hdr,
+       Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
       {Pipe::kLine, "line", kLine, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
        Depth::kLessTest, kNoCull, s},
       {Pipe::kUi, "ui", kUi, "fs", lui, ui_buffers, surface, Blend::kPremultiplied, Depth::kNone,

@@ -66,6 +66,25 @@ std::vector<InstanceRun> instance_runs(std::span<const std::uint32_t> ids, std::
   return runs;
 }
 
+SpriteLook sprite_look(float kind) {
+  if (kind < 0.5f) return SpriteLook::kPlain;  // glow
+  if (kind < 1.5f) return SpriteLook::kRing;
+  if (kind < 2.5f) return SpriteLook::kExplosion;
+  if (kind < 3.5f) return SpriteLook::kNebula;
+  if (kind < 4.5f) return SpriteLook::kWormhole;
+  return SpriteLook::kPlain;  // speck, disc, and a kind that is not a number
+}
+
+std::vector<SpriteRun> sprite_runs(std::span<const SpriteInstance> sprites) {
+  std::vector<SpriteRun> runs;
+  for (std::uint32_t i = 0; i < sprites.size(); ++i) {
+    const SpriteLook look = sprite_look(sprites[i].prm[0]);
+    if (runs.empty() || runs.back().look != look) runs.push_back({look, i, 0});
+    ++runs.back().count;
+  }
+  return runs;
+}
+
 std::uint32_t portraits_side(std::uint32_t max_texture_dimension_2d) {
   return std::min(max_texture_dimension_2d, 3072u) / 256 * 256;
 }

@@ -53,6 +53,23 @@ struct InstanceRun {
 // Each run of equal ids is one draw; runs whose id is not below `mesh_count` are skipped.
 std::vector<InstanceRun> instance_runs(std::span<const std::uint32_t> ids, std::size_t mesh_count);
 
+// What a sprite is drawn with, by its kind: the cheap looks (glow, speck, disc) share one
+// pipeline, a ring is drawn as a band around its circle, and each costly look has a shader of its
+// own. Kinds are told apart at the half steps as the shaders do; one that is not a number is a
+// disc.
+enum class SpriteLook : std::uint8_t { kPlain, kRing, kExplosion, kNebula, kWormhole };
+SpriteLook sprite_look(float kind);
+
+// Consecutive sprites of one look: one draw call, so the list's order (which decides how
+// translucent sprites cover each other) is kept.
+struct SpriteRun {
+  SpriteLook look = SpriteLook::kPlain;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const SpriteRun&, const SpriteRun&) = default;
+};
+std::vector<SpriteRun> sprite_runs(std::span<const SpriteInstance> sprites);
+
 // Side of the square portraits texture: the device's largest 2D texture, at most 3072, rounded
 // down to whole 256-pixel tiles.
 std::uint32_t portraits_side(std::uint32_t max_texture_dimension_2d);

@@ -45,14 +45,17 @@ std::span<const std::byte> bytes_of(const std::vector<T>& items) {
 void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
                WGPUBindGroup post, WGPUTextureView target, bool load);
 
-// The thirteen pipelines, in creation order.
+// The pipelines, in creation order. Clouds and sprites share the five sprite pipelines.
 enum class Pipe : std::size_t {
   kSky,
   kMesh,
   kMeshGhost,
   kPlanet,
-  kCloud,
-  kSprite,
+  kSprite,  // glow, speck and disc
+  kRing,
+  kExplosion,
+  kNebula,
+  kWormhole,
   kLine,
   kUi,
   kBloomPrefilter,
@@ -61,7 +64,7 @@ enum class Pipe : std::size_t {
   kComposite,
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 13;
+inline constexpr std::size_t kPipeCount = 16;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view

@@ -14,7 +14,9 @@
 //   "planet"  vs / fs. buffer 0: MeshVertex as above (the shader reads locations 0..3);
 //             buffer 1, per instance, PlanetInstance (64 bytes): (4) center @0, (5) c1 @16,
 //               (6) c2 @32, (7) prm @48, all f32x4.
-//   "sprite"  vs / fs, for both "cloud" and "sprite". 6 vertices per instance;
+//   "sprite"  vs (6 vertices per instance, one quad) and vs_ring (6 x kRingSegments vertices
+//             per instance, a ring's band); fs_plain (glow, ring, speck, disc), fs_explosion,
+//             fs_nebula, fs_wormhole, for the clouds and the sprites alike;
 //             buffer 0, per instance, SpriteInstance (48 bytes): (0) pos @0, (1) color @16,
 //               (2) prm @32, all f32x4.
 //   "line"    vs / fs. 6 vertices per instance;
@@ -36,11 +38,15 @@
 // samples only in uniform control flow.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace qv::shaders {
+
+// How many quads make up the band a ring sprite is drawn as.
+inline constexpr std::uint32_t kRingSegments = 32;
 
 // The declarations every module sees: `Globals` bound as `g`, and `hash31`, `hash33`, `noise3`,
 // `fbm`.
