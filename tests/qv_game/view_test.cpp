@@ -1,5 +1,5 @@
 // The world scene's values: interpolation, bobbing, selection rings, fires, ring pieces, fog
-// clouds, dashed paths and marker scale.
+// layer, dashed paths and marker scale.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,36 +145,40 @@ TEST(ViewTest, OrbitArcOfOneSlotOnTwelveHasFourPiecesAndTwoEndWalls) {
   EXPECT_TRUE(none.units.empty());
 }
 
-TEST(ViewTest, FogCloudsOnlyWhereNothingIsInSight) {
+TEST(ViewTest, FogOnlyWhereNothingIsInSight) {
   ShipScene sc = ship_scene();
   sc.s.fog_enabled = true;
   sc.s.refresh_fog();
   const SceneFrame f = view::build_world_scene(sc.s, 1.0f, 1.6f);
   const FogGrid& grid = sc.s.fog[0];
-  // Cells are visited in index order, so the fog clouds line up with the hidden cells.
-  std::vector<float> expected;
+  // The layer's cells are the grid's: darker where never explored, none in sight or far out.
   const float e = grid.half_extent, cell = 2 * e / 48, radius = 20000.0f;
+  ASSERT_EQ(f.fog.side, 48u);
+  ASSERT_EQ(f.fog.cells.size(), kFogCells);
+  EXPECT_FLOAT_EQ(f.fog.half_extent, e * 0.01f);
+  std::size_t fogged = 0;
   for (std::size_t i = 0; i < kFogCells; ++i) {
     const float cx = (static_cast<float>(i % 48) + 0.5f) * cell - e;
     const float cy = (static_cast<float>(i / 48) + 0.5f) * cell - e;
     const float fade =
         std::clamp(1 - (std::hypot(cx, cy) - 0.92f * radius) / (0.16f * radius), 0.0f, 1.0f);
-    if (grid.in_sight[i] == 0 && fade > 0) {
-      expected.push_back(fade * (grid.explored[i] != 0 ? 0.2f : 0.48f));
+    const float expected =
+        grid.in_sight[i] == 0 && fade > 0 ? fade * (grid.explored[i] != 0 ? 0.2f : 0.48f) : 0.0f;
+    EXPECT_NEAR(f.fog.cells[i].alpha, expected, 1e-3f) << i;
+    if (expected > 0) {
+      ++fogged;
+      // Each disc reaches 1.2 to 1.9 cells from its centre.
+      EXPECT_GE(f.fog.cells[i].radius, 1.2f * cell * 0.01f) << i;
+      EXPECT_LE(f.fog.cells[i].radius, 1.9f * cell * 0.01f) << i;
     }
   }
-  std::vector<float> drawn;
-  for (const SpriteInstance& c : f.clouds) {
-    if (c.pos[1] == 0.4f) drawn.push_back(c.color[3]);
-  }
-  ASSERT_FALSE(expected.empty());
-  ASSERT_EQ(drawn.size(), expected.size());
-  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_NEAR(drawn[i], expected[i], 1e-3f) << i;
+  EXPECT_GT(fogged, 0u);
+  EXPECT_TRUE(std::none_of(f.clouds.begin(), f.clouds.end(),
+                           [](const SpriteInstance& c) { return c.pos[1] == 0.4f; }));
 
   sc.s.fog_enabled = false;
   const SceneFrame clear = view::build_world_scene(sc.s, 1.0f, 1.6f);
-  EXPECT_TRUE(std::none_of(clear.clouds.begin(), clear.clouds.end(),
-                           [](const SpriteInstance& c) { return c.pos[1] == 0.4f; }));
+  EXPECT_EQ(clear.fog.side, 0u);
 }
 
 TEST(ViewTest, DashedPathCountsDashesByLengthAndWidth) {

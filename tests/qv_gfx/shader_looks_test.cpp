@@ -1,6 +1,7 @@
 // What the shaders draw, read back from a small float target: the bloom chain's filters and bright
-// pass, the composite and icon tone maps, the interface's texture choice, the ring sprite, and the
-// mesh shader's normal fallback, hologram and construction looks and blinking lights.
+// pass, the composite and icon tone maps, the interface's texture choice, the ring sprite and its
+// band, the fog layer, and the mesh shader's normal fallback, hologram and construction looks and
+// blinking lights.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/render/renderer.h"
 #include "qv_gfx/render/shaders.h"
 #include "qv_gfx/ui/ui_vertex.h"
 #include "shader_rig.h"
@@ -306,6 +308,67 @@ TEST_F(ShaderLooks, RingBandShadesWhatItsQuadShades) {
     }
     EXPECT_GT(lit, 20);
   }
+}
+
+// ---- fog ----
+
+// One pass over the grid darkens each pixel as the cells' discs would, drawn one over another:
+// what shows through is the product of (1 - a) over every disc that reaches the pixel. Discs of
+// the edge cells are cut by nothing, a cell of alpha 0 darkens nothing, and a radius beyond two
+// cells is drawn as two cells.
+TEST_F(ShaderLooks, FogDarkensByEveryDiscThatReachesAPixel) {
+  constexpr std::uint32_t kSize = 64;
+  constexpr std::uint32_t kSide = 4;
+  constexpr float kHalf = 0.8f, kCell = 2 * kHalf / kSide;
+  const std::array<qv::FogCell, kSide * kSide> cells = {{
+      {0.48f, 1.9f * kCell}, {0.0f, 1.5f * kCell}, {0.2f, 1.2f * kCell}, {0.3f, 1.6f * kCell},
+      {0.2f, 1.3f * kCell},  {0.48f, 1.9f * kCell}, {0.1f, 0.0f},        {0.0f, 0.0f},
+      {0.0f, 1.7f * kCell},  {0.35f, 2.6f * kCell}, {0.48f, 1.55f * kCell}, {0.2f, 1.8f * kCell},
+      {0.48f, 1.4f * kCell}, {0.0f, 0.0f},         {0.25f, 1.9f * kCell}, {0.48f, 1.2f * kCell},
+  }};
+  qv::gpu::Texture texture = qv::gpu::create_texture(
+      rig_->gpu, {"cells", WGPUTextureFormat_RGBA32Float, kSide, kSide, 1,
+                  WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
+  std::vector<float> texels;
+  for (const qv::FogCell& c : cells) texels.insert(texels.end(), {c.alpha, c.radius, 0, 0});
+  qv::gpu::write_texture(rig_->gpu, texture.get(), 0, 0, kSide, kSide, 16,
+                         {reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size() * 4});
+  const qv::gpu::TextureView view = qv::gpu::default_view(texture.get());
+
+  const qv::FogInstance layer{{kHalf, 0.4f, kCell, static_cast<float>(kSide)}, {0.5f, 0.25f, 1, 1}};
+  const auto p = pipeline("fog", qv::shaders::fog());
+  qv::test::DrawInputs in;
+  in.globals = top_view(kSize);
+  in.textures = {view.get()};
+  in.buffers = {qv::test::bytes_of(std::span<const qv::FogInstance>(&layer, 1))};
+  in.vertex_count = 6;
+  const auto px = draw(p.get(), in, kSize);
+
+  const auto smoothstep = [](float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+  };
+  int dark = 0;
+  for (std::uint32_t row = 0; row < kSize; ++row) {
+    for (std::uint32_t col = 0; col < kSize; ++col) {
+      const auto [x, z] = clip_of(col, row, kSize);
+      float clear = 1.0f;
+      for (std::uint32_t i = 0; i < cells.size(); ++i) {
+        const float cx = (static_cast<float>(i % kSide) + 0.5f) * kCell - kHalf;
+        const float cz = (static_cast<float>(i / kSide) + 0.5f) * kCell - kHalf;
+        const float radius = std::max(std::min(cells[i].radius, 2 * kCell), 1e-6f);
+        const float r = std::hypot(x - cx, z - cz) / radius;
+        clear *= 1.0f - (1.0f - smoothstep(0.3f, 1.0f, r)) * cells[i].alpha;
+      }
+      const float a = 1.0f - clear;
+      const float* rgba = &px[(row * kSize + col) * 4];
+      ASSERT_NEAR(rgba[3], a, 2e-3f) << col << ", " << row;
+      ASSERT_NEAR(rgba[0], 0.5f * a, 2e-3f) << col << ", " << row;
+      ASSERT_NEAR(rgba[2], a, 2e-3f) << col << ", " << row;
+      if (a > 0.5f) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 50);
 }
 
 // ---- meshes ----

@@ -66,6 +66,8 @@ VertexBuffers buffers_for(std::string_view label) {
   } else if (label == "sprite" || label == "line") {
     b.add(WGPUVertexStepMode_Instance, 48,
           {attribute(f4, 0, 0), attribute(f4, 16, 1), attribute(f4, 32, 2)});
+  } else if (label == "fog") {
+    b.add(WGPUVertexStepMode_Instance, 32, {attribute(f4, 0, 0), attribute(f4, 16, 1)});
   } else if (label == "ui") {
     b.add(WGPUVertexStepMode_Vertex, 32,
           {attribute(f2, 0, 0), attribute(f2, 8, 1), attribute(f4, 16, 2)});
@@ -127,6 +129,9 @@ std::unique_ptr<ShaderRig> make_rig(std::string* why_not) {
   rig->globals_layout = bind_group_layout(g, "globals", globals);
   rig->atlas_layout = bind_group_layout(g, "atlas", atlas);
   rig->post_layout = bind_group_layout(g, "post", post);
+  WGPUBindGroupLayoutEntry cells = texture_entry(0);
+  cells.texture.sampleType = WGPUTextureSampleType_UnfilterableFloat;
+  rig->fog_layout = bind_group_layout(g, "fog", std::span(&cells, 1));
 
   const WGPUBindGroupLayout scene_groups[] = {rig->globals_layout.get()};
   const WGPUBindGroupLayout ui_groups[] = {rig->globals_layout.get(), rig->atlas_layout.get()};
@@ -134,6 +139,8 @@ std::unique_ptr<ShaderRig> make_rig(std::string* why_not) {
   rig->scene_pipeline_layout = pipeline_layout(g, "3d", scene_groups);
   rig->ui_pipeline_layout = pipeline_layout(g, "ui", ui_groups);
   rig->post_pipeline_layout = pipeline_layout(g, "post", post_groups);
+  const WGPUBindGroupLayout fog_groups[] = {rig->globals_layout.get(), rig->fog_layout.get()};
+  rig->fog_pipeline_layout = pipeline_layout(g, "fog", fog_groups);
 
   WGPUSamplerDescriptor s;
   s.label = text("sampler");
@@ -174,6 +181,7 @@ gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
   d.label = text(label);
   d.layout = label == "ui"     ? rig.ui_pipeline_layout.get()
              : label == "post" ? rig.post_pipeline_layout.get()
+             : label == "fog"  ? rig.fog_pipeline_layout.get()
                                : rig.scene_pipeline_layout.get();
   d.vertex.module = module;
   d.vertex.entryPoint = text(vs);
@@ -212,9 +220,19 @@ std::vector<float> draw(const ShaderRig& rig, WGPURenderPipeline pipeline, const
   globals_group.entries = &uniform_entry;
   const gpu::BindGroup group0(wgpuDeviceCreateBindGroup(g.device.get(), &globals_group));
 
-  // Group 1: "ui" binds three textures with the sampler at 1, "post" two with the sampler at 2.
+  // Group 1: "ui" binds three textures with the sampler at 1, "post" two with the sampler at 2,
+  // "fog" its one texture of cells.
   gpu::BindGroup group1;
-  if (!in.textures.empty()) {
+  if (in.textures.size() == 1) {
+    WGPUBindGroupEntry e;
+    e.binding = 0;
+    e.textureView = in.textures[0];
+    WGPUBindGroupDescriptor d;
+    d.layout = rig.fog_layout.get();
+    d.entryCount = 1;
+    d.entries = &e;
+    group1.reset(wgpuDeviceCreateBindGroup(g.device.get(), &d));
+  } else if (!in.textures.empty()) {
     const bool ui = in.textures.size() == 3;
     std::vector<WGPUBindGroupEntry> entries;
     const std::uint32_t sampler_binding = ui ? 1 : 2;

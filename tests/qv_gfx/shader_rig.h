@@ -16,15 +16,17 @@
 namespace qv::test {
 
 // The device and the layouts every module is bound with: group 0 the Globals block, group 1 the
-// interface textures ("ui") or the post-processing inputs ("post").
+// interface textures ("ui"), the post-processing inputs ("post") or the fog's cells ("fog").
 struct ShaderRig {
   gpu::Gpu gpu;
   gpu::BindGroupLayout globals_layout;
   gpu::BindGroupLayout atlas_layout;
   gpu::BindGroupLayout post_layout;
+  gpu::BindGroupLayout fog_layout;
   gpu::PipelineLayout scene_pipeline_layout;
   gpu::PipelineLayout ui_pipeline_layout;
   gpu::PipelineLayout post_pipeline_layout;
+  gpu::PipelineLayout fog_pipeline_layout;
   gpu::Sampler sampler;  // linear, clamp to edge
 };
 
@@ -46,7 +48,9 @@ gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
 // What one draw binds besides the pipeline.
 struct DrawInputs {
   Globals globals;
-  std::vector<WGPUTextureView> textures;        // group 1 textures in binding order (sampler added)
+  // Group 1 textures in binding order: three ("ui") or two ("post") get the sampler added, one
+  // is the fog's cells.
+  std::vector<WGPUTextureView> textures;
   std::vector<std::vector<std::byte>> buffers;  // vertex buffers by slot
   std::uint32_t vertex_count = 3;
   std::uint32_t instance_count = 1;

@@ -28,11 +28,12 @@ const std::vector<Expected>& expected_modules() {
       {"line", {"fs"}},
       {"ui", {"fs"}},
       {"post", {"fs_prefilter", "fs_down", "fs_up", "fs_composite", "fs_icon"}},
+      {"fog", {"fs"}},
   };
   return modules;
 }
 
-TEST(ShaderTexts, SevenModulesInOrderEachThePreludeThenItsOwnText) {
+TEST(ShaderTexts, ModulesInOrderEachThePreludeThenItsOwnText) {
   const auto modules = shaders::modules();
   ASSERT_EQ(modules.size(), expected_modules().size());
   const std::string_view prelude = shaders::prelude();

@@ -2,6 +2,8 @@
 // slots, resource fields, nebulae, wormhole ends, shroud veils and the fog of war.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -184,6 +186,8 @@ void fog(const Session& s, SceneFrame& f) {
   const float e = grid.half_extent;
   const float cell = 2.0f * e / static_cast<float>(kFogSide);
   const float radius = metres(s.world.map.systems[s.viewed_system].radius);
+  std::vector<FogCell> cells(kFogCells);
+  bool any = false;
   for (std::size_t i = 0; i < kFogCells; ++i) {
     if (grid.in_sight[i] != 0) continue;
     const float column = static_cast<float>(i % kFogSide);
@@ -193,12 +197,17 @@ void fog(const Session& s, SceneFrame& f) {
     const float d = std::sqrt(cx * cx + cy * cy);
     const float fade = std::clamp(1.0f - (d - 0.92f * radius) / (0.16f * radius), 0.0f, 1.0f);
     if (fade <= 0.0f) continue;
-    const float alpha = fade * (grid.explored[i] != 0 ? 0.2f : 0.48f);
     const float g =
         1.55f + 0.35f * frac(std::sin(12.9898f * static_cast<float>(i)) * 43758.5453f);
-    f.clouds.push_back(dust_flat({cx * kMetresToRender, 0.4f, cy * kMetresToRender},
-                                 cell * kMetresToRender * g, rgba(0.004f, 0.006f, 0.016f, alpha)));
+    cells[i] = {fade * (grid.explored[i] != 0 ? 0.2f : 0.48f), cell * kMetresToRender * g};
+    any = true;
   }
+  if (!any) return;
+  f.fog.side = static_cast<std::uint32_t>(kFogSide);
+  f.fog.half_extent = e * kMetresToRender;
+  f.fog.height = 0.4f;
+  f.fog.colour = {0.004f, 0.006f, 0.016f};
+  f.fog.cells = std::move(cells);
 }
 
 }  // namespace qv::view::pass

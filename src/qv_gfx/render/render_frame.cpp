@@ -1,5 +1,7 @@
 // One frame: uploads, the scene pass, bloom, the composite and the interface pass.
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "qv_gfx/render/renderer.h"
 #include "qv_gfx/render/shaders.h"
@@ -49,6 +51,43 @@ void upload_batch(Renderer& r, const gpu::Gpu& gpu, UiBatch& batch) {
 template <typename T>
 std::uint32_t count_of(const std::vector<T>& items) {
   return static_cast<std::uint32_t>(items.size());
+}
+
+// The fog layer's cells into their texture (made again for a new side) and its one instance;
+// false when the layer draws nothing.
+bool upload_fog(Renderer& r, const gpu::Gpu& gpu, const FogLayer& fog) {
+  const std::uint32_t side = fog.side;
+  if (side == 0 || side > gpu.limits.maxTextureDimension2D ||
+      fog.cells.size() != std::size_t{side} * side) {
+    return false;
+  }
+  if (r.fog_side != side) {
+    r.fog_cells = gpu::create_texture(gpu, {"fog cells", WGPUTextureFormat_RGBA32Float, side, side,
+                                            1, WGPUTextureUsage_TextureBinding |
+                                                   WGPUTextureUsage_CopyDst});
+    const gpu::TextureView view = gpu::default_view(r.fog_cells.get());
+    WGPUBindGroupEntry entry;
+    entry.binding = 0;
+    entry.textureView = view.get();
+    WGPUBindGroupDescriptor descriptor;
+    descriptor.label = gpu::text("fog");
+    descriptor.layout = r.fog_layout.get();
+    descriptor.entryCount = 1;
+    descriptor.entries = &entry;
+    r.fog_group = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu.device.get(), &descriptor));
+    r.fog_side = side;
+  }
+  std::vector<float> texels;
+  texels.reserve(fog.cells.size() * 4);
+  for (const FogCell& c : fog.cells) texels.insert(texels.end(), {c.alpha, c.radius, 0.0f, 0.0f});
+  const auto bytes = std::as_bytes(std::span(texels));
+  gpu::write_texture(gpu, r.fog_cells.get(), 0, 0, side, side, 16,
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const auto n = static_cast<float>(side);
+  const FogInstance instance{{fog.half_extent, fog.height, 2.0f * fog.half_extent / n, n},
+                             {fog.colour[0], fog.colour[1], fog.colour[2], 1.0f}};
+  write_instances(r.fog, gpu, std::as_bytes(std::span(&instance, 1)));
+  return true;
 }
 
 // One draw per run of sprites of one look, in list order.
@@ -110,6 +149,7 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   write_instances(sprites, gpu, bytes_of(scene.sprites));
   write_instances(lines, gpu, bytes_of(scene.lines));
   write_instances(ui, gpu, bytes_of(batch.vertices));
+  const bool fogged = upload_fog(*this, gpu, scene.fog);
   upload_batch(*this, gpu, batch);
 
   WGPUCommandEncoderDescriptor encoder_descriptor;
@@ -151,6 +191,12 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
       }
     }
     draw_sprites(p, *this, clouds, scene.clouds);
+    if (fogged) {
+      set_pipeline(p, *this, Pipe::kFog);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, fog_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 0, fog.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDraw(p, 6, 1, 0, 0);
+    }
     if (!scene.lines.empty()) {
       set_pipeline(p, *this, Pipe::kLine);
       wgpuRenderPassEncoderSetVertexBuffer(p, 0, lines.buffer.get(), 0, WGPU_WHOLE_SIZE);

@@ -56,7 +56,8 @@ fn fs(@builtin(position) pos: vec4<f32>) -> @location(0) vec4<f32> {
 )wgsl";
 
 // Module indices, in the order shaders::modules() lists them.
-constexpr std::size_t kSky = 0, kMesh = 1, kPlanet = 2, kSprite = 3, kLine = 4, kUi = 5, kPost = 6;
+constexpr std::size_t kSky = 0, kMesh = 1, kPlanet = 2, kSprite = 3, kLine = 4, kUi = 5, kPost = 6,
+                      kFog = 7;
 
 WGPUBlendState blend_state(Blend blend) {
   WGPUBlendState s;
@@ -164,7 +165,7 @@ gpu::BindGroup globals_group(const gpu::Gpu& gpu, const Renderer& r) {
 }  // namespace
 
 void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
-  std::array<gpu::ShaderModule, 7> modules;
+  std::array<gpu::ShaderModule, 8> modules;
   const auto listed = shaders::modules();
   for (std::size_t i = 0; i < modules.size() && i < listed.size(); ++i) {
     modules[i] = shader_module(gpu, listed[i].label, listed[i].source());
@@ -178,6 +179,9 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   r.layout_3d = pipeline_layout(gpu, "3d", groups_3d);
   r.layout_ui = pipeline_layout(gpu, "ui", groups_ui);
   r.layout_post = pipeline_layout(gpu, "post", groups_post);
+  const std::array<WGPUBindGroupLayout, 2> groups_fog = {r.globals_layout.get(),
+                                                         r.fog_layout.get()};
+  r.layout_fog = pipeline_layout(gpu, "fog", groups_fog);
 
   // Vertex-buffer layouts; the records are MeshVertex, MeshInstance, PlanetInstance,
   // SpriteInstance / LineInstance and UiVertex.
@@ -208,6 +212,10 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
       {nullptr, WGPUVertexFormat_Float32x4, 32, 2},
   }};
+  const std::array<WGPUVertexAttribute, 2> fog_instance_attributes = {{
+      {nullptr, WGPUVertexFormat_Float32x4, 0, 0},
+      {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
+  }};
   const std::array<WGPUVertexAttribute, 3> ui_vertex_attributes = {{
       {nullptr, WGPUVertexFormat_Float32x2, 0, 0},
       {nullptr, WGPUVertexFormat_Float32x2, 8, 1},
@@ -225,6 +233,9 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   const WGPUVertexBufferLayout quad_instance{nullptr, WGPUVertexStepMode_Instance,
                                             sizeof(SpriteInstance), quad_instance_attributes.size(),
                                             quad_instance_attributes.data()};
+  const WGPUVertexBufferLayout fog_instance{nullptr, WGPUVertexStepMode_Instance,
+                                           sizeof(FogInstance), fog_instance_attributes.size(),
+                                           fog_instance_attributes.data()};
   const WGPUVertexBufferLayout ui_vertex{nullptr, WGPUVertexStepMode_Vertex, sizeof(UiVertex),
                                         ui_vertex_attributes.size(), ui_vertex_attributes.data()};
   static_assert(sizeof(LineInstance) == sizeof(SpriteInstance));
@@ -233,6 +244,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   const std::array<WGPUVertexBufferLayout, 2> planet_buffers = {mesh_vertex, planet_instance};
   const std::array<WGPUVertexBufferLayout, 1> quad_buffers = {quad_instance};
   const std::array<WGPUVertexBufferLayout, 1> ui_buffers = {ui_vertex};
+  const std::array<WGPUVertexBufferLayout, 1> fog_buffers = {fog_instance};
 
   const WGPUTextureFormat hdr = r.config.hdr_format;
   const WGPUTextureFormat surface = r.output_format();
@@ -263,6 +275,8 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {Pipe::kWormhole, "wormhole", kSprite, "fs_wormhole", l3d, quad_buffers, hdr,
        Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
       {Pipe::kLine, "line", kLine, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s},
+      {Pipe::kFog, "fog", kFog, "fs", r.layout_fog.get(), fog_buffers, hdr, Blend::kPremultiplied,
        Depth::kLessTest, kNoCull, s},
       {Pipe::kUi, "ui", kUi, "fs", lui, ui_buffers, surface, Blend::kPremultiplied, Depth::kNone,
        kNoCull, 1},

@@ -55,6 +55,9 @@ void create_layouts(Renderer& r, const gpu::Gpu& gpu) {
   const std::array<WGPUBindGroupLayoutEntry, 3> post = {texture_entry(0), texture_entry(1),
                                                         sampler_entry(2)};
   r.post_layout = bind_group_layout(gpu, "post", post);
+  WGPUBindGroupLayoutEntry cells = texture_entry(0);
+  cells.texture.sampleType = WGPUTextureSampleType_UnfilterableFloat;
+  r.fog_layout = bind_group_layout(gpu, "fog", std::span(&cells, 1));
 }
 
 void create_textures(Renderer& r, const gpu::Gpu& gpu) {
@@ -175,6 +178,7 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
   r.clouds = create_instance_buffer(gpu, "clouds");
   r.lines = create_instance_buffer(gpu, "lines");
   r.ui = create_instance_buffer(gpu, "ui");
+  r.fog = create_instance_buffer(gpu, "fog");
   const std::span<const Mesh> meshes = meshes_later();
   create_mesh_buffers(r, gpu, meshes);
   // Pipelines that failed to build would make every later pass fail too: stop here.

@@ -40,6 +40,13 @@ std::span<const std::byte> bytes_of(const std::vector<T>& items) {
   return std::as_bytes(std::span(items));
 }
 
+// The one instance of the fog pass: the layer's grid and colour.
+struct FogInstance {
+  Vec4f area{};  // half extent, height, cell side (render units), cells per row
+  Vec4f color{};
+};
+static_assert(sizeof(FogInstance) == 32);
+
 // Records one full-screen pass labelled "post" into `target`: cleared to opaque black, or with
 // its contents kept when `load` is set.
 void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
@@ -57,6 +64,7 @@ enum class Pipe : std::size_t {
   kNebula,
   kWormhole,
   kLine,
+  kFog,
   kUi,
   kBloomPrefilter,
   kBloomDown,
@@ -64,7 +72,7 @@ enum class Pipe : std::size_t {
   kComposite,
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 16;
+inline constexpr std::size_t kPipeCount = 17;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view
@@ -105,6 +113,7 @@ struct Renderer {
   gpu::BindGroupLayout globals_layout;
   gpu::BindGroupLayout atlas_layout;
   gpu::BindGroupLayout post_layout;
+  gpu::BindGroupLayout fog_layout;
 
   gpu::Texture atlas;  // glyph coverage, R8
   gpu::TextureView atlas_view;
@@ -118,6 +127,7 @@ struct Renderer {
   gpu::PipelineLayout layout_3d;
   gpu::PipelineLayout layout_ui;
   gpu::PipelineLayout layout_post;
+  gpu::PipelineLayout layout_fog;
   std::array<gpu::RenderPipeline, kPipeCount> pipelines;
   // One "globals" bind group per pipeline: this Dawn build on OpenGL can let a pipeline see the
   // bindings of the previous pipeline when two of them share one bind-group object.
@@ -146,6 +156,12 @@ struct Renderer {
   InstanceBuffer clouds;
   InstanceBuffer lines;
   InstanceBuffer ui;
+  InstanceBuffer fog;
+
+  // The fog layer's cells, one texel each; made again when the grid's side changes.
+  gpu::Texture fog_cells;
+  gpu::BindGroup fog_group;
+  std::uint32_t fog_side = 0;
 
   std::vector<PendingIcon> pending_icons;  // empty once the atlas is complete
   std::size_t next_icon = 0;

@@ -107,6 +107,25 @@ static_assert(offsetof(LineInstance, a) == 0);
 static_assert(offsetof(LineInstance, b) == 16);
 static_assert(offsetof(LineInstance, color) == 32);
 
+// One cell of a fog layer: the cell darkens a soft disc of `radius` render units around its
+// centre by `alpha` at most, as an asteroid speck of that size would. A radius beyond two cells
+// is drawn as two cells.
+struct FogCell {
+  float alpha = 0.0f;
+  float radius = 0.0f;
+};
+
+// Fog of war: a square grid of `side` x `side` cells, centred on the origin in the XZ plane at
+// `height`, rows along +Z. Drawn after the clouds, as one pass: each pixel is darkened towards
+// `colour` by every cell disc that reaches it, as if the discs had been drawn one over another.
+struct FogLayer {
+  std::uint32_t side = 0;    // 0: no fog
+  float half_extent = 0.0f;  // render units from the origin to the grid's edge
+  float height = 0.0f;
+  std::array<float, 3> colour{};
+  std::vector<FogCell> cells;  // side x side, row by row; anything else draws no fog
+};
+
 // A mesh whose pre-rendered icon is a comms hologram in `tint`, seen from the bust angle. When two
 // entries name the same mesh the first one counts.
 struct TintedIcon {
@@ -141,7 +160,8 @@ struct SceneFrame {
   std::vector<UnitInstance> units;      // ships, platforms, ring pieces, speaker busts
   std::vector<MeshInstance> asteroids;  // all drawn with the renderer's own rock
   std::vector<PlanetInstance> planets;  // planets and stars
-  std::vector<SpriteInstance> clouds;   // drawn before the lines
+  std::vector<SpriteInstance> clouds;   // drawn before the fog and the lines
+  FogLayer fog;
   std::vector<SpriteInstance> sprites;  // effects and markers, drawn last
   std::vector<LineInstance> lines;      // beams, routes, ribbons
   std::array<float, 3> cam_pos{};

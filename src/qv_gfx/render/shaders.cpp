@@ -67,7 +67,7 @@ fn fbm(p_in: vec3<f32>) -> f32 {
 }
 )wgsl";
 
-constexpr std::array<Module, 7> kModules = {{
+constexpr std::array<Module, 8> kModules = {{
     {"sky", &sky},
     {"mesh", &mesh},
     {"planet", &planet},
@@ -75,6 +75,7 @@ constexpr std::array<Module, 7> kModules = {{
     {"line", &line},
     {"ui", &ui},
     {"post", &post},
+    {"fog", &fog},
 }};
 
 }  // namespace

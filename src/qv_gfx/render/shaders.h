@@ -1,4 +1,4 @@
-// The WGSL texts of the seven shader modules, each the shared prelude followed by its own text.
+// The WGSL texts of the eight shader modules, each the shared prelude followed by its own text.
 //
 // What the pipelines must match (module label: entry points; bindings; vertex inputs):
 //
@@ -28,10 +28,13 @@
 //   "post"    vs, and fragment entry points fs_prefilter, fs_down, fs_up, fs_composite, fs_icon.
 //             No vertex buffer, 3 vertices. group 1: binding 0 `tex_a` (texture),
 //               1 `tex_b` (texture), 2 `samp` (filtering sampler).
+//   "fog"     vs / fs. 6 vertices; group 1: binding 0 `cells` (unfilterable float texture, one
+//               texel per cell: alpha, radius); buffer 0, per instance, FogInstance (32 bytes):
+//               (0) area @0, (1) color @16, both f32x4.
 //
-// Textures are float, filterable, 2D, single-sampled. Every fragment entry point writes one colour
-// target at @location(0). Scene modules write linear HDR colour capped at 32 per component; the
-// sprite and line outputs are premultiplied.
+// Textures are float, filterable (but the fog's cells), 2D, single-sampled. Every fragment entry
+// point writes one colour target at @location(0). Scene modules write linear HDR colour capped at
+// 32 per component; the sprite, line and fog outputs are premultiplied.
 //
 // The texts stay inside what the GPU API's compatibility mode accepts on OpenGL ES: no `linear`
 // interpolation, `flat` only as `flat, either`, no storage buffers, derivatives and implicit-level
@@ -63,6 +66,7 @@ std::string sprite();
 std::string line();
 std::string ui();
 std::string post();
+std::string fog();
 
 // One module as the renderer creates it: its GPU label and full source.
 struct Module {
@@ -70,7 +74,8 @@ struct Module {
   std::string (*source)();
 };
 
-// The seven modules in creation order: "sky", "mesh", "planet", "sprite", "line", "ui", "post".
+// The eight modules in creation order: "sky", "mesh", "planet", "sprite", "line", "ui", "post",
+// "fog".
 std::span<const Module> modules();
 
 }  // namespace qv::shaders
