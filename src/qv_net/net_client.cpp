@@ -264,8 +264,9 @@ awaitable<Hop> try_hop(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws
   co_return hop;
 }
 
-// Follows at most three redirects, which may move between ws:// and wss://. `tls` belongs to the
-// network thread and outlives every stream made on it.
+// Follows at most three redirects. A plain address may send us on to a secure one, never the
+// reverse: a redirect to ws:// after a TLS hop would hand the match to whoever forged it. `tls`
+// belongs to the network thread and outlives every stream made on it.
 awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_text,
                         NetClient::Options options, std::optional<ssl::context>& tls) {
   auto parsed = parse_ws_url(url_text);
@@ -297,7 +298,12 @@ awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_t
       sh->fail("Could not connect: too many redirects");
       co_return;
     }
-    url = std::get<Redirect>(std::move(hop)).to;
+    WsUrl next = std::get<Redirect>(std::move(hop)).to;
+    if (url.secure && !next.secure) {
+      sh->fail("Could not connect: the secure server sent us to an insecure address");
+      co_return;
+    }
+    url = std::move(next);
   }
 }
 

@@ -1,5 +1,5 @@
 // wss:// relays: the network client through a TLS front on loopback with a made-up authority,
-// the certificate and host-name checks, and redirects that move between ws:// and wss://.
+// the certificate and host-name checks, and redirects from ws:// on to wss:// (never back).
 #include "relay_fixture.h"
 #include "tls_front.h"
 
@@ -73,22 +73,28 @@ TEST(SecureRelay, RefusedServersSayWhy) {
   }
 }
 
-TEST(SecureRelay, RedirectsMoveBetweenWsAndWssUpToThree) {
+TEST(SecureRelay, RedirectsGoFromPlainToSecureUpToThree) {
   auto server = test::start_relay();
   ASSERT_TRUE(server);
   const test::TestAuthority authority;
   const auto by_address = authority.issue("IP:127.0.0.1");
   const auto by_name = authority.issue("DNS:localhost");
   const LoopbackFront front({&by_address, server->port(), ""});
-  const LoopbackFront to_wss({nullptr, 0, url("wss", "127.0.0.1", front)});
-  const LoopbackFront to_ws({&by_name, 0, url("ws", "127.0.0.1", to_wss)});
-  const LoopbackFront three_away({nullptr, 0, url("wss", "localhost", to_ws)});
+  const LoopbackFront to_front({&by_name, 0, url("wss", "127.0.0.1", front)});
+  const LoopbackFront to_wss({nullptr, 0, url("wss", "localhost", to_front)});
+  const LoopbackFront three_away({nullptr, 0, url("ws", "127.0.0.1", to_wss)});
   const LoopbackFront four_away({nullptr, 0, url("ws", "127.0.0.1", three_away)});
+  // A secure server may not send us back to plain ws://, where anyone on the way could answer.
+  const LoopbackFront downgrade(
+      {&by_name, 0, "ws://127.0.0.1:" + std::to_string(server->port()) + "/"});
 
   Peer p(url("ws", "127.0.0.1", three_away), trusting(authority));
   round_trip(p, "Wanderer");
   auto too_far = net::NetClient::connect(url("ws", "127.0.0.1", four_away), trusting(authority));
   EXPECT_EQ(failure_of(*too_far), "Could not connect: too many redirects");
+  auto insecure = net::NetClient::connect(url("wss", "localhost", downgrade), trusting(authority));
+  EXPECT_EQ(failure_of(*insecure),
+            "Could not connect: the secure server sent us to an insecure address");
 }
 
 }  // namespace
