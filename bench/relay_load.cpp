@@ -1,106 +1,46 @@
 // Relay load and abuse on loopback: many rooms at the real turn rate, then idle, non-reading,
 // oversized and flooding clients. The relay runs in a child process so its own peak memory can be
 // read; everything here prints figures and checks that the relay is still up at the end.
+// relay_abuse measures the hostile peers one by one.
 //
-//   relay_load [seconds=60] [rooms=50]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//   relay_load [--seconds S] [--rooms R]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "cli.h"
 #include "qv_net/net_client.h"
-#include "qv_relay/relay.h"
+#include "qv_relay/raw_client.h"
+#include "relay_child.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using qv::test::dial;
 
-long kib_of(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-  }
-  return -1;
-}
-
-int dial(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-const char* kUpgrade =
-    "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-// A raw WebSocket connection past its handshake, or -1.
+// A raw WebSocket connection past its handshake, or -1; the caller owns the descriptor.
 int websocket(std::uint16_t port) {
-  const int fd = dial(port);
-  if (fd < 0) return -1;
-  (void)::send(fd, kUpgrade, std::strlen(kUpgrade), MSG_NOSIGNAL);
-  char buf[1024];
-  std::string got;
-  timeval tv{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  while (got.find("\r\n\r\n") == std::string::npos) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  if (!got.starts_with("HTTP/1.1 101")) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  qv::test::RawClient c(port);
+  if (!c.upgraded()) return -1;
+  return ::dup(c.fd());
 }
 
-// One masked binary frame from a client.
 std::string frame(const std::vector<std::uint8_t>& payload, std::uint64_t claimed_size) {
-  std::string f;
-  f.push_back(static_cast<char>(0x82));
-  if (claimed_size < 126) {
-    f.push_back(static_cast<char>(0x80 | claimed_size));
-  } else if (claimed_size <= 0xFFFF) {
-    f.push_back(static_cast<char>(0x80 | 126));
-    f.push_back(static_cast<char>(claimed_size >> 8));
-    f.push_back(static_cast<char>(claimed_size));
-  } else {
-    f.push_back(static_cast<char>(0x80 | 127));
-    for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>(claimed_size >> (8 * i)));
-  }
-  f.append("\0\0\0\0", 4);  // mask key of zeros: the payload goes as it is
-  f.append(payload.begin(), payload.end());
-  return f;
+  return qv::test::client_frame(payload, claimed_size);
 }
 
 bool closed_within(int fd, std::chrono::milliseconds limit) {
-  timeval tv{0, 100000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   const auto end = Clock::now() + limit;
   char buf[65536];
   while (Clock::now() < end) {
+    if (!qv::test::readable_within(fd, 100)) continue;
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
   }
@@ -121,40 +61,26 @@ struct Room {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  const int room_count = argc > 2 ? std::atoi(argv[2]) : 50;
-  std::signal(SIGPIPE, SIG_IGN);
-  int ports[2], asks[2], answers[2];
-  if (::pipe(ports) != 0 || ::pipe(asks) != 0 || ::pipe(answers) != 0) return 1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    qv::relay::Options o;
-    o.port = 0;
-    o.address = "127.0.0.1";
-    o.max_connections = 8192;
-    auto started = qv::relay::Server::start(o);
-    if (!std::holds_alternative<std::unique_ptr<qv::relay::Server>>(started)) _exit(1);
-    const std::uint16_t port = std::get<std::unique_ptr<qv::relay::Server>>(started)->port();
-    (void)::write(ports[1], &port, sizeof port);
-    // Each byte asked for is answered with the ticker's lateness figures so far.
-    char ask = 0;
-    while (::read(asks[0], &ask, 1) == 1) {
-      auto late = std::get<std::unique_ptr<qv::relay::Server>>(started)->ticker_lateness_ms();
-      std::sort(late.begin(), late.end());
-      float figures[3] = {0, 0, 0};
-      if (!late.empty()) {
-        figures[0] = late[late.size() / 2];
-        figures[1] = late[std::min(late.size() - 1, late.size() * 99 / 100)];
-        figures[2] = late.back();
-      }
-      (void)::write(answers[1], figures, sizeof figures);
-    }
-    for (;;) ::pause();
+  std::uint64_t seconds_flag = 60;
+  std::uint64_t rooms_flag = 50;
+  const qv::cli::NumberFlag flags[] = {{"--seconds", 86400, &seconds_flag},
+                                       {"--rooms", 500, &rooms_flag}};
+  if (!qv::cli::parse_flags(argc, argv, flags) || seconds_flag == 0 || rooms_flag == 0) {
+    std::fputs("usage: relay_load [--seconds S (1..86400, default 60)] [--rooms R (1..500, default 50)]\n",
+               stderr);
+    return 2;
   }
-  std::uint16_t port = 0;
-  if (::read(ports[0], &port, sizeof port) != sizeof port) return 1;
+  const int seconds = static_cast<int>(seconds_flag);
+  const int room_count = static_cast<int>(rooms_flag);
+  std::signal(SIGPIPE, SIG_IGN);
+  qv::relay::Options o;
+  o.max_connections = 8192;
+  o.max_per_address = o.max_connections;  // every client here comes from the one address
+  const qv::bench::RelayChild relay(o);
+  const std::uint16_t port = relay.port();
   const std::string url = fmt::format("ws://127.0.0.1:{}/", port);
-  fmt::print("relay pid {} on port {}; {} rooms x 8 seats for {} s\n", child, port, room_count, seconds);
+  fmt::print("relay pid {} on port {}; {} rooms x 8 seats for {} s\n", relay.pid(), port, room_count,
+             seconds);
 
   // Rooms: 8 clients each, the host makes the room and starts once all have joined.
   std::vector<Room> rooms(static_cast<std::size_t>(room_count));
@@ -232,12 +158,10 @@ int main(int argc, char** argv) {
              percentile(intervals, 0.5), percentile(intervals, 0.99), percentile(intervals, 1.0));
   fmt::print("  lateness against the 100 ms schedule: p99 {:.2f} ms, max {:.2f} ms\n",
              percentile(lateness, 0.99) - percentile(lateness, 0.0), percentile(lateness, 1.0) - percentile(lateness, 0.0));
-  fmt::print("  relay memory: now {} KiB, peak {} KiB\n", kib_of(child, "VmRSS:"), kib_of(child, "VmHWM:"));
-  float figures[3] = {0, 0, 0};
-  if (::write(asks[1], "?", 1) == 1 && ::read(answers[0], figures, sizeof figures) == sizeof figures) {
-    fmt::print("  relay ticker wake-up lateness: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
-               figures[0], figures[1], figures[2]);
-  }
+  fmt::print("  relay memory: now {} KiB, peak {} KiB\n", relay.kib("VmRSS:"), relay.kib("VmHWM:"));
+  const qv::bench::RelayFigures figures = relay.figures();
+  fmt::print("  relay ticker wake-up lateness: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+             figures.late_p50_ms, figures.late_p99_ms, figures.late_max_ms);
   rooms.clear();
   std::this_thread::sleep_for(500ms);
 
@@ -255,7 +179,7 @@ int main(int argc, char** argv) {
   }
   fmt::print("idle: {} of 1000 WebSocket clients held; {} of 1000 silent TCP peers answered and closed "
              "after the sniff deadline; relay memory now {} KiB\n",
-             ws_ok, answered, kib_of(child, "VmRSS:"));
+             ws_ok, answered, relay.kib("VmRSS:"));
   for (int fd : idle) if (fd >= 0) ::close(fd);
 
   // Clients that never read: each spams chat into its own room and reads nothing back.
@@ -292,7 +216,7 @@ int main(int argc, char** argv) {
   }
   fmt::print("non-reading: {} of {} closed by the relay after {:.1f} s; relay memory now {} KiB, peak {} KiB\n",
              deaf_closed, deaf.size(), std::chrono::duration<double>(Clock::now() - deaf_t0).count(),
-             kib_of(child, "VmRSS:"), kib_of(child, "VmHWM:"));
+             relay.kib("VmRSS:"), relay.kib("VmHWM:"));
   for (int fd : deaf) ::close(fd);
 
   // Oversized frames: a message claiming 2 MiB, and one of 1 MiB + 1 sent whole.
@@ -325,7 +249,7 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
   fmt::print("header flood: {} of 2 connections closed; relay memory now {} KiB, peak {} KiB\n",
-             flood_closed, kib_of(child, "VmRSS:"), kib_of(child, "VmHWM:"));
+             flood_closed, relay.kib("VmRSS:"), relay.kib("VmHWM:"));
 
   // Still up: a fresh client gets its Welcome.
   auto probe = qv::net::NetClient::connect(url);
@@ -335,7 +259,5 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(5ms);
   }
   fmt::print("relay {} after the abuse\n", welcomed ? "still serving" : "NOT answering");
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
   return welcomed ? 0 : 1;
 }

@@ -34,16 +34,18 @@ bool Budget::spend(double cost, SteadyTime now) {
   return true;
 }
 
-std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg* msg,
-                                               std::size_t bytes, SteadyTime now) {
+bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now) {
+  return !allowance.enabled ||
+         allowance.traffic.spend(static_cast<double>(bytes) + kMessageOverhead, now);
+}
+
+std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg& msg,
+                                               SteadyTime now) {
   if (!allowance.enabled) return std::nullopt;
-  if (!allowance.traffic.spend(static_cast<double>(bytes) + kMessageOverhead, now)) {
-    return "traffic";
-  }
-  if (msg && std::holds_alternative<client_msg::Chat>(*msg) && !allowance.chat.spend(1, now)) {
+  if (std::holds_alternative<client_msg::Chat>(msg) && !allowance.chat.spend(1, now)) {
     return "chat";
   }
-  if (msg && changes_the_lobby(*msg) && !allowance.lobby.spend(1, now)) return "lobby changes";
+  if (changes_the_lobby(msg) && !allowance.lobby.spend(1, now)) return "lobby changes";
   return std::nullopt;
 }
 

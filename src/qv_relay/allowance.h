@@ -59,10 +59,12 @@ struct Allowance {
   bool enabled;
 };
 
-// Spends what a message of `bytes` bytes costs (`msg` is null when it did not decode). Nothing
-// while the sender stays within its allowance; else the name of the budget it overdrew, and the
-// sender is to be closed.
-std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg* msg,
-                                               std::size_t bytes, SteadyTime now);
+// Spends what a message of `bytes` bytes costs in traffic, before it is decoded. Whether the
+// sender stays within its allowance; if not, it is to be closed.
+bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now);
+// Spends what a decoded message costs beyond its bytes. Nothing while the sender stays within its
+// allowance; else the name of the budget it overdrew, and the sender is to be closed.
+std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg& msg,
+                                               SteadyTime now);
 
 }  // namespace qv::relay

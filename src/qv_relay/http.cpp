@@ -6,6 +6,7 @@
 #include "qv_relay/http.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,27 @@ class WebFile {
  private:
   int fd_;
   std::uint64_t size_;
+};
+
+// The buffer a file's pieces pass through, mapped on its own: freed, it goes back to the system
+// at once, instead of staying in the allocator's pools after a crowd of slow clients has left.
+class PieceBuffer {
+ public:
+  explicit PieceBuffer(std::size_t size) : size_(size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  ~PieceBuffer() {
+    if (data_) ::munmap(data_, size_);
+  }
+  PieceBuffer(const PieceBuffer&) = delete;
+  PieceBuffer& operator=(const PieceBuffer&) = delete;
+  char* data() const { return data_; }
+  std::size_t size() const { return data_ ? size_ : 0; }
+
+ private:
+  char* data_;
+  std::size_t size_;
 };
 
 // What answers a request: the head (and with it the whole body when that is a short text), then
@@ -173,10 +195,10 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
   stream.expires_after(send_deadline);
   co_await asio::async_write(stream, asio::buffer(reply.head),
                              asio::redirect_error(use_awaitable, ec));
-  if (!ec && reply.file) {
-    std::vector<char> piece(static_cast<std::size_t>(
+  if (!ec && reply.file && reply.file->size() > 0) {
+    const PieceBuffer piece(static_cast<std::size_t>(
         std::min<std::uint64_t>(kPieceBytes, reply.file->size())));
-    for (std::uint64_t sent = 0; sent < reply.file->size() && !ec;) {
+    for (std::uint64_t sent = 0; sent < reply.file->size() && piece.size() > 0 && !ec;) {
       const auto want = static_cast<std::size_t>(
           std::min<std::uint64_t>(piece.size(), reply.file->size() - sent));
       const ssize_t n = ::pread(reply.file->fd(), piece.data(), want, static_cast<off_t>(sent));

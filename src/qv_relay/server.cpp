@@ -329,13 +329,17 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admiss
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const auto data = buffer.cdata();
+    const auto now = std::chrono::steady_clock::now();
+    // Bytes are paid for before decoding, so that a flood costs the relay no decoding either.
+    std::optional<std::string_view> overdrawn;
     std::optional<ClientMsg> msg;
-    if (ws.got_binary()) {
+    if (!charge_traffic(allowance, data.size(), now)) {
+      overdrawn = "traffic";
+    } else if (ws.got_binary()) {
       msg = codec::decode_client_msg(
           std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
+      if (msg) overdrawn = charge_message(allowance, *msg, now);
     }
-    const auto overdrawn = charge_message(allowance, msg ? &*msg : nullptr, data.size(),
-                                          std::chrono::steady_clock::now());
     if (overdrawn) {
       l.notices.note(Notice::TooFast,
                      fmt::format("relay: closed {}: sending too fast ({})", peer, *overdrawn));

@@ -16,7 +16,7 @@ int first_refused(const SenderLimits& limits, const ClientMsg& msg, std::size_t 
   Allowance allowance(limits);
   SteadyTime now = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i, now += gap) {
-    if (charge_message(allowance, &msg, bytes, now)) return i;
+    if (!charge_traffic(allowance, bytes, now) || charge_message(allowance, msg, now)) return i;
   }
   return -1;
 }
@@ -53,11 +53,12 @@ TEST(RelayLimits, BurstsUpToTheBudgetAndHonestPaceForEver) {
   SenderLimits off;
   off.enabled = false;
   EXPECT_EQ(first_refused(off, chat, 10, 1000, milliseconds(0)), -1);
-  // Messages that do not decode still cost their bytes.
+  // Bytes are one budget for every kind of message, whether it decodes or not.
   Allowance allowance(limits);
   const SteadyTime now = std::chrono::steady_clock::now();
-  EXPECT_FALSE(charge_message(allowance, nullptr, 200 * 1024, now));
-  EXPECT_EQ(charge_message(allowance, nullptr, 200 * 1024, now), "traffic");
+  EXPECT_TRUE(charge_traffic(allowance, 200 * 1024, now));
+  EXPECT_FALSE(charge_traffic(allowance, 60 * 1024, now));
+  EXPECT_EQ(charge_message(allowance, chat, now), std::nullopt);  // the chat budget is apart
 }
 
 struct Printed {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,13 @@ inline bool readable_within(int fd, int ms) {
   return ::poll(&p, 1, ms) > 0;
 }
 
-// One masked binary frame, as a client must send it.
-inline std::string client_frame(std::span<const std::uint8_t> payload) {
+// One masked binary frame, as a client must send it. Its header may claim another size than the
+// payload it carries.
+inline std::string client_frame(std::span<const std::uint8_t> payload,
+                                std::optional<std::uint64_t> claimed_size = std::nullopt) {
   std::string f;
   f.push_back(static_cast<char>(0x82));
-  const std::uint64_t size = payload.size();
+  const std::uint64_t size = claimed_size.value_or(payload.size());
   if (size < 126) {
     f.push_back(static_cast<char>(0x80 | size));
   } else if (size <= 0xFFFF) {

@@ -1,0 +1,358 @@
+// relay_abuse: the relay against hostile peers on loopback, one kind at a time, with the figures
+// that show it holds. Each part runs a fresh relay in a child process, so that its memory and its
+// standard error are its own.
+//
+//   relay_abuse [--http-clients N] [--idle N]
+//
+// 1. HTTP clients that ask for an 8 MB file and never read: the relay's memory while they hang
+//    on and after they close, and how many the send deadline cut off.
+// 2. Idle WebSocket connections from one address (127.0.0.2), without a Hello: a second address
+//    then creates, joins and plays a room; the lines the relay printed meanwhile; how many of the
+//    idle ones the Hello deadline closed.
+// 3. A command flood into a room of one host and one computer seat: when the flooder is closed,
+//    and with the sender limits off, how much the room's waiting commands held against their cap.
+// 4. A chat flooder in a room of four: it is closed; every other member, one of them reading at
+//    only 1 MB a second, stays.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli.h"
+#include "common/scratch_dir.h"
+#include "qv_net/net_client.h"
+#include "qv_relay/raw_client.h"
+#include "qv_relay/rooms.h"
+#include "relay_child.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using qv::bench::RelayChild;
+using qv::test::RawClient;
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Waits until `done` holds or the time is up; whether it held.
+template <typename F>
+bool wait_until(F done, std::chrono::milliseconds limit) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+// Reads and drops what arrives on `fd` until `stop`, at most `bytes_per_second` (0: as fast as
+// it comes).
+std::thread drain(int fd, const std::atomic<bool>& stop, double bytes_per_second = 0) {
+  return std::thread([fd, &stop, bytes_per_second] {
+    std::vector<char> buf(bytes_per_second > 0 ? static_cast<std::size_t>(bytes_per_second / 100) : 65536);
+    while (!stop) {
+      const auto t = Clock::now();
+      if (qv::test::readable_within(fd, 10) && ::recv(fd, buf.data(), buf.size(), 0) <= 0) return;
+      if (bytes_per_second > 0) std::this_thread::sleep_until(t + 10ms);
+    }
+  });
+}
+
+void http_part(std::size_t clients) {
+  qv::test::ScratchDir dir;
+  std::filesystem::create_directories(dir / "web");
+  constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  const qv::relay::Options options;
+  const RelayChild relay(options, dir / "web", dir / "relay.log");
+  const double baseline = relay.mib("VmRSS:");
+  // From ten addresses, so that the per-address cap lets them all in.
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < clients; ++i) {
+    const std::string from = fmt::format("127.0.1.{}", 1 + i % 10);
+    const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
+    if (fd < 0) continue;
+    qv::test::send_all(fd, "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(2s);
+  const double held = relay.mib("VmRSS:");
+  const auto t0 = Clock::now();
+  const auto deadline = std::chrono::duration_cast<std::chrono::seconds>(options.send_deadline);
+  wait_until([&] { return relay.figures().connections == 0; }, deadline + 5s);
+  const double cut_after = seconds_since(t0) + 2.0;
+  const std::uint64_t left = relay.figures().connections;
+  for (const int fd : fds) ::close(fd);
+  std::this_thread::sleep_for(1s);
+  fmt::print("http: {} clients not reading an {} MB file: relay memory {:.1f} MB before, {:.1f} MB "
+             "while they hang on, {:.1f} MB at the peak (limit 100 MB), {:.1f} MB after they "
+             "closed\n",
+             fds.size(), kFileBytes >> 20, baseline, held, relay.mib("VmHWM:"),
+             relay.mib("VmRSS:"));
+  fmt::print("      {} of {} cut off by the {} s send deadline, the last after {:.1f} s\n",
+             fds.size() - left, fds.size(), deadline.count(), cut_after);
+}
+
+// Creates a room from 127.0.0.1, joins it, starts and plays a few seconds: whether every turn
+// came and carried both players' orders.
+bool play_a_room(std::uint16_t port, double* took) {
+  const auto t0 = Clock::now();
+  const std::string url = fmt::format("ws://127.0.0.1:{}/", port);
+  auto host = qv::net::NetClient::connect(url);
+  auto guest = qv::net::NetClient::connect(url);
+  host->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Host"});
+  host->send(qv::client_msg::CreateRoom{});
+  std::string code;
+  std::vector<qv::RelayMsg> host_got, guest_got;
+  const auto pump = [&] {
+    for (auto& m : host->poll()) host_got.push_back(std::move(m));
+    for (auto& m : guest->poll()) guest_got.push_back(std::move(m));
+  };
+  const auto count = [](const std::vector<qv::RelayMsg>& got, auto pick) {
+    return std::count_if(got.begin(), got.end(), pick);
+  };
+  wait_until([&] {
+    pump();
+    for (const auto& m : host_got) {
+      if (auto* st = std::get_if<qv::relay_msg::RoomState>(&m)) code = st->code;
+    }
+    return !code.empty();
+  }, 5s);
+  guest->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Guest"});
+  guest->send(qv::client_msg::JoinRoom{code});
+  const auto two_seats = [](const qv::RelayMsg& m) {
+    auto* st = std::get_if<qv::relay_msg::RoomState>(&m);
+    return st && st->players.size() == 2;
+  };
+  wait_until([&] { pump(); return count(host_got, two_seats) > 0; }, 5s);
+  host->send(qv::client_msg::StartGame{});
+  const auto is_start = [](const qv::RelayMsg& m) { return std::holds_alternative<qv::relay_msg::GameStart>(m); };
+  wait_until([&] { pump(); return count(guest_got, is_start) > 0; }, 5s);
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    host->send(qv::client_msg::Commands{{qv::Command{{{i, 1}}, qv::cmd::Stop{}, 0}}});
+    guest->send(qv::client_msg::Commands{{qv::Command{{{i, 1}}, qv::cmd::Stop{}, 1}}});
+    std::this_thread::sleep_for(100ms);
+    pump();
+  }
+  std::size_t carried = 0, turns = 0;
+  wait_until([&] {
+    pump();
+    carried = turns = 0;
+    for (const auto& m : guest_got) {
+      if (auto* t = std::get_if<qv::relay_msg::Turn>(&m)) {
+        ++turns;
+        carried += t->commands.size();
+      }
+    }
+    return carried == 40;
+  }, 5s);
+  *took = seconds_since(t0);
+  return carried == 40 && turns >= 20 && host->status().state == qv::LinkStatus::State::Connected &&
+         guest->status().state == qv::LinkStatus::State::Connected;
+}
+
+void idle_part(std::size_t idle) {
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  const auto t0 = Clock::now();
+  std::vector<std::unique_ptr<RawClient>> sockets;
+  std::size_t upgraded = 0;
+  for (std::size_t i = 0; i < idle; ++i) {
+    sockets.push_back(std::make_unique<RawClient>(relay.port(), "127.0.0.2"));
+    upgraded += sockets.back()->upgraded();
+  }
+  const double opening = seconds_since(t0);
+  const std::uint64_t held = relay.figures().connections;
+  double took = 0;
+  const bool played = play_a_room(relay.port(), &took);
+  fmt::print("idle: {} connections from 127.0.0.2 opened in {:.1f} s, {} of them held by the relay "
+             "(cap {} an address), {} refused\n",
+             sockets.size(), opening, held, options.max_per_address, sockets.size() - upgraded);
+  fmt::print("      127.0.0.1 then created, joined and played a room (20 turns, both players' "
+             "orders): {} in {:.1f} s\n",
+             played ? "yes" : "NO", took);
+  fmt::print("      relay stderr lines: {} for {} refusals\n", qv::bench::lines_in(dir / "relay.log"),
+             sockets.size() - upgraded);
+  const auto deadline = std::chrono::duration_cast<std::chrono::seconds>(options.hello_deadline);
+  wait_until([&] { return relay.figures().connections == 0; }, deadline + 3s);
+  fmt::print("      {} s later: {} connections left open by the relay (Hello deadline {} s); "
+             "relay stderr {} lines in all\n",
+             static_cast<int>(seconds_since(t0)), relay.figures().connections, deadline.count(),
+             qv::bench::lines_in(dir / "relay.log"));
+}
+
+// One Commands message of as many of the cheapest commands as a message carries.
+std::string command_flood_frame(std::uint8_t slot) {
+  return qv::test::client_frame(qv::client_msg::Commands{
+      std::vector<qv::Command>(qv::codec::kMaxListCommands, qv::Command{{}, qv::cmd::Stop{}, slot})});
+}
+
+// Rooms of a raw host and one computer seat, started; each host floods commands for its own slot
+// for `seconds` or until closed, reading what comes back as fast as it comes.
+void flood_commands(const RelayChild& relay, std::size_t rooms, std::chrono::seconds seconds,
+                    const char* label) {
+  const double before = relay.mib("VmRSS:");
+  std::vector<std::unique_ptr<RawClient>> hosts;
+  for (std::size_t i = 0; i < rooms; ++i) {
+    auto h = std::make_unique<RawClient>(relay.port());
+    h->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Flood"});
+    h->send(qv::client_msg::CreateRoom{});
+    h->send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
+    h->send(qv::client_msg::StartGame{});
+    h->read_until<qv::relay_msg::GameStart>();
+    hosts.push_back(std::move(h));
+  }
+  const std::string frame = command_flood_frame(0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  std::vector<double> closed_after(rooms, -1);
+  std::vector<std::size_t> sent(rooms, 0);
+  const auto t0 = Clock::now();
+  for (std::size_t i = 0; i < rooms; ++i) {
+    threads.push_back(drain(hosts[i]->fd(), stop));
+    threads.emplace_back([&, i] {
+      while (!stop && Clock::now() - t0 < seconds) {
+        if (::send(hosts[i]->fd(), frame.data(), frame.size(), MSG_NOSIGNAL) <= 0) {
+          closed_after[i] = seconds_since(t0);
+          return;
+        }
+        ++sent[i];
+      }
+    });
+  }
+  std::uint64_t most_pending = 0;
+  while (Clock::now() - t0 < seconds) {
+    most_pending = std::max(most_pending, relay.figures().pending_memory);
+    std::this_thread::sleep_for(50ms);
+  }
+  stop = true;
+  for (auto& t : threads) t.join();
+  std::size_t closed = 0, messages = 0;
+  double last_close = 0;
+  for (std::size_t i = 0; i < rooms; ++i) {
+    messages += sent[i];
+    if (closed_after[i] >= 0) ++closed, last_close = std::max(last_close, closed_after[i]);
+  }
+  fmt::print("commands, {}: {} room(s) flooded for {} s, {} messages of {} commands sent; {} "
+             "flooder(s) closed{}\n",
+             label, rooms, seconds.count(), messages, qv::codec::kMaxListCommands, closed,
+             closed ? fmt::format(", the last after {:.2f} s", last_close) : "");
+  fmt::print("      waiting commands held at most {:.1f} MiB in all (cap {} MiB a room); relay "
+             "memory {:.1f} MB before, peak {:.1f} MB\n",
+             static_cast<double>(most_pending) / (1 << 20), qv::relay::kPendingMemory >> 20, before,
+             relay.mib("VmHWM:"));
+}
+
+void commands_part() {
+  {
+    const RelayChild relay{qv::relay::Options{}};
+    flood_commands(relay, 1, 5s, "sender limits on");
+  }
+  qv::relay::Options unlimited;
+  unlimited.senders.enabled = false;
+  {
+    const RelayChild relay(unlimited);
+    flood_commands(relay, 1, 10s, "sender limits off, the room's cap alone");
+  }
+  {
+    const RelayChild relay(unlimited);
+    flood_commands(relay, 4, 10s, "sender limits off, the room's cap alone");
+  }
+}
+
+void chat_part() {
+  const RelayChild relay{qv::relay::Options{}};
+  const std::string url = fmt::format("ws://127.0.0.1:{}/", relay.port());
+  auto host = qv::net::NetClient::connect(url);
+  auto member = qv::net::NetClient::connect(url);
+  host->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Host"});
+  host->send(qv::client_msg::CreateRoom{});
+  std::this_thread::sleep_for(200ms);
+  member->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Member"});
+  member->send(qv::client_msg::JoinRoom{"HOMEZ"});
+  RawClient slow(relay.port(), "127.0.0.1", 65536);
+  RawClient flooder(relay.port());
+  for (RawClient* c : {&slow, &flooder}) {
+    c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Raw"});
+    c->send(qv::client_msg::JoinRoom{"HOMEZ"});
+  }
+  std::this_thread::sleep_for(300ms);
+  std::atomic<bool> stop{false};
+  std::thread slow_reader = drain(slow.fd(), stop, 1'000'000);
+  std::thread flooder_reader = drain(flooder.fd(), stop);
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "\U0001F680";
+  const std::string frame = qv::test::client_frame(qv::client_msg::Chat{line});
+  std::string burst;
+  for (int i = 0; i < 64; ++i) burst += frame;
+  std::size_t sent = 0;
+  double closed_after = -1;
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < 5s) {
+    if (::send(flooder.fd(), burst.data(), burst.size(), MSG_NOSIGNAL) <= 0) {
+      closed_after = seconds_since(t0);
+      break;
+    }
+    sent += 64;
+  }
+  std::this_thread::sleep_for(1s);
+  host->send(qv::client_msg::Chat{"still here"});
+  std::this_thread::sleep_for(1s);
+  stop = true;
+  slow_reader.join();
+  flooder_reader.join();
+  std::size_t host_lines = 0;
+  bool member_heard = false;
+  for (const auto& m : host->poll()) host_lines += std::holds_alternative<qv::relay_msg::Chat>(m);
+  for (const auto& m : member->poll()) {
+    if (auto* c = std::get_if<qv::relay_msg::Chat>(&m)) member_heard |= c->text == "still here";
+  }
+  const bool slow_stays = !slow.closed_within(300);
+  const bool linked = host->status().state == qv::LinkStatus::State::Connected &&
+                      member->status().state == qv::LinkStatus::State::Connected;
+  fmt::print("chat: a flooder sent {} lines of 200 four-byte characters; {}\n", sent,
+             closed_after >= 0 ? fmt::format("closed by the relay after {:.2f} s", closed_after)
+                               : std::string("NOT closed"));
+  fmt::print("      the others: host and member {}, the member heard the host after the flood: "
+             "{}, the member reading 1 MB/s {}; the host got {} chat lines in all\n",
+             linked ? "still connected" : "NOT connected", member_heard ? "yes" : "NO",
+             slow_stays ? "still connected" : "CLOSED", host_lines);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t http_clients = 300;
+  std::uint64_t idle = 4096;
+  const qv::cli::NumberFlag flags[] = {{"--http-clients", 1000, &http_clients},
+                                       {"--idle", 16000, &idle}};
+  if (!qv::cli::parse_flags(argc, argv, flags)) {
+    std::fputs("usage: relay_abuse [--http-clients N (0..1000, default 300)] "
+               "[--idle N (0..16000, default 4096)]\n",
+               stderr);
+    return 2;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  // Thousands of sockets on this side: as many descriptors as the system lets us have. The relay
+  // children inherit the limit, so the relay's own cap is its figure, not the descriptor limit.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  http_part(http_clients);
+  idle_part(idle);
+  commands_part();
+  chat_part();
+  return 0;
+}

@@ -1,0 +1,124 @@
+// A relay in a child process, for the programs that measure it: its own memory can be read from
+// /proc, its standard error goes to a file of our choosing, and it answers for its own figures.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <fcntl.h>
+
+#include "qv_relay/relay.h"
+
+namespace qv::bench {
+
+// What the relay says of itself when asked.
+struct RelayFigures {
+  float late_p50_ms = 0, late_p99_ms = 0, late_max_ms = 0;  // the turn clock's wake-ups
+  std::uint64_t connections = 0;
+  std::uint64_t pending_memory = 0;  // bytes the rooms' waiting commands hold
+};
+
+class RelayChild {
+ public:
+  // Starts a relay with `options` on a free port of 127.0.0.1. With a web root it serves that
+  // folder; with a log path its standard error goes there.
+  explicit RelayChild(relay::Options options,
+                      const std::optional<std::filesystem::path>& web_root = {},
+                      const std::filesystem::path& log = {}) {
+    int ports[2], asks[2], answers[2];
+    if (::pipe(ports) != 0 || ::pipe(asks) != 0 || ::pipe(answers) != 0) std::exit(1);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (!log.empty()) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+      }
+      if (web_root) relay::set_web_root(*web_root);
+      options.port = 0;
+      options.address = "127.0.0.1";
+      auto started = relay::Server::start(options);
+      if (!std::holds_alternative<std::unique_ptr<relay::Server>>(started)) _exit(1);
+      const auto& server = std::get<std::unique_ptr<relay::Server>>(started);
+      const std::uint16_t port = server->port();
+      (void)::write(ports[1], &port, sizeof port);
+      // Each byte asked for is answered with the figures as they stand.
+      char ask = 0;
+      while (::read(asks[0], &ask, 1) == 1) {
+        const RelayFigures f = figures_of(*server);
+        (void)::write(answers[1], &f, sizeof f);
+      }
+      _exit(0);
+    }
+    ask_ = asks[1];
+    answer_ = answers[0];
+    if (::read(ports[0], &port_, sizeof port_) != sizeof port_) std::exit(1);
+  }
+  ~RelayChild() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(ask_);
+    ::close(answer_);
+  }
+  RelayChild(const RelayChild&) = delete;
+  RelayChild& operator=(const RelayChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::uint16_t port() const { return port_; }
+
+  RelayFigures figures() const {
+    RelayFigures f;
+    if (::write(ask_, "?", 1) != 1 || ::read(answer_, &f, sizeof f) != sizeof f) return {};
+    return f;
+  }
+  // A "Vm..." figure of the relay's /proc status in KiB ("VmRSS:", "VmHWM:"), or -1.
+  long kib(const char* field) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.starts_with(field)) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return -1;
+  }
+  double mib(const char* field) const { return static_cast<double>(kib(field)) / 1024.0; }
+
+ private:
+  static RelayFigures figures_of(const relay::Server& server) {
+    RelayFigures f;
+    auto late = server.ticker_lateness_ms();
+    std::sort(late.begin(), late.end());
+    if (!late.empty()) {
+      f.late_p50_ms = late[late.size() / 2];
+      f.late_p99_ms = late[std::min(late.size() - 1, late.size() * 99 / 100)];
+      f.late_max_ms = late.back();
+    }
+    f.connections = server.connections();
+    f.pending_memory = server.pending_memory();
+    return f;
+  }
+
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  int ask_ = -1, answer_ = -1;
+};
+
+// Lines in a text file (the relay's log so far).
+inline std::size_t lines_in(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+}  // namespace qv::bench
