@@ -165,6 +165,23 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   EXPECT_EQ(play()->session->mission, std::optional<std::uint64_t>(1));
 }
 
+TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
+  ASSERT_TRUE(menu::raise_campaign_progress(12));
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  force_victory();
+  EXPECT_EQ(menu::read_campaign_progress(), 12u);  // a replay never lowers the count
+  click(kEndX, kEndButtons - 58 + 20);           // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->screen->next_mission, 1u);
+  // Twelve missions won give three squadron and three power slots; mission 1's own count would
+  // give one and two.
+  EXPECT_EQ(shop->screen->unlocked, 12u);
+  EXPECT_EQ(requisition::squad_slots(shop->screen->unlocked), 3u);
+  EXPECT_EQ(requisition::power_slots(shop->screen->unlocked), 3u);
+}
+
 TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {
   app().screen = menu::MenuState::create();
   // Nothing plays the background battle's requests; they must not pile up behind the menu.
@@ -220,6 +237,78 @@ TEST_F(AppFlow, MusicFollowsTheScreenAndMKeyMutes) {
   frame();
   EXPECT_EQ(app().sound->muted(), muted);
 
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// A click sound started in the last frame: the mixer has not moved it on yet.
+bool click_sounded(const SoundSystem& sound) {
+  const ClipRef click = sound.effects()[7];
+  for (const ActiveSound& a : sound.mixer().sounds()) {
+    if (a.clip == click && a.position == 0.0) return true;
+  }
+  return false;
+}
+
+TEST_F(AppFlow, ClicksSoundOnButtonsAndPanelsButNotOverTheWorld) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  app::Screen match = std::move(app().screen);
+  enum Kind { kMenu, kShop, kBriefing, kMatch };
+  struct Case {
+    Kind screen;
+    float y;
+    bool sounds;
+  };
+  // At 1080 px the top bar is 36 px high and the bottom panel 222 px.
+  const Case cases[] = {
+      {kMenu, 540, true},      {kShop, 540, true},      {kBriefing, 20, true},
+      {kBriefing, 540, false}, {kBriefing, 1000, true}, {kMatch, 20, true},
+      {kMatch, 540, false},    {kMatch, 857, false},    {kMatch, 859, true},
+  };
+  for (const Case& c : cases) {
+    switch (c.screen) {
+      case kMenu: app().screen = menu::MenuState::create(); break;
+      case kShop:
+        app().screen = app::RequisitionView{std::make_unique<requisition::RequisitionScreen>(
+            requisition::RequisitionScreen::create(1, 1, std::nullopt))};
+        break;
+      case kBriefing:
+        app().screen = app::BriefingView{std::make_unique<briefing::BriefingState>(
+            briefing::BriefingState::create(app().defs, 0))};
+        break;
+      case kMatch: std::swap(app().screen, match); break;
+    }
+    click(kW / 2, c.y);
+    EXPECT_EQ(click_sounded(*app().sound), c.sounds) << "screen " << c.screen << " at y " << c.y;
+    if (c.screen == kMatch) std::swap(app().screen, match);
+  }
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+TEST_F(AppFlow, CutsceneSilencesWhatWasQueuedBeforeItAndCutsItsLineAtOnce) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  Session& s = *play()->session;
+  // A line the match queued in the tick that also starts a scene: the scene begins over silence.
+  s.voice_queue.push_back("voice/before_the_scene");
+  Cinematic scene;
+  scene.lines = {{"Admiral Okonkwo", "Hold the line."}, {"Captain Vance", "Holding."}};
+  s.cinematic = scene;
+  frame();
+  ASSERT_TRUE(s.cinematic && s.cinematic->started);
+  for (const std::string& line : app().sound->queued_lines()) {
+    EXPECT_NE(line, "voice/before_the_scene");
+  }
+  // Escape skips the scene; the voice is stopped in the frame of the key, not one later.
+  app().input.keys_pressed.push_back(play::code(play::Key::Escape));
+  frame();
+  EXPECT_FALSE(s.voice_stop);
   app().screen = menu::MenuState::create();
   app().sound.reset();
 }

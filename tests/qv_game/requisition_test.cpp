@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "hud_fixtures.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 
@@ -150,6 +152,29 @@ TEST_F(Requisition, ToastFadesAndTallyPulses) {
   EXPECT_TRUE(sc.toast) << "shown for 2.5 s";
   requisition_screen(sc, in, ui, kW, kH, 0.6f);
   EXPECT_FALSE(sc.toast);
+}
+
+TEST_F(Requisition, EachUpgradeCardWearsItsOwnLinesEmblem) {
+  auto sc = open(0);
+  sc.progress.upgrades = {0, 1, 2, 3, 0, 1};
+  UiBatch ui;
+  play::InputState in;
+  requisition_screen(sc, in, ui, kW, kH, 0.016f);
+  const float c = (1330.0f - 36.0f) / 3.0f;
+  // The emblem's strokes are its line's colour, at 0.45 strength while the line is unbought.
+  const auto stroke = [&](std::size_t line) {
+    const auto rgb = view::research_colour(static_cast<std::uint8_t>(line));
+    const float d = sc.progress.upgrades[line] == 0 ? 0.45f : 1.0f;
+    return Rgba{rgb[0] * d, rgb[1] * d, rgb[2] * d, 1.0f};
+  };
+  for (std::size_t i = 0; i < rpg::kUpgradeLines; ++i) {
+    const float cx = 520.0f + static_cast<float>(i % 3) * (c + 18.0f) + c - 44.0f;
+    const float cy = 130.0f + static_cast<float>(i / 3) * 218.0f + 40.0f;
+    for (std::size_t line = 0; line < rpg::kUpgradeLines; ++line) {
+      EXPECT_EQ(test::colour_in(ui, stroke(line), cx - 22, cy - 22, cx + 22, cy + 22), line == i)
+          << "card " << i << ", colour of line " << line;
+    }
+  }
 }
 
 TEST_F(Requisition, Picture) {

@@ -160,8 +160,9 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
         namespace act = menu::action;
         if constexpr (std::is_same_v<T, act::Start>) {
           pending.start = a.setup;
-        } else if constexpr (std::is_same_v<T, act::BeginMission> ||
-                             std::is_same_v<T, act::ChooseMission>) {
+        } else if constexpr (std::is_same_v<T, act::BeginMission>) {
+          pending.start = campaign_setup(a.mission);
+        } else if constexpr (std::is_same_v<T, act::ChooseMission>) {
           pending.screen = briefing_for(app, a.mission);
         } else if constexpr (std::is_same_v<T, act::OpenRequisition>) {
           const std::uint64_t unlocked = menu::read_campaign_progress();
@@ -226,15 +227,12 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
                        float aspect, Pending& pending) {
   Session& s = *play.session;
   const float alpha = s.update(dt);
-  cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
-  if (s.voice_stop) {
-    // The cutscene cut its line short.
-    if (app.sound) app.sound->stop_voice();
-    s.voice_stop = false;
-  }
+  // The match's requests are handed over before the cutscene runs: a scene that starts this
+  // frame clears the voice queue, lines queued before it included, and speaks over silence.
   drain_sound(s, app.sound);
   if (app.sound && !play.prefetched) prefetch_alerts(s, *app.sound);
   play.prefetched = true;
+  cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
   if (s.outcome != kOutcomeRunning && !s.playback) finish_match(s, play.setup.mission);
   s.mission = play.setup.mission;
   if (app.sound) {
@@ -258,7 +256,8 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
   if (app.sound && app.input.buttons_released[play::kLeft] && play.ui.menu_open) {
     audio::save_volumes(app.sound->volumes());
   }
-  if (std::exchange(s.skip_line, false) && app.sound) app.sound->stop_voice();
+  // Space or Escape in the cutscene overlay cut the spoken line short in this same frame.
+  if (std::exchange(s.voice_stop, false) && app.sound) app.sound->stop_voice();
   const std::optional<view::Ghost> ghost = ghost_of(play.ui.ghost);
   SceneFrame scene =
       view::build_world_scene(s, alpha, aspect, ghost ? &*ghost : nullptr, play.ui.hover);
@@ -279,7 +278,9 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
     case PlayAction::Requisition:
       if (const auto i = play.setup.mission) {
         if (*i + 1 < campaign_missions()) {
-          pending.screen = requisition_screen(*i + 1, *i + 1, s.mission_result);
+          // The slots follow every mission won so far, not the one just replayed.
+          const std::uint64_t unlocked = std::max(menu::read_campaign_progress(), *i + 1);
+          pending.screen = requisition_screen(*i + 1, unlocked, s.mission_result);
         } else {
           pending.screen = campaign_list();
         }
@@ -339,6 +340,18 @@ void input_epilogue(InputState& in) {
   in.over_ui = false;
 }
 
+// Whether a left press at height y (pixels from the top) makes the click sound on this screen.
+bool clicks_here(const Screen& screen, float y, float height) {
+  // The menu and the shop are all buttons. Over a match or a briefing, where most of the window
+  // is the world, only the top bar and the bottom panel click.
+  if (std::holds_alternative<menu::MenuState>(screen) ||
+      std::holds_alternative<RequisitionView>(screen)) {
+    return true;
+  }
+  const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
+  return y < 36 * s || y > height - 222 * s;
+}
+
 // Music, the mute key and the click sound, before the screen runs.
 void sound_prologue(AppState& app, float dt, float height) {
   SoundSystem& sound = *app.sound;
@@ -349,14 +362,9 @@ void sound_prologue(AppState& app, float dt, float height) {
     sound.play_music(track);
   }
   if (app.input.was_pressed(play::Key::M)) sound.toggle_mute();
-  if (app.input.buttons_pressed[play::kLeft]) {
-    // Over a match or a briefing only the top bar and the bottom panel click.
-    const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
-    const float y = app.input.mouse[1];
-    const bool panels = y < 36 * s || y > height - 222 * s;
-    if (!std::holds_alternative<PlayScreen>(app.screen) || panels) {
-      sound.play_effect(kClickEffect, 0.5f);
-    }
+  if (app.input.buttons_pressed[play::kLeft] &&
+      clicks_here(app.screen, app.input.mouse[1], height)) {
+    sound.play_effect(kClickEffect, 0.5f);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/campaign/buttons.h"
+#include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/safe_file.h"
 #include "qv_sim/powers.h"
@@ -105,8 +106,9 @@ void upgrade_card(Frame& f, std::size_t i, float x, float y, float c) {
   auto& p = f.sc.progress;
   const std::uint8_t level = p.upgrades[i];
   pips(f, x + 18.0f * s, y + 50.0f * s, level);
-  ui::draw_vector_icon(f.ui, Icon::Research, x + c - 44.0f * s + 11.0f * s, y + 51.0f * s,
-                       22.0f * s, level == 0 ? palette::faded(col::kDim, 0.6f) : col::kLight);
+  // The line's own emblem, the one its research button wears in a match.
+  view::draw_class_icon(f.ui, static_cast<std::uint8_t>(i), x + c - 44.0f * s, y + 40.0f * s,
+                        22.0f * s, level == 0);
   const float eh = ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 100.0f * s,
                                          17.0f * s, col::kLight, kUpgrades[i].effect);
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s + std::max(eh, 20.0f * s) + 4.0f * s,

@@ -223,7 +223,6 @@ struct Session {
   bool fog_enabled = true;
   bool outcome_announced = false;
   bool result_recorded = false;
-  bool skip_line = false;
   bool voice_stop = false;  // the cutscene cut its line short: the application stops the voice
   bool staged = false;      // a briefing film: runs on whatever the world's outcome
   std::uint8_t outcome = kOutcomeRunning;
