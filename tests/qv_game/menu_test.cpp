@@ -187,6 +187,29 @@ TEST_F(MenuFixture, CampaignListFollowsTheUnlockNumber) {
   EXPECT_EQ(menu::mission_subtitle(m, 5), "Locked");
 }
 
+TEST_F(MenuFixture, SelectedMissionShowsItsActUntilATabIsChosen) {
+  menu.screen = MenuScreen::Campaign;
+  std::ofstream(dir / "campaign.cfg") << "unlocked=6\n";
+  // The act shown decides what the second button of the list is: mission 1 in act 1, mission 6
+  // in act 2.
+  const auto second_button = [&] {
+    const MenuAction a = click(100, 292 + 70 + 20);
+    EXPECT_TRUE(std::holds_alternative<menu::action::ChooseMission>(a));
+    return std::holds_alternative<menu::action::ChooseMission>(a)
+               ? std::get<menu::action::ChooseMission>(a).mission
+               : 999;
+  };
+  menu.campaign_mission = 1;
+  EXPECT_EQ(second_button(), 1u);
+  menu.campaign_mission = 6;
+  EXPECT_EQ(second_button(), 6u);
+  menu.campaign_mission = 99;  // no such mission: the act of the furthest unlocked one
+  EXPECT_EQ(second_button(), 6u);
+  menu.campaign_mission = 0;
+  menu.campaign_act = 2;  // a tab the player chose wins
+  EXPECT_EQ(second_button(), 6u);
+}
+
 TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
   menu.screen = MenuScreen::Campaign;
   // Act 1 has five missions, so the difficulty row stands at 572 + 70 + 96.

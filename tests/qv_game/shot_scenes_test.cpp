@@ -3,6 +3,7 @@
 
 #include "qv_data/data.h"
 #include "qv_game/app/scene_key.h"
+#include "qv_game/app/shot_scene.h"
 #include "qv_game/app/shot_extras.h"
 #include "qv_game/app/shot_presets.h"
 #include "qv_game/app/shot_sheets.h"
@@ -51,7 +52,9 @@ TEST(ShotScenes, KeysAndTheirNumbers) {
       {"hangar6", Kind::Hangar, 6},      {"stations0", Kind::Stations, 0},
       {"fogwhatever", Kind::Fog, {}},    {"pausesave", Kind::Pause, {}},
       {"pauses", Kind::Battle, {}},      {"play3", Kind::Play, 3},
-      {"play55", Kind::Play, {}},        {"playplay54", Kind::Play, 54},
+      {"play55", Kind::Play, 55},        {"playplay54", Kind::Play, 54},
+      {"briefing99", Kind::Briefing, 99}, {"campaign+99", Kind::Campaign, 99},
+      {"play18446744073709551616", Kind::Play, {}},
       {"enemybase5", Kind::EnemyBase, 5}, {"briefing12", Kind::Briefing, 12},
       {"campaign", Kind::Campaign, {}},  {"campaign3", Kind::Campaign, 3},
       {"keshwing", Kind::Kesh, {}},      {"replay", Kind::Replay, {}},
@@ -150,6 +153,30 @@ TEST(ShotScenes, CursorTargetsAndPowers) {
   const Entity* builder = p.world.entity(p.selection[0]);
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->order_queue.size(), 2u);  // the second and third plans wait behind the first
+}
+
+TEST(ShotScenes, MissionsPastTheCampaignStayOnTheMenuAndTheListSelectsAnyMission) {
+  static app::AppState* app = new app::AppState(app::initial_state());
+  for (const char* key : {"play99", "enemybase99", "briefing99"}) {
+    app->screen = app::PlayScreen{};  // whatever was shown, a start that fails leaves the menu
+    app::shot_scene::set_up(*app, key, 1.0f, 1600, 900);
+    const auto* m = std::get_if<menu::MenuState>(&app->screen);
+    ASSERT_NE(m, nullptr) << key;
+    EXPECT_EQ(m->screen, menu::MenuScreen::Main) << key;
+  }
+  struct Case {
+    const char* key;
+    std::optional<std::uint64_t> selected;
+  };
+  for (const Case c : {Case{"campaign", std::nullopt}, {"campaign3", 3}, {"campaign99", 99}}) {
+    app->screen = menu::MenuState::create();
+    app::shot_scene::set_up(*app, c.key, 1.0f, 1600, 900);
+    const auto* m = std::get_if<menu::MenuState>(&app->screen);
+    ASSERT_NE(m, nullptr) << c.key;
+    EXPECT_EQ(m->screen, menu::MenuScreen::Campaign) << c.key;
+    EXPECT_EQ(m->campaign_mission, c.selected) << c.key;
+    EXPECT_FALSE(m->campaign_act) << c.key << ": no act tab was chosen";
+  }
 }
 
 TEST(ShotScenes, SheetsCoverThePicture) {

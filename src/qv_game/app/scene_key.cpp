@@ -3,14 +3,13 @@
 
 #include <limits>
 
-#include "qv_data/campaign/campaign.h"
 #include "qv_math/parse_number.h"
 
 namespace qv::app::scene {
 namespace {
 
 constexpr std::uint64_t kLastFaction = 6;
-constexpr std::uint64_t kLastMission = campaign::kMissionCount - 1;
+constexpr std::uint64_t kAnyNumber = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
@@ -39,11 +38,11 @@ Scene classify(std::string_view key) {
   if (key == "loadpage") return Scene{Kind::LoadPage, std::nullopt};
   if (key == "replaypage") return Scene{Kind::ReplayPage, std::nullopt};
   if (key == "replay") return Scene{Kind::Replay, std::nullopt};
-  if (key.starts_with("play")) return numbered(Kind::Play, "play", kLastMission);
-  if (key.starts_with("enemybase")) return numbered(Kind::EnemyBase, "enemybase", kLastMission);
-  if (key.starts_with("briefing")) return numbered(Kind::Briefing, "briefing", kLastMission);
+  if (key.starts_with("play")) return numbered(Kind::Play, "play", kAnyNumber);
+  if (key.starts_with("enemybase")) return numbered(Kind::EnemyBase, "enemybase", kAnyNumber);
+  if (key.starts_with("briefing")) return numbered(Kind::Briefing, "briefing", kAnyNumber);
   if (key == "setup") return Scene{Kind::Setup, std::nullopt};
-  if (key.starts_with("campaign")) return numbered(Kind::Campaign, "campaign", kLastMission);
+  if (key.starts_with("campaign")) return numbered(Kind::Campaign, "campaign", kAnyNumber);
   if (key == "kesh" || key == "keshwing") return Scene{Kind::Kesh, std::nullopt};
   return Scene{Kind::Battle, std::nullopt};
 }

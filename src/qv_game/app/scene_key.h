@@ -34,12 +34,13 @@ enum class Kind : std::uint8_t {
 struct Scene {
   Kind kind = Kind::Battle;
   // The key's number where the scene takes one; none when it is missing or invalid (the scene
-  // then uses faction or mission 0, or for "campaign" no selected mission).
+  // then uses faction or mission 0, or for "campaign" no selected mission). A mission number
+  // past the campaign is valid: such a mission cannot start, and the scene stays on the menu.
   std::optional<std::uint64_t> n;
 };
 
-// The scene a key names. Faction scenes take 0-6 and mission scenes the campaign's missions:
-// a number beyond them counts as invalid.
+// The scene a key names. Faction scenes take 0-6, a number beyond them counts as invalid;
+// mission scenes take any 64-bit number.
 Scene classify(std::string_view key);
 
 // The number after `prefix`: digits with an optional leading "+", at most `max`. With `repeated`

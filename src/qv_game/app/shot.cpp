@@ -69,7 +69,11 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
     }
     display = std::move(std::get<std::unique_ptr<gfx::Display>>(started));
   }
-  if (request.report) fmt::print(stderr, "{}\n", display->report().line());
+  if (request.report) {
+    const gfx::DisplayReport& chosen = display->report();
+    fmt::print(stderr, "adapter: {}\nhdr format: {}\n{}\n", chosen.adapter, chosen.hdr_format,
+               chosen.line());
+  }
 
   app.ui.scale = static_cast<float>(height) / 1080.0f;
   const float w = static_cast<float>(width);

@@ -16,7 +16,7 @@ struct ShotRequest {
   float seconds = 300.0f;  // simulated before the frames
   std::uint32_t width = 1600;
   std::uint32_t height = 900;
-  bool report = false;  // print the GPU line on standard error
+  bool report = false;  // print the adapter, the scene format and the GPU line on standard error
 };
 
 struct ShotImage {
@@ -50,8 +50,9 @@ std::uint32_t shot_ticks(float seconds);
 // Encodes the image as PNG and replaces `path` with it whole.
 files::WriteResult write_png(const std::string& path, const ShotImage& image);
 
-// The --shot tool: takes the shot and writes it to `path`, printing the GPU chosen and "saved
-// <path>" on standard error. Any failure is a fatal stop.
+// The --shot tool: takes the shot and writes it to `path`, printing on standard error
+// "adapter: <name>", "hdr format: <format>", the GPU line and "saved <path>". Any failure is a
+// fatal stop.
 void render_shot(const std::string& path, const std::string& scene, float seconds,
                  std::uint32_t width, std::uint32_t height);
 

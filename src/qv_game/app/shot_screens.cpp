@@ -114,8 +114,7 @@ void stage_menu(AppState& app, const scene::Scene& sc, float width, float height
     case Kind::ReplayPage: m->screen = menu::MenuScreen::Replays; break;
     case Kind::Campaign:
       m->screen = menu::MenuScreen::Campaign;
-      // The list opens on the chosen mission's act.
-      if (sc.n) m->campaign_act = campaign::act_of_mission(*sc.n).number;
+      m->campaign_mission = sc.n;
       break;
     default: break;
   }
@@ -134,6 +133,12 @@ void stage_campaign(AppState& app, const scene::Scene& sc, float seconds) {
     case Kind::Play: play_mission(app, mission_or_first(sc), seconds); break;
     case Kind::EnemyBase: look_at_enemy_base(app, mission_or_first(sc)); break;
     case Kind::Briefing: {
+      // Like a mission start, a briefing of a mission the campaign does not have falls back to
+      // the menu.
+      if (mission_or_first(sc) >= campaign::kMissionCount) {
+        app.screen = menu::MenuState::create();
+        break;
+      }
       auto state = std::make_unique<briefing::BriefingState>(
           briefing::BriefingState::create(app.defs, mission_or_first(sc)));
       // The film runs for the shot's seconds at 30 frames a second, with nothing to hear.

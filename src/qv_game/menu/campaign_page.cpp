@@ -65,7 +65,9 @@ MenuAction campaign_page(Page& p) {
 
   const std::uint64_t last = missions.empty() ? 0 : missions.size() - 1;
   const std::uint64_t current = campaign::act_of_mission(std::min(last, u)).number;
-  const std::uint64_t shown = menu.campaign_act.value_or(current);
+  const bool selected = menu.campaign_mission && *menu.campaign_mission < missions.size();
+  const std::uint64_t shown = menu.campaign_act.value_or(
+      selected ? campaign::act_of_mission(*menu.campaign_mission).number : current);
 
   for (std::uint64_t n = 1; n <= campaign::kActs.size(); ++n) {
     const play::Rect r{80 * s + static_cast<float>(n - 1) * 128 * s, 198 * s, 120 * s, 36 * s};

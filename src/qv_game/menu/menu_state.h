@@ -55,6 +55,8 @@ struct MenuState {
   std::uint8_t codex_faction = 0;
   StartSetup setup = default_skirmish_setup();
   std::optional<std::uint64_t> campaign_act;  // the act tab chosen, 1..6
+  // The campaign list's selected mission: its act is shown until an act tab is chosen.
+  std::optional<std::uint64_t> campaign_mission;
   std::optional<std::uint32_t> brain_games;   // read once per visit, on the setup page
   std::array<ListEntry, 3> saves;
   std::array<ListEntry, 6> replays;
