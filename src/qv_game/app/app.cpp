@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "qv_data/cast.h"
-#include "qv_game/app/cursor.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/input_events.h"
@@ -57,7 +56,7 @@ App::~App() {
   state_.reset();
   display_.reset();
   window_.reset();
-  cursor_cache_.clear();
+  cursors_.clear();
 }
 
 void App::resume() {
@@ -112,27 +111,11 @@ void App::frame() {
     exiting_ = true;
     return;
   }
-  update_cursor();
+  cursors_.apply(state_->cursor, state_->cursor_scale, state_->ui, *window_);
 
   if (!display_->present(scene, state_->ui)) return;
   display_->draw_icons(kIconsPerFrame);
   ++frames_;
-}
-
-void App::update_cursor() {
-  const float s = cursor_step(state_->cursor_scale);
-  const std::uint64_t hash = cursor_hash(state_->cursor, s);
-  if (hash == cursor_hash_) return;
-  cursor_hash_ = hash;
-  auto cached = cursor_cache_.find(hash);
-  if (cached == cursor_cache_.end()) {
-    const CursorImage image = draw_cursor_image(state_->ui, state_->cursor, s);
-    std::unique_ptr<Cursor> cursor =
-        window_->make_cursor(image.rgba, image.size, image.hot_x, image.hot_y);
-    if (!cursor) return;  // the window keeps its cursor until the wish changes
-    cached = cursor_cache_.emplace(hash, std::move(cursor)).first;
-  }
-  window_->set_cursor(*cached->second);
 }
 
 void run_game() {

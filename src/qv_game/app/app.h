@@ -4,12 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/cursor.h"
 #include "qv_game/app/window.h"
 #include "qv_gfx/render/display.h"
 
@@ -41,16 +40,13 @@ class App {
   AppState& state() { return *state_; }
 
  private:
-  void update_cursor();
-
   // Released in this order by the destructor: the state (its running match first), the GPU,
   // the window, then the cursor images.
   std::unique_ptr<AppState> state_;
   std::unique_ptr<gfx::Display> display_;
   std::unique_ptr<Window> window_;
-  std::unordered_map<std::uint64_t, std::unique_ptr<Cursor>> cursor_cache_;
+  CursorCache cursors_;
   std::chrono::steady_clock::time_point last_frame_;
-  std::uint64_t cursor_hash_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t frames_ = 0;
   bool exiting_ = false;
 };

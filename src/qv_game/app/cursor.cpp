@@ -57,4 +57,25 @@ CursorImage draw_cursor_image(UiBatch& batch, const CursorStyle& style, float s)
   return image;
 }
 
+void CursorCache::apply(const CursorStyle& style, float scale, UiBatch& ui, Window& window) {
+  const float s = cursor_step(scale);
+  const std::uint64_t hash = cursor_hash(style, s);
+  if (hash == shown_) return;
+  shown_ = hash;
+  auto cached = images_.find(hash);
+  if (cached == images_.end()) {
+    const CursorImage image = draw_cursor_image(ui, style, s);
+    std::unique_ptr<Cursor> cursor =
+        window.make_cursor(image.rgba, image.size, image.hot_x, image.hot_y);
+    if (!cursor) return;  // the window keeps its cursor until the wish changes
+    cached = images_.emplace(hash, std::move(cursor)).first;
+  }
+  window.set_cursor(*cached->second);
+}
+
+void CursorCache::clear() {
+  images_.clear();
+  shown_ = std::numeric_limits<std::uint64_t>::max();
+}
+
 }  // namespace qv::app
