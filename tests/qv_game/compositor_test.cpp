@@ -62,6 +62,54 @@ TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
   }
 }
 
+TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  constexpr float kTop = 40;  // the top bar's bottom edge at scale 1
+  struct Case {
+    const char* what;
+    bool online;
+    float stall;
+    bool error, desync;
+  };
+  const Case cases[] = {
+      {"a local game has none", false, 0, false, false},
+      {"a quiet link shows only its chat", true, 0.6f, false, false},
+      {"everything wrong at once", true, 0.61f, true, true},
+  };
+  for (const Case& c : cases) {
+    Session s = test::play_session();
+    if (c.online) {
+      s.net.emplace();
+      s.net->chat = {{"Verel", "gl hf", 0}, {"Ossa", "Ready when you are!", 0}};
+      s.net->stall = c.stall;
+      if (c.error) s.net->link_error = "the relay closed the connection";
+      s.net->desync = c.desync;
+    }
+    play::PlayUi ui;
+    play::InputState in = test::keys({});
+    UiBatch b;
+    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    // Chat from the newest down, no fading; the notices centred under the top bar.
+    EXPECT_EQ(test::text_drawn(b, 232, kTop + 136, 16, palette::kInfo, "Verel: gl hf"), c.online)
+        << c.what;
+    EXPECT_EQ(test::text_drawn(b, 232, kTop + 156, 16, palette::kInfo, "Ossa: Ready when you are!"),
+              c.online)
+        << c.what;
+    EXPECT_EQ(test::centred_text_drawn(b, kW / 2, kTop + 60, 22, palette::kWarning,
+                                       "Waiting for the relay..."),
+              c.stall > 0.6f)
+        << c.what;
+    EXPECT_EQ(test::centred_text_drawn(b, kW / 2, kTop + 90, 20, palette::kAlarm,
+                                       "Disconnected: the relay closed the connection"),
+              c.error)
+        << c.what;
+    EXPECT_EQ(test::centred_text_drawn(b, kW / 2, kTop + 120, 18, palette::kAlarm,
+                                       "Desync: the game states differ. Save a report and restart."),
+              c.desync)
+        << c.what;
+  }
+}
+
 TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
   const play::HudLayout layout = play::hud_layout(kW, kH);
   Session s = test::play_session();

@@ -37,6 +37,32 @@ ShipScene ship_scene() {
   return {std::move(s), ship, ship.index};
 }
 
+// Whether the scene rings the ground point (x, z) at this radius in this colour, however the ring
+// is made: one ring sprite round the point, or pieces of line lying on its circle.
+bool rings(const SceneFrame& f, float x, float z, float radius, const Vec4f& colour) {
+  const auto same = [](const Vec4f& a, const Vec4f& b) {
+    for (int i = 0; i < 4; ++i) {
+      if (std::fabs(a[i] - b[i]) > 1e-5f) return false;
+    }
+    return true;
+  };
+  const auto on_circle = [&](float px, float pz) {
+    return std::fabs(std::hypot(px - x, pz - z) - radius) < 0.02f * radius + 1e-3f;
+  };
+  for (const SpriteInstance& sp : f.sprites) {
+    if (sp.prm[0] == sprite_kind::kRing && same(sp.color, colour) &&
+        std::hypot(sp.pos[0] - x, sp.pos[2] - z) < 1e-3f &&
+        std::fabs(sp.pos[3] - radius) < 1e-3f * std::max(radius, 1.0f)) {
+      return true;
+    }
+  }
+  std::size_t pieces = 0;
+  for (const LineInstance& l : f.lines) {
+    if (same(l.color, colour) && on_circle(l.a[0], l.a[2]) && on_circle(l.b[0], l.b[2])) ++pieces;
+  }
+  return pieces >= 3;
+}
+
 TEST(ViewTest, PoseInterpolatesBetweenSnapshotAndNowButNeverSlidesAfterAJump) {
   ShipScene sc = ship_scene();
   Entity& e = *sc.s.world.entity_mut(sc.ship);
@@ -217,6 +243,102 @@ TEST(ViewTest, LoneMoveShowsOnlyItsRingAndAQueuedMoveAddsTwoLegs) {
   f = view::build_world_scene(sc.s, 1.0f, 1.6f);
   EXPECT_EQ(order_rings(f), 2);
   EXPECT_GT(f.lines.size(), 2u);
+}
+
+TEST(ViewTest, SelectionRingIsGreenForOwnAndAlliedUnitsAndRedForOthers) {
+  World w = test::small_world({.players = {{0, 0}, {1, 0}, {4, 1}}});
+  const EntityId own = w.spawn(test::kLight, 0, 0, metres(1000), metres(2000));
+  const EntityId ally = w.spawn(test::kLight, 1, 0, metres(3000), metres(2000));
+  const EntityId enemy = w.spawn(test::kLight, 2, 0, metres(5000), metres(2000));
+  Session s = test::session_on(std::move(w));
+  s.fog_enabled = false;
+  s.refresh_fog();
+  s.selection = {own, ally, enemy};
+  const float r = static_cast<float>(s.world.defs->unit(test::kLight).radius.raw) / 65536.0f * 0.01f;
+  const SceneFrame f = view::build_world_scene(s, 1.0f, 1.6f);
+  const Vec4f green{0.3f, 1.0f, 0.5f, 0.9f}, red{1.0f, 0.35f, 0.3f, 0.9f};
+  struct Case {
+    EntityId id;
+    bool friendly;
+  };
+  for (const Case c : {Case{own, true}, {ally, true}, {enemy, false}}) {
+    const Entity& e = *s.world.entity(c.id);
+    const float x = view::to_render(e.pos.x), z = view::to_render(e.pos.y);
+    EXPECT_EQ(rings(f, x, z, 1.5f * r + 0.3f, green), c.friendly) << "player " << int(e.owner);
+    EXPECT_EQ(rings(f, x, z, 1.5f * r + 0.3f, red), !c.friendly) << "player " << int(e.owner);
+  }
+}
+
+TEST(ViewTest, PowerAimDrawsItsCirclesOnlyForTheStrikeAndThePulse) {
+  ShipScene sc = ship_scene();
+  std::vector<PowerSlot>& powers = sc.s.world.players[0].powers;
+  powers = {{0, 2, static_cast<std::uint8_t>(PowerKind::OrbitalStrike)},
+            {0, 1, static_cast<std::uint8_t>(PowerKind::EmpPulse)},
+            {0, 2, static_cast<std::uint8_t>(PowerKind::EmergencyWarp)}};
+  sc.s.clock = 0.0f;  // the inner circle breathes with the clock: at 0 it is 0.85 of the outer
+  struct Case {
+    std::uint8_t power;
+    std::optional<float> radius;  // render units; none: no aim circle
+    Vec4f colour;
+  };
+  const Case cases[] = {
+      {0, (1200.0f + 400.0f) * 0.01f, {1.0f, 0.3f, 0.2f, 0.9f}},
+      {1, (1500.0f + 300.0f) * 0.01f, {0.4f, 0.75f, 1.2f, 0.9f}},
+      {2, std::nullopt, {}},  // the warp shows no circle
+      {3, std::nullopt, {}},  // a power the player does not have
+  };
+  const float x = 30.0f, z = -12.0f;
+  for (const Case& c : cases) {
+    sc.s.power_aim = PowerAim{c.power, metres(3000), metres(-1200)};
+    const SceneFrame aimed = view::build_world_scene(sc.s, 1.0f, 1.6f);
+    sc.s.power_aim.reset();
+    const SceneFrame plain = view::build_world_scene(sc.s, 1.0f, 1.6f);
+    if (!c.radius) {
+      EXPECT_EQ(aimed.sprites.size(), plain.sprites.size()) << int(c.power);
+      EXPECT_EQ(aimed.lines.size(), plain.lines.size()) << int(c.power);
+      continue;
+    }
+    Vec4f faint = c.colour;
+    faint[3] = 0.35f;
+    EXPECT_TRUE(rings(aimed, x, z, *c.radius, c.colour)) << int(c.power);
+    EXPECT_TRUE(rings(aimed, x, z, 0.85f * *c.radius, faint)) << int(c.power);
+    EXPECT_FALSE(rings(plain, x, z, *c.radius, c.colour)) << int(c.power);
+  }
+}
+
+TEST(ViewTest, RememberedPlatformStaysAsAHologramUntilItsSlotIsSeenAgain) {
+  ShipScene sc = ship_scene();
+  Session& s = sc.s;
+  const EntityId refinery = s.world.spawn(test::kRefinery, 1, 0, metres(8000), metres(-3000));
+  const SeenPlatform seen{metres(7000), metres(-2500), test::kRefinery, 0, 0, 1, 0, 0, 0};
+  s.seen_platforms[refinery] = seen;
+  const auto remembered = [&](const SceneFrame& f) {
+    return std::count_if(f.units.begin(), f.units.end(), [&](const UnitInstance& u) {
+      return u.mesh_id == test::kRefinery && u.instance.extra == Vec4f{0.0f, 0.0f, 0.35f, 0.0f} &&
+             std::fabs(u.instance.m3[0] - 70.0f) < 1e-4f && std::fabs(u.instance.m3[2] + 25.0f) < 1e-4f;
+    });
+  };
+  // Out of sight: drawn where it was last seen, in the owner's colour washed towards grey.
+  s.visible.assign(s.world.entities.size(), 1);
+  s.visible[refinery.index] = 0;
+  SceneFrame f = view::build_world_scene(s, 1.0f, 1.6f);
+  ASSERT_EQ(remembered(f), 1);
+  const auto& c = s.world.players[1].colour;
+  const auto it = std::find_if(f.units.begin(), f.units.end(), [](const UnitInstance& u) {
+    return u.instance.extra[2] == 0.35f;
+  });
+  EXPECT_EQ(it->instance.team,
+            (Vec4f{0.5f * c[0] + 0.2f, 0.5f * c[1] + 0.2f, 0.5f * c[2] + 0.2f, 1.0f}));
+  // A slot beyond the visibility list counts as unseen too.
+  s.visible.resize(refinery.index);
+  EXPECT_EQ(remembered(view::build_world_scene(s, 1.0f, 1.6f)), 1);
+  // Seen again: the live platform is drawn, not the memory, though the map still holds it.
+  s.visible.assign(s.world.entities.size(), 1);
+  EXPECT_EQ(remembered(view::build_world_scene(s, 1.0f, 1.6f)), 0);
+  // Another system's memories are not drawn here.
+  s.visible[refinery.index] = 0;
+  s.seen_platforms[refinery].system = 1;
+  EXPECT_EQ(remembered(view::build_world_scene(s, 1.0f, 1.6f)), 0);
 }
 
 }  // namespace
