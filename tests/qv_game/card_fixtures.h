@@ -48,7 +48,7 @@ class CardTest : public testing::Test {
   }
   std::optional<hud::Tooltip> key(play::Key k, bool ctrl = false) {
     play::InputState in = mouse_at(5, 5);
-    in.keys_pressed.push_back(play::code(k));
+    in.keys_pressed.emplace_back(play::code(k), false, ctrl, false);  // Ctrl held as it went down
     in.ctrl = ctrl;
     if (ctrl) in.keys_down.insert(play::code(play::Key::ControlLeft));
     return draw(std::move(in));

@@ -18,6 +18,14 @@ play::InputState pressing(std::initializer_list<Key> keys) {
   return in;
 }
 
+// Ctrl held while the key goes down, and still held.
+play::InputState pressing_with_ctrl(Key key) {
+  play::InputState in;
+  in.keys_pressed.emplace_back(play::code(key), false, true, false);
+  in.ctrl = true;
+  return in;
+}
+
 TEST(PlayKeys, SpeedStepsAndHint) {
   Session s = play_session();
   for (int i = 0; i < 8; ++i) play::order_keys(s, pressing({i % 2 ? Key::Equal : Key::NumpadAdd}));
@@ -29,9 +37,7 @@ TEST(PlayKeys, SpeedStepsAndHint) {
   EXPECT_FLOAT_EQ(s.speed, 0.5f);
   EXPECT_EQ(s.hints.back().text, "Game speed x0.5");
 
-  play::InputState ctrl_p = pressing({Key::P});
-  ctrl_p.ctrl = true;
-  play::order_keys(s, ctrl_p);
+  play::order_keys(s, pressing_with_ctrl(Key::P));
   EXPECT_TRUE(s.paused);
   play::order_keys(s, pressing({Key::Pause}));
   EXPECT_FALSE(s.paused);
@@ -46,15 +52,13 @@ TEST(PlayKeys, GroupsStoreRecallAndDoublePress) {
   Session s = play_session();
   const EntityId far = put(s, 4, 0, 9000, 9000, 1);
   // Ctrl+3 with nothing selected stores an empty group; 3 then does nothing.
-  play::InputState ctrl3 = pressing({Key::Digit3});
-  ctrl3.ctrl = true;
-  play::order_keys(s, ctrl3);
+  play::order_keys(s, pressing_with_ctrl(Key::Digit3));
   EXPECT_EQ(s.hints.back().text, "Group 3 set (0 units)");
   s.selection = {far};
   play::order_keys(s, pressing({Key::Digit3}));
   EXPECT_EQ(s.selection, std::vector<EntityId>{far});
 
-  play::order_keys(s, ctrl3);
+  play::order_keys(s, pressing_with_ctrl(Key::Digit3));
   EXPECT_EQ(s.hints.back().text, "Group 3 set (1 units)");
   for (auto [gap, jumps] : {std::pair{0.39f, true}, std::pair{0.41f, false}}) {
     SCOPED_TRACE(gap);

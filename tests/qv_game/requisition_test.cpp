@@ -43,7 +43,7 @@ struct Requisition : ::testing::Test {
     play::InputState in;
     in.mouse = click.value_or(std::array<float, 2>{5, 5});
     in.buttons_pressed[play::kLeft] = click.has_value();
-    in.keys_pressed = std::move(keys);
+    in.keys_pressed.assign(keys.begin(), keys.end());
     return requisition_screen(sc, in, ui, kW, kH, 0.016f);
   }
   // The centre of card i's action button (its left half on a split power card).

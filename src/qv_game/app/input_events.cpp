@@ -27,8 +27,12 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
         in.keys_down.erase(e.code);
         break;
       }
-      // Only Backspace repeats as a key press: holding it deletes on in a text field.
-      if (e.code == key::kBackspace || !e.repeat) in.keys_pressed.push_back(e.code);
+      // Only Backspace repeats as a key press: holding it deletes on in a text field. The window
+      // layer reports the modifiers of each key event just before it, so they are the ones held
+      // when this key went down, not when the frame reads it.
+      if (e.code == key::kBackspace || !e.repeat) {
+        in.keys_pressed.emplace_back(e.code, in.shift, in.ctrl, in.alt);
+      }
       in.keys_down.insert(e.code);
       break;
     case K::Modifiers:

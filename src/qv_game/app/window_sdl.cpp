@@ -223,9 +223,11 @@ std::vector<WindowEvent> SdlWindow::poll() {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const auto code = key_code_of_scancode(e.key.keysym.scancode);
+        // The modifiers as they were at this key event: the library's current state may already
+        // have moved on when several events wait in one frame.
         WindowEvent mods;
         mods.kind = K::Modifiers;
-        const SDL_Keymod m = SDL_GetModState();
+        const auto m = e.key.keysym.mod;
         mods.shift = (m & KMOD_SHIFT) != 0;
         mods.ctrl = (m & KMOD_CTRL) != 0;
         mods.alt = (m & KMOD_ALT) != 0;

@@ -30,9 +30,6 @@ bool menu_small_button(UiBatch& ui, play::InputState& input, play::Rect r, std::
   return menu::menu_small_button(ui, input, r, label, s, selected);
 }
 
-bool pressed(const play::InputState& input, play::Key key) {
-  return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), play::code(key)) !=
-         input.keys_pressed.end();
-}
+bool pressed(const play::InputState& input, play::Key key) { return input.was_pressed(key); }
 
 }  // namespace qv::campaign

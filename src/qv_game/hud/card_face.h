@@ -3,6 +3,7 @@
 // platform_controls.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct CardFrame {
     const play::Rect r = slot(i);
     return input.mouse_in(r.x, r.y, r.w, r.h);
   }
-  // A card hotkey pressed this frame, unless Ctrl turns it into another command.
-  bool key(play::Key k) const { return !input.ctrl && input.was_pressed(k); }
+  // A card hotkey pressed this frame without Ctrl, which turns it into another command.
+  bool key(play::Key k) const {
+    return std::any_of(input.keys_pressed.begin(), input.keys_pressed.end(),
+                       [k](const play::PressedKey& p) { return p.code == play::code(k) && !p.ctrl; });
+  }
   bool slot_key_pressed(std::size_t i) const { return key(slot_key(i)); }
   // The amber bar along a slot's bottom that fills as a recharge of `full` ticks runs out.
   void recharge_bar(std::size_t i, std::uint32_t remaining, std::uint32_t full) const;

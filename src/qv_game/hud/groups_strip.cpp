@@ -151,9 +151,9 @@ void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
                                .body = "Builders with nothing to do. Click or press . (period) to "
                                        "select the next one."});
         }
-        if ((hovered && click) || input.was_pressed(play::Key::Period)) {
-          next_idle_builder(session, units);
-        }
+        // Each press steps on once: several in one slow frame step on as far.
+        const std::size_t steps = (hovered && click ? 1 : 0) + input.times_pressed(play::Key::Period);
+        for (std::size_t k = 0; k < steps; ++k) next_idle_builder(session, units);
         break;
       }
       case StripTile::Kind::Army: {

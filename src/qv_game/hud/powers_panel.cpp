@@ -117,12 +117,17 @@ void draw_commander_powers(Session& session, play::InputState& input, UiBatch& u
       post_tooltip(std::move(tip));
     }
 
-    if (!clicked && !input.was_pressed(key_of(i))) continue;
+    const std::size_t presses = (clicked ? 1 : 0) + input.times_pressed(key_of(i));
+    if (presses == 0) continue;
     if (!ready) {
       session.hint(fmt::format("{} is recharging", name));
     } else if (look.aimed) {
-      session.targeting_arg = static_cast<std::uint8_t>(i);
-      session.targeting = active ? 0 : kTargetPower;
+      // Each press toggles the aim: a quick double tap within one frame enters and leaves it.
+      for (std::size_t k = 0; k < presses; ++k) {
+        const bool aiming = session.targeting == kTargetPower && session.targeting_arg == i;
+        session.targeting_arg = static_cast<std::uint8_t>(i);
+        session.targeting = aiming ? 0 : kTargetPower;
+      }
     } else {
       session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},
                     owned_by_player(session.selection, session.world, session.local_player));

@@ -293,8 +293,7 @@ void chat_panel(LobbyState& st, const play::InputState& in, UiBatch& ui, float s
   ui::draw_text(ui, x, 656 * s, 13 * s, palette::kDim, "Chat (click, type, Enter)");
   text_field(ui, in, Rect{1140 * s, 652 * s, w - 170 * s, 32 * s}, st.chat_input, st.focus,
              kChatField, s, 120);
-  const bool enter = std::find(in.keys_pressed.begin(), in.keys_pressed.end(),
-                               play::code(play::Key::Enter)) != in.keys_pressed.end();
+  const bool enter = in.was_pressed(play::Key::Enter);
   if (st.focus == kChatField && enter && !trim_space(st.chat_input).empty()) {
     send(st, client_msg::Chat{st.chat_input});
     st.chat_input.clear();

@@ -81,10 +81,9 @@ void text_field(UiBatch& ui, const play::InputState& input, play::Rect r, std::s
   if (focus == id) {
     ui::draw_rect_outline(ui, r.x, r.y, r.w, r.h, 1.0f, kFocusedOutline);
     append_typed(text, input.text, max_chars);
-    const bool backspace =
-        std::find(input.keys_pressed.begin(), input.keys_pressed.end(),
-                  play::code(play::Key::Backspace)) != input.keys_pressed.end();
-    if (backspace) remove_last_char(text);
+    for (std::size_t n = input.times_pressed(play::Key::Backspace); n > 0; --n) {
+      remove_last_char(text);
+    }
     shown = text + "_";
   } else {
     ui::draw_rect_outline(ui, r.x, r.y, r.w, r.h, 1.0f, kIdleOutline);

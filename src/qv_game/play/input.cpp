@@ -5,8 +5,9 @@
 
 namespace qv::play {
 
-bool InputState::was_pressed(std::uint8_t key) const {
-  return std::find(keys_pressed.begin(), keys_pressed.end(), key) != keys_pressed.end();
+std::size_t InputState::times_pressed(std::uint8_t key) const {
+  return static_cast<std::size_t>(std::count_if(keys_pressed.begin(), keys_pressed.end(),
+                                                [key](const PressedKey& p) { return p.code == key; }));
 }
 
 }  // namespace qv::play

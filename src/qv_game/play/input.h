@@ -61,10 +61,26 @@ inline constexpr std::size_t kLeft = 0;
 inline constexpr std::size_t kRight = 1;
 inline constexpr std::size_t kMiddle = 2;
 
+// One key going down, with the modifiers held at that moment: a chord typed faster than a frame
+// (Ctrl+1 pressed and let go between two frames) keeps its Ctrl.
+struct PressedKey {
+  std::uint8_t code = 0;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+
+  PressedKey() = default;
+  // A press without modifiers, as scripted frames give them.
+  PressedKey(std::uint8_t key) : code(key) {}
+  PressedKey(std::uint8_t key, bool shift_held, bool ctrl_held, bool alt_held)
+      : code(key), shift(shift_held), ctrl(ctrl_held), alt(alt_held) {}
+  friend bool operator==(const PressedKey&, const PressedKey&) = default;
+};
+
 struct InputState {
   std::unordered_set<std::uint8_t> keys_down;  // held now; emptied when focus is lost
-  std::vector<std::uint8_t> keys_pressed;      // went down this frame, in order; no auto-repeats
-                                               // except Backspace's
+  std::vector<PressedKey> keys_pressed;          // every press this frame, in order; no
+                                               // auto-repeats except Backspace's
   std::string text;                            // printable characters typed this frame
   std::array<float, 2> mouse{};                // physical pixels from the client area's top-left
   std::array<float, 2> prev_mouse{};           // mouse at the end of the previous frame
@@ -75,7 +91,7 @@ struct InputState {
   std::array<bool, 3> buttons_down{};      // left, right, middle
   std::array<bool, 3> buttons_pressed{};   // went down this frame
   std::array<bool, 3> buttons_released{};  // went up this frame
-  bool shift = false;
+  bool shift = false;  // modifiers held now
   bool ctrl = false;
   bool alt = false;
   bool double_click = false;  // the last left press completed a double click
@@ -84,8 +100,11 @@ struct InputState {
   bool over_ui = false;       // an interface element claimed the mouse this frame
   bool over_ui_prev = false;  // over_ui of the previous frame
 
-  bool was_pressed(std::uint8_t key) const;
+  bool was_pressed(std::uint8_t key) const { return times_pressed(key) > 0; }
   bool was_pressed(Key key) const { return was_pressed(code(key)); }
+  // How often the key went down this frame: a slow frame may hold several presses.
+  std::size_t times_pressed(std::uint8_t key) const;
+  std::size_t times_pressed(Key key) const { return times_pressed(code(key)); }
   bool is_down(std::uint8_t key) const { return keys_down.contains(key); }
   bool is_down(Key key) const { return is_down(code(key)); }
   // The mouse lies in the half-open box [x, x + w) by [y, y + h).

@@ -84,6 +84,25 @@ void right_drag(const Session& s, PlayUi& ui, const InputState& in, const MouseF
   ui.pan_state = kPanDragging;
 }
 
+// A digit key: Ctrl sets the group to the selection; otherwise a non-empty group is selected, and
+// a second press within the jump time brings the camera to it.
+void group_key(Session& s, int n, bool ctrl) {
+  std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
+  if (ctrl) {
+    group = s.selection;
+    s.hint(fmt::format("Group {} set ({} units)", n, s.selection.size()));
+    return;
+  }
+  if (group.empty()) return;
+  const auto key = static_cast<std::uint64_t>(n);
+  if (s.group_key == key && s.clock - s.group_key_time < kGroupJumpSeconds) {
+    if (const Entity* e = s.world.entity(group.front())) look_at(s, *e);
+  }
+  s.group_key = key;
+  s.group_key_time = s.clock;
+  s.selection = group;
+}
+
 }  // namespace
 
 void menu_keys(Session& s, PlayUi& ui, const InputState& in) {
@@ -98,7 +117,7 @@ void menu_keys(Session& s, PlayUi& ui, const InputState& in) {
       s.paused = !s.net && ui.menu_open;
     }
   }
-  if (in.was_pressed(Key::F1)) ui.controls_open = !ui.controls_open;
+  if (in.times_pressed(Key::F1) % 2 == 1) ui.controls_open = !ui.controls_open;
 }
 
 void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f, float dt) {
@@ -157,8 +176,10 @@ void jump_keys(Session& s, const InputState& in) {
     if (const Entity* e = s.world.entity(s.selection.front())) look_at(s, *e);
   }
   if (in.was_pressed(Key::Home)) s.focus_home();
-  if (in.was_pressed(Key::Tab) && !s.world.map.systems.empty()) {
-    s.viewed_system = static_cast<std::uint16_t>((s.viewed_system + 1u) % s.world.map.systems.size());
+  const std::size_t tabs = in.times_pressed(Key::Tab);
+  if (tabs > 0 && !s.world.map.systems.empty()) {
+    s.viewed_system =
+        static_cast<std::uint16_t>((s.viewed_system + tabs) % s.world.map.systems.size());
   }
 }
 
@@ -167,36 +188,28 @@ void order_keys(Session& s, const InputState& in) {
   if (in.was_pressed(Key::S)) s.issue(cmd::Stop{}, s.selection);
   if (in.was_pressed(Key::H)) s.issue(cmd::Hold{}, s.selection);
 
-  // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
-  if (!s.net) {
-    if (in.was_pressed(Key::Equal) || in.was_pressed(Key::NumpadAdd)) {
-      s.speed = std::min(s.speed + 0.5f, kMaxSpeed);
-      s.hint(fmt::format("Game speed x{:.1f}", s.speed));
+  // Every press counts, in the order typed, each with the modifiers it was typed with: a slow
+  // frame may hold several presses, or a whole Ctrl+digit chord.
+  bool speed_changed = false;
+  for (const PressedKey& p : in.keys_pressed) {
+    const auto key = static_cast<Key>(p.code);
+    // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
+    if (!s.net) {
+      if (key == Key::Equal || key == Key::NumpadAdd) {
+        s.speed = std::min(s.speed + 0.5f, kMaxSpeed);
+        speed_changed = true;
+      } else if (key == Key::Minus || key == Key::NumpadSubtract) {
+        s.speed = std::max(s.speed - 0.5f, kMinSpeed);
+        speed_changed = true;
+      } else if (key == Key::Pause || (p.ctrl && key == Key::P)) {
+        s.paused = !s.paused;
+      }
     }
-    if (in.was_pressed(Key::Minus) || in.was_pressed(Key::NumpadSubtract)) {
-      s.speed = std::max(s.speed - 0.5f, kMinSpeed);
-      s.hint(fmt::format("Game speed x{:.1f}", s.speed));
+    if (p.code >= code(Key::Digit0) && p.code <= code(Key::Digit9)) {
+      group_key(s, p.code - code(Key::Digit0), p.ctrl);
     }
-    if (in.was_pressed(Key::Pause) || (in.ctrl && in.was_pressed(Key::P))) s.paused = !s.paused;
   }
-
-  for (int n = 0; n <= 9; ++n) {
-    if (!in.was_pressed(digit_key(n))) continue;
-    std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
-    if (in.ctrl) {
-      group = s.selection;
-      s.hint(fmt::format("Group {} set ({} units)", n, s.selection.size()));
-      continue;
-    }
-    if (group.empty()) continue;
-    const auto key = static_cast<std::uint64_t>(n);
-    if (s.group_key == key && s.clock - s.group_key_time < kGroupJumpSeconds) {
-      if (const Entity* e = s.world.entity(group.front())) look_at(s, *e);
-    }
-    s.group_key = key;
-    s.group_key_time = s.clock;
-    s.selection = group;
-  }
+  if (speed_changed) s.hint(fmt::format("Game speed x{:.1f}", s.speed));
 }
 
 }  // namespace qv::play
