@@ -31,8 +31,7 @@ qv_game/app: *
 qv_app: *
 '
 # Single includes that break an arrow, each with the move that will mend it.
-# settings.cfg's shared line helper sits in play/ but serves audio too; it belongs in qv_math.
-exceptions='qv_game/audio/volume.cpp>qv_game/play/settings_file.h'
+exceptions=''
 # Who may include SDL, and Dawn's declarations (the app until the GPU layer hides them).
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render qv_game/app'

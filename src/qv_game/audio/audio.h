@@ -31,7 +31,7 @@ namespace qv {
 // point them elsewhere.
 struct SoundSetup {
   std::function<std::optional<std::filesystem::path>()> find_assets = lobby::find_assets_dir;
-  std::filesystem::path settings_file = audio::kSettingsFile;
+  std::filesystem::path settings_file = files::kSettingsFile;
   // The scripted dialogue whose recorded clips are loaded first.
   std::vector<VoicedLine> voiced_lines;
   std::function<std::unique_ptr<VoiceEngine>(const std::filesystem::path&)> start_voice =

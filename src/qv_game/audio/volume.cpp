@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/play/settings_file.h"
 #include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/settings_file.h"
 #include "qv_math/text.h"
 
 namespace qv::audio {
@@ -27,7 +27,7 @@ float clamp_level(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 Volumes load_volumes(const std::filesystem::path& file) {
   // Lines are bytes: other modules' keys may hold anything, and a stray byte in one of them must
   // not void this line. Only the numbers of our own line are parsed.
-  const files::ReadResult r = files::read_regular(file, play::kMaxSettingsBytes);
+  const files::ReadResult r = files::read_regular(file, files::kMaxSettingsBytes);
   if (!r) return Volumes{};
   for (std::string_view line : split_lines(r.text())) {
     if (!line.starts_with(kKey)) continue;
@@ -50,7 +50,7 @@ void save_volumes(const Volumes& v, const std::filesystem::path& file) {
   const std::string line =
       fmt::format("{}{:.2f},{:.2f},{:.2f}", kKey, v.music, v.voices, v.effects);
   // A failed write is ignored: the levels stay in effect for this run.
-  play::rewrite_settings(file, {kKey}, {line});
+  files::rewrite_settings(file, {kKey}, {line});
 }
 
 }  // namespace qv::audio

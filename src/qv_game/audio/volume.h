@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "qv_math/settings_file.h"
+
 namespace qv {
 
 // Each level in 0..1.
@@ -14,16 +16,14 @@ struct Volumes {
 
 namespace audio {
 
-// settings.cfg in the working directory; other modules keep their own keys in the same file.
-inline constexpr const char* kSettingsFile = "settings.cfg";
-
 // The first "volumes=" line that holds exactly three numbers, each clamped into 0..1; the
 // defaults when the file, the line or valid numbers are missing. Never fails.
-Volumes load_volumes(const std::filesystem::path& file = kSettingsFile);
+Volumes load_volumes(const std::filesystem::path& file = files::kSettingsFile);
 
 // Rewrites the file with the levels as "volumes=" and two decimals each, at the end, keeping
 // every other line in order. Write failures are ignored: the levels stay in effect in the game.
-void save_volumes(const Volumes& volumes, const std::filesystem::path& file = kSettingsFile);
+void save_volumes(const Volumes& volumes,
+                  const std::filesystem::path& file = files::kSettingsFile);
 
 }  // namespace audio
 }  // namespace qv

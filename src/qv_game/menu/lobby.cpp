@@ -357,7 +357,7 @@ void room_view(LobbyState& st, const Defs& defs, const play::InputState& in, UiB
 }  // namespace
 
 LobbyState LobbyState::fresh() {
-  const LobbySettings saved = read_lobby_settings(play::kSettingsFile);
+  const LobbySettings saved = read_lobby_settings(files::kSettingsFile);
   LobbyState st;
   st.name = saved.name;
   st.server = saved.server;

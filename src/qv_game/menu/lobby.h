@@ -19,7 +19,7 @@
 
 #include "qv_net/link.h"
 #include "qv_game/play/input.h"
-#include "qv_game/play/settings_file.h"
+#include "qv_math/settings_file.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/defs.h"
 
@@ -56,7 +56,7 @@ struct LobbyState {
   std::uint8_t focus = 0;  // kNameField, kAddressField, kCodeField, kChatField or 0
   Connect connect;         // the network client unless a test replaces it
   Host host;               // a relay thread on this computer unless a test replaces it
-  std::filesystem::path settings_file = play::kSettingsFile;  // where name and server are kept
+  std::filesystem::path settings_file = files::kSettingsFile;  // where name and server are kept
 
   // Name and server from settings.cfg, everything else empty.
   static LobbyState fresh();

@@ -61,7 +61,7 @@ LobbySettings lobby_settings_in(std::string_view settings_text) {
 }
 
 LobbySettings read_lobby_settings(const std::filesystem::path& file) {
-  const std::optional<std::string> text = play::read_settings_text(file);
+  const std::optional<std::string> text = files::read_settings_text(file);
   // The name is shown and sent to peers, so only well-formed text is taken from the file.
   if (!text || !is_valid_utf8(*text)) return LobbySettings{};
   return lobby_settings_in(*text);
@@ -71,7 +71,7 @@ void save_lobby_settings(std::string_view name, std::string_view server,
                          const std::filesystem::path& file) {
   const std::string name_line = std::string(kNameKey).append(name);
   const std::string server_line = std::string(kServerKey).append(server);
-  play::rewrite_settings(file, {kNameKey, kServerKey}, {name_line, server_line});
+  files::rewrite_settings(file, {kNameKey, kServerKey}, {name_line, server_line});
 }
 
 void text_field(UiBatch& ui, const play::InputState& input, play::Rect r, std::string& text,

@@ -10,7 +10,7 @@
 
 #include "qv_game/hud/layout.h"
 #include "qv_game/play/input.h"
-#include "qv_game/play/settings_file.h"
+#include "qv_math/settings_file.h"
 #include "qv_gfx/ui/ui.h"
 
 namespace qv::lobby {
@@ -28,12 +28,12 @@ struct LobbySettings {
 // defaults (a server without a name is not trusted on its own); an empty server the default one.
 LobbySettings lobby_settings_in(std::string_view settings_text);
 // The same from the file; the defaults when it cannot be read.
-LobbySettings read_lobby_settings(const std::filesystem::path& file = play::kSettingsFile);
+LobbySettings read_lobby_settings(const std::filesystem::path& file = files::kSettingsFile);
 
 // Replaces the file's name and server lines with these, keeping the other lines in order. A failed
 // write is ignored: the lobby connects anyway, and the next connection tries again.
 void save_lobby_settings(std::string_view name, std::string_view server,
-                         const std::filesystem::path& file = play::kSettingsFile);
+                         const std::filesystem::path& file = files::kSettingsFile);
 
 // Field ids of the lobby page; 0 in the shared focus byte means no field has focus.
 inline constexpr std::uint8_t kNameField = 1;

@@ -1,7 +1,7 @@
 // Reading and rewriting the "mouse=" line of settings.cfg.
 #include "qv_game/play/mouse_setting.h"
 
-#include "qv_game/play/settings_file.h"
+#include "qv_math/settings_file.h"
 #include "qv_math/text.h"
 
 namespace qv::play {
@@ -23,17 +23,17 @@ bool left_click_orders_in(std::string_view text) {
 }
 
 bool read_left_click_orders(const std::filesystem::path& file) {
-  const std::optional<std::string> text = read_settings_text(file);
+  const std::optional<std::string> text = files::read_settings_text(file);
   if (!text || !is_valid_utf8(*text)) return true;
   return left_click_orders_in(*text);
 }
 
 std::string with_mouse_line(std::string_view text, bool right_click_orders) {
-  return with_owned_lines(text, {kKey}, {mouse_line(right_click_orders)});
+  return files::with_owned_lines(text, {kKey}, {mouse_line(right_click_orders)});
 }
 
 bool write_mouse_setting(bool right_click_orders, const std::filesystem::path& file) {
-  return rewrite_settings(file, {kKey}, {mouse_line(right_click_orders)});
+  return files::rewrite_settings(file, {kKey}, {mouse_line(right_click_orders)});
 }
 
 }  // namespace qv::play

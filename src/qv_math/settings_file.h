@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::play {
+namespace qv::files {
 
 inline constexpr const char* kSettingsFile = "settings.cfg";
 
@@ -31,4 +31,4 @@ bool rewrite_settings(const std::filesystem::path& file,
                       std::initializer_list<std::string_view> owned,
                       std::initializer_list<std::string_view> new_lines);
 
-}  // namespace qv::play
+}  // namespace qv::files

@@ -1,12 +1,12 @@
 // Reading and rewriting owned lines of settings.cfg.
-#include "qv_game/play/settings_file.h"
+#include "qv_math/settings_file.h"
 
 #include <algorithm>
 
 #include "qv_math/safe_file.h"
 #include "qv_math/text.h"
 
-namespace qv::play {
+namespace qv::files {
 
 std::optional<std::string> read_settings_text(const std::filesystem::path& file) {
   const files::ReadResult read = files::read_regular(file, kMaxSettingsBytes);
@@ -40,4 +40,4 @@ bool rewrite_settings(const std::filesystem::path& file,
   return files::write_atomic(file, with_owned_lines(old, owned, new_lines)).ok();
 }
 
-}  // namespace qv::play
+}  // namespace qv::files
