@@ -12,7 +12,7 @@
 #include "audio_fixtures.h"
 #include "qv_data/cast.h"
 #include "qv_game/audio/clip_library.h"
-#include "qv_game/audio/wav.h"
+#include "qv_game/voice/wav.h"
 
 namespace {
 
@@ -129,11 +129,11 @@ TEST(Clip, ReadWholeFileRefusesFoldersAndOversizedFiles) {
 
 TEST(VoiceWav, RoundTripsThroughTheCacheFormat) {
   const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 2.0f, -2.0f, NAN, 1e-6f};
-  const auto bytes = qv::audio::encode_voice_wav(samples);
+  const auto bytes = qv::voice_engine::encode_voice_wav(samples);
   ASSERT_EQ(bytes.size(), 44u + 2 * samples.size());
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "RIFF\x32\x00\x00\x00WAVEfmt "s);
   EXPECT_EQ(bytes[24] | (bytes[25] << 8) | (bytes[26] << 16), 24000);
-  const auto back = qv::audio::decode_voice_wav(bytes);
+  const auto back = qv::voice_engine::decode_voice_wav(bytes);
   ASSERT_TRUE(back);
   const float expected[] = {0, 16000, -16000, 32000, -32000, 0, 0};
   for (std::size_t i = 0; i < samples.size(); ++i)
@@ -141,30 +141,30 @@ TEST(VoiceWav, RoundTripsThroughTheCacheFormat) {
 }
 
 TEST(VoiceWav, RejectsWhatIsNotACachedLine) {
-  auto good = qv::audio::encode_voice_wav(std::vector<float>{0.25f, -0.25f});
-  EXPECT_EQ(qv::audio::decode_voice_wav(good)->size(), 2u);
+  auto good = qv::voice_engine::encode_voice_wav(std::vector<float>{0.25f, -0.25f});
+  EXPECT_EQ(qv::voice_engine::decode_voice_wav(good)->size(), 2u);
   auto odd = good;
   odd.push_back(0x7F);  // an odd last byte is ignored
-  EXPECT_EQ(qv::audio::decode_voice_wav(odd)->size(), 2u);
+  EXPECT_EQ(qv::voice_engine::decode_voice_wav(odd)->size(), 2u);
   auto longer = good;  // so are bytes past the data the header names
   longer.insert(longer.end(), {1, 2, 3, 4});
-  EXPECT_EQ(qv::audio::decode_voice_wav(longer)->size(), 2u);
+  EXPECT_EQ(qv::voice_engine::decode_voice_wav(longer)->size(), 2u);
   auto cut = good;  // a write cut short: one of the two samples the header names is missing
   cut.resize(cut.size() - 2);
-  EXPECT_FALSE(qv::audio::decode_voice_wav(cut));
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(cut));
   auto no_data = good;  // the header names no sample at all
   no_data[40] = 0;
-  EXPECT_FALSE(qv::audio::decode_voice_wav(no_data));
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(no_data));
 
-  auto header_only = qv::audio::encode_voice_wav({});
-  EXPECT_FALSE(qv::audio::decode_voice_wav(header_only));
+  auto header_only = qv::voice_engine::encode_voice_wav({});
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(header_only));
   auto riff = good;
   riff[0] = 'X';
-  EXPECT_FALSE(qv::audio::decode_voice_wav(riff));
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(riff));
   auto data = good;
   data[36] = 'D';
-  EXPECT_FALSE(qv::audio::decode_voice_wav(data));
-  EXPECT_FALSE(qv::audio::decode_voice_wav(std::vector<std::uint8_t>(43, 0)));
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(data));
+  EXPECT_FALSE(qv::voice_engine::decode_voice_wav(std::vector<std::uint8_t>(43, 0)));
 }
 
 TEST(ClipLibrary, PreloadOrder) {

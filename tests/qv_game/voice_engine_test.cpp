@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "qv_game/audio/wav.h"
+#include "qv_game/voice/wav.h"
 #include "qv_game/voice/library_file.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_game/voice/voice_thread.h"
@@ -121,13 +121,13 @@ TEST(VoiceEngine, WithoutARuntimeSpeechGoesOffButTheCacheStillAnswers) {
   const auto cache = dir / "voice_cache";
   const VoiceRequest hit = line("cached"), empty = line("empty"), miss = line("miss"),
                      cut = line("cut");
-  auto wav = qv::audio::encode_voice_wav(std::vector<float>{0.5f});
+  auto wav = qv::voice_engine::encode_voice_wav(std::vector<float>{0.5f});
   ASSERT_EQ(wav.size(), 46u);
   qv::test::write_file(cache / (hit.key + ".wav"), wav);
   wav.resize(44);
   qv::test::write_file(cache / (empty.key + ".wav"), wav);
   // Two samples promised, one there: a line cut short is no line.
-  auto cut_wav = qv::audio::encode_voice_wav(std::vector<float>{0.5f, 0.5f});
+  auto cut_wav = qv::voice_engine::encode_voice_wav(std::vector<float>{0.5f, 0.5f});
   cut_wav.resize(46);
   qv::test::write_file(cache / (cut.key + ".wav"), cut_wav);
 
@@ -298,7 +298,7 @@ TEST_F(VoiceModelTest, SynthesisesCachesAndAnswersFromTheCache) {
   const auto file = dir / "voice_cache" / (hello.key + ".wav");
   const std::string bytes = qv::test::read_text(file);
   ASSERT_EQ(bytes.size(), 44 + 2 * clip->samples.size());
-  const auto back = qv::audio::decode_voice_wav(
+  const auto back = qv::voice_engine::decode_voice_wav(
       std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_TRUE(back);
   EXPECT_NEAR((*back)[100], clip->samples[100] * 32000.0f / 32768.0f, 1.0f / 32768.0f);

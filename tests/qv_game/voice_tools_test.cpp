@@ -7,7 +7,7 @@
 
 #include "qv_game/app/cli.h"
 #include "qv_game/app/voice_tools.h"
-#include "qv_game/audio/wav.h"
+#include "qv_game/voice/wav.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_data/cast.h"
 #include "voice_fixtures.h"
@@ -142,7 +142,7 @@ TEST(VoiceToolsDeathTest, SayStopsWhenItCannotDeliver) {
   const std::string key = "test_" + qv::voice_engine::clip_key(set->voice, set->effect, "Hi");
   std::filesystem::create_directories(dir / "assets");
   qv::test::write_file(dir / "voice_cache" / (key + ".wav"),
-                       qv::audio::encode_voice_wav(std::vector<float>{0.5f}));
+                       qv::voice_engine::encode_voice_wav(std::vector<float>{0.5f}));
   EXPECT_EXIT(run_in(dir.path(), {"--say", "Hi", "compact", "missing/out.wav"}),
               testing::ExitedWithCode(101), "write voice");
 }

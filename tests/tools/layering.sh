@@ -20,7 +20,7 @@ qv_gfx/ui: qv_math
 qv_gfx/meshgen: qv_math qv_sim qv_data
 qv_gfx/render: qv_math qv_sim qv_data qv_gfx/ui qv_gfx/meshgen
 qv_game/audio: qv_math qv_data qv_game/voice
-qv_game/voice: qv_math qv_data qv_game/audio
+qv_game/voice: qv_math qv_data
 qv_game/session: qv_math qv_sim qv_data qv_net qv_brain qv_game/voice
 qv_game/view: qv_math qv_sim qv_data qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session
 qv_game/play: qv_math qv_sim qv_data qv_net qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/hud

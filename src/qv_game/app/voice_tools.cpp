@@ -10,7 +10,6 @@
 #include "qv_data/cast.h"
 #include "qv_data/data.h"
 #include "qv_game/app/fatal.h"
-#include "qv_game/audio/wav.h"
 #include "qv_game/session/feed.h"
 #include "qv_game/voice/unicode_text.h"
 #include "qv_game/voice/voice_engine.h"

@@ -10,15 +10,7 @@
 
 #include "qv_math/safe_file.h"
 
-namespace qv {
-
-float SoundClip::seconds() const {
-  const float ch = static_cast<float>(channels > 0 ? channels : 1);
-  const float rate = static_cast<float>(sample_rate > 0 ? sample_rate : 1);
-  return static_cast<float>(samples.size()) / ch / rate;
-}
-
-namespace audio {
+namespace qv::audio {
 namespace {
 
 // A read cursor over the file's bytes, handed to libvorbisfile as its data source.
@@ -117,5 +109,4 @@ std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov
   return clip;
 }
 
-}  // namespace audio
-}  // namespace qv
+}  // namespace qv::audio

@@ -1,33 +1,16 @@
-// Decoded audio held in memory, whole-file Ogg Vorbis decoding and bounded file reading.
+// Whole-file Ogg Vorbis decoding into clips, and bounded file reading.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
 
-namespace qv {
+#include "qv_game/voice/sound_clip.h"
 
-// Decoded audio: interleaved samples, shared by reference count between the clip library, the
-// effect bank, the music state and the mixer, and never changed once built.
-struct SoundClip {
-  std::vector<float> samples;
-  std::uint32_t sample_rate = 0;  // frames per second
-  std::uint16_t channels = 0;
-
-  // Whole frames; a trailing partial frame is never played.
-  std::size_t frame_count() const { return samples.size() / (channels > 0 ? channels : 1); }
-  // The length every caller means by "length": samples / channels / rate, in f32.
-  float seconds() const;
-};
-
-using ClipRef = std::shared_ptr<const SoundClip>;
-
-namespace audio {
+namespace qv::audio {
 
 // Clip files stay well below this; a larger file is treated as unreadable rather than letting a
 // stray file exhaust memory.
@@ -54,5 +37,4 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::
 std::optional<SoundClip> decode_ogg(std::span<const std::uint8_t> bytes, int* ov_error = nullptr,
                                     std::stop_token stop = {});
 
-}  // namespace audio
-}  // namespace qv
+}  // namespace qv::audio

@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <variant>
 
-#include "qv_game/audio/clip.h"
 #include "qv_game/voice/channel.h"
+#include "qv_game/voice/sound_clip.h"
 
 namespace qv {
 

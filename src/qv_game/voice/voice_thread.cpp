@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/audio/wav.h"
+#include "qv_game/voice/wav.h"
 #include "qv_game/voice/library_file.h"
 #include "qv_game/voice/post_process.h"
 #include "qv_game/voice/speech_model.h"
@@ -55,7 +55,7 @@ std::string repair_utf8(std::string_view bytes) {
 ClipRef make_clip(std::vector<float> samples) {
   auto clip = std::make_shared<SoundClip>();
   clip->samples = std::move(samples);
-  clip->sample_rate = audio::kVoiceSampleRate;
+  clip->sample_rate = kVoiceSampleRate;
   clip->channels = 1;
   return clip;
 }
@@ -63,7 +63,7 @@ ClipRef make_clip(std::vector<float> samples) {
 ClipRef cached_line(const std::filesystem::path& file) {
   const files::ReadResult read = files::read_regular(file, kMaxCacheFileBytes);
   if (!read) return nullptr;
-  std::optional<std::vector<float>> samples = audio::decode_voice_wav(read.bytes);
+  std::optional<std::vector<float>> samples = decode_voice_wav(read.bytes);
   return samples ? make_clip(std::move(*samples)) : nullptr;
 }
 
@@ -158,7 +158,7 @@ ClipRef synthesise(VoiceModel& m, const VoiceRequest& r, const std::filesystem::
   if (!samples) return nullptr;
   finish_line(*samples, r.effect);
   // Best effort: a line that cannot be cached is still played.
-  (void)files::write_atomic(file, audio::encode_voice_wav(*samples));
+  (void)files::write_atomic(file, encode_voice_wav(*samples));
   return make_clip(std::move(*samples));
 }
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace qv::audio {
+namespace qv::voice_engine {
 
 inline constexpr std::uint32_t kVoiceSampleRate = 24000;
 
@@ -20,4 +20,4 @@ std::vector<std::uint8_t> encode_voice_wav(std::span<const float> samples);
 // different file, one cut short of its data length, or one without a single sample.
 std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t> bytes);
 
-}  // namespace qv::audio
+}  // namespace qv::voice_engine

@@ -1,5 +1,5 @@
 // Writing and reading the voice cache's WAV files.
-#include "qv_game/audio/wav.h"
+#include "qv_game/voice/wav.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "qv_math/convert.h"
 
-namespace qv::audio {
+namespace qv::voice_engine {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 44;
@@ -77,4 +77,4 @@ std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t>
   return samples;
 }
 
-}  // namespace qv::audio
+}  // namespace qv::voice_engine
