@@ -112,6 +112,8 @@ TEST(VoiceEngine, VoicesFile) {
             "error voices.bin: bad header");
   EXPECT_EQ(names(ve::parse_voices(voices_file({std::string("a\xFF\0b", 4)}, 0.5f, 1))),
             std::string("a\uFFFD\0b;", 7));
+  // A character cut short is one replacement, as in every other repaired text.
+  EXPECT_EQ(names(ve::parse_voices(voices_file({"a\xE2\x82" "b"}, 0.5f, 1))), "a\uFFFDb;");
 }
 
 TEST(VoiceEngine, WithoutARuntimeSpeechGoesOffButTheCacheStillAnswers) {

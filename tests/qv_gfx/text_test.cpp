@@ -297,6 +297,9 @@ TEST_F(UiText, TextIsReadAsUtf8WithBadBytesShownAsReplacements) {
        {0xFFFD, 'a'}},                             // lead byte without its continuation
       {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // overlong
       {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
+      {"\xE2\x82"
+       "a",
+       {0xFFFD, 'a'}},  // a three-byte character cut short: one piece, as repairing counts it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/voice/wav.h"
 #include "qv_game/voice/library_file.h"
 #include "qv_game/voice/post_process.h"
 #include "qv_game/voice/speech_model.h"
+#include "qv_game/voice/wav.h"
 #include "qv_math/safe_file.h"
 #include "qv_math/text.h"
 
@@ -32,24 +32,6 @@ struct VoiceModel {
 std::uint32_t read_u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Invalid sequences become U+FFFD, one per byte that starts none.
-std::string repair_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    const std::string_view piece = bytes.substr(i, len);
-    if (piece.size() == len && is_valid_utf8(piece)) {
-      out.append(piece);
-      i += len;
-    } else {
-      out.append("\uFFFD");
-      ++i;
-    }
-  }
-  return out;
 }
 
 ClipRef make_clip(std::vector<float> samples) {
@@ -174,7 +156,7 @@ Loaded<StyleMap> parse_voices(std::span<const std::uint8_t> bytes) {
   StyleMap styles;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* record = bytes.data() + 8 + i * kVoiceRecordBytes;
-    std::string name = repair_utf8(std::string_view(reinterpret_cast<const char*>(record), 16));
+    std::string name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(record), 16));
     while (!name.empty() && name.back() == '\0') name.pop_back();
     StyleTable table(kStyleRows * kStyleWidth);
     std::memcpy(table.data(), record + 16, table.size() * sizeof(float));  // little-endian host

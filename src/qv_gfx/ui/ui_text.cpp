@@ -13,17 +13,11 @@ namespace {
 
 using detail::Rgba;
 
-// Reads the Unicode scalar value at text[i] and moves i past it. A malformed sequence reads as
-// one U+FFFD per offending byte, so any byte string is drawable.
-std::uint32_t next_codepoint(std::string_view text, std::size_t& i) {
-  const Utf8Char c = decode_utf8(text, i);
-  i += c.valid ? c.length : 1;
-  return c.code_point;
-}
-
+// Text is stepped through by qv_math's decoding, so a malformed piece draws as the one U+FFFD
+// that repairing it would keep, and any byte string is drawable.
 float advance_sum(TextSystem& text, std::string_view s, std::uint32_t px, std::uint8_t font,
                   float sum = 0.0f) {
-  for (std::size_t i = 0; i < s.size();) sum += text.glyph(next_codepoint(s, i), px, font).advance;
+  for (std::size_t i = 0; i < s.size();) sum += text.glyph(next_code_point(s, i), px, font).advance;
   return sum;
 }
 
@@ -83,7 +77,7 @@ float draw_text_font(UiBatch& batch, float x, float y, float size, const Rgba& c
   const float baseline = y + 0.82f * size;
   float pen = std::round(x);
   for (std::size_t i = 0; i < text.size();) {
-    const Glyph g = batch.text.glyph(next_codepoint(text, i), px, font);
+    const Glyph g = batch.text.glyph(next_code_point(text, i), px, font);
     if (g.width > 0.0f) {
       const float top = std::round(baseline - g.height - g.ymin);
       detail::push_rect(batch, pen + g.xmin, top, g.width, g.height,
