@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_sim/defs.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
-
-Vec3f all(float r) { return {r, r, r}; }
 
 // A sensor probe with two collars and a tip light, and two swept whiskers.
 void scout_fittings(Mesh& mesh, const PaletteMaterials& pm, float S, float W, float H, float D) {

@@ -1,9 +1,9 @@
 // The nine dialogue busts: head-and-shoulders figures facing +z, about 1.4 units tall.
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
@@ -17,11 +17,7 @@ constexpr Material kGold{{0.9f, 0.75f, 0.35f}, paint::kTeam};
 constexpr Material kHazardYellow{{0.95f, 0.72f, 0.1f}, paint::kHazard};
 
 // Lofts are built along +x; this stands them up along +y with their y scale across the shoulders.
-constexpr Basis kUpright{{0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-constexpr float kSides[2] = {-1.0f, 1.0f};
 constexpr float kNoLimit = std::numeric_limits<float>::max();
-
-Vec3f all(float r) { return {r, r, r}; }
 
 // A hood or helmet with its front pressed back toward z0 (by `factor`) between y_lo and y_hi, to
 // open the face.
@@ -170,7 +166,7 @@ void crystal_figure(Mesh& m) {
   const Material crystal{{0.5f, 0.9f, 1.0f}, paint::kGlass};
   Profile hexagon;
   for (float deg : {30.0f, 90.0f, 150.0f, 210.0f, 270.0f, 330.0f}) {
-    const float a = deg * std::numbers::pi_v<float> / 180.0f;
+    const float a = deg * kPi / 180.0f;
     hexagon.push_back({std::cos(a), std::sin(a)});
   }
   Mesh spire;
@@ -190,7 +186,7 @@ void crystal_figure(Mesh& m) {
   loft(shard, {{-0.12f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.05f, 0.05f}, {0.14f, 0.0f, 0.0f, 0.0f}},
        hexagon, crystal, false, false);
   for (int k = 0; k < 6; ++k) {
-    const float a = 60.0f * static_cast<float>(k) * std::numbers::pi_v<float> / 180.0f;
+    const float a = 60.0f * static_cast<float>(k) * kPi / 180.0f;
     const float c = std::cos(a), s = std::sin(a);
     // Tilted 45 degrees outward, alternating low and high.
     const float y = k % 2 == 0 ? -0.15f : 0.05f;

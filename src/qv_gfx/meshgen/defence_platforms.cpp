@@ -1,22 +1,16 @@
 // Defence and support platform bodies: research lab, sensor array, turret, siege battery, jump
 // gate and shroud generator.
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kSides[2] = {-1.0f, 1.0f};
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 constexpr Material kDarkOrb{{0.05f, 0.04f, 0.08f}, paint::kGlass};
-
-Vec3f all(float r) { return {r, r, r}; }
 
 }  // namespace
 

@@ -2,23 +2,19 @@
 // engines and lit panels.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_math/convert.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Material kCapsuleBand{{0.16f, 0.16f, 0.17f}, paint::kMetal};
 constexpr Material kBeaconRed{{1.0f, 0.2f, 0.15f}, paint::kLight};
 // Bays of a girder too thin for its length would otherwise grow without bound.
 constexpr std::uint64_t kMaxBays = 1024;
-
-Vec3f all(float r) { return {r, r, r}; }
 
 }  // namespace
 

@@ -1,25 +1,17 @@
 // Command hub bodies: each faction's headquarters has a plan of its own, and all but the organic
 // one carry a pair of side arms.
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kSides[2] = {-1.0f, 1.0f};
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
-constexpr Vec3f kDown{0.0f, -1.0f, 0.0f};
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 constexpr Material kShuttleGrey{{0.5f, 0.53f, 0.57f}, paint::kHull};
-
-Vec3f all(float r) { return {r, r, r}; }
 
 // A style block with its details, the hub plans' main building unit.
 void block(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material& material) {

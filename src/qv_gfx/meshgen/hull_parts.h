@@ -7,6 +7,7 @@
 #include "qv_gfx/meshgen/body_context.h"
 #include "qv_gfx/meshgen/mesh.h"
 #include "qv_gfx/meshgen/primitives.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
@@ -17,9 +18,6 @@ const Profile& hexagon_profile();  // points up and down
 const Profile& arch_profile();     // pointed arch, apex up
 const Profile& turret_profile();   // the square with corners cut to 0.7
 const Profile& octagon_profile();  // the square with corners cut to 0.65
-
-// Lofts and turned shapes are built along +x; this stands their axis up along +y.
-inline constexpr Basis kUpright{{0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
 // An empty mesh that stamps its vertices as `target` would now.
 inline Mesh scratch_for(const Mesh& target) {

@@ -1,15 +1,13 @@
 // Flat-faced primitives: chamfered profiles, lofts, bevelled boxes and chamfered rings.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/primitives.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 Vec3f place(const LoftStation& s, Vec2f p) {
   return {s.x, s.y_centre + p.y * s.y_scale, p.x * s.z_scale};

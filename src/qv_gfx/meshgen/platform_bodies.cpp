@@ -1,11 +1,11 @@
 // Platform bodies: the dispatch on the platform kind, the economic platforms (refinery, habitat,
 // shipyards, depot) and the style finish every platform ends with.
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_math/convert.h"
 #include "qv_sim/defs.h"
@@ -14,14 +14,8 @@ namespace qv::meshgen {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kSides[2] = {-1.0f, 1.0f};
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 // Every platform vertex carries this stamp unless it is a blinking light or a lit panel.
 constexpr float kPlatformStamp = 0.31f;
-
-Vec3f all(float r) { return {r, r, r}; }
 
 void loft_at(Mesh& mesh, Vec3f at, const std::vector<LoftStation>& stations, const Profile& profile,
              const Material& material, bool cap_first, bool cap_last) {

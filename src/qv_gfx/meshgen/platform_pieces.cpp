@@ -2,26 +2,20 @@
 // and the keel and round cross-sections.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_math/convert.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 // About one light pair per this much circumference, in model units whatever the ring's size.
 constexpr float kLightSpacing = 0.09f;
 // A ring far thinner than its radius would otherwise string beads without bound.
 constexpr std::uint64_t kMaxBeads = 4096;
-
-Vec3f all(float r) { return {r, r, r}; }
-Vec3f up(float y) { return {0.0f, y, 0.0f}; }
 
 // The directions of a ring about an axis, in the frame lathe_ring builds it in.
 struct RingFrame {

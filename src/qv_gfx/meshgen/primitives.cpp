@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // Radii below this count as lying on the axis.
 constexpr float kOnAxis = 1e-4f;
 
@@ -145,7 +145,7 @@ void ellipsoid(Mesh& mesh, Vec3f centre, Vec3f radii, std::uint32_t segments,
   Profile half_circle;
   half_circle.reserve(rings + 1);
   for (std::uint32_t i = 0; i <= rings; ++i) {
-    const float a = std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(rings);
+    const float a = kPi * static_cast<float>(i) / static_cast<float>(rings);
     half_circle.push_back({-std::cos(a), std::sin(a)});
   }
   Mesh local;

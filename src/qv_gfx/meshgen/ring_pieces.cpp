@@ -6,6 +6,7 @@
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
@@ -20,10 +21,7 @@ constexpr int kSteps = 4;
 constexpr float kPieceStamp = 0.31f;
 // Details are built with local x along the ring and local +z toward its centre.
 constexpr Basis kDetailFrame{{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}};
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 
-Vec3f all(float r) { return {r, r, r}; }
 Vec3f on_ring(float r, float y, float theta) {
   return {r * std::cos(theta), y, r * std::sin(theta)};
 }

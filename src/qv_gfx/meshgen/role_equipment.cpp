@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_sim/defs.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
-
-Vec3f all(float r) { return {r, r, r}; }
 
 // A hazard plate bevelled by a fifth of its thinnest half extent.
 void hazard_plate(Mesh& mesh, Vec3f centre, Vec3f half) {

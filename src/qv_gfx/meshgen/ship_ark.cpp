@@ -1,10 +1,10 @@
 // The ark ship plan: a banded round hull with a glass nose, spoked habitat wheels studded with
 // windows, solar wings on booms, turrets above and below, and a cluster of engines.
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
@@ -12,9 +12,6 @@ namespace qv::meshgen {
 
 namespace {
 
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Material kSolarPanel{{0.08f, 0.12f, 0.24f}, paint::kMetal};
 constexpr Basis kUpsideDown{{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
 constexpr int kWheelWindows = 40;

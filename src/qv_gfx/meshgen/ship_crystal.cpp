@@ -2,19 +2,15 @@
 // shards on radial rods (their angles and lengths varying per ship), prongs round a forward
 // emitter on combat forms, and three engines.
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 // The spindle's half size at x, linear between the stations' scales.
 float spindle_radius(const std::vector<LoftStation>& st, float x) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
@@ -12,8 +13,6 @@ namespace qv::meshgen {
 
 namespace {
 
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 // Aft guns are turned half a turn about y.
 constexpr Basis kTurnedAft{{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
 // The point-defence dome's axis turned to +y.

@@ -4,15 +4,12 @@
 #include <cmath>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-
-Vec3f all(float r) { return {r, r, r}; }
 
 // Thickest a little behind the middle, never thinner than 0.35.
 float taper(float t) { return std::max(1.0f - 1.3f * std::fabs(t - 0.45f), 0.35f); }

@@ -2,14 +2,12 @@
 // long) wings, twin tail fins, flank engine pods, wingtip guns on combat hulls and a cargo capsule
 // slung under civilian ones.
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 
 const Profile& wing_profile() {
   static const Profile p = {

@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_gfx/meshgen/unit_mesh.h"
 #include "qv_sim/defs.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kSides[2] = {-1.0f, 1.0f};  // port first
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
 
 struct Spire {
   float x;

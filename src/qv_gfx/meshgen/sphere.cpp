@@ -1,8 +1,8 @@
 // The planet sphere.
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/meshgen/shorthand.h"
 
 namespace qv::meshgen {
 
@@ -10,7 +10,6 @@ Mesh sphere_mesh(std::uint32_t detail) {
   const std::uint32_t rings = 12 * detail;
   const std::uint32_t segments = 24 * detail;
   const std::uint32_t row = segments + 1;
-  constexpr float kPi = std::numbers::pi_v<float>;
   const Material white{{1.0f, 1.0f, 1.0f}, paint::kHull};
   Mesh m;
   m.vertices.reserve(static_cast<std::size_t>(rings + 1) * row);

@@ -1,18 +1,14 @@
 // Style-shaped blocks, pods and struts: the same box or connector in each faction's silhouette.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/hull_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_math/convert.h"
 
 namespace qv::meshgen {
 
 namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr Vec3f kAlongX{1.0f, 0.0f, 0.0f};
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
 
 // floor(x) held to [lo, hi] and made a count; NaN gives 0.
 std::uint64_t clamped_count(float x, float lo, float hi) {

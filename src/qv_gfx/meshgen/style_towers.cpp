@@ -1,22 +1,16 @@
 // Style towers: the central spire, stack, needle or stalk of a platform, standing on a base point.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "qv_gfx/meshgen/hull_parts.h"
 #include "qv_gfx/meshgen/platform_parts.h"
+#include "qv_gfx/meshgen/shorthand.h"
 #include "qv_math/convert.h"
 
 namespace qv::meshgen {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr Vec3f kUp{0.0f, 1.0f, 0.0f};
-
-Vec3f all(float r) { return {r, r, r}; }
-Vec3f up(float y) { return {0.0f, y, 0.0f}; }
 Vec3f around(float a, float r, float y) { return {r * std::cos(a), y, r * std::sin(a)}; }
 
 void naval_tower(Mesh& mesh, BodyContext& ctx, Vec3f base, float H, float R) {
