@@ -1,47 +1,52 @@
 #!/usr/bin/env bash
-# The arrows of ARCHITECTURE.md, checked on the sources: each folder's `#include "qv_..."` lines
-# may name only the folders listed for it, SDL and Dawn stay where they are wrapped, and the
-# simulation reaches for no clock, thread, file or floating-point maths. A folder that does not
-# exist yet costs nothing; a folder with no rule fails, so the map and the tree stay in step.
+# The arrows of ARCHITECTURE.md, checked on the sources. The list there is read as it stands: one
+# line per folder, from the bottom floor up, each naming the folders it may include. A folder may
+# name only folders listed above it, so the floors run one way; every `#include "qv_..."` line
+# must follow an arrow of its folder, no two folders may include each other, and every arrow
+# listed must be used by some include, so the map and the tree stay in step. A folder of the
+# tree with no line fails; a line for a folder that does not exist costs nothing. Beside the
+# list: SDL and Dawn stay where they are wrapped, and the simulation reaches for no clock,
+# thread, file or floating-point maths.
+#
+# usage: layering.sh <src folder> [file holding the list, default <src folder>/../ARCHITECTURE.md]
 set -euo pipefail
-src=${1:?usage: layering.sh <src folder>}
+src=${1:?usage: layering.sh <src folder> [arrows file]}
+arrows=${2:-$src/../ARCHITECTURE.md}
+[ -f "$arrows" ] || { echo "layering: no list of arrows at $arrows" >&2; exit 1; }
+arrows=$(cd "$(dirname "$arrows")" && pwd)/$(basename "$arrows")
 cd "$src"
 
-# folder: the folders its includes may name (a library, or library/sub-folder for the two
-# libraries that have sub-folders); every folder may include itself, "*" anything.
-rules='
-qv_math:
-qv_sim: qv_math
-qv_data: qv_math qv_sim
-qv_net: qv_math qv_sim
-qv_brain: qv_math qv_sim
-qv_relay: qv_math qv_sim qv_data qv_net
-qv_gfx/ui: qv_math
-qv_gfx/meshgen: qv_math qv_sim qv_data
-qv_gfx/render: qv_math qv_sim qv_data qv_gfx/ui qv_gfx/meshgen
-qv_game/audio: qv_math qv_data qv_game/voice
-qv_game/voice: qv_math qv_data
-qv_game/session: qv_math qv_sim qv_data qv_net qv_brain qv_game/voice
-qv_game/view: qv_math qv_sim qv_data qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session
-qv_game/play: qv_math qv_sim qv_data qv_net qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/hud
-qv_game/hud: qv_math qv_sim qv_data qv_net qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play
-qv_game/menu: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play qv_game/hud qv_game/audio qv_game/voice qv_game/campaign qv_relay
-qv_game/campaign: qv_math qv_sim qv_data qv_net qv_brain qv_gfx/ui qv_gfx/meshgen qv_gfx/render qv_game/session qv_game/view qv_game/play qv_game/hud qv_game/audio qv_game/voice qv_game/menu
-qv_game/app: *
-qv_app: *
-'
-# Single includes that break an arrow, each with the move that will mend it.
-exceptions=''
-# Who may include SDL, and Dawn's declarations (the app until the GPU layer hides them).
+# Pairs of folders that still include each other, each with the move that will part them; both
+# directions of such a pair pass, whatever the order says.
+loops='qv_game/hud<->qv_game/play qv_game/campaign<->qv_game/menu'
+# Who may include SDL, and Dawn's declarations.
 sdl_ok='qv_game/app qv_game/audio'
-dawn_ok='qv_gfx/render qv_game/app'
+dawn_ok='qv_gfx/render'
 # Standard headers the simulation must not use: it has no clock, thread, file or float maths.
 sim_banned='thread chrono ctime fstream filesystem iostream mutex atomic future random cmath cfloat'
+
+# The list: indented lines "qv_x   -> qv_y, qv_z", "qv_x   (nothing)" or "qv_x   -> everything"
+# (any folder above), continued on deeper-indented lines; a parenthesised remark is dropped.
+rules=$(awk '
+  function add(s,   n, w, i) {
+    gsub(/\([^)]*\)/, "", s); gsub(/->|,|;/, " ", s)
+    n = split(s, w, " ")
+    for (i = 1; i <= n; ++i) to = to " " (w[i] == "everything" ? "*" : w[i])
+  }
+  function flush() { if (f != "") print f ":" to; f = ""; to = "" }
+  /^## / { flush(); inside = ($0 == "## The arrows"); next }
+  !inside { next }
+  /^    qv_[^ ]/ { flush(); f = $1; add(substr($0, index($0, f) + length(f))); next }
+  f != "" && /^      +[^ ]/ { add($0); next }
+  { flush() }
+  END { flush() }
+' "$arrows")
+[ -n "$rules" ] || { echo "layering: $arrows lists no arrows" >&2; exit 1; }
 
 {
   find . -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'FILE:%P\n'
   grep -rE '^[[:space:]]*#[[:space:]]*include' --include='*.h' --include='*.cpp' . || true
-} | awk -v rules="$rules" -v exceptions="$exceptions" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
+} | awk -v rules="$rules" -v loops="$loops" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
 function folder_of(path,   p, n) {
   n = split(path, p, "/")
   if (p[1] == "qv_gfx" || p[1] == "qv_game") return n >= 3 ? p[1] "/" p[2] : p[1]
@@ -49,17 +54,23 @@ function folder_of(path,   p, n) {
 }
 function fail(msg) { print "layering: " msg > "/dev/stderr"; status = 1 }
 BEGIN {
+  k = split(loops, a, " ")
+  for (j = 1; j <= k; ++j) { split(a[j], p, "<->"); loop[p[1] "|" p[2]] = 1; loop[p[2] "|" p[1]] = 1 }
   n = split(rules, lines, "\n")
   for (i = 1; i <= n; ++i) {
-    if (lines[i] == "") continue
     c = index(lines[i], ":")
     f = substr(lines[i], 1, c - 1)
-    known[f] = 1
-    allow[f "|" f] = 1
+    if (f in floor) fail("ARCHITECTURE.md lists " f " twice")
+    floor[f] = i
+    order[++folders] = f
     k = split(substr(lines[i], c + 1), to, " ")
-    for (j = 1; j <= k; ++j) allow[f "|" to[j]] = 1
+    for (j = 1; j <= k; ++j) {
+      if (to[j] == "*") { everything[f] = 1; continue }
+      if (!(to[j] in floor) && !((f "|" to[j]) in loop)) fail("ARCHITECTURE.md lets " f " include " to[j] ", which is not listed above it")
+      if ((f "|" to[j]) in allow) fail("ARCHITECTURE.md names " f " -> " to[j] " twice")
+      allow[f "|" to[j]] = 1
+    }
   }
-  k = split(exceptions, a, " "); for (j = 1; j <= k; ++j) excepted[a[j]] = 1
   k = split(sdl_ok, a, " "); for (j = 1; j <= k; ++j) sdl[a[j]] = 1
   k = split(dawn_ok, a, " "); for (j = 1; j <= k; ++j) dawn[a[j]] = 1
   k = split(sim_banned, a, " "); for (j = 1; j <= k; ++j) banned["<" a[j] ">"] = 1
@@ -67,7 +78,8 @@ BEGIN {
 /^FILE:/ {
   file = substr($0, 6)
   own = folder_of(file)
-  if (!(own in known)) fail(file ": folder " own " has no rule (add it to ARCHITECTURE.md and tests/tools/layering.sh)")
+  present[own] = 1
+  if (!(own in floor)) fail(file ": folder " own " has no line in ARCHITECTURE.md")
   next
 }
 {
@@ -75,12 +87,17 @@ BEGIN {
   file = substr($0, 3, c - 3)  # after "./"
   line = substr($0, c + 1)
   own = folder_of(file)
-  if (!(own in known)) next
+  if (!(own in floor)) next
   if (match(line, /"qv_[^"]*"/)) {
     inc = substr(line, RSTART + 1, RLENGTH - 2)
     target = folder_of(inc)
-    if (!((own "|" target) in allow) && !((own "|*") in allow) && !((file ">" inc) in excepted))
-      fail(file " includes " inc ": " own " may not depend on " target)
+    if (target != own) {
+      used[own "|" target] = 1
+      if ((target in floor) && floor[target] > floor[own] && !((own "|" target) in loop))
+        fail(file " includes " inc ": " own " sits below " target ", so the include runs back up")
+      else if (!((own "|" target) in allow) && !((own in everything) && (target in floor) && floor[target] < floor[own]) && !((own "|" target) in loop))
+        fail(file " includes " inc ": ARCHITECTURE.md has no arrow " own " -> " target)
+    }
   }
   if (line ~ /<SDL/ && !(own in sdl)) fail(file ": only " sdl_ok " talk to SDL")
   if (line ~ /[<"\/]webgpu\.h[">]/ && !(own in dawn)) fail(file ": only " dawn_ok " see Dawn")
@@ -88,6 +105,22 @@ BEGIN {
     fail(file ": the simulation includes " substr(line, RSTART, RLENGTH))
 }
 END {
+  arrows = 0
+  for (pair in used) {
+    split(pair, p, "|")
+    ++arrows
+    if (((p[2] "|" p[1]) in used) && p[1] < p[2] && !(pair in loop))
+      fail(p[1] " and " p[2] " include each other")
+  }
+  for (pair in allow) {
+    split(pair, p, "|")
+    if ((p[1] in present) && !(pair in used))
+      fail("ARCHITECTURE.md lets " p[1] " include " p[2] ", but no include does: drop the arrow")
+  }
   if (status) exit 1
-  print "layering holds"
+  left = ""
+  for (pair in loop) { split(pair, p, "|"); if (p[1] < p[2] && (pair in used)) left = left " " p[1] "<->" p[2] }
+  printf "layering holds: %d folders listed bottom to top, %d arrows used, every include runs down the list, ", folders, arrows
+  if (left == "") print "no two folders include each other, no listed arrow unused"
+  else print "no two folders include each other but the pairs still named in the script (" substr(left, 2) "), no listed arrow unused"
 }'
