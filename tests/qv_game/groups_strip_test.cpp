@@ -148,15 +148,37 @@ TEST_F(GroupsStripTest, ArmyIsTheViewedSystemsWarships) {
   EXPECT_TRUE(ui.vertices.empty());
 }
 
-TEST_F(GroupsStripTest, Picture) {
+TEST_F(GroupsStripTest, PictureShowsEachTileInItsOwnColours) {
   const EntityId a = test::put(s, kLightCat, 0, 0, 0);
+  const EntityId b = test::put(s, kLightCat, 0, 100, 0);
   test::put(s, kBuilderCat, 0, 300, 0);
   s.groups[1] = {a};
-  s.groups[4] = {a};
+  s.groups[4] = {b};
   s.selection = {a};
-  draw(test::mouse_at(70, y0 + 10));
+  draw(test::mouse_at(70, y0 + 10));  // over group 4
   test::save_picture(ui, 1920, 1080, "groups");
-  EXPECT_FALSE(ui.vertices.empty());
+  const test::Picture p(ui, 300, 60, 0, y0 - 5);
+  const play::Rect group1{8, y0, 50, 42}, group4{62, y0, 50, 42}, idle{124, y0, 64, 42},
+      army{192, y0, 64, 42};
+  // Group tiles: the number in the accent colour, the count in plain text; the selected group
+  // has the accent outline, the other only its number.
+  for (const play::Rect& r : {group1, group4}) {
+    EXPECT_TRUE(p.shows(r, palette::kAccent));
+    EXPECT_TRUE(p.shows(r, palette::kText));
+  }
+  // (The outline straddles the tile's edge: its outer half is the row above.)
+  EXPECT_TRUE(p.shows({group1.x, group1.y - 1, group1.w, 1}, palette::kAccent));
+  EXPECT_FALSE(p.shows({group4.x, group4.y - 1, group4.w, 1}, palette::kAccent));
+  EXPECT_TRUE(p.shows({group4.x, group4.y - 1, group4.w, 1}, palette::kOutline));
+  // The hovered tile's face is lighter than the others'.
+  EXPECT_TRUE(p.shows(group4, palette::kHoveredFill));
+  EXPECT_TRUE(p.shows(group1, palette::kPanelFill));
+  EXPECT_FALSE(p.shows(group1, palette::kHoveredFill));
+  // Idle builders in the warning orange; the army in plain text, nothing orange.
+  EXPECT_TRUE(p.shows(idle, palette::kWarning));
+  EXPECT_FALSE(p.shows(idle, palette::kAccent));
+  EXPECT_TRUE(p.shows(army, palette::kText));
+  EXPECT_FALSE(p.shows(army, palette::kWarning));
 }
 
 }  // namespace

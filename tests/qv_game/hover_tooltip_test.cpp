@@ -340,19 +340,45 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
   EXPECT_FALSE(t);
 }
 
-// Not a check: the picture of a unit's and a planet's tooltip, for a look by eye.
-TEST_F(HoverTooltipTest, Picture) {
+TEST_F(HoverTooltipTest, PictureShowsEachBoxInItsSubjectsColours) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   s.world.entity_mut(ship)->kills = 9;
-  s.world.entity_mut(ship)->cloaked = true;
   UiBatch ui;
   const play::HudLayout layout = play::hud_layout(1920, 1080);
-  const play::InputState in = test::mouse_at(10, 60);
-  hud::draw_tooltip(ui, in, layout, {1920, 1080}, *of_unit(ship), 1.0f);
-  const play::InputState in2 = test::mouse_at(340, 60);
-  hud::draw_tooltip(ui, in2, layout, {1920, 1080}, *at_ground(8000, 0), 1.0f);
-  EXPECT_FALSE(ui.vertices.empty());
+  // Each box beside its own mouse position: the ship's, then the planet's to its right.
+  struct Box {
+    hud::Tooltip tip;
+    play::InputState at;
+    play::Rect rect;
+  };
+  Box boxes[] = {{*of_unit(ship), test::mouse_at(10, 60), {}},
+                 {*at_ground(8000, 0), test::mouse_at(340, 60), {}}};
+  for (Box& b : boxes) {
+    hud::draw_tooltip(ui, b.at, layout, {1920, 1080}, b.tip, 1.0f);
+    const float h = hud::tooltip_height(ui, b.tip, 1.0f);
+    const auto [x, y] = hud::tooltip_origin(b.tip, h, b.at.mouse[0], b.at.mouse[1], layout, 1920);
+    b.rect = {x, y, hud::tooltip_width(b.tip, 1.0f), h};
+  }
   test::save_picture(ui, 700, 420, "hover_tooltips");
+  const test::Picture p(ui, 700, 420);
+  const play::Rect& unit = boxes[0].rect;
+  const play::Rect& planet = boxes[1].rect;
+  ASSERT_LE(unit.right(), planet.x) << "the two boxes side by side";
+  constexpr Rgba kBoxFill{0.0033f, 0.0052f, 0.008f, 0.95f};
+  for (const play::Rect& r : {unit, planet}) {
+    EXPECT_TRUE(p.shows(r, kBoxFill));
+    EXPECT_TRUE(p.shows(r, palette::kDim));   // the note: owner and class, or the body's kind
+    EXPECT_TRUE(p.shows(r, palette::kText));  // figures and body text
+  }
+  // One's own ship: its title in green and a full hull bar at the green end of the ramp.
+  EXPECT_TRUE(p.shows(unit, palette::kSuccess));
+  EXPECT_TRUE(p.shows(unit, ui::ramp_color(1.0f)));
+  EXPECT_FALSE(p.shows(unit, palette::kOre));
+  // The planet: its stocks as ore and gas bars, and no owner's colour.
+  EXPECT_TRUE(p.shows(planet, palette::kOre));
+  EXPECT_TRUE(p.shows(planet, palette::kGas));
+  EXPECT_FALSE(p.shows(planet, palette::kSuccess));
+  EXPECT_FALSE(p.shows(planet, ui::ramp_color(1.0f)));
 }
 
 }  // namespace

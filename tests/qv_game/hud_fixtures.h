@@ -2,6 +2,8 @@
 // scripting a mouse frame.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +91,51 @@ inline play::InputState mouse_at(float x, float y, bool click = false) {
   in.buttons_down[play::kLeft] = click;
   return in;
 }
+
+// A batch rasterised on the processor over a region of the window, to ask which colours the
+// player would see where.
+struct Picture {
+  std::vector<std::uint8_t> rgba;
+  float x0 = 0, y0 = 0;
+  std::uint32_t w = 0, h = 0;
+
+  // The region [x0, x0 + w) x [y0, y0 + h) of the window.
+  Picture(const UiBatch& ui, std::uint32_t width, std::uint32_t height, float left = 0,
+          float top = 0)
+      : x0(left), y0(top), w(width), h(height) {
+    std::vector<UiVertex> moved = ui.vertices;
+    for (UiVertex& v : moved) v.pos = {v.pos[0] - x0, v.pos[1] - y0};
+    rgba = ui::rasterize_batch(moved, ui.text.atlas, w, h);
+  }
+
+  // Whether some pixel in the rectangle (window coordinates) shows the colour: its sRGB bytes
+  // within `tolerance` of the colour's, at an opacity of at least `min_alpha`. The background is
+  // transparent, so a pixel touched by that colour alone keeps it exactly, whatever its coverage;
+  // a translucent colour over another shows a little of it.
+  bool shows(const play::Rect& r, const Rgba& c, float min_alpha = 0.3f, int tolerance = 2) const {
+    std::array<int, 3> want{};
+    for (int i = 0; i < 3; ++i) {
+      const float v = std::clamp(c[i], 0.0f, 1.0f);
+      const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+      want[i] = static_cast<int>(e * 255 + 0.5);
+    }
+    const int left = std::max(0, static_cast<int>(r.x - x0));
+    const int top = std::max(0, static_cast<int>(r.y - y0));
+    const int right = std::min(static_cast<int>(w), static_cast<int>(r.right() - x0));
+    const int bottom = std::min(static_cast<int>(h), static_cast<int>(r.bottom() - y0));
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        if (p[3] < min_alpha * 255) continue;
+        if (std::abs(p[0] - want[0]) <= tolerance && std::abs(p[1] - want[1]) <= tolerance &&
+            std::abs(p[2] - want[2]) <= tolerance) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
 
 // Writes a w x h region of the batch as <QV_PICTURE_DIR>/<name>.png when that variable is set,
 // for a look by eye.

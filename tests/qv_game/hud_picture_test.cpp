@@ -9,7 +9,6 @@
 #include "hud_fixtures.h"
 #include "match_sample.h"
 #include "qv_game/play/play_frame.h"
-#include "qv_gfx/ui/raster.h"
 
 namespace qv {
 namespace {
@@ -17,35 +16,6 @@ namespace {
 using play::Rect;
 
 constexpr std::uint32_t kW = 1600, kH = 900;
-
-struct Picture {
-  std::vector<std::uint8_t> rgba;
-
-  // Whether some pixel in the rectangle shows the colour: its sRGB bytes within 2 of the
-  // colour's, at an opacity of at least `min_alpha`. The background is transparent, so a pixel
-  // touched by that colour alone keeps it exactly, whatever its coverage.
-  bool shows(const Rect& r, const Rgba& c, float min_alpha = 0.3f) const {
-    std::array<int, 3> want{};
-    for (int i = 0; i < 3; ++i) {
-      const double v = c[i] <= 0.0031308 ? 12.92 * c[i] : 1.055 * std::pow(c[i], 1 / 2.4) - 0.055;
-      want[i] = static_cast<int>(v * 255 + 0.5);
-    }
-    const int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
-    const int x1 = std::min<int>(kW, static_cast<int>(r.right())),
-              y1 = std::min<int>(kH, static_cast<int>(r.bottom()));
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kW + x) * 4];
-        if (p[3] < min_alpha * 255) continue;
-        if (std::abs(p[0] - want[0]) <= 2 && std::abs(p[1] - want[1]) <= 2 &&
-            std::abs(p[2] - want[2]) <= 2) {
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-};
 
 // One picture, checked layer by layer: rasterising 1600 x 900 is the slow part, so it is done
 // once for all the checks.
@@ -57,7 +27,7 @@ TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
   UiBatch batch;
   play::play_frame(session, play_ui, input, batch, kW, kH, 1.0f, 0.016f);
   test::save_picture(batch, kW, kH, "hud");
-  const Picture p{ui::rasterize_batch(batch.vertices, batch.text.atlas, kW, kH)};
+  const test::Picture p(batch, kW, kH);
   const play::HudLayout layout = play::hud_layout(kW, kH);
   const float s = layout.scale;
 

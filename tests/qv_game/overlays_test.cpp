@@ -247,29 +247,75 @@ TEST_F(OverlaysTest, RubberBandBeyondSixPixels) {
   EXPECT_EQ(vertices_of(ui, fill), 0u);
 }
 
-TEST_F(OverlaysTest, Picture) {
+TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
   const EntityId hub = test::put(s, kHubCat, 0, 0, 0);
   test::put(s, kBuilderCat, 0, 2500, 1500);
   const EntityId cap = test::put(s, kCapitalCat, 1, -4000, 2000);
   for (int i = 0; i < 5; ++i) test::put(s, kLightCat, 1, -6000 + 600 * i, -3000);
-  put_any(s, kDroneCat, 2, 5000, -3000);
+  const EntityId drone = put_any(s, kDroneCat, 2, 5000, -3000);
   test::settle(s);
   s.selection = {hub};
   s.world.entity_mut(cap)->hull = Fixed::from_raw(s.world.def_of(*s.world.entity(cap)).hull.raw / 4);
   play_ui.hover = cap;
-  input = test::mouse_at(1300, 800);
-  input.drag_start = std::array<float, 2>{1100, 650};
-  // Over a dark backdrop, as over space.
-  const auto picture = [&](float distance, const char* name) {
+  // A small window keeps the rasterising quick; the overlays scale their sizes with it.
+  constexpr float kW = 960, kH = 540;
+  const play::HudLayout small = play::hud_layout(kW, kH);
+  input = test::mouse_at(650, 400);
+  input.drag_start = std::array<float, 2>{550, 325};
+
+  // Where a unit's marker and its status bars stand on the screen.
+  const auto screen_at = [&](EntityId id, float height) {
+    const Entity& e = *s.world.entity(id);
+    const auto p = view::project_to_screen(
+        s.cameras[0], {view::to_render(e.pos.x), height, view::to_render(e.pos.y)}, kW, kH);
+    EXPECT_TRUE(p) << "unit " << id.index << " is on the screen";
+    return p.value_or(glm::vec2{-1000, -1000});
+  };
+  const auto around = [](glm::vec2 p, float half) {
+    return play::Rect{p.x - half, p.y - half, 2 * half, 2 * half};
+  };
+  // Status bars stand above the hull; a hovered unit's name above them.
+  const auto above = [&](EntityId id) {
+    return screen_at(id, view::to_render(s.world.def_of(*s.world.entity(id)).radius) + 1.5f);
+  };
+  const auto bars_of = [&](EntityId id) {
+    const glm::vec2 p = above(id);
+    return play::Rect{p.x - 40, p.y - 14, 80, 14};
+  };
+  const Rgba kPlanetName{0.6f, 0.7f, 0.8f, 0.7f}, kBandEdge{0.8879f, 0.4621f, 0.0578f, 0.85f};
+  const play::Rect band_top{550, 325, 100, 1}, band_inside{555, 330, 90, 65};
+
+  for (const float distance : {300.0f, 160.0f}) {
+    SCOPED_TRACE(distance);
     s.cameras[0].distance = distance;
     ui.vertices.clear();
-    ui::fill_rect(ui, 0, 0, 1920, 1080, {0.02f, 0.03f, 0.05f, 1});
-    hud::draw_world_overlays(s, play_ui, input, ui, layout, 1920, 1080, 1.0f);
-    test::save_picture(ui, 1920, 1080, name);
-  };
-  picture(300, "overlays_far");
-  picture(160, "overlays_near");
-  EXPECT_FALSE(ui.vertices.empty());
+    hud::draw_world_overlays(s, play_ui, input, ui, small, kW, kH, 1.0f);
+    test::save_picture(ui, kW, kH, distance > 200 ? "overlays_far" : "overlays_near");
+    const test::Picture p(ui, kW, kH);
+    const bool far = distance > 200;
+    // Far out, every unit is a marker in its owner's tone, the selected one ringed.
+    using Owned = std::pair<EntityId, std::uint8_t>;
+    for (const auto& [id, owner] : {Owned{hub, 0}, Owned{cap, 1}, Owned{drone, 2}}) {
+      EXPECT_EQ(p.shows(around(screen_at(id, 0.6f), 6), marker_fill(owner, 1)), far) << +owner;
+    }
+    EXPECT_EQ(p.shows(around(screen_at(hub, 0.6f), 14), palette::kAccent), far);
+    // At any distance the selected hub shows its full hull bar and the hovered capital, at a
+    // quarter hull, its red one and its name.
+    // (The bars are slightly translucent over their dark track.)
+    constexpr int kOverTrack = 6;
+    EXPECT_TRUE(p.shows(bars_of(hub), kGreen, 0.3f, kOverTrack));
+    EXPECT_TRUE(p.shows(bars_of(cap), kRed, 0.3f, kOverTrack));
+    EXPECT_FALSE(p.shows(bars_of(cap), kGreen, 0.3f, kOverTrack));
+    const auto& c = s.world.players[1].colour;
+    const Rgba name{c[0] * 0.6f + 0.4f, c[1] * 0.6f + 0.4f, c[2] * 0.6f + 0.4f, 1};
+    const glm::vec2 top = above(cap);
+    EXPECT_TRUE(p.shows({top.x - 60, top.y - 32, 120, 18}, name));
+    // The planet's labels only close in.
+    EXPECT_EQ(p.shows({0, 0, kW, kH}, kPlanetName), !far);
+    // The rubber band: its edge, and inside only its faint fill.
+    EXPECT_TRUE(p.shows(band_top, kBandEdge));
+    EXPECT_FALSE(p.shows(band_inside, kBandEdge, 0.0f));
+  }
 }
 
 }  // namespace

@@ -138,14 +138,41 @@ TEST_F(PowersPanelTest, ImmediatePowersOrderOwnUnitsOnly) {
   EXPECT_TRUE(s.pending[1].units.empty());
 }
 
-TEST_F(PowersPanelTest, Picture) {
+TEST_F(PowersPanelTest, PictureShowsEachButtonsState) {
+  // Strike recharging for 15 s more, the pulse being aimed, the warp under the mouse, the
+  // reinforcements ready.
   give({{1000 + 300, 0, kStrike}, {0, 0, kEmp}, {0, 0, kWarp}, {0, 0, kReinforce}});
   s.targeting = 5;
   s.targeting_arg = 1;
   const auto [x, y] = slot(2, 4);
   draw(test::mouse_at(x + 20, y + 20));
   test::save_picture(ui, 1920, 1080, "powers");
-  EXPECT_FALSE(ui.vertices.empty());
+  const float left = slot(0, 4)[0];
+  const test::Picture p(ui, 400, 140, left - 10, y - 30);
+  const auto button = [&](std::size_t i) {
+    const auto [bx, by] = slot(i, 4);
+    return play::Rect{bx, by, 66, 66};
+  };
+  constexpr Rgba kHoverFill{0.018f, 0.028f, 0.045f, 0.97f};
+
+  // The heading above the row.
+  EXPECT_TRUE(p.shows({left, y - 18, 150, 16}, palette::kAccent));
+  // Recharging: the seconds left in plain text, the name and key dimmed, no ready pulse.
+  EXPECT_TRUE(p.shows(button(0), palette::kText));
+  EXPECT_TRUE(p.shows(button(0), palette::kDim));
+  EXPECT_FALSE(p.shows(button(0), palette::kAccent));
+  // Being aimed: the selected face with the symbol in the accent colour.
+  EXPECT_TRUE(p.shows(button(1), palette::kSelectedFill));
+  EXPECT_TRUE(p.shows(button(1), palette::kAccent));
+  // Under the mouse and ready: the hover face; its name in plain text, not dimmed.
+  EXPECT_TRUE(p.shows(button(2), kHoverFill));
+  EXPECT_TRUE(p.shows(button(2), palette::kText));
+  EXPECT_FALSE(p.shows(button(2), palette::kDim));
+  // Ready and idle: the plain face, the symbol in plain text and the key in the accent colour.
+  EXPECT_TRUE(p.shows(button(3), palette::kHoveredFill));
+  EXPECT_TRUE(p.shows(button(3), palette::kText));
+  EXPECT_TRUE(p.shows(button(3), palette::kAccent));
+  EXPECT_FALSE(p.shows(button(3), palette::kSelectedFill));
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(SystemsListTest, AClickOnARowLeavesTheSelectionAlone) {
   }
 }
 
-TEST_F(SystemsListTest, Picture) {
+TEST_F(SystemsListTest, PictureShowsEachRowsMarkersAndFigures) {
   test::put(s, kHubCat, 0, 0, 0);
   test::put(s, kLightCat, 0, 0, 100);
   test::put(s, kHubCat, 1, 0, 0, 1);
@@ -198,7 +198,26 @@ TEST_F(SystemsListTest, Picture) {
   s.world.players[0].supplied = {true, false};
   draw(test::mouse_at(100, row(1) + 5));
   test::save_picture(ui, 400, 200, "systems_list");
-  EXPECT_FALSE(ui.vertices.empty());
+  const test::Picture p(ui, 240, 150);
+  const play::Rect home{12, row(0), 202, 23}, vela{12, row(1), 202, 23};
+  const play::Rect home_marker{18, row(0), 8, 23}, vela_marker{18, row(1), 8, 23};
+  EXPECT_TRUE(p.shows({18, 40 + 13, 60, 14}, palette::kDim));  // "Systems"
+  // The viewed system: its name and frame in the accent colour, held by the player (the own
+  // hub), own units counted, in supply.
+  EXPECT_TRUE(p.shows(home, palette::kAccent));
+  EXPECT_TRUE(p.shows(home_marker, colour_of(0)));
+  EXPECT_TRUE(p.shows({150, row(0), 64, 23}, palette::kText));
+  EXPECT_TRUE(p.shows(home, palette::kSuccess));
+  EXPECT_FALSE(p.shows(home, palette::kAlarm));
+  // The hovered one: held by the enemy whose hub is in sight, hostiles counted in red beside the
+  // own count, out of supply.
+  EXPECT_TRUE(p.shows(vela, palette::kHoveredFill));
+  EXPECT_TRUE(p.shows(vela_marker, colour_of(1)));
+  EXPECT_FALSE(p.shows(vela_marker, colour_of(0)));
+  EXPECT_TRUE(p.shows({150, row(1), 64, 23}, palette::kAlarm));
+  EXPECT_TRUE(p.shows(vela, palette::kText));
+  EXPECT_FALSE(p.shows(vela, palette::kAccent));
+  EXPECT_FALSE(p.shows(vela, palette::kSuccess));
 }
 
 }  // namespace
