@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qv_math/convert.h"
 #include "qv_math/fixed.h"
 #include "qv_sim/defs.h"
 #include "qv_sim/world.h"
@@ -43,7 +44,6 @@ inline const UnitDef* faction_def(const World& w, std::uint8_t player, std::uint
 inline bool owned(const Entity& e, std::uint8_t player) { return e.alive && e.owner == player; }
 
 // A Fixed quantity as the network sees it: the raw value as f32, times 2^-16.
-inline float f32(Fixed v) { return static_cast<float>(v.raw) * 0x1p-16f; }
 
 // Whether a Fixed amount covers a whole-number cost (cost x 65536), without overflow.
 inline bool covers_cost(Fixed have, std::uint64_t cost) {

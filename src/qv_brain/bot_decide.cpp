@@ -74,7 +74,7 @@ std::uint64_t override_action(std::uint64_t action, const BotView& view, const A
     return refinery;
   }
   const bool short_of_crew =
-      f32(world.players[view.player].crew) < kCrewShortage &&
+      float_from_fixed(world.players[view.player].crew) < kCrewShortage &&
       count_category(world, view.player, static_cast<std::uint8_t>(UnitCategory::Habitat)) <= 1;
   if (short_of_crew && mask[habitat] == 1 && action != regroup) return habitat;
   return action;

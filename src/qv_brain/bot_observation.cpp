@@ -30,9 +30,9 @@ float ticks_since(std::uint64_t now, std::uint64_t since) {
 }
 
 void economy(Features& f, const Player& p) {
-  f.add_capped(f32(p.ore) / 2000.0f, 2.0f);
-  f.add_capped(f32(p.gas) / 2000.0f, 2.0f);
-  f.add_capped(f32(p.crew) / 2000.0f, 2.0f);
+  f.add_capped(float_from_fixed(p.ore) / 2000.0f, 2.0f);
+  f.add_capped(float_from_fixed(p.gas) / 2000.0f, 2.0f);
+  f.add_capped(float_from_fixed(p.crew) / 2000.0f, 2.0f);
   f.add(static_cast<float>(p.command_used) /
         static_cast<float>(std::max<std::int64_t>(p.command_cap, 1)));
   f.add(static_cast<float>(p.command_cap) / 300.0f);
@@ -80,10 +80,10 @@ void forces(Features& f, const BotView& view, const Units& ships) {
   for (const Entity* e : ships) {
     strength += unit_strength(world, *e);
     const UnitDef* d = def_of(world, *e);
-    const float max_hull = d != nullptr ? f32(d->hull) : 0.0f;
-    const float store = d != nullptr ? f32(d->supply_store) : 0.0f;
-    hull += f32(e->hull) / std::max(max_hull, 1.0f);
-    supply += store > 0.0f ? f32(e->supply) / store : 1.0f;
+    const float max_hull = d != nullptr ? float_from_fixed(d->hull) : 0.0f;
+    const float store = d != nullptr ? float_from_fixed(d->supply_store) : 0.0f;
+    hull += float_from_fixed(e->hull) / std::max(max_hull, 1.0f);
+    supply += store > 0.0f ? float_from_fixed(e->supply) / store : 1.0f;
     if (order_kind(e->order) == OrderKind::Idle) ++idle;
     if (view.home && e->system == view.home->system) ++at_home;
   }

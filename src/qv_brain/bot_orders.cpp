@@ -88,8 +88,8 @@ void focus_fire(Context& c) {
     for (const Entity* e : candidates) {
       const std::uint8_t cat = category_of(c.world, *e);
       const float w = cat == UnitCategory::Supply || cat == UnitCategory::Capture ? 2.0f : 1.0f;
-      const float score =
-          w * std::max(unit_strength(c.world, *e), 10.0f) / std::max(f32(e->hull), 1.0f);
+      const float score = w * std::max(unit_strength(c.world, *e), 10.0f) /
+                          std::max(float_from_fixed(e->hull), 1.0f);
       if (target == nullptr || score >= best) {
         target = e;
         best = score;
@@ -259,8 +259,8 @@ void harvest(Context& c, const Entity& harvester) {
 
 void resource_balance(Context& c) {
   const Player& p = c.world.players[c.view.player];
-  const float ore = f32(p.ore);
-  const float gas = f32(p.gas);
+  const float ore = float_from_fixed(p.ore);
+  const float gas = float_from_fixed(p.gas);
   if (!((gas < 500.0f && ore > 4.0f * gas) || (ore < 500.0f && gas > 4.0f * ore))) return;
   const bool want_gas = ore > gas;
   for (const Entity* h : harvesters_on(c.world, c.view.player, want_gas, kHarvestersPerThink)) {

@@ -44,10 +44,12 @@ float unit_strength(const World& world, const Entity& e) {
   for (const WeaponDef& w : d->weapons) {
     const auto shots = static_cast<float>(std::max<std::uint8_t>(w.shots, 1));
     const auto cooldown = static_cast<float>(std::max<std::uint32_t>(w.cooldown_ticks, 1));
-    dps += shots * f32(w.damage) * static_cast<float>(kTicksPerSecond) / cooldown;  // per second
+    dps += shots * float_from_fixed(w.damage) * static_cast<float>(kTicksPerSecond) /
+           cooldown;  // per second
   }
   if (e.supply <= Fixed::zero() && d->supply_store > Fixed::zero()) dps *= 0.25f;
-  return std::sqrt((std::max(f32(e.hull), 1.0f) + 0.5f * f32(d->shield)) * dps);
+  return std::sqrt((std::max(float_from_fixed(e.hull), 1.0f) + 0.5f * float_from_fixed(d->shield)) *
+                   dps);
 }
 
 bool can_afford(const World& world, std::uint8_t player, std::uint8_t category) {

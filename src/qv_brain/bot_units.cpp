@@ -87,8 +87,9 @@ Units needing_repair(const World& world, const Units& ships) {
     if (const auto* m = std::get_if<order::Move>(&e.order); m != nullptr && !m->attack_move) {
       return false;  // already on its way somewhere
     }
-    if (f32(e.hull) < 0.3f * f32(d->hull)) return true;
-    return d->supply_store > Fixed::zero() && f32(e.supply) < 0.1f * f32(d->supply_store);
+    if (float_from_fixed(e.hull) < 0.3f * float_from_fixed(d->hull)) return true;
+    return d->supply_store > Fixed::zero() &&
+           float_from_fixed(e.supply) < 0.1f * float_from_fixed(d->supply_store);
   });
 }
 

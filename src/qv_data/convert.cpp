@@ -44,7 +44,7 @@ double supply_per_second(std::span<const WeaponStats> weapons) {
 }
 
 Fixed supply_store(const UnitClass& c, const Faction& f) {
-  if (c.category == UnitCategory::Supply) return fixed_from_f64(kSupplyShipStore);
+  if (c.category == UnitCategory::Supply) return fixed_from_float(kSupplyShipStore);
   if (unit_category::is_platform(c.category)) return Fixed::zero();
   const double u = supply_per_second(c.weapons);
   if (!(u > 0)) return Fixed::zero();
@@ -56,7 +56,7 @@ Fixed shield(const UnitClass& c, const Faction& f) {
   if (!unit_category::is_platform(c.category)) s += f.shield_bonus;
   if (s < 0) return Fixed::zero();
   if (s > kMaxShield) return Fixed::from_raw(kMaxShieldRaw);
-  return fixed_from_f64(s);
+  return fixed_from_float(s);
 }
 
 std::uint16_t turn_rate(double degrees_per_second) {
@@ -88,12 +88,12 @@ std::vector<WeaponDef> convert_weapons(std::span<const WeaponStats> weapons, std
   for (const WeaponStats& w : weapons) {
     WeaponDef d;
     for (std::size_t i = 0; i < d.class_modifiers.size(); ++i) {
-      d.class_modifiers[i] = fixed_from_f64(w.class_modifiers[i]);
+      d.class_modifiers[i] = fixed_from_float(w.class_modifiers[i]);
     }
-    d.damage = fixed_from_f64(w.damage * damage_multiplier);
-    d.range = fixed_from_f64(w.range * f.range_multiplier);
-    d.supply_per_shot = fixed_from_f64(w.supply_per_shot);
-    d.splash_radius = fixed_from_f64(w.splash_radius);
+    d.damage = fixed_from_float(w.damage * damage_multiplier);
+    d.range = fixed_from_float(w.range * f.range_multiplier);
+    d.supply_per_shot = fixed_from_float(w.supply_per_shot);
+    d.splash_radius = fixed_from_float(w.splash_radius);
     d.cooldown_ticks =
         std::max<std::uint32_t>(nearest<std::uint32_t>(w.cooldown * kTicksPerSecond), 1);
     d.shots = w.shots;
@@ -128,18 +128,20 @@ UnitDef convert_class(const UnitClass& c, const Faction& f, std::uint8_t faction
 
   // Metres per tick, converted once: acceleration divides the float speed, not the Fixed one.
   const double speed = c.speed * f.speed_multiplier / kTicksPerSecond;
-  d.speed = fixed_from_f64(speed);
-  d.acceleration = fixed_from_f64(speed / std::max(c.seconds_to_full_speed * kTicksPerSecond, 1.0));
+  d.speed = fixed_from_float(speed);
+  d.acceleration =
+      fixed_from_float(speed / std::max(c.seconds_to_full_speed * kTicksPerSecond, 1.0));
   d.turn_rate = turn_rate(c.turn);
 
   const bool fixed_orbital = is_fixed_orbital(c.category, c.mobile);
   const std::uint8_t width = fixed_orbital ? unit_category::orbit_width(c.category) : 0;
-  d.radius = fixed_orbital ? Fixed::from_int(kPlatformRadius[width]) : fixed_from_f64(c.radius);
-  d.sensor_range = fixed_from_f64(c.sensor);
+  d.radius = fixed_orbital ? Fixed::from_int(kPlatformRadius[width]) : fixed_from_float(c.radius);
+  d.sensor_range = fixed_from_float(c.sensor);
   d.supply_store = supply_store(c, f);
-  d.resupply_rate = fixed_from_f64(c.resupply_per_second * f.resupply_multiplier / kTicksPerSecond);
-  d.resupply_radius = fixed_from_f64(c.resupply_radius);
-  d.harvest_load = fixed_from_f64(c.harvest_load);
+  d.resupply_rate =
+      fixed_from_float(c.resupply_per_second * f.resupply_multiplier / kTicksPerSecond);
+  d.resupply_radius = fixed_from_float(c.resupply_radius);
+  d.harvest_load = fixed_from_float(c.harvest_load);
   d.build_ticks = nearest<std::uint32_t>(c.build_seconds * kTicksPerSecond);
 
   d.seed =

@@ -32,7 +32,17 @@ T nearest(double v) {
   return saturate_cast<T>(std::round(v));
 }
 
-// Floating-point content to Fixed: the whole number nearest to v * 65536.
-inline Fixed fixed_from_f64(double v) { return Fixed::from_raw(nearest<std::int64_t>(v * 65536.0)); }
+// The two ways between Fixed and floating point; nothing else converts either way.
+//
+// Floating point to Fixed (content, cursor points): the whole number nearest to v * 65536.
+inline Fixed fixed_from_float(double v) {
+  return Fixed::from_raw(nearest<std::int64_t>(v * 65536.0));
+}
+
+// Fixed to floating point (presentation, observations): exact in double, rounded once to float.
+template <std::floating_point T = float>
+constexpr T float_from_fixed(Fixed v) {
+  return static_cast<T>(static_cast<double>(v.raw) / 65536.0);
+}
 
 }  // namespace qv

@@ -181,8 +181,8 @@ TEST(Convert, SaturatingFloatToInteger) {
   EXPECT_EQ(saturate_cast<std::int64_t>(INFINITY), kMax);
   EXPECT_EQ(nearest<std::int64_t>(262.5), 263);
   EXPECT_EQ(nearest<std::int64_t>(-262.5), -263);
-  EXPECT_EQ(fixed_from_f64(3.125).raw, 204800);
-  EXPECT_EQ(fixed_from_f64(0.6).raw, 39322);
+  EXPECT_EQ(fixed_from_float(3.125).raw, 204800);
+  EXPECT_EQ(fixed_from_float(0.6).raw, 39322);
 }
 
 }  // namespace

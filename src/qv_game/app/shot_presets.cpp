@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "qv_game/session/camera.h"
+#include "qv_math/convert.h"
 
 namespace qv::app::shot_scene {
 namespace {
@@ -119,8 +120,8 @@ void place_hangar(World& w, std::uint8_t faction) {
     if (i % 3 == 2) {
       if (Entity* ship = w.entity_mut(e)) {
         // Shown damaged: through float metres as the hull bars see it.
-        const float quarter = static_cast<float>(ship->hull.raw) / 65536.0f * 0.25f;
-        ship->hull = Fixed::from_raw(std::llround(static_cast<double>(quarter) * 65536.0));
+        const float quarter = float_from_fixed(ship->hull) * 0.25f;
+        ship->hull = fixed_from_float(quarter);
       }
     }
     ++i;
@@ -133,7 +134,7 @@ void place_stations(World& w, std::uint8_t faction) {
   for (std::size_t id = 0; id < w.defs->units.size(); ++id) {
     const UnitDef& d = w.defs->units[id];
     if (d.faction != faction || !d.is_platform()) continue;
-    const std::int64_t half = 17 * (d.radius.raw >> 16) / 10;
+    const std::int64_t half = 17 * d.radius.whole() / 10;
     if (x + half >= 5601) {
       ++row;
       x = -5600;

@@ -262,7 +262,7 @@ std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock) 
   constexpr std::array<std::string_view, 3> kNames = {"ore", "gas", "crew"};
   std::string pieces;
   for (std::size_t i = 0; i < 3; ++i) {
-    const std::int64_t missing = cost[i] - (stock[i].raw >> 16);
+    const std::int64_t missing = cost[i] - stock[i].whole();
     if (missing <= 0) continue;
     if (!pieces.empty()) pieces += ", ";
     pieces += fmt::format("{} {}", missing, kNames[i]);
@@ -273,7 +273,7 @@ std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock) 
 
 bool affordable(const Cost& cost, const Stock& stock) {
   for (std::size_t i = 0; i < 3; ++i) {
-    if ((stock[i].raw >> 16) < cost[i]) return false;
+    if (stock[i].whole() < cost[i]) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "qv_game/hud/unit_info.h"
 #include "qv_game/play/distance.h"
 #include "qv_game/play/intent.h"
+#include "qv_math/convert.h"
 #include "qv_sim/drift.h"
 
 namespace qv::hover {
@@ -48,11 +49,11 @@ std::string player_name(const World& w, std::uint8_t player) {
   return player < w.players.size() ? w.players[player].name : std::string{};
 }
 
-double real(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
-
 float fraction(Fixed amount, Fixed maximum) {
   if (maximum.raw <= 0) return 0.0f;
-  return std::clamp(static_cast<float>(real(amount) / real(maximum)), 0.0f, 1.0f);
+  return std::clamp(
+      static_cast<float>(float_from_fixed<double>(amount) / float_from_fixed<double>(maximum)),
+      0.0f, 1.0f);
 }
 
 // Whole units of an amount, 0 below one unit (and for anything negative).
@@ -69,7 +70,9 @@ StatRow resource_row(std::string_view label, Fixed amount, Fixed maximum, const 
 std::array<double, 3> mean_bonuses(const UnitDef& def) {
   std::array<double, 3> sum{};
   for (const WeaponDef& w : def.weapons) {
-    for (std::size_t k = 0; k < 3; ++k) sum[k] += 1.0 + real(w.class_modifiers[k + 1]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      sum[k] += 1.0 + float_from_fixed<double>(w.class_modifiers[k + 1]);
+    }
   }
   for (double& v : sum) v /= static_cast<double>(def.weapons.size());
   return sum;
@@ -77,7 +80,7 @@ std::array<double, 3> mean_bonuses(const UnitDef& def) {
 
 std::string guns_line(const UnitDef& def) {
   const double dps = hud::weapons_dps(def);
-  const double range = real(def.max_weapon_range()) / 1000.0;
+  const double range = float_from_fixed<double>(def.max_weapon_range()) / 1000.0;
   const auto [light, medium, heavy] = mean_bonuses(def);
   const double spread = std::max({light, medium, heavy}) - std::min({light, medium, heavy});
   if (spread <= 0.05) return fmt::format("Guns: {:.0f} damage/s at range {:.1f}.", dps, range);
@@ -127,10 +130,11 @@ Tooltip unit_tooltip(const Session& s, const Entity& e) {
                       .value = fmt::format("{} / {}", e.supply.whole(), def.supply_store.whole())});
   }
   if (!e.complete()) {
-    t.rows.push_back({.label = "Build",
-                      .color = palette::kInfo,
-                      .fraction = static_cast<float>(real(e.progress)),
-                      .value = fmt::format("{:.0f}%", real(e.progress) * 100.0)});
+    t.rows.push_back(
+        {.label = "Build",
+         .color = palette::kInfo,
+         .fraction = static_cast<float>(float_from_fixed<double>(e.progress)),
+         .value = fmt::format("{:.0f}%", float_from_fixed<double>(e.progress) * 100.0)});
   }
   if (rel.friendly && def.harvest_load.raw > 0) {
     const std::string_view kind = e.load_kind < kCargoNames.size() ? kCargoNames[e.load_kind] : "";
@@ -158,7 +162,8 @@ Tooltip unit_tooltip(const Session& s, const Entity& e) {
     if (grazed && e.system < w.map.systems.size() && *grazed < w.map.systems[e.system].bodies.size()) {
       const Body& b = w.map.systems[e.system].bodies[*grazed];
       body.push_back(fmt::format("Gleaning a planet: {:.0f} ore, {:.0f} gas, {:.0f} crew left.",
-                                 real(b.ore), real(b.gas), real(b.crew)));
+                                 float_from_fixed<double>(b.ore), float_from_fixed<double>(b.gas),
+                                 float_from_fixed<double>(b.crew)));
     } else if (works_planets(def.category)) {
       body.emplace_back("Not working a planet: hold it still close to one.");
     }

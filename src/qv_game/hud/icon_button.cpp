@@ -17,7 +17,7 @@ constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 void draw_amount(UiBatch& ui, Icon icon, const Rgba& colour, float icon_x, float text_x, float yb,
                  std::int64_t amount, const Fixed& stock, float s) {
   ui::draw_vector_icon(ui, icon, icon_x, yb + 6 * s, 4.5f * s, colour);
-  const bool short_of = (stock.raw >> 16) < amount;
+  const bool short_of = stock.whole() < amount;
   ui::draw_text(ui, text_x, yb - s, 12 * s, short_of ? palette::kAlarm : palette::kText,
                 format_int(amount));
 }

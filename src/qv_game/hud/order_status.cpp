@@ -1,6 +1,8 @@
 // Order status lines and gun damage rates.
 #include "qv_game/hud/order_status.h"
 
+#include "qv_math/convert.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ double weapons_dps(const UnitDef& def) {
   for (const WeaponDef& wpn : def.weapons) {
     const double shots = std::max<std::uint8_t>(wpn.shots, 1);
     const double cooldown = std::max<std::uint32_t>(wpn.cooldown_ticks, 1) / kTicksPerSecond;
-    total += static_cast<double>(wpn.damage.raw) / 65536.0 * shots / cooldown;
+    total += float_from_fixed<double>(wpn.damage) * shots / cooldown;
   }
   return total;
 }

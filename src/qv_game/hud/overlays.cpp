@@ -143,8 +143,8 @@ void planet_labels(const Frame& f) {
     ui::draw_text_centered(f.ui, (*p)[0], (*p)[1] + 4 * s, 12 * s, kPlanetName,
                            body_kind_name(b.kind), 0);
     ui::draw_text_centered(f.ui, (*p)[0], (*p)[1] + 18 * s, 11 * s, kPlanetStock,
-                           fmt::format("{}o {}g {}c", b.ore.raw >> 16, b.gas.raw >> 16,
-                                       b.crew.raw >> 16),
+                           fmt::format("{}o {}g {}c", b.ore.whole(), b.gas.whole(),
+                                       b.crew.whole()),
                            0);
   }
 }

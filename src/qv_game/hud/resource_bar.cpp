@@ -7,6 +7,7 @@
 
 #include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
+#include "qv_math/convert.h"
 
 namespace qv::hud {
 namespace {
@@ -16,9 +17,7 @@ constexpr std::uint64_t kTicksPerSecond = 20;
 IncomeSample stocks_of(const Session& session) {
   if (session.local_player >= session.world.players.size()) return {};
   const Player& p = session.world.players[session.local_player];
-  constexpr float kUnit = 65536.0f;
-  return {static_cast<float>(p.ore.raw) / kUnit, static_cast<float>(p.gas.raw) / kUnit,
-          static_cast<float>(p.crew.raw) / kUnit};
+  return {float_from_fixed(p.ore), float_from_fixed(p.gas), float_from_fixed(p.crew)};
 }
 
 // Claims the mouse and posts the tooltip when the mouse lies in [x0, x1) by [y0, y1).
@@ -145,7 +144,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
   for (std::size_t i = 0; i < 3; ++i) {
     const Resource& r = resources[i];
     const float x = (270.0f + 150.0f * static_cast<float>(i)) * s;
-    const std::int64_t n = r.stock.raw >> 16;
+    const std::int64_t n = r.stock.whole();
     ui::draw_vector_icon(ui, r.icon, x + 8 * s, m, 8 * s, r.colour);
     ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, n >= 100 ? palette::kText : palette::kWarning,
                   format_int(std::max<std::int64_t>(n, 0)));

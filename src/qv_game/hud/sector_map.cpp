@@ -10,6 +10,7 @@
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_game/play/mouse.h"
+#include "qv_math/convert.h"
 
 namespace qv::hud {
 namespace {
@@ -24,8 +25,6 @@ constexpr Rgba kSupplyRing{0.4f, 0.8f, 1.0f, 0.8f};
 constexpr float kSectorExtent = 125.0f;
 // 0.8 as a 16-bit fraction: a point just inside the wormhole's end.
 constexpr std::int64_t kInsideLane = 52429;
-
-float units(Fixed v) { return static_cast<float>(static_cast<double>(v.raw) / 65536.0); }
 
 Vec2 lane_end_in(const Lane& l, std::uint16_t system) {
   return l.a_system == system ? l.a_end : l.b_end;
@@ -48,8 +47,8 @@ enum class MapAction { Look, Send };
 }  // namespace
 
 std::array<float, 2> sector_point(const play::Rect& sq, Vec2 pos) {
-  return {sq.x + sq.w / 2 + units(pos.x) / kSectorExtent * 0.42f * sq.w,
-          sq.y + 0.53f * sq.h + units(pos.y) / kSectorExtent * 0.42f * sq.h};
+  return {sq.x + sq.w / 2 + float_from_fixed(pos.x) / kSectorExtent * 0.42f * sq.w,
+          sq.y + 0.53f * sq.h + float_from_fixed(pos.y) / kSectorExtent * 0.42f * sq.h};
 }
 
 Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t target) {

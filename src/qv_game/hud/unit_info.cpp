@@ -16,6 +16,7 @@
 #include "qv_game/hud/order_status.h"
 #include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
+#include "qv_math/convert.h"
 
 namespace qv::hud {
 namespace {
@@ -39,11 +40,10 @@ constexpr std::array<std::string_view, 3> kCargoNames = {"Ore", "Gas", "Crew"};
 constexpr std::uint32_t kSlotSeedFactor = 0x9e3779b1u;
 constexpr std::uint32_t kOwnerSeedFactor = 0x1eefu;
 
-double real(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
-
 // a / b as a real, 0 when b is not positive.
 float ratio(Fixed a, Fixed b) {
-  return b.raw > 0 ? static_cast<float>(real(a) / real(b)) : 0.0f;
+  return b.raw > 0 ? static_cast<float>(float_from_fixed<double>(a) / float_from_fixed<double>(b))
+                   : 0.0f;
 }
 
 bool senior_category(std::uint8_t c) {
@@ -76,8 +76,9 @@ std::vector<Stat> collect_stats(const Entity& e, const UnitDef& def) {
     stats.push_back({"Firepower", fmt::format("{:.0f}/s", weapons_dps(def)),
                      "Damage per second from all its guns together (before armour, research and "
                      "veterancy)."});
-    stats.push_back({"Range", fmt::format("{:.1f}", real(def.max_weapon_range()) / 1000.0),
-                     "How far its longest gun reaches, in kilometres."});
+    stats.push_back(
+        {"Range", fmt::format("{:.1f}", float_from_fixed<double>(def.max_weapon_range()) / 1000.0),
+         "How far its longest gun reaches, in kilometres."});
   }
   stats.push_back({"Armour",
                    std::string(def.armour_class < kArmourNames.size()
@@ -86,16 +87,18 @@ std::vector<Stat> collect_stats(const Entity& e, const UnitDef& def) {
                    "Weapons do more or less damage depending on armour class: light guns shred "
                    "light hulls, siege guns crack heavy ones."});
   if (def.shield.raw > 0) {
-    const double pct = real(def.shield) * 100.0;
+    const double pct = float_from_fixed<double>(def.shield) * 100.0;
     stats.push_back({"Shield", fmt::format("{:.0f}%", pct),
                      fmt::format("Blocks {:.0f}% of incoming damage. Ion nebulae switch shields off.",
                                  pct)});
   }
   if (!def.is_platform()) {
-    stats.push_back({"Speed", fmt::format("{:.0f}", real(def.speed) * kTicksPerSecond),
+    stats.push_back({"Speed",
+                     fmt::format("{:.0f}", float_from_fixed<double>(def.speed) * kTicksPerSecond),
                      "Top speed. Asteroid fields slow ships down."});
   }
-  stats.push_back({"Sensors", fmt::format("{:.1f}", real(def.sensor_range) / 1000.0),
+  stats.push_back({"Sensors",
+                   fmt::format("{:.1f}", float_from_fixed<double>(def.sensor_range) / 1000.0),
                    "How far it sees through the fog of war, in kilometres. Static nebulae cut "
                    "this to a quarter."});
   if (e.kills > 0) {
@@ -251,7 +254,8 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
   }
   if (!e.complete()) {
     const float f = ratio(e.progress, Fixed::one());
-    meter("Build", f, palette::kInfo, fmt::format("{:.0f}%", real(e.progress) * 100.0),
+    meter("Build", f, palette::kInfo,
+          fmt::format("{:.0f}%", float_from_fixed<double>(e.progress) * 100.0),
           {.title = "Construction",
            .body = fmt::format("A builder is putting this platform together. More builders "
                                "finish it sooner ({} it with builders selected).",

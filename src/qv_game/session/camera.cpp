@@ -27,7 +27,7 @@ bool usable_viewport(float width, float height) {
 }  // namespace
 
 Fixed from_render(float v) {
-  return Fixed::from_raw(nearest<std::int64_t>(static_cast<double>(v) / 0.01 * 65536.0));
+  return fixed_from_float(static_cast<double>(v) / 0.01);
 }
 
 glm::vec3 eye(const Camera& c) {

@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "qv_math/convert.h"
 #include "qv_math/fixed.h"
 
 namespace qv {
@@ -36,9 +37,7 @@ inline constexpr float kFarPlane = 6000.0f;
 inline constexpr float kMinAspect = 0.1f;
 
 // A simulation coordinate (16.16 metres) in render units.
-inline float to_render(Fixed v) {
-  return static_cast<float>(static_cast<double>(v.raw) / 65536.0) * kMetresToRender;
-}
+inline float to_render(Fixed v) { return float_from_fixed(v) * kMetresToRender; }
 // A render coordinate back in simulation metres, to the nearest 1/65536.
 Fixed from_render(float v);
 

@@ -80,8 +80,8 @@ void shot(Session& s, const event::WeaponFired& e) {
 
 void hit(Session& s, const event::Hit& e) {
   const glm::vec3 p = view::render_point(e.x, e.y, 0.4f);
-  const float mx = static_cast<float>(static_cast<double>(e.x.raw) / 65536.0);
-  const float my = static_cast<float>(static_cast<double>(e.y.raw) / 65536.0);
+  const float mx = float_from_fixed(e.x);
+  const float my = float_from_fixed(e.y);
   const float seed = std::abs(frac(0.37f * mx + 0.11f * my)) * 100.0f;
   add(s, fx::Flash{e.heavy ? 0.9f : 0.45f, {1.0f, 0.7f, 0.4f}}, p, 0.0f, 0.25f, 0.0f, e.system);
   add(s, fx::Sparks{{1.0f, 0.75f, 0.4f}, e.heavy ? 9u : 5u, e.heavy ? 2.6f : 1.6f}, p, 0.0f, 0.35f,

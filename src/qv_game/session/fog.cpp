@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::int64_t kLastCell = static_cast<std::int64_t>(kFogSide) - 1;
 
-float metres(Fixed v) { return static_cast<float>(static_cast<double>(v.raw) / 65536.0); }
-
 // A grid of no size (a system of radius 0) covers nothing; without this its cell width would be
 // zero and every lookup a division by zero.
 bool has_area(const FogGrid& g) { return g.half_extent > 0.0f && std::isfinite(g.half_extent); }
@@ -50,9 +48,9 @@ void raster_vision(std::span<const ShroudSpot> shrouds, std::vector<FogGrid>& gr
   if (!has_area(g)) return;
   const float e = g.half_extent;
   const float m = 2.0f * e / static_cast<float>(kFogSide);
-  const float x = metres(cx);
-  const float y = metres(cy);
-  const float r = metres(radius);
+  const float x = float_from_fixed(cx);
+  const float y = float_from_fixed(cy);
+  const float r = float_from_fixed(radius);
 
   // Bounds: negatives to 0, lower bounds at most the last cell; an upper bound below its lower
   // bound leaves nothing to mark.
@@ -75,7 +73,7 @@ void raster_vision(std::span<const ShroudSpot> shrouds, std::vector<FogGrid>& gr
       const float dy = py - y;
       if (dx * dx + dy * dy > r * r) continue;
       if (!sweep) {
-        const Vec2 cell{fixed_from_f64(px), fixed_from_f64(py)};
+        const Vec2 cell{fixed_from_float(px), fixed_from_float(py)};
         const bool near_eye = (cell - eye).length() <= Fixed::from_int(kShroudPierceMetres);
         if (!near_eye && under_enemy_shroud(shrouds, system, cell)) continue;
       }
@@ -90,7 +88,7 @@ void raster_vision(std::span<const ShroudSpot> shrouds, std::vector<FogGrid>& gr
 FogState state_at(std::span<const FogGrid> grids, std::uint16_t system, Fixed x, Fixed y) {
   if (system >= grids.size()) return FogState::InSight;
   const FogGrid& g = grids[system];
-  const auto cell = cell_of(g, metres(x), metres(y));
+  const auto cell = cell_of(g, float_from_fixed(x), float_from_fixed(y));
   if (!cell) return FogState::Remembered;
   const std::size_t i = (*cell)[1] * kFogSide + (*cell)[0];
   if (g.in_sight[i]) return FogState::InSight;
@@ -101,7 +99,7 @@ FogState state_at(std::span<const FogGrid> grids, std::uint16_t system, Fixed x,
 
 FogGrid FogGrid::for_radius(Fixed radius) {
   FogGrid g;
-  g.half_extent = static_cast<float>(static_cast<double>(radius.raw) / 65536.0) * kFogMargin;
+  g.half_extent = float_from_fixed(radius) * kFogMargin;
   return g;
 }
 

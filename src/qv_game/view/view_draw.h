@@ -76,7 +76,6 @@ inline float frac(float v) { return v - std::trunc(v); }
 inline float radians(Angle16 a) { return static_cast<float>(a) / 65536.0f * kTau; }
 
 // Metres of a fixed-point length.
-inline float metres(Fixed v) { return static_cast<float>(static_cast<double>(v.raw) / 65536.0); }
 
 // The spread-out hash of bodies and fields, and its value in [0, 1).
 std::uint32_t mix(std::uint32_t x);

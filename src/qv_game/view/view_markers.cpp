@@ -50,7 +50,7 @@ void orbit_slot_arc(const Session& s, SceneFrame& f, std::uint16_t def, std::uin
   const float w = static_cast<float>(std::max<std::uint8_t>(s.world.defs->slot_width(def), 1));
   const float n = static_cast<float>(std::max<std::uint8_t>(b.slots, 1));
   const float step = kTau / n;
-  const float radius = (metres(b.radius) + 1250.0f) * kMetresToRender;
+  const float radius = (float_from_fixed(b.radius) + 1250.0f) * kMetresToRender;
   const glm::vec3 centre = render_point(b.pos.x, b.pos.y, 0.0f);
   const float first = static_cast<float>(first_slot);
   const float a0 = (first - 0.5f) * step + 0.05f * step;
@@ -60,7 +60,7 @@ void orbit_slot_arc(const Session& s, SceneFrame& f, std::uint16_t def, std::uin
   const float sigma = (a1 - a0) / static_cast<float>(count);
   const std::uint32_t base = static_cast<std::uint32_t>(s.world.defs->units.size()) + 9 +
                              4 * meshgen::style_index(unit.style);
-  const float beta = 1.3f * metres(unit.radius) * kMetresToRender / radius;
+  const float beta = 1.3f * float_from_fixed(unit.radius) * kMetresToRender / radius;
   for (std::uint32_t i = 0; i < count; ++i) {
     const float theta = a0 + (static_cast<float>(i) + 0.5f) * sigma;
     const std::uint32_t variant = std::abs(theta - mid) < beta ? 0 : 1 + ((i + seed) & 1u);
@@ -101,7 +101,7 @@ void ghost(const Session& s, SceneFrame& f, const Ghost& g) {
   const Vec4f extra = rgba(0.0f, 0.0f, 0.5f, 0.0f);
   f.units.push_back({g.def, instance(heading_model(p, theta), team, extra)});
   if (g.orbit) orbit_slot_arc(s, f, g.def, g.orbit->body, g.orbit->slot, team, extra, 0);
-  const float r = metres(s.world.defs->unit(g.def).radius) * kMetresToRender;
+  const float r = float_from_fixed(s.world.defs->unit(g.def).radius) * kMetresToRender;
   f.sprites.push_back(ring({p.x, 0.05f, p.z}, 1.6f * r, rgba(c, 0.8f), 0.0f));
 }
 
@@ -141,7 +141,7 @@ void planned_constructions(const Session& s, SceneFrame& f) {
                             : 0.0f;
     const glm::vec3 p = render_point(build->x, build->y, 0.0f);
     f.units.push_back({build->def, instance(heading_model(p, theta), team, extra)});
-    const float r = metres(w.defs->unit(build->def).radius) * kMetresToRender;
+    const float r = float_from_fixed(w.defs->unit(build->def).radius) * kMetresToRender;
     f.sprites.push_back(ring({p.x, 0.05f, p.z}, 1.5f * r, marker, 0.0f));
   };
   for (const Entity& e : w.entities) {

@@ -47,7 +47,7 @@ bool contains(const std::vector<EntityId>& ids, EntityId id) {
 }
 
 float velocity_length(const Vec2& v) {
-  return std::hypot(metres(v.x), metres(v.y));
+  return std::hypot(float_from_fixed(v.x), float_from_fixed(v.y));
 }
 
 // The hash of a burning point: (k xor seed) mod 1000 as a fraction.
@@ -57,8 +57,9 @@ float fire_hash(std::uint32_t k, std::uint32_t seed) {
 
 void damage_fires(SceneFrame& f, const Entity& e, const UnitDef& def, std::uint32_t slot,
                   glm::vec3 p, float theta, float r, float clock, bool platform) {
-  const float max_hull = metres(def.hull);
-  const float fraction = max_hull > 0.0f ? std::clamp(metres(e.hull) / max_hull, 0.0f, 1.0f) : 1.0f;
+  const float max_hull = float_from_fixed(def.hull);
+  const float fraction =
+      max_hull > 0.0f ? std::clamp(float_from_fixed(e.hull) / max_hull, 0.0f, 1.0f) : 1.0f;
   const std::uint32_t n = fire_points(fraction);
   const std::uint32_t seed = slot * 0x9e3779b1u;
   const float cs = std::cos(theta), sn = std::sin(theta);
@@ -135,7 +136,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     const float h = unit_height(platform, slot, s.clock);
     const glm::vec3 p(pose.pos.x, h, pose.pos.z);
     const float theta = pose.angle;
-    const float r = metres(def.radius) * kMetresToRender;
+    const float r = float_from_fixed(def.radius) * kMetresToRender;
 
     const std::array<float, 3>& colour = w.players[e.owner].colour;
     const Vec4f team = rgba(colour[0], colour[1], colour[2], 1.0f);
@@ -145,7 +146,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     extra[0] = selected || hovered ? 1.0f : 0.0f;
     const std::uint64_t since_hit = w.tick > e.last_hit ? w.tick - e.last_hit : 0;
     extra[1] = since_hit < 2 ? 0.35f : (e.stun != 0 ? 0.15f : 0.0f);
-    extra[2] = e.cloaked ? 0.3f : std::clamp(metres(e.progress), 0.0f, 1.0f);
+    extra[2] = e.cloaked ? 0.3f : std::clamp(float_from_fixed(e.progress), 0.0f, 1.0f);
     f.units.push_back({e.def, instance(heading_model(p, theta), team, extra)});
 
     if (platform && e.orbit) {
@@ -168,7 +169,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     if (!platform) {
       const float v = velocity_length(e.vel);
       if (v * 20.0f * kMetresToRender > 0.2f) {
-        const float top = metres(def.speed);
+        const float top = float_from_fixed(def.speed);
         const float k = std::clamp(top > 0.0f ? v / top : 1.0f, 0.2f, 1.0f);
         const glm::vec3 at(p.x - 1.62f * r * std::cos(theta), h, p.z - 1.62f * r * std::sin(theta));
         f.sprites.push_back(glow(at, 0.12f + 0.45f * r * k, rgba(0.5f, 0.7f, 1.0f, 0.45f)));

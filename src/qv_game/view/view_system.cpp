@@ -16,7 +16,7 @@ namespace {
 
 using namespace draw;
 
-float render_len(Fixed v) { return metres(v) * kMetresToRender; }
+float render_len(Fixed v) { return float_from_fixed(v) * kMetresToRender; }
 
 struct BodyLook {
   float shader;
@@ -99,7 +99,7 @@ void fields(const Session& s, SceneFrame& f) {
   for (const AsteroidField& field : sys.fields) {
     const glm::vec3 c = render_point(field.pos.x, field.pos.y, 0.0f);
     const float r = render_len(field.radius);
-    const float k = std::clamp(metres(field.amount) / 4000.0f, 0.15f, 1.0f);
+    const float k = std::clamp(float_from_fixed(field.amount) / 4000.0f, 0.15f, 1.0f);
     const std::uint32_t sd = field.seed;
     if (field.is_gas == 1) {
       f.clouds.push_back(nebula(c, 1.3f * r, rgba(0.3f, 0.85f, 0.6f, 0.2f + 0.6f * k),
@@ -185,7 +185,7 @@ void fog(const Session& s, SceneFrame& f) {
   const FogGrid& grid = s.fog[s.viewed_system];
   const float e = grid.half_extent;
   const float cell = 2.0f * e / static_cast<float>(kFogSide);
-  const float radius = metres(s.world.map.systems[s.viewed_system].radius);
+  const float radius = float_from_fixed(s.world.map.systems[s.viewed_system].radius);
   std::vector<FogCell> cells(kFogCells);
   bool any = false;
   for (std::size_t i = 0; i < kFogCells; ++i) {

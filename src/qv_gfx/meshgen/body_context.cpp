@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "qv_math/convert.h"
 #include "qv_sim/defs.h"
 
 namespace qv::meshgen {
@@ -68,7 +69,7 @@ BodyContext body_context(const UnitDef& def) {
   ctx.missiles = !def.weapons.empty() && def.weapons.front().projectile == ProjectileKind::Missile;
   ctx.category = def.category;
   // Metres to render units in single precision, in this order, so every build agrees on S.
-  const float radius = static_cast<float>(def.radius.raw) / 65536.0f / 100.0f;
+  const float radius = float_from_fixed(def.radius) / 100.0f;
   ctx.size = radius * (unit_category::is_platform(def.category) ? kPlatformSpanPerRadius
                                                                 : kShipLengthPerRadius);
   return ctx;
