@@ -174,11 +174,7 @@ const Entity* admiral_candidate(const BotView& view) {
   for (const Entity& e : view.world.entities) {
     if (!owned(e, view.player) || e.admiral) continue;
     const UnitDef* d = def_of(view.world, e);
-    if (d == nullptr ||
-        (d->category != UnitCategory::Heavy && d->category != UnitCategory::Capital &&
-         d->category != UnitCategory::Unique)) {
-      continue;
-    }
+    if (d == nullptr || !tech::may_be_admiral(d->category)) continue;
     const std::uint64_t cost = d->ore_cost + d->gas_cost + d->crew_cost;
     if (best == nullptr || cost >= best_cost) {
       best = &e;

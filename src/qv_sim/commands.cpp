@@ -21,7 +21,6 @@ constexpr Fixed kRingSpacing = Fixed::from_int(350);
 constexpr Fixed kSweepRadius = Fixed::from_int(3500);
 constexpr std::uint64_t kSweepTicks = 200;
 constexpr std::size_t kMaxProduction = 10;
-constexpr std::size_t kMaxAdmirals = 3;
 constexpr Fixed kCancelRefund = Fixed::from_raw(49152);  // 0.75
 
 // Ore, gas and crew of one price.
@@ -39,11 +38,11 @@ Cost whole(std::uint64_t ore, std::uint64_t gas, std::uint64_t crew) {
 }
 
 Cost cost_of(const UnitDef& d) { return whole(d.ore_cost, d.gas_cost, d.crew_cost); }
+Cost cost_of(const tech::Price& p) { return whole(p.ore, p.gas, p.crew); }
 
 // What the next level of research line `kind` costs a player at `level`.
 Cost research_price(std::uint8_t kind, std::uint8_t level) {
-  const tech::ResearchPrice p = tech::research_price(kind, level);
-  return whole(p.ore, p.gas, p.crew);
+  return cost_of(tech::research_price(kind, level));
 }
 
 bool affordable(const Player& p, const Cost& c) {
@@ -335,19 +334,16 @@ struct Applier {
     if (c.units.empty()) return;
     Entity* e = usable(c.units.front());
     if (e == nullptr || e->admiral) return;
-    const std::uint8_t category = w.def_of(*e).category;
-    if (category != UnitCategory::Heavy && category != UnitCategory::Capital &&
-        category != UnitCategory::Unique) {
-      return;
-    }
+    if (!tech::may_be_admiral(w.def_of(*e).category)) return;
     const auto admirals = std::count_if(w.entities.begin(), w.entities.end(), [&](const Entity& o) {
       return o.alive && o.owner == c.player && o.admiral;
     });
-    if (static_cast<std::size_t>(admirals) >= kMaxAdmirals) {
-      w.message(c.player, "You can have at most " + std::to_string(kMaxAdmirals) + " admirals");
+    if (static_cast<std::size_t>(admirals) >= tech::kMaxAdmirals) {
+      w.message(c.player,
+                "You can have at most " + std::to_string(tech::kMaxAdmirals) + " admirals");
       return;
     }
-    const Cost price = whole(300, 300, 150);
+    const Cost price = cost_of(tech::kAdmiralPrice);
     if (!affordable(player(), price)) {
       w.message(c.player, "Not enough resources for an admiral");
       return;

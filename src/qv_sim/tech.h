@@ -28,17 +28,27 @@ struct ResearchPick {
 // The player's level in that line; 0 for a player or line this world does not have.
 std::uint8_t level(const World& world, std::uint8_t player, ResearchKind kind);
 
-// A research price in whole ore, gas and crew.
-struct ResearchPrice {
+// A price in whole ore, gas and crew.
+struct Price {
   std::uint64_t ore = 0;
   std::uint64_t gas = 0;
   std::uint64_t crew = 0;
-  friend bool operator==(const ResearchPrice&, const ResearchPrice&) = default;
+  friend bool operator==(const Price&, const Price&) = default;
 };
+using ResearchPrice = Price;
 
 // What the level after `level` in line `kind` costs: the line's base price times (level + 1).
 // Every player, human or computer, pays this; nothing for a line beyond the seven.
 ResearchPrice research_price(std::uint8_t kind, std::uint8_t level);
+
+// Making a ship an admiral: what it costs, how many a player may have at once, and which ships
+// may lead (heavies, capitals and uniques).
+inline constexpr Price kAdmiralPrice{300, 300, 150};
+inline constexpr std::size_t kMaxAdmirals = 3;
+constexpr bool may_be_admiral(std::uint8_t category) {
+  return category == UnitCategory::Heavy || category == UnitCategory::Capital ||
+         category == UnitCategory::Unique;
+}
 
 // Ticks a research takes from `level` to the next level: 800 + 500 per level already reached.
 constexpr std::uint32_t research_ticks(std::uint32_t level) { return 800 + 500 * level; }

@@ -87,12 +87,14 @@ TEST(Intent, SelectionAndTargetCases) {
 
 TEST(Intent, BoardingRulesByArmourAndResearch) {
   Session s = play_session();
+  s.selection = {put(s, kCaptureCat, 0, 0, 2000)};
   // (category, level) -> allowed, read from each definition's armour class.
   for (std::uint8_t level = 0; level <= 3; ++level) {
     s.world.players[0].research[6] = level;
     for (std::uint8_t cat : {3, 4, 5, 7, 8, 6, 10}) {
       const std::uint16_t d = def_of(cat);
       const UnitDef& u = s.defs->unit(d);
+      const EntityId target = put(s, cat, 1, 3000, 2000);
       bool want = false;
       if (u.is_platform() || cat == 6) {
         want = false;
@@ -101,7 +103,9 @@ TEST(Intent, BoardingRulesByArmourAndResearch) {
       } else {
         want = u.armour_class <= 1 || (u.armour_class == 2 && level >= 1) || level >= 2;
       }
-      EXPECT_EQ(intent::can_board(s.world, 0, d), want) << int(cat) << " at " << int(level);
+      const intent::Intent i = intent::classify_target(s, target, std::nullopt);
+      const bool allowed = std::holds_alternative<k::Capture>(i) && std::get<k::Capture>(i).allowed;
+      EXPECT_EQ(allowed, want) << int(cat) << " at " << int(level);
     }
   }
 }

@@ -12,7 +12,6 @@ namespace qv::campaign {
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 20;
 constexpr auto kRunning = static_cast<std::uint8_t>(MissionResult::Running);
 
 // The seconds of a trigger that waits on the clock alone.

@@ -31,9 +31,9 @@ constexpr std::array<std::string_view, kCardSlots> kSlotLetters = {
 constexpr Rgba kEmptySlotFill{0, 0, 0, 0.25f};
 constexpr Rgba kEmptySlotOutline{0.0423f, 0.063f, 0.0931f, 0.5f};
 
-// What making a ship an admiral costs and how many a player may have; the simulation decides.
-constexpr Cost kAdmiralCost = {300, 300, 150};
-constexpr int kMaxAdmirals = 3;
+constexpr Cost kAdmiralCost = {static_cast<std::int64_t>(tech::kAdmiralPrice.ore),
+                                static_cast<std::int64_t>(tech::kAdmiralPrice.gas),
+                                static_cast<std::int64_t>(tech::kAdmiralPrice.crew)};
 
 // One member of the working selection.
 struct Member {
@@ -162,14 +162,13 @@ Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t rechar
           .cost = kAdmiralCost,
           .body = fmt::format("Ships within 3.5 range: +15% damage, +10% speed, -20% supply use. "
                               "Up to {} admirals.",
-                              kMaxAdmirals),
+                              tech::kMaxAdmirals),
           .warning = shortfall_text(kAdmiralCost, stock)};
 }
 
 bool admiral_candidate(const std::vector<Member>& members) {
   if (members.size() != 1 || members[0].entity->admiral) return false;
-  const std::uint8_t c = members[0].def->category;
-  return c == UnitCategory::Heavy || c == UnitCategory::Capital || c == UnitCategory::Unique;
+  return tech::may_be_admiral(members[0].def->category);
 }
 
 void draw_action_face(CardFrame& card, const std::vector<Member>& members) {

@@ -16,12 +16,6 @@ namespace {
 constexpr Rgba kWarningOutline{1.0f, 0.3467f, 0.0561f, 0.8f};
 constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-bool is_warship(std::uint8_t category) {
-  return category == UnitCategory::Light || category == UnitCategory::Line ||
-         category == UnitCategory::Heavy || category == UnitCategory::Capital ||
-         category == UnitCategory::Unique;
-}
-
 // A tile with fill by hover; claims the mouse when hovered and returns whether it is.
 bool tile(UiBatch& ui, play::InputState& input, float x, float y, float w, float h, float s,
           const Rgba& outline) {
@@ -85,7 +79,7 @@ std::vector<EntityId> viewed_warships(const Session& session) {
   std::vector<EntityId> out;
   for (const Entity& e : session.world.entities) {
     if (!e.alive || e.owner != session.local_player || e.system != session.viewed_system) continue;
-    if (is_warship(session.world.def_of(e).category)) out.push_back(e.id);
+    if (unit_category::is_warship(session.world.def_of(e).category)) out.push_back(e.id);
   }
   return out;
 }

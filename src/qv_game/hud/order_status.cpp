@@ -1,17 +1,16 @@
 // Order status lines and gun damage rates.
 #include "qv_game/hud/order_status.h"
 
-#include "qv_math/convert.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
+
+#include "qv_math/convert.h"
 
 namespace qv::hud {
 namespace {
 
 constexpr std::uint8_t kSupplyCategory = 2;
-constexpr double kTicksPerSecond = 20.0;
 
 std::string target_name(const World& w, EntityId id) {
   const Entity* e = w.entity(id);
@@ -69,7 +68,8 @@ double weapons_dps(const UnitDef& def) {
   double total = 0.0;
   for (const WeaponDef& wpn : def.weapons) {
     const double shots = std::max<std::uint8_t>(wpn.shots, 1);
-    const double cooldown = std::max<std::uint32_t>(wpn.cooldown_ticks, 1) / kTicksPerSecond;
+    const double cooldown =
+        static_cast<double>(std::max<std::uint32_t>(wpn.cooldown_ticks, 1)) / kTicksPerSecond;
     total += float_from_fixed<double>(wpn.damage) * shots / cooldown;
   }
   return total;

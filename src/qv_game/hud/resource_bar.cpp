@@ -12,8 +12,6 @@
 namespace qv::hud {
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 20;
-
 IncomeSample stocks_of(const Session& session) {
   if (session.local_player >= session.world.players.size()) return {};
   const Player& p = session.world.players[session.local_player];

@@ -5,15 +5,10 @@
 
 #include "qv_game/play/distance.h"
 #include "qv_game/session/camera.h"
+#include "qv_sim/tech.h"
 
 namespace qv::intent {
 namespace {
-
-constexpr std::uint8_t kBuilder = 0;
-constexpr std::uint8_t kHarvester = 1;
-constexpr std::uint8_t kCaptureCategory = 6;
-constexpr std::uint8_t kCapital = 8;
-constexpr std::size_t kBoarding = 6;
 
 const Fixed kBodyReach = Fixed::from_int(400);
 const Fixed kWormholeReach = Fixed::from_int(1100);
@@ -42,16 +37,6 @@ std::vector<EntityId> own_selection(const Session& s) {
     if (e && e->owner == s.local_player) out.push_back(id);
   }
   return out;
-}
-
-bool can_board(const World& world, std::uint8_t player, std::uint16_t def) {
-  const UnitDef& d = world.defs->unit(def);
-  if (d.is_platform() || d.category == kCaptureCategory) return false;
-  const std::uint8_t level = player < world.players.size() ? world.players[player].research[kBoarding] : 0;
-  if (d.category == kCapital) return level >= 3;
-  if (d.armour_class <= 1) return true;
-  if (d.armour_class == 2) return level >= 1;
-  return level >= 2;
 }
 
 BodyPick find_body_at(const Session& s, Fixed x, Fixed y) {
@@ -130,9 +115,9 @@ Intent classify_target(const Session& s, std::optional<EntityId> hovered,
   for (const EntityId id : own) {
     const UnitDef& d = w.def_of(*w.entity(id));
     any_movable = any_movable || movable(d);
-    any_builder = any_builder || d.category == kBuilder;
-    any_harvester = any_harvester || d.category == kHarvester;
-    any_capture = any_capture || d.category == kCaptureCategory;
+    any_builder = any_builder || d.category == UnitCategory::Builder;
+    any_harvester = any_harvester || d.category == UnitCategory::Harvester;
+    any_capture = any_capture || d.category == UnitCategory::Capture;
     any_armed = any_armed || !d.weapons.empty();
   }
   if (!any_movable) return hovered ? Intent{kind::NoAction{}} : Intent{kind::SetRally{}};
@@ -155,8 +140,8 @@ Intent classify_target(const Session& s, std::optional<EntityId> hovered,
       }
       return kind::NoAction{};
     }
-    if (any_capture && !td.is_platform() && td.category != kCaptureCategory) {
-      return kind::Capture{*hovered, can_board(w, s.local_player, target->def)};
+    if (any_capture && !td.is_platform() && td.category != UnitCategory::Capture) {
+      return kind::Capture{*hovered, tech::may_board(w, s.local_player, hovered->index)};
     }
     if (any_armed) return kind::Attack{*hovered};
     return kind::NoAction{};

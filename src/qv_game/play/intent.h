@@ -104,8 +104,6 @@ Vec2 ground_to_sim(glm::vec2 ground);
 std::vector<EntityId> own_selection(const Session& s);
 BodyPick find_body_at(const Session& s, Fixed x, Fixed y);
 std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y);
-// Whether the player's Boarding research allows capturing a hull of that definition.
-bool can_board(const World& world, std::uint8_t player, std::uint16_t def);
 
 Intent classify_target(const Session& s, std::optional<EntityId> hovered,
                        std::optional<glm::vec2> ground);
