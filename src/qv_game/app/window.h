@@ -67,8 +67,11 @@ class Window {
                                       std::string* error);
   virtual ~Window() = default;
 
-  // Every event that arrived since the last call.
+  // Every event that arrived since the last call. Once the display server is gone, only a close.
   virtual std::vector<WindowEvent> poll() = 0;
+  // The display server went away (ended, or the connection to it broke): nothing can be shown
+  // any more, and the window and the library are left to the end of the process.
+  virtual bool display_lost() const { return false; }
   // The client area in physical pixels.
   virtual std::array<std::uint32_t, 2> client_size() const = 0;
   virtual std::optional<gpu::X11Window> x11() const = 0;

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
+#include "qv_game/app/display_watch.h"
 #include "qv_game/app/window.h"
 
 namespace qv::app {
@@ -146,10 +148,18 @@ class SdlCursor final : public Cursor {
 
 class SdlWindow final : public Window {
  public:
-  explicit SdlWindow(SDL_Window* window) : window_(window) {}
-  ~SdlWindow() override { SDL_DestroyWindow(window_); }
+  explicit SdlWindow(SDL_Window* window) : window_(window) {
+    if (const auto handle = x11()) watch_.emplace(static_cast<Display*>(handle->display));
+  }
+  // Destroying a window waits for the server's answer, which never comes from a lost server.
+  ~SdlWindow() override {
+    const bool lost = display_lost();
+    watch_.reset();
+    if (!lost) SDL_DestroyWindow(window_);
+  }
 
   std::vector<WindowEvent> poll() override;
+  bool display_lost() const override { return watch_ && watch_->lost(); }
   std::array<std::uint32_t, 2> client_size() const override {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
@@ -191,12 +201,22 @@ class SdlWindow final : public Window {
 
  private:
   SDL_Window* window_;
+  std::optional<DisplayWatch> watch_;  // on X11 only
 };
 
 std::vector<WindowEvent> SdlWindow::poll() {
   std::vector<WindowEvent> out;
   SDL_Event e;
   using K = WindowEvent::Kind;
+  // Without its display the window can only close; the library is not asked again.
+  const auto lost = [&] {
+    out.clear();
+    WindowEvent close;
+    close.kind = K::Close;
+    out.push_back(close);
+    return out;
+  };
+  if (display_lost()) return lost();
   while (SDL_PollEvent(&e) != 0) {
     WindowEvent ev;
     switch (e.type) {
@@ -279,6 +299,7 @@ std::vector<WindowEvent> SdlWindow::poll() {
     }
     out.push_back(std::move(ev));
   }
+  if (display_lost()) return lost();
   return out;
 }
 
@@ -312,7 +333,10 @@ bool Window::start_library(std::string* error) {
   return false;
 }
 
-void Window::stop_library() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void Window::stop_library() {
+  // Its shutdown talks to the display server; a lost one would never answer.
+  if (!display_lost_anywhere()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 std::unique_ptr<Window> Window::open(std::string_view title, int width, int height,
                                      std::string* error) {

@@ -1,0 +1,78 @@
+// The display-loss watch: Xlib's I/O error handlers and a thread that looks at the socket.
+#include "qv_game/app/display_watch.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+namespace qv::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<bool> g_lost{false};
+
+// Notes the loss once, with one line on standard error.
+void mark_lost() {
+  if (g_lost.exchange(true)) return;
+  fmt::print(stderr, "window: the display server went away; the game ends\n");
+  std::fflush(stderr);
+}
+
+int note_io_error(Display*) {
+  mark_lost();
+  return 0;
+}
+
+void note_io_exit(Display*, void*) { mark_lost(); }
+
+// The server hung up on the connection (or it broke), seen on its socket before any Xlib call
+// trips over it.
+bool hung_up(Display* display) {
+  pollfd p{ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  return (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+void watch(std::stop_token stop, Display* display) {
+  while (!g_lost.load()) {
+    if (stop.stop_requested()) return;
+    if (hung_up(display)) mark_lost();
+    std::this_thread::sleep_for(100ms);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kDisplayLossGrace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (stop.stop_requested()) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  // The frame loop is stuck in the driver: end here, as a closed window would end the game.
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+DisplayWatch::DisplayWatch(_XDisplay* display) : display_(display) {
+  XSetIOErrorHandler(note_io_error);
+  XSetIOErrorExitHandler(display_, note_io_exit, nullptr);
+  thread_ = std::jthread(watch, display_);
+}
+
+DisplayWatch::~DisplayWatch() {
+  thread_.request_stop();
+  thread_.join();
+}
+
+bool DisplayWatch::lost() const {
+  if (!g_lost.load() && hung_up(display_)) mark_lost();
+  return g_lost.load();
+}
+
+bool display_lost_anywhere() { return g_lost.load(); }
+
+}  // namespace qv::app
