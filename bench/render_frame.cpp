@@ -1,7 +1,7 @@
 // render_frame: what drawing one frame of a late 8-player battle costs on the GPU device the game
 // finds headless (on a machine without a GPU, the software rasteriser), at 1600 x 900.
 //
-// Usage: render_frame [--frames N] [--ticks T] [--distance D] [--out FILE.png]
+// Usage: render_frame [--frames N] [--ticks T] [--distance D] [--strip LETTERS] [--out FILE.png]
 //
 // Eight rule-based players on eight systems are run on for T ticks (default 24,000: twenty
 // minutes) and shown on the match screen, seen by player 0 with its warships selected and the
@@ -9,10 +9,13 @@
 // distance). Each frame is the application's update (1/60 s: the match, the whole HUD and the
 // world scene), then the renderer's frame (scene, bloom, composite, interface), waited for until
 // the device is idle. Printed: the device line, what the scene holds, and the minimum and median
-// of the drawing alone and of the whole frame in milliseconds. --out writes the last frame.
+// of the drawing alone (also in processor time of all threads) and of the whole frame in
+// milliseconds. --strip empties lists of the scene by the letters of the screenshot tool's
+// QV_STRIP (u r p c s l), to time the rest alone; --out writes the last frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <optional>
@@ -42,22 +45,25 @@ struct Run {
   std::uint64_t frames = 30;
   std::uint64_t ticks = 24000;
   std::uint64_t distance = 120;
+  std::string strip;
   std::string out;
 };
 
 std::optional<Run> parse(int argc, char** argv) {
   const auto fail = [] {
     fmt::print(stderr,
-               "usage: render_frame [--frames N] [--ticks T] [--distance D] [--out FILE.png]\n");
+               "usage: render_frame [--frames N] [--ticks T] [--distance D] [--strip LETTERS] "
+               "[--out FILE.png]\n");
     return std::optional<Run>();
   };
   Run run;
   std::vector<char*> numbers = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--out") {
+    const std::string_view flag = argv[i];
+    if (flag == "--out" || flag == "--strip") {
       // A flag must never become the picture's file name.
       if (i + 1 >= argc || qv::cli::looks_like_flag(argv[i + 1])) return fail();
-      run.out = argv[++i];
+      (flag == "--out" ? run.out : run.strip) = argv[++i];
     } else {
       numbers.push_back(argv[i]);
     }
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
 
   // The first frames also compile the driver's shader variants.
   constexpr std::uint64_t kWarmUp = 3;
-  std::vector<double> draw_ms, whole_ms;
+  std::vector<double> draw_ms, cpu_ms, whole_ms;
   std::size_t units = 0, asteroids = 0, sprites = 0, lines = 0, vertices = 0;
   for (std::uint64_t i = 0; i < kWarmUp + run->frames; ++i) {
     // The mouse sweeps across the middle of the view, clear of the bars.
@@ -145,12 +151,16 @@ int main(int argc, char** argv) {
     app.input.mouse = {40.0f + t * (kW - 80.0f), kH * 0.35f + 120.0f * t};
     const auto start = Clock::now();
     qv::SceneFrame scene = qv::app::update_frame(app, kDt, kW, kH);
+    qv::scene::strip(scene, run->strip);
     const auto drawn_from = Clock::now();
+    const std::clock_t cpu_from = std::clock();
     display->render(scene, app.ui);
     display->finish();
     const auto end = Clock::now();
+    const std::clock_t cpu_end = std::clock();
     if (i < kWarmUp) continue;
     draw_ms.push_back(ms_between(drawn_from, end));
+    cpu_ms.push_back(1000.0 * static_cast<double>(cpu_end - cpu_from) / CLOCKS_PER_SEC);
     whole_ms.push_back(ms_between(start, end));
     units += scene.units.size();
     asteroids += scene.asteroids.size();
@@ -176,6 +186,9 @@ int main(int argc, char** argv) {
                t.median, t.p95);
   };
   row("draw (GPU, waited for)", draw_ms);
+  // The processor time of every thread of the process while drawing: the work itself, which a
+  // busy machine does not stretch the way it stretches the time waited.
+  row("draw, processor time", cpu_ms);
   row("whole frame", whole_ms);
 
   if (!run->out.empty()) {

@@ -30,15 +30,7 @@ constexpr float kFrameTime = 1.0f / 30.0f;
 
 // The letters of QV_STRIP each empty one list of the frame, to look at the rest alone.
 void strip(SceneFrame& scene) {
-  const char* value = std::getenv("QV_STRIP");
-  if (value == nullptr) return;
-  const std::string_view letters(value);
-  if (letters.find('u') != std::string_view::npos) scene.units.clear();
-  if (letters.find('r') != std::string_view::npos) scene.asteroids.clear();
-  if (letters.find('p') != std::string_view::npos) scene.planets.clear();
-  if (letters.find('c') != std::string_view::npos) scene.clouds.clear();
-  if (letters.find('s') != std::string_view::npos) scene.sprites.clear();
-  if (letters.find('l') != std::string_view::npos) scene.lines.clear();
+  if (const char* value = std::getenv("QV_STRIP")) scene::strip(scene, value);
 }
 
 }  // namespace

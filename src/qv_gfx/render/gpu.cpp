@@ -26,7 +26,8 @@ void set_error(std::string* out, std::string message) {
   if (out != nullptr) *out = std::move(message);
 }
 
-// Polls until `done` turns true; false when the wait limit passed first.
+// Polls until `done` turns true; false when the wait limit passed first. It sleeps between polls:
+// a spinning wait would take a processor from the software rasteriser's own threads.
 template <typename Poll>
 bool wait_for(const std::atomic<bool>& done, Poll poll_once) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
@@ -34,7 +35,7 @@ bool wait_for(const std::atomic<bool>& done, Poll poll_once) {
     poll_once();
     if (done.load()) break;
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   return true;
 }

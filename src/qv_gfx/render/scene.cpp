@@ -1,4 +1,5 @@
-// Scene helpers the renderer applies to each frame: the unit order and the uniform block.
+// Scene helpers: the unit order and the uniform block the renderer applies to each frame, and the
+// emptying of lists for looking at the rest alone.
 #include "qv_gfx/render/scene.h"
 
 #include <algorithm>
@@ -24,6 +25,19 @@ void sort_units_by_mesh(std::vector<UnitInstance>& units) {
   std::stable_sort(units.begin(), units.end(), [](const UnitInstance& a, const UnitInstance& b) {
     return a.mesh_id < b.mesh_id;
   });
+}
+
+void strip(SceneFrame& frame, std::string_view letters) {
+  const auto has = [letters](char c) { return letters.find(c) != std::string_view::npos; };
+  if (has('u')) frame.units.clear();
+  if (has('r')) frame.asteroids.clear();
+  if (has('p')) frame.planets.clear();
+  if (has('c')) {
+    frame.clouds.clear();
+    frame.fog = {};
+  }
+  if (has('s')) frame.sprites.clear();
+  if (has('l')) frame.lines.clear();
 }
 
 Globals make_globals(const SceneFrame& frame, std::uint32_t width, std::uint32_t height,

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -184,6 +185,11 @@ inline bool is_ghost(const MeshInstance& m) { return m.extra[2] < kBuiltProgress
 // Orders the units by mesh id, ascending as unsigned numbers, keeping the order of equal ids, so
 // that every built instance of one mesh becomes one instanced draw.
 void sort_units_by_mesh(std::vector<UnitInstance>& units);
+
+// Empties one list of the frame for each of these letters in `letters`, to look at or time the
+// rest alone: u units, r asteroids, p planets, c clouds and the fog, s sprites, l lines. Other
+// characters change nothing.
+void strip(SceneFrame& frame, std::string_view letters);
 
 // The uniform block for this frame: the scene's camera, clock and star, the size of the render
 // targets in pixels and the interface scale.
