@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "qv_gfx/render/icon_prerender.h"
 #include "qv_gfx/render/render_plan.h"
 #include "qv_gfx/render/render_targets.h"
@@ -136,6 +138,92 @@ TEST(UnitDraws, SortedBuiltThenGhostsThenAsteroids) {
   std::vector<float> tags;
   for (const qv::MeshInstance& m : draws.instances) tags.push_back(m.team[0]);
   EXPECT_EQ(tags, (std::vector<float>{2, 1, 3, 6, 4, 7, 8}));
+}
+
+// A camera at the origin looking down -z, 90 degrees wide, seeing from 1 to 100 units.
+qv::Frustum test_frustum() {
+  return qv::frustum_of(glm::perspectiveRH_ZO(glm::radians(90.0f), 1.0f, 1.0f, 100.0f));
+}
+
+TEST(CameraCut, SpheresOutsideAPlaneAreLeftOut) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    glm::vec3 centre;
+    float radius;
+    bool shows;
+  };
+  const Case cases[] = {
+      {{0, 0, -10}, 1, true},
+      {{0, 0, 10}, 1, false},      // behind the camera
+      {{0, 0, -0.5f}, 0.6f, true},  // reaching through the near plane
+      {{0, 0, -0.5f}, 0.4f, false},
+      {{0, 0, -102}, 1, false},    // beyond the far plane
+      {{0, 0, -101}, 1.5f, true},
+      {{-12, 0, -10}, 1.0f, false},  // left of the 45-degree side plane by 1.41
+      {{-12, 0, -10}, 1.5f, true},
+      {{0, 12, -10}, 1.5f, true},
+      {{0, 13, -10}, 1.5f, false},
+      {{kNaN, 0, -10}, 1, true},  // not a number: kept
+  };
+  const qv::Frustum f = test_frustum();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+    EXPECT_EQ(qv::may_show(f, c.centre, c.radius), c.shows);
+  }
+}
+
+TEST(CameraCut, InstancesMoveAndScaleTheirMeshBounds) {
+  qv::Mesh box;
+  for (float x : {1.0f, 3.0f}) {
+    for (float y : {-1.0f, 1.0f}) box.vertices.push_back({{x, y, 0}, {}, {}, 0, 1, 0});
+  }
+  const qv::MeshBounds b = qv::mesh_bounds(box);
+  EXPECT_EQ(b.centre, glm::vec3(2, 0, 0));
+  EXPECT_FLOAT_EQ(b.radius, std::sqrt(2.0f));
+  EXPECT_EQ(qv::mesh_bounds(qv::Mesh{}).radius, 0.0f);
+
+  const qv::Frustum f = test_frustum();
+  // Moved to z = -10, the box's centre lands at x = -12: outside by 1.41, more than its radius.
+  qv::MeshInstance at;
+  at.m0 = {1, 0, 0, 0};
+  at.m1 = {0, 1, 0, 0};
+  at.m2 = {0, 0, 1, 0};
+  at.m3 = {-14, 0, -10, 1};
+  EXPECT_FALSE(qv::may_show(f, at, b));
+  // Stretched threefold along y only, its sphere grows threefold and reaches inside.
+  qv::MeshInstance stretched = at;
+  stretched.m1 = {0, 3, 0, 0};
+  EXPECT_TRUE(qv::may_show(f, stretched, b));
+
+  // Through split_units: items the camera cannot see, and an id naming no mesh, are left out;
+  // the rest keep their order.
+  const std::vector<qv::MeshBounds> meshes = {b};
+  const qv::CameraCut cut{f, meshes, b};
+  qv::UnitInstance seen = unit(0, 1.0f, 1);
+  seen.instance.m3 = {0, 0, -10, 1};
+  seen.instance.m0 = at.m0;
+  seen.instance.m1 = at.m1;
+  seen.instance.m2 = at.m2;
+  qv::UnitInstance unseen = seen;
+  unseen.instance.m3 = at.m3;
+  unseen.instance.team[0] = 2;
+  qv::UnitInstance ghost = seen;
+  ghost.instance.extra[2] = 0.5f;
+  ghost.instance.team[0] = 3;
+  qv::UnitInstance unknown = seen;
+  unknown.mesh_id = 1;
+  qv::UnitInstance second = seen;
+  second.instance.team[0] = 4;
+  const std::vector<qv::UnitInstance> units = {seen, unseen, ghost, unknown, second};
+  std::vector<qv::MeshInstance> rocks = {seen.instance, at};
+  rocks[0].team[0] = 5;
+  const qv::UnitDraws draws = qv::split_units(units, rocks, &cut);
+  std::vector<float> tags;
+  for (const qv::MeshInstance& m : draws.instances) tags.push_back(m.team[0]);
+  EXPECT_EQ(tags, (std::vector<float>{1, 4, 3, 5}));
+  EXPECT_EQ(draws.built_ids, (std::vector<std::uint32_t>{0, 0}));
+  EXPECT_EQ(draws.ghost_ids, (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(draws.asteroid_count, 1u);
 }
 
 TEST(UnitDraws, RunsOfEqualIdsSkippingUnknownMeshes) {

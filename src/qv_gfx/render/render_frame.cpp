@@ -1,4 +1,5 @@
 // One frame: uploads, the scene pass, bloom, the composite and the interface pass.
+#include <cmath>
 #include <span>
 #include <utility>
 #include <vector>
@@ -139,12 +140,22 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   wgpuQueueWriteBuffer(gpu.queue.get(), globals.get(), 0, &g, sizeof g);
 
   scene::sort_units_by_mesh(scene.units);
-  const UnitDraws draws = split_units(scene.units, scene.asteroids);
+  const CameraCut cut{frustum_of(scene.view_proj), mesh_bounds, asteroid_bounds};
+  const UnitDraws draws = split_units(scene.units, scene.asteroids, &cut);
+  std::vector<PlanetInstance> shown_planets;
+  for (const PlanetInstance& planet : scene.planets) {
+    const glm::vec3 centre(planet.center[0], planet.center[1], planet.center[2]);
+    const float radius = planet.center[3];
+    if (may_show(cut.frustum, centre + radius * sphere_bounds.centre,
+                 std::abs(radius) * sphere_bounds.radius)) {
+      shown_planets.push_back(planet);
+    }
+  }
   const auto built = count_of(draws.built_ids);
   const auto ghosts = count_of(draws.ghost_ids);
   const auto asteroids = static_cast<std::uint32_t>(draws.asteroid_count);
   write_instances(units, gpu, bytes_of(draws.instances));
-  write_instances(planets, gpu, bytes_of(scene.planets));
+  write_instances(planets, gpu, bytes_of(shown_planets));
   write_instances(clouds, gpu, bytes_of(scene.clouds));
   write_instances(sprites, gpu, bytes_of(scene.sprites));
   write_instances(lines, gpu, bytes_of(scene.lines));
@@ -170,10 +181,10 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderSetIndexBuffer(p, mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
                                         WGPU_WHOLE_SIZE);
-    if (!scene.planets.empty()) {
+    if (!shown_planets.empty()) {
       set_pipeline(p, *this, Pipe::kPlanet);
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
-      draw_range(p, sphere_range, 0, count_of(scene.planets));
+      draw_range(p, sphere_range, 0, count_of(shown_planets));
     }
     if (built + ghosts + asteroids > 0) {
       set_pipeline(p, *this, Pipe::kMesh);

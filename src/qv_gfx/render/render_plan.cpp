@@ -2,6 +2,10 @@
 #include "qv_gfx/render/render_plan.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 namespace qv {
 
@@ -17,6 +21,47 @@ MeshRange append_mesh(PackedMeshes& packed, const Mesh& mesh) {
 
 }  // namespace
 
+MeshBounds mesh_bounds(const Mesh& mesh) {
+  if (mesh.vertices.empty()) return {};
+  glm::vec3 low(mesh.vertices[0].pos.x, mesh.vertices[0].pos.y, mesh.vertices[0].pos.z);
+  glm::vec3 high = low;
+  for (const MeshVertex& v : mesh.vertices) {
+    const glm::vec3 p(v.pos.x, v.pos.y, v.pos.z);
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  MeshBounds b;
+  b.centre = 0.5f * (low + high);
+  for (const MeshVertex& v : mesh.vertices) {
+    b.radius = std::max(b.radius, glm::length(glm::vec3(v.pos.x, v.pos.y, v.pos.z) - b.centre));
+  }
+  return b;
+}
+
+Frustum frustum_of(const glm::mat4& m) {
+  const auto row = [&m](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+  return {{row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(2),
+           row(3) - row(2)}};
+}
+
+bool may_show(const Frustum& frustum, glm::vec3 centre, float radius) {
+  for (const glm::vec4& p : frustum.planes) {
+    const glm::vec3 n(p);
+    if (glm::dot(n, centre) + p.w < -radius * glm::length(n)) return false;
+  }
+  return true;
+}
+
+bool may_show(const Frustum& frustum, const MeshInstance& m, const MeshBounds& bounds) {
+  const glm::vec3 c = bounds.centre;
+  const glm::vec3 centre(m.m0[0] * c.x + m.m1[0] * c.y + m.m2[0] * c.z + m.m3[0],
+                         m.m0[1] * c.x + m.m1[1] * c.y + m.m2[1] * c.z + m.m3[1],
+                         m.m0[2] * c.x + m.m1[2] * c.y + m.m2[2] * c.z + m.m3[2]);
+  const auto length3 = [](const Vec4f& v) { return std::hypot(v[0], v[1], v[2]); };
+  const float scale = std::max({length3(m.m0), length3(m.m1), length3(m.m2)});
+  return may_show(frustum, centre, bounds.radius * scale);
+}
+
 PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid) {
   PackedMeshes packed;
   std::size_t vertices = sphere.vertices.size() + asteroid.vertices.size();
@@ -28,27 +73,41 @@ PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const
   packed.vertices.reserve(vertices);
   packed.indices.reserve(indices);
   packed.ranges.reserve(meshes.size());
-  for (const Mesh& mesh : meshes) packed.ranges.push_back(append_mesh(packed, mesh));
+  for (const Mesh& mesh : meshes) {
+    packed.ranges.push_back(append_mesh(packed, mesh));
+    packed.bounds.push_back(mesh_bounds(mesh));
+  }
   packed.sphere = append_mesh(packed, sphere);
   packed.asteroid = append_mesh(packed, asteroid);
+  packed.sphere_bounds = mesh_bounds(sphere);
+  packed.asteroid_bounds = mesh_bounds(asteroid);
   return packed;
 }
 
-UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshInstance> asteroids) {
+UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshInstance> asteroids,
+                      const CameraCut* cut) {
+  const auto shows = [cut](const UnitInstance& unit) {
+    if (cut == nullptr) return true;
+    return unit.mesh_id < cut->meshes.size() &&
+           may_show(cut->frustum, unit.instance, cut->meshes[unit.mesh_id]);
+  };
   UnitDraws draws;
   draws.instances.reserve(units.size() + asteroids.size());
   for (const UnitInstance& unit : units) {
-    if (!scene::is_built(unit.instance)) continue;
+    if (!scene::is_built(unit.instance) || !shows(unit)) continue;
     draws.instances.push_back(unit.instance);
     draws.built_ids.push_back(unit.mesh_id);
   }
   for (const UnitInstance& unit : units) {
-    if (!scene::is_ghost(unit.instance)) continue;
+    if (!scene::is_ghost(unit.instance) || !shows(unit)) continue;
     draws.instances.push_back(unit.instance);
     draws.ghost_ids.push_back(unit.mesh_id);
   }
-  draws.instances.insert(draws.instances.end(), asteroids.begin(), asteroids.end());
-  draws.asteroid_count = asteroids.size();
+  for (const MeshInstance& rock : asteroids) {
+    if (cut != nullptr && !may_show(cut->frustum, rock, cut->asteroid)) continue;
+    draws.instances.push_back(rock);
+    ++draws.asteroid_count;
+  }
   return draws;
 }
 

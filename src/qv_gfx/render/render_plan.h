@@ -1,10 +1,16 @@
-// The renderer's bookkeeping that needs no GPU: packing meshes into one buffer pair, splitting a
-// frame's units into instanced draws, and the sizes of the portraits texture and instance buffers.
+// The renderer's bookkeeping that needs no GPU: packing meshes into one buffer pair, leaving out
+// what the camera cannot see, splitting a frame's units and sprites into draws, and the sizes of
+// the portraits texture and instance buffers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "qv_gfx/meshgen/mesh.h"
 #include "qv_gfx/render/scene.h"
@@ -20,20 +26,51 @@ struct MeshRange {
   friend bool operator==(const MeshRange&, const MeshRange&) = default;
 };
 
+// A sphere holding every vertex of a mesh, in the mesh's own coordinates: around the middle of its
+// bounding box. A mesh without vertices gets radius 0 at the origin.
+struct MeshBounds {
+  glm::vec3 centre{0.0f};
+  float radius = 0.0f;
+};
+MeshBounds mesh_bounds(const Mesh& mesh);
+
 // Every mesh of the list, then the renderer's own sphere and rock, in one vertex and one index
 // list; each mesh's indices are shifted by the vertices that came before it.
 struct PackedMeshes {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
   std::vector<MeshRange> ranges;  // one per mesh of the list, index = mesh id
+  std::vector<MeshBounds> bounds;  // likewise
   MeshRange sphere;
   MeshRange asteroid;
+  MeshBounds sphere_bounds;
+  MeshBounds asteroid_bounds;
 };
 PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid);
 
+// The camera's clip volume (depth 0..1) as six planes, each (normal, offset) with the inside
+// where dot(normal, p) + offset is not negative; for leaving out what cannot show.
+struct Frustum {
+  std::array<glm::vec4, 6> planes{};
+};
+Frustum frustum_of(const glm::mat4& view_proj);
+// False only when the sphere lies wholly outside one of the planes. A sphere with a value that is
+// not a number is kept: what it draws is the shader's business.
+bool may_show(const Frustum& frustum, glm::vec3 centre, float radius);
+// The same for a mesh placed by an instance's matrix, whose longest column scales the radius.
+bool may_show(const Frustum& frustum, const MeshInstance& instance, const MeshBounds& bounds);
+
+// What a frame's camera shows, for leaving out the unit items and asteroids it cannot.
+struct CameraCut {
+  Frustum frustum;
+  std::span<const MeshBounds> meshes;  // by mesh id
+  MeshBounds asteroid;
+};
+
 // A frame's mesh instances in drawing order: the built units, then the ghosts (units under
 // construction), then the asteroids. A unit whose build progress is not a number is in neither
-// group and is dropped.
+// group and is dropped; with a camera cut, so is every item that cannot show, a unit whose mesh
+// id names no mesh among them.
 struct UnitDraws {
   std::vector<MeshInstance> instances;
   std::vector<std::uint32_t> built_ids;  // mesh id of each built instance, in order
@@ -41,7 +78,8 @@ struct UnitDraws {
   std::size_t asteroid_count = 0;
 };
 // `units` must already be sorted by mesh id for the built instances to form runs.
-UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshInstance> asteroids);
+UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshInstance> asteroids,
+                      const CameraCut* cut = nullptr);
 
 // One instanced draw: `count` instances from `first` of mesh `mesh_id`.
 struct InstanceRun {

@@ -117,8 +117,11 @@ void create_mesh_buffers(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh>
   r.mesh_ib = gpu::create_buffer_with(gpu, "mesh ib", std::as_bytes(std::span(packed.indices)),
                                       WGPUBufferUsage_Index);
   r.mesh_ranges = packed.ranges;
+  r.mesh_bounds = packed.bounds;
   r.sphere_range = packed.sphere;
   r.asteroid_range = packed.asteroid;
+  r.sphere_bounds = packed.sphere_bounds;
+  r.asteroid_bounds = packed.asteroid_bounds;
 }
 
 }  // namespace

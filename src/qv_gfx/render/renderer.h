@@ -137,8 +137,11 @@ struct Renderer {
   gpu::Buffer mesh_vb;
   gpu::Buffer mesh_ib;
   std::vector<MeshRange> mesh_ranges;  // index = mesh id
+  std::vector<MeshBounds> mesh_bounds;  // likewise
   MeshRange sphere_range;
   MeshRange asteroid_range;
+  MeshBounds sphere_bounds;
+  MeshBounds asteroid_bounds;
 
   RenderTargets targets;
   // The composite writes linear colour and the interface blends in linear space, so both draw into
@@ -190,7 +193,8 @@ struct Renderer {
   void resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height);
 
   // Draws one frame into `target`, a view of the surface format at the current size, and submits
-  // it. Sorts the scene's units by mesh id; uploads and clears the batch's dirty glyph atlas,
+  // it. Leaves out the units, asteroids and planets the camera cannot see. Sorts the scene's units
+  // by mesh id; uploads and clears the batch's dirty glyph atlas,
   // queued portrait tiles and pending clip frame; writes the portraits side into the batch. The
   // batch's vertices are drawn, not emptied.
   void render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& scene, UiBatch& batch);
