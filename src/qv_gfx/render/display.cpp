@@ -24,7 +24,9 @@ struct DisplayState {
 
 namespace {
 
-constexpr std::uint32_t kSamples = 4;
+// Four samples per pixel, as the scene is meant to be drawn; one on a software rasteriser, where
+// multisampling costs the most of any setting and a frame must stay under a tenth of a second.
+std::uint32_t samples_for(const gpu::Gpu& gpu) { return gpu.software ? 1 : 4; }
 constexpr WGPUTextureFormat kPictureFormat = WGPUTextureFormat_RGBA8UnormSrgb;
 
 // The start-up step a message of the GPU layer belongs to.
@@ -41,7 +43,7 @@ DisplayReport report_for(const gpu::Gpu& gpu, WGPUTextureFormat surface, WGPUTex
   report.fallback = gpu.compatibility;
   report.surface_format = std::string(gpu::format_name(surface));
   report.hdr_format = std::string(gpu::format_name(hdr));
-  report.samples = kSamples;
+  report.samples = samples_for(gpu);
   return report;
 }
 
@@ -49,8 +51,10 @@ RendererConfig renderer_config(const gpu::Gpu& gpu, WGPUTextureFormat surface,
                                std::uint32_t width, std::uint32_t height) {
   RendererConfig config;
   config.surface_format = surface;
-  config.hdr_format = pick_hdr_format(gpu, kSamples);
-  config.samples = kSamples;
+  config.samples = samples_for(gpu);
+  // The format is the one four samples get, also with one: a software rasteriser's scene then
+  // looks as it did with four, and an 8-bit target is the cheaper to blend into.
+  config.hdr_format = pick_hdr_format(gpu, 4);
   config.width = std::max(width, 1u);
   config.height = std::max(height, 1u);
   return config;

@@ -188,6 +188,7 @@ std::optional<Gpu> start(Gpu gpu, std::string* error) {
   if (wgpuAdapterGetInfo(gpu.adapter.get(), &info) == WGPUStatus_Success) {
     gpu.adapter_name = to_string(info.device);
     gpu.backend = std::string(backend_name(info.backendType));
+    gpu.software = is_software_adapter(info.adapterType, gpu.adapter_name);
     wgpuAdapterInfoFreeMembers(info);
   }
 
@@ -255,6 +256,14 @@ Gpu with_instance() {
 }
 
 }  // namespace
+
+bool is_software_adapter(WGPUAdapterType type, std::string_view name) {
+  if (type == WGPUAdapterType_CPU) return true;
+  for (std::string_view rasteriser : {"llvmpipe", "softpipe", "lavapipe", "SwiftShader"}) {
+    if (name.starts_with(rasteriser)) return true;
+  }
+  return false;
+}
 
 std::string ErrorLog::last_message() {
   std::lock_guard lock(mutex);

@@ -90,7 +90,13 @@ struct Gpu {
   std::string adapter_name;
   std::string backend;         // "Vulkan", "OpenGL ES" ...
   bool compatibility = false;  // the OpenGL ES Compatibility-mode fallback
+  bool software = false;       // the adapter draws on the processor (is_software_adapter)
 };
+
+// Whether an adapter draws on the processor: its type says so, or (the OpenGL ES back-end
+// reports no type) its name begins with the name of a software rasteriser: Mesa's llvmpipe,
+// softpipe or lavapipe, or SwiftShader.
+bool is_software_adapter(WGPUAdapterType type, std::string_view name);
 
 // An OpenGL ES adapter in Compatibility mode with no window: sets EGL_PLATFORM=surfaceless when
 // the variable is unset. Nothing on failure, with the reason in *error.

@@ -61,6 +61,13 @@ enum WGPUBackendType : std::uint32_t {
   WGPUBackendType_OpenGLES = 0x00000008,
 };
 
+enum WGPUAdapterType : std::uint32_t {
+  WGPUAdapterType_DiscreteGPU = 0x00000001,
+  WGPUAdapterType_IntegratedGPU = 0x00000002,
+  WGPUAdapterType_CPU = 0x00000003,
+  WGPUAdapterType_Unknown = 0x00000004,
+};
+
 enum WGPUFeatureLevel : std::uint32_t {
   WGPUFeatureLevel_Undefined = 0x00000000,
   WGPUFeatureLevel_Compatibility = 0x00000001,
@@ -355,7 +362,7 @@ struct WGPUAdapterInfo {
   WGPUStringView device;
   WGPUStringView description;
   WGPUBackendType backendType{};
-  std::uint32_t adapterType = 0;
+  WGPUAdapterType adapterType{};
   std::uint32_t vendorID = 0;
   std::uint32_t deviceID = 0;
   std::uint32_t subgroupMinSize = 0;
