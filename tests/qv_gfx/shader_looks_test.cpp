@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <array>
@@ -316,33 +317,79 @@ TEST_F(ShaderLooks, RingBandShadesWhatItsQuadShades) {
 // what shows through is the product of (1 - a) over every disc that reaches the pixel. Discs of
 // the edge cells are cut by nothing, a cell of alpha 0 darkens nothing, and a radius beyond two
 // cells is drawn as two cells.
-TEST_F(ShaderLooks, FogDarkensByEveryDiscThatReachesAPixel) {
-  constexpr std::uint32_t kSize = 64;
-  constexpr std::uint32_t kSide = 4;
-  constexpr float kHalf = 0.8f, kCell = 2 * kHalf / kSide;
-  const std::array<qv::FogCell, kSide * kSide> cells = {{
+// A 4 x 4 fog grid of half extent 0.8: discs of every alpha and radius, empty cells, and a
+// radius beyond two cells.
+struct FogGrid {
+  static constexpr std::uint32_t kSide = 4;
+  static constexpr float kHalf = 0.8f, kCell = 2 * kHalf / kSide;
+  std::array<qv::FogCell, kSide * kSide> cells = {{
       {0.48f, 1.9f * kCell}, {0.0f, 1.5f * kCell}, {0.2f, 1.2f * kCell}, {0.3f, 1.6f * kCell},
       {0.2f, 1.3f * kCell},  {0.48f, 1.9f * kCell}, {0.1f, 0.0f},        {0.0f, 0.0f},
       {0.0f, 1.7f * kCell},  {0.35f, 2.6f * kCell}, {0.48f, 1.55f * kCell}, {0.2f, 1.8f * kCell},
       {0.48f, 1.4f * kCell}, {0.0f, 0.0f},         {0.25f, 1.9f * kCell}, {0.48f, 1.2f * kCell},
   }};
-  qv::gpu::Texture texture = qv::gpu::create_texture(
-      rig_->gpu, {"cells", WGPUTextureFormat_RGBA32Float, kSide, kSide, 1,
-                  WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
-  std::vector<float> texels;
-  for (const qv::FogCell& c : cells) texels.insert(texels.end(), {c.alpha, c.radius, 0, 0});
-  qv::gpu::write_texture(rig_->gpu, texture.get(), 0, 0, kSide, kSide, 16,
-                         {reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size() * 4});
-  const qv::gpu::TextureView view = qv::gpu::default_view(texture.get());
+  qv::FogInstance layer{{kHalf, 0.4f, kCell, static_cast<float>(kSide)}, {0.5f, 0.25f, 1, 1}};
+  qv::gpu::Texture texture;
+  qv::gpu::TextureView view;
 
-  const qv::FogInstance layer{{kHalf, 0.4f, kCell, static_cast<float>(kSide)}, {0.5f, 0.25f, 1, 1}};
+  explicit FogGrid(const qv::test::ShaderRig& rig) {
+    texture = qv::gpu::create_texture(
+        rig.gpu, {"cells", WGPUTextureFormat_RGBA32Float, kSide, kSide, 1,
+                  WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
+    std::vector<float> texels;
+    for (const qv::FogCell& c : cells) texels.insert(texels.end(), {c.alpha, c.radius, 0, 0});
+    qv::gpu::write_texture(rig.gpu, texture.get(), 0, 0, kSide, kSide, 16,
+                           {reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size() * 4});
+    view = qv::gpu::default_view(texture.get());
+  }
+
+  qv::test::DrawInputs inputs(std::uint32_t size) const {
+    qv::test::DrawInputs in;
+    in.globals = top_view(size);
+    in.textures = {view.get()};
+    in.buffers = {qv::test::bytes_of(std::span<const qv::FogInstance>(&layer, 1))};
+    in.vertex_count = 6;
+    return in;
+  }
+};
+
+// A size x size RGBA16Float texture holding a read-back picture, for sampling.
+qv::gpu::Texture picture_texture(const ShaderRig& rig, const std::vector<float>& rgba,
+                                 std::uint32_t size) {
+  qv::gpu::Texture texture = qv::gpu::create_texture(
+      rig.gpu, {"picture", WGPUTextureFormat_RGBA16Float, size, size, 1,
+                WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst});
+  std::vector<std::uint8_t> bytes;
+  for (float c : rgba) {
+    const std::uint16_t h = qv::test::to_half(c);
+    bytes.push_back(static_cast<std::uint8_t>(h & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(h >> 8));
+  }
+  qv::gpu::write_texture(rig.gpu, texture.get(), 0, 0, size, size, 8, bytes);
+  return texture;
+}
+
+float largest_difference(const std::vector<float>& a, const std::vector<float>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  float worst = 0.0f;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    worst = std::max(worst, std::fabs(a[i] - b[i]));
+  }
+  return worst;
+}
+
+// One pass over the grid darkens each pixel as the cells' discs would, drawn one over another:
+// what shows through is the product of (1 - a) over every disc that reaches the pixel. Discs of
+// the edge cells are cut by nothing, a cell of alpha 0 darkens nothing, and a radius beyond two
+// cells is drawn as two cells.
+TEST_F(ShaderLooks, FogDarkensByEveryDiscThatReachesAPixel) {
+  constexpr std::uint32_t kSize = 64;
+  const FogGrid grid(*rig_);
+  constexpr auto kSide = FogGrid::kSide;
+  constexpr float kHalf = FogGrid::kHalf, kCell = FogGrid::kCell;
+  const auto& cells = grid.cells;
   const auto p = pipeline("fog", qv::shaders::fog());
-  qv::test::DrawInputs in;
-  in.globals = top_view(kSize);
-  in.textures = {view.get()};
-  in.buffers = {qv::test::bytes_of(std::span<const qv::FogInstance>(&layer, 1))};
-  in.vertex_count = 6;
-  const auto px = draw(p.get(), in, kSize);
+  const auto px = draw(p.get(), grid.inputs(kSize), kSize);
 
   const auto smoothstep = [](float e0, float e1, float x) {
     const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -369,6 +416,67 @@ TEST_F(ShaderLooks, FogDarkensByEveryDiscThatReachesAPixel) {
     }
   }
   EXPECT_GT(dark, 50);
+}
+
+// A software rasteriser draws the fog's cover into a map of six texels per cell and reads it
+// bilinearly: the picture must match the cover computed per pixel.
+TEST_F(ShaderLooks, FogCoverMapMatchesTheCoverPerPixel) {
+  constexpr std::uint32_t kSize = 64;
+  constexpr std::uint32_t kMap = (FogGrid::kSide + 4) * qv::kCoverTexelsPerCell;
+  const FogGrid grid(*rig_);
+  const std::string source = qv::shaders::fog();
+  std::optional<std::string> error;
+  const qv::gpu::ShaderModule module = qv::test::compile(*rig_, "fog", source, &error);
+  const auto bake = qv::test::make_pipeline(*rig_, "fog", module.get(), "fs_bake",
+                                            WGPUTextureFormat_RGBA16Float, &error, "vs_bake");
+  const auto mapped = qv::test::make_pipeline(*rig_, "fog", module.get(), "fs_mapped",
+                                              WGPUTextureFormat_RGBA16Float, &error, "vs", "post");
+  ASSERT_FALSE(error.has_value()) << *error;
+  const auto exact = draw(pipeline("fog", source).get(), grid.inputs(kSize), kSize);
+
+  const qv::gpu::Texture map = picture_texture(*rig_, draw(bake.get(), grid.inputs(kMap), kMap), kMap);
+  const qv::gpu::TextureView map_view = qv::gpu::default_view(map.get());
+  qv::test::DrawInputs in = grid.inputs(kSize);
+  in.textures = {map_view.get(), map_view.get()};
+  const auto read = draw(mapped.get(), in, kSize);
+  EXPECT_LT(largest_difference(read, exact), 0.02f);
+}
+
+// A software rasteriser draws the sky's nebula wash once per seed into an octahedral map and
+// reads it bilinearly: looking down at the plane and up past the horizon, the sky must match
+// the one computed per pixel (the stars are computed per pixel either way).
+TEST_F(ShaderLooks, WashedSkyMatchesTheSkyPerPixel) {
+  constexpr std::uint32_t kSize = 64;
+  const std::string source = qv::shaders::sky();
+  std::optional<std::string> error;
+  const qv::gpu::ShaderModule module = qv::test::compile(*rig_, "sky", source, &error);
+  const auto wash = qv::test::make_pipeline(*rig_, "sky", module.get(), "fs_wash",
+                                            WGPUTextureFormat_RGBA16Float, &error);
+  const auto washed = qv::test::make_pipeline(*rig_, "sky", module.get(), "fs_washed",
+                                              WGPUTextureFormat_RGBA16Float, &error, "vs", "post");
+  ASSERT_FALSE(error.has_value()) << *error;
+  const auto exact_pipeline = pipeline("sky", source);
+
+  for (const glm::vec3 eye : {glm::vec3(0, 100, 70), glm::vec3(0, -20, 60)}) {
+    SCOPED_TRACE(eye.y);
+    qv::Globals globals = top_view(kSize);
+    const glm::mat4 vp = glm::perspectiveRH_ZO(0.75f, 1.0f, 0.5f, 6000.0f) *
+                         glm::lookAtRH(eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 inverse = glm::inverse(vp);
+    std::memcpy(globals.view_proj.data(), &vp[0][0], sizeof globals.view_proj);
+    std::memcpy(globals.inv_view_proj.data(), &inverse[0][0], sizeof globals.inv_view_proj);
+    globals.params = {0, 3.7f, 1, 0};
+    qv::test::DrawInputs in;
+    in.globals = globals;
+    const auto exact = draw(exact_pipeline.get(), in, kSize);
+
+    const qv::gpu::Texture map =
+        picture_texture(*rig_, draw(wash.get(), in, qv::kWashMapSide), qv::kWashMapSide);
+    const qv::gpu::TextureView map_view = qv::gpu::default_view(map.get());
+    in.textures = {map_view.get(), map_view.get()};
+    const auto read = draw(washed.get(), in, kSize);
+    EXPECT_LT(largest_difference(read, exact), 0.002f);
+  }
 }
 
 // ---- meshes ----

@@ -175,14 +175,15 @@ gpu::ShaderModule compile(const ShaderRig& rig, std::string_view label, const st
 gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
                                   WGPUShaderModule module, std::string_view fs,
                                   WGPUTextureFormat format, std::optional<std::string>* error,
-                                  std::string_view vs) {
+                                  std::string_view vs, std::string_view layout) {
   const VertexBuffers buffers = buffers_for(label);
   WGPURenderPipelineDescriptor d;
   d.label = text(label);
-  d.layout = label == "ui"     ? rig.ui_pipeline_layout.get()
-             : label == "post" ? rig.post_pipeline_layout.get()
-             : label == "fog"  ? rig.fog_pipeline_layout.get()
-                               : rig.scene_pipeline_layout.get();
+  const std::string_view groups = layout.empty() ? label : layout;
+  d.layout = groups == "ui"     ? rig.ui_pipeline_layout.get()
+             : groups == "post" ? rig.post_pipeline_layout.get()
+             : groups == "fog"  ? rig.fog_pipeline_layout.get()
+                                : rig.scene_pipeline_layout.get();
   d.vertex.module = module;
   d.vertex.entryPoint = text(vs);
   d.vertex.bufferCount = buffers.layouts.size();

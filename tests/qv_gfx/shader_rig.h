@@ -37,13 +37,13 @@ ShaderRig* shader_rig(std::string* why_not);
 gpu::ShaderModule compile(const ShaderRig& rig, std::string_view label, const std::string& source,
                           std::optional<std::string>* error);
 
-// A pipeline of module `label` (which fixes its vertex buffers and layout) with fragment entry
-// point `fs` and vertex entry point `vs`, one colour target of `format`, no blending, no depth,
-// one sample.
+// A pipeline of module `label` (which fixes its vertex buffers and layout, unless `layout` names
+// another module's) with fragment entry point `fs` and vertex entry point `vs`, one colour target
+// of `format`, no blending, no depth, one sample.
 gpu::RenderPipeline make_pipeline(const ShaderRig& rig, std::string_view label,
                                   WGPUShaderModule module, std::string_view fs,
                                   WGPUTextureFormat format, std::optional<std::string>* error,
-                                  std::string_view vs = "vs");
+                                  std::string_view vs = "vs", std::string_view layout = {});
 
 // What one draw binds besides the pipeline.
 struct DrawInputs {

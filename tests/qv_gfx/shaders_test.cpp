@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,20 @@ struct Expected {
   std::string_view label;
   std::vector<std::string_view> fragment_entries;
   std::vector<std::string_view> vertex_entries = {"vs"};
+  // Fragment entry points bound with another module's layout: the map readers take "post"'s.
+  std::vector<std::string_view> post_layout_entries = {};
 };
 
 const std::vector<Expected>& expected_modules() {
   static const std::vector<Expected> modules = {
-      {"sky", {"fs"}},
+      {"sky", {"fs", "fs_wash", "fs_washed"}, {"vs"}, {"fs_washed"}},
       {"mesh", {"fs"}},
       {"planet", {"fs"}},
       {"sprite", {"fs_plain", "fs_explosion", "fs_nebula", "fs_wormhole"}, {"vs", "vs_ring"}},
       {"line", {"fs"}},
       {"ui", {"fs"}},
       {"post", {"fs_prefilter", "fs_down", "fs_up", "fs_composite", "fs_icon"}},
-      {"fog", {"fs"}},
+      {"fog", {"fs", "fs_bake", "fs_mapped"}, {"vs", "vs_bake"}, {"fs_mapped"}},
   };
   return modules;
 }
@@ -97,8 +100,11 @@ TEST(ShaderTexts, CompileAndLinkOnTheDeviceWithTheRendererLayouts) {
     // Linking for the GL back end is where compatibility-mode rules on stage interfaces show.
     for (std::string_view vs : e.vertex_entries) {
       for (std::string_view fs : e.fragment_entries) {
-        const qv::gpu::RenderPipeline pipeline = qv::test::make_pipeline(
-            *rig, e.label, module.get(), fs, WGPUTextureFormat_RGBA8Unorm, &error, vs);
+        const bool post = std::find(e.post_layout_entries.begin(), e.post_layout_entries.end(),
+                                    fs) != e.post_layout_entries.end();
+        const qv::gpu::RenderPipeline pipeline =
+            qv::test::make_pipeline(*rig, e.label, module.get(), fs, WGPUTextureFormat_RGBA8Unorm,
+                                    &error, vs, post ? "post" : "");
         EXPECT_FALSE(error.has_value()) << e.label << " " << vs << " " << fs << ": " << *error;
         EXPECT_TRUE(pipeline) << e.label << " " << vs << " " << fs;
       }

@@ -52,6 +52,7 @@ RendererConfig renderer_config(const gpu::Gpu& gpu, WGPUTextureFormat surface,
   RendererConfig config;
   config.surface_format = surface;
   config.samples = samples_for(gpu);
+  config.software = gpu.software;
   // The format is the one four samples get, also with one: a software rasteriser's scene then
   // looks as it did with four, and an 8-bit target is the cheaper to blend into.
   config.hdr_format = pick_hdr_format(gpu, 4);

@@ -91,6 +91,59 @@ bool upload_fog(Renderer& r, const gpu::Gpu& gpu, const FogLayer& fog) {
   return true;
 }
 
+// A pass drawing `vertices` with one pipeline into all of `target`, cleared first; `group` is bind
+// group 1 and `instances` vertex buffer 0 when they are given.
+void fill_pass(WGPUCommandEncoder encoder, const Renderer& r, Pipe pipe, WGPUBindGroup group,
+               WGPUBuffer instances, std::uint32_t vertices, WGPUTextureView target) {
+  WGPURenderPassColorAttachment color;
+  color.view = target;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = {0.0, 0.0, 0.0, 1.0};
+  WGPURenderPassDescriptor descriptor;
+  descriptor.label = gpu::text("map");
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &color;
+  gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  set_pipeline(pass.get(), r, pipe);
+  if (group != nullptr) wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, group, 0, nullptr);
+  if (instances != nullptr) {
+    wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, instances, 0, WGPU_WHOLE_SIZE);
+  }
+  wgpuRenderPassEncoderDraw(pass.get(), vertices, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
+// The nebula wash of the frame's sky seed in its map, drawn when the seed changed.
+void refresh_wash(Renderer& r, const gpu::Gpu& gpu, WGPUCommandEncoder encoder, float seed) {
+  if (!r.wash_map) {
+    r.wash_map = create_target(gpu, "sky wash", WGPUTextureFormat_RGBA8Unorm, 1, kWashMapSide,
+                               kWashMapSide, true);
+    const WGPUTextureView view = r.wash_map->view.get();
+    r.wash_group = post_bind_group(gpu, "sky wash", r.post_layout.get(), view, view, r.sampler.get());
+  }
+  if (r.wash_seed == seed) return;
+  fill_pass(encoder, r, Pipe::kSkyWash, nullptr, nullptr, 3, r.wash_map->view.get());
+  r.wash_seed = seed;
+}
+
+// The fog's cover in its map, drawn when the layer changed; its cells are uploaded already.
+void refresh_cover(Renderer& r, const gpu::Gpu& gpu, WGPUCommandEncoder encoder,
+                   const FogLayer& fog) {
+  const std::uint32_t side = (fog.side + 4) * kCoverTexelsPerCell;
+  if (!r.cover_map || r.covered.side != fog.side) {
+    r.cover_map = create_target(gpu, "fog cover", WGPUTextureFormat_RGBA8Unorm, 1, side, side, true);
+    const WGPUTextureView view = r.cover_map->view.get();
+    r.cover_group = post_bind_group(gpu, "fog cover", r.post_layout.get(), view, view,
+                                    r.sampler.get());
+    r.covered = {};
+  }
+  if (r.covered == fog) return;
+  fill_pass(encoder, r, Pipe::kFogCover, r.fog_group.get(), r.fog.buffer.get(), 6,
+            r.cover_map->view.get());
+  r.covered = fog;
+}
+
 // One draw per run of sprites of one look, in list order.
 void draw_sprites(WGPURenderPassEncoder pass, const Renderer& r, const InstanceBuffer& buffer,
                   const std::vector<SpriteInstance>& items) {
@@ -166,6 +219,10 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   WGPUCommandEncoderDescriptor encoder_descriptor;
   encoder_descriptor.label = gpu::text("frame");
   gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &encoder_descriptor));
+  if (config.software) {
+    refresh_wash(*this, gpu, encoder.get(), scene.sky_seed);
+    if (fogged) refresh_cover(*this, gpu, encoder.get(), scene.fog);
+  }
 
   {
     const bool msaa = targets.scene_msaa.has_value();
@@ -175,7 +232,12 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
         targets.depth.view.get());
     const WGPURenderPassEncoder p = pass.get();
 
-    set_pipeline(p, *this, Pipe::kSky);
+    if (config.software) {
+      set_pipeline(p, *this, Pipe::kSkyWashed);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, wash_group.get(), 0, nullptr);
+    } else {
+      set_pipeline(p, *this, Pipe::kSky);
+    }
     wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
 
     wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
@@ -203,8 +265,9 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     }
     draw_sprites(p, *this, clouds, scene.clouds);
     if (fogged) {
-      set_pipeline(p, *this, Pipe::kFog);
-      wgpuRenderPassEncoderSetBindGroup(p, 1, fog_group.get(), 0, nullptr);
+      set_pipeline(p, *this, config.software ? Pipe::kFogMapped : Pipe::kFog);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, (config.software ? cover_group : fog_group).get(), 0,
+                                        nullptr);
       wgpuRenderPassEncoderSetVertexBuffer(p, 0, fog.buffer.get(), 0, WGPU_WHOLE_SIZE);
       wgpuRenderPassEncoderDraw(p, 6, 1, 0, 0);
     }

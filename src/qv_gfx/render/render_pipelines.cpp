@@ -27,6 +27,7 @@ struct PipelineDesc {
   WGPUCullMode cull;
   std::uint32_t samples;
   const char* vertex_entry = "vs";
+  bool software_only = false;  // made only for a software rasteriser
 };
 
 // Copies the "srgb frame" texel for texel into a target without sRGB encoding of its own:
@@ -278,6 +279,14 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
        Depth::kLessTest, kNoCull, s},
       {Pipe::kFog, "fog", kFog, "fs", r.layout_fog.get(), fog_buffers, hdr, Blend::kPremultiplied,
        Depth::kLessTest, kNoCull, s},
+      {Pipe::kSkyWash, "sky wash", kSky, "fs_wash", l3d, none, WGPUTextureFormat_RGBA8Unorm,
+       Blend::kReplace, Depth::kNone, kNoCull, 1, "vs", true},
+      {Pipe::kSkyWashed, "sky", kSky, "fs_washed", lpost, none, hdr, Blend::kReplace,
+       Depth::kAlwaysNoWrite, kNoCull, s, "vs", true},
+      {Pipe::kFogCover, "fog cover", kFog, "fs_bake", r.layout_fog.get(), fog_buffers,
+       WGPUTextureFormat_RGBA8Unorm, Blend::kReplace, Depth::kNone, kNoCull, 1, "vs_bake", true},
+      {Pipe::kFogMapped, "fog", kFog, "fs_mapped", lpost, fog_buffers, hdr, Blend::kPremultiplied,
+       Depth::kLessTest, kNoCull, s, "vs", true},
       {Pipe::kUi, "ui", kUi, "fs", lui, ui_buffers, surface, Blend::kPremultiplied, Depth::kNone,
        kNoCull, 1},
       {Pipe::kBloomPrefilter, "bloom prefilter", kPost, "fs_prefilter", lpost, none, hdr,
@@ -293,6 +302,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   }};
 
   for (const PipelineDesc& desc : descs) {
+    if (desc.software_only && !r.config.software) continue;
     const auto index = static_cast<std::size_t>(desc.pipe);
     r.pipelines[index] = build(gpu, desc, modules[desc.module].get());
     r.globals_groups[index] = globals_group(gpu, r);

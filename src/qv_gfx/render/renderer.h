@@ -65,6 +65,11 @@ enum class Pipe : std::size_t {
   kWormhole,
   kLine,
   kFog,
+  // A software rasteriser's (RendererConfig::software): drawing the maps and reading them.
+  kSkyWash,
+  kSkyWashed,
+  kFogCover,
+  kFogMapped,
   kUi,
   kBloomPrefilter,
   kBloomDown,
@@ -72,7 +77,7 @@ enum class Pipe : std::size_t {
   kComposite,
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 17;
+inline constexpr std::size_t kPipeCount = 21;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view
@@ -80,7 +85,14 @@ struct RendererConfig {
   std::uint32_t samples = 4;
   std::uint32_t width = 1;
   std::uint32_t height = 1;
+  // A software rasteriser: the sky's nebula wash and the fog's cover, costly per pixel, are drawn
+  // into maps when they change and read from there.
+  bool software = false;
 };
+
+// Texels of the sky's nebula-wash map on a side, and of the fog's cover map per cell.
+inline constexpr std::uint32_t kWashMapSide = 1024;
+inline constexpr std::uint32_t kCoverTexelsPerCell = 6;
 
 inline bool is_srgb(WGPUTextureFormat format) {
   return format == WGPUTextureFormat_RGBA8UnormSrgb || format == WGPUTextureFormat_BGRA8UnormSrgb;
@@ -165,6 +177,15 @@ struct Renderer {
   gpu::Texture fog_cells;
   gpu::BindGroup fog_group;
   std::uint32_t fog_side = 0;
+
+  // A software rasteriser's maps, each drawn again only when what it shows changes: the nebula
+  // wash of one sky seed and the cover of one fog layer.
+  std::optional<Target> wash_map;
+  gpu::BindGroup wash_group;
+  std::optional<float> wash_seed;
+  std::optional<Target> cover_map;
+  gpu::BindGroup cover_group;
+  FogLayer covered;
 
   std::vector<PendingIcon> pending_icons;  // empty once the atlas is complete
   std::size_t next_icon = 0;

@@ -114,6 +114,7 @@ static_assert(offsetof(LineInstance, color) == 32);
 struct FogCell {
   float alpha = 0.0f;
   float radius = 0.0f;
+  friend bool operator==(const FogCell&, const FogCell&) = default;
 };
 
 // Fog of war: a square grid of `side` x `side` cells, centred on the origin in the XZ plane at
@@ -125,6 +126,7 @@ struct FogLayer {
   float height = 0.0f;
   std::array<float, 3> colour{};
   std::vector<FogCell> cells;  // side x side, row by row; anything else draws no fog
+  friend bool operator==(const FogLayer&, const FogLayer&) = default;
 };
 
 // A mesh whose pre-rendered icon is a comms hologram in `tint`, seen from the bust angle. When two

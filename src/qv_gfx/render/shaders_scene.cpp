@@ -9,7 +9,16 @@ namespace {
 
 // One triangle over the whole screen at depth 0; the fragment stage turns its clip position back
 // into a world direction through the inverse camera matrix.
+//
+// The nebula wash (two noise sums per pixel) is most of the sky's cost and depends on nothing but
+// the direction and the sky seed. `fs` computes it for every pixel. On a software rasteriser the
+// renderer computes it once per seed into a texture (`fs_wash`, one texel per direction of an
+// octahedral map whose middle holds the lower half of the sky, the half a camera looking down
+// sees) and `fs_washed` reads it from there, bilinearly; the stars stay computed per pixel.
 constexpr std::string_view kSky = R"wgsl(
+@group(1) @binding(0) var wash_map: texture_2d<f32>;
+@group(1) @binding(2) var wash_sampler: sampler;
+
 struct SkyOut {
   @builtin(position) clip: vec4<f32>,
   @location(0) ndc: vec2<f32>,
@@ -42,13 +51,20 @@ fn star_layer(dir: vec3<f32>, scale: f32, thresh: f32) -> vec3<f32> {
   return tint * core_v;
 }
 
-@fragment
-fn fs(v: SkyOut) -> @location(0) vec4<f32> {
-  let seed = g.params.y;
-  let far_p = g.inv_view_proj * vec4<f32>(v.ndc, 1.0, 1.0);
-  let near_p = g.inv_view_proj * vec4<f32>(v.ndc, 0.0, 1.0);
-  let dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+fn view_direction(ndc: vec2<f32>) -> vec3<f32> {
+  let far_p = g.inv_view_proj * vec4<f32>(ndc, 1.0, 1.0);
+  let near_p = g.inv_view_proj * vec4<f32>(ndc, 0.0, 1.0);
+  return normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+}
 
+// The two noise sums of the nebula wash in one direction.
+fn nebula_wash(dir: vec3<f32>) -> vec2<f32> {
+  let seed = g.params.y;
+  return vec2<f32>(fbm(3.0 * dir + 7.0 * seed), fbm(6.0 * dir - 3.0 * seed));
+}
+
+fn sky_color(dir: vec3<f32>, wash: vec2<f32>) -> vec4<f32> {
+  let seed = g.params.y;
   var c = vec3<f32>(0.006, 0.008, 0.02);
   c = c + star_layer(dir, 120.0, 0.88) * 1.4;
   c = c + star_layer(dir, 260.0, 0.80) * 0.8;
@@ -59,12 +75,50 @@ fn fs(v: SkyOut) -> @location(0) vec4<f32> {
   let band = exp(-(bd * bd));
 
   // Nebula wash, strongest inside the band.
-  let n = fbm(3.0 * dir + 7.0 * seed);
-  let nb = fbm(6.0 * dir - 3.0 * seed);
+  let n = wash.x;
+  let nb = wash.y;
   c = c + mix(vec3<f32>(0.25, 0.1, 0.35), vec3<f32>(0.05, 0.18, 0.3), nb) * (n * n * n) * 0.55
           * (0.4 + band);
   c = c + vec3<f32>(0.08, 0.07, 0.1) * band * n * 0.5;
   return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+
+@fragment
+fn fs(v: SkyOut) -> @location(0) vec4<f32> {
+  let dir = view_direction(v.ndc);
+  return sky_color(dir, nebula_wash(dir));
+}
+
+// The octahedral map: a direction's place in the unit square (texture coordinates, v down), and
+// back. The middle diamond holds the directions below the horizon.
+fn wash_place(dir: vec3<f32>) -> vec2<f32> {
+  let n = dir / (abs(dir.x) + abs(dir.y) + abs(dir.z));
+  var p = n.xz;
+  if (n.y > 0.0) {
+    p = (1.0 - abs(p.yx)) * select(vec2<f32>(-1.0), vec2<f32>(1.0), p >= vec2<f32>(0.0));
+  }
+  return p * 0.5 + 0.5;
+}
+
+fn wash_direction(place: vec2<f32>) -> vec3<f32> {
+  let p = place * 2.0 - 1.0;
+  var n = vec3<f32>(p.x, -(1.0 - abs(p.x) - abs(p.y)), p.y);
+  let t = max(n.y, 0.0);
+  n.x = n.x + select(t, -t, n.x >= 0.0);
+  n.z = n.z + select(t, -t, n.z >= 0.0);
+  return normalize(n);
+}
+
+@fragment
+fn fs_wash(v: SkyOut) -> @location(0) vec4<f32> {
+  let place = vec2<f32>(0.5 * v.ndc.x + 0.5, 0.5 - 0.5 * v.ndc.y);
+  return vec4<f32>(nebula_wash(wash_direction(place)), 0.0, 1.0);
+}
+
+@fragment
+fn fs_washed(v: SkyOut) -> @location(0) vec4<f32> {
+  let dir = view_direction(v.ndc);
+  return sky_color(dir, textureSampleLevel(wash_map, wash_sampler, wash_place(dir), 0.0).xy);
 }
 )wgsl";
 
