@@ -9,10 +9,12 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -327,24 +329,37 @@ bool valid_room_state(const relay_msg::RoomState& state) {
   return state.players.size() <= 8 && valid_players(state.players);
 }
 
+namespace {
+std::atomic<int> g_network_threads{0};
+}  // namespace
+
+int network_threads_running() { return g_network_threads.load(); }
+
 NetClient::NetClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 std::unique_ptr<NetClient> NetClient::connect(std::string url, Options options) {
   auto sh = std::make_shared<Shared>();
   // Nobody waits for the thread: it ends by itself once the connection is over, and everything
   // it shares with the main thread lives in `Shared`.
+  ++g_network_threads;
   std::thread([sh, url = std::move(url), options = std::move(options)]() mutable {
-    std::optional<ssl::context> tls;  // before the context: its streams go first
-    asio::io_context ioc{1};
     {
+      std::optional<ssl::context> tls;  // before the context: its streams go first
+      asio::io_context ioc{1};
+      {
+        std::lock_guard lock(sh->mutex);
+        sh->ioc = &ioc;
+      }
+      asio::co_spawn(ioc, session(sh, std::move(url), std::move(options), tls), asio::detached);
+      ioc.run();
       std::lock_guard lock(sh->mutex);
-      sh->ioc = &ioc;
+      sh->wake.reset();
+      sh->ioc = nullptr;
     }
-    asio::co_spawn(ioc, session(sh, std::move(url), std::move(options), tls), asio::detached);
-    ioc.run();
-    std::lock_guard lock(sh->mutex);
-    sh->wake.reset();
-    sh->ioc = nullptr;
+    // OpenSSL keeps an error queue and random generators per thread; free them here rather than
+    // in a thread-exit hook that may not have run when the process ends.
+    OPENSSL_thread_stop();
+    --g_network_threads;
   }).detach();
   return std::make_unique<NetClient>(std::move(sh));
 }

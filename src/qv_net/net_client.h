@@ -40,6 +40,10 @@ class NetClient : public Link {
   std::shared_ptr<Shared> shared_;
 };
 
+// Connection threads that have not finished yet. Nothing waits for them; tests that must end
+// with no thread at work (a leak check at exit) wait for this to reach 0.
+int network_threads_running();
+
 // Whether a GameStart can be played as it is: 2-8 players, each slot its position, factions 0-6,
 // teams 0-7, computer levels 0-4, and the receiver's own slot among them.
 bool valid_game_start(const relay_msg::GameStart& start);

@@ -18,6 +18,7 @@
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 #include "qv_net/net_client.h"
+#include "../common/network_threads.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/tls_front.h"
 

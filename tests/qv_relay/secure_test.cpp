@@ -2,6 +2,7 @@
 // the certificate and host-name checks, and redirects from ws:// on to wss:// (never back).
 #include "relay_fixture.h"
 #include "tls_front.h"
+#include "../common/network_threads.h"
 
 namespace qv {
 namespace {
