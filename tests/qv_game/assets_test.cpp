@@ -8,7 +8,7 @@
 
 namespace {
 
-using qv::lobby::find_assets_dir_from;
+using qv::audio::find_assets_dir_from;
 
 TEST(AssetsDir, SearchOrder) {
   qv::test::ScratchDir root;

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-namespace qv::lobby {
+namespace qv::audio {
 
 std::optional<std::filesystem::path> find_assets_dir_from(
     const std::optional<std::filesystem::path>& executable,
@@ -36,4 +36,4 @@ std::optional<std::filesystem::path> find_assets_dir() {
   return find_assets_dir_from(executable, working_dir);
 }
 
-}  // namespace qv::lobby
+}  // namespace qv::audio

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace qv::lobby {
+namespace qv::audio {
 
 // The first of <exe folder>/assets, <exe folder>/../assets, /../../assets, /../../../assets
 // and <working directory>/assets that holds a folder named audio. The ".." steps are kept as
@@ -19,4 +19,4 @@ std::optional<std::filesystem::path> find_assets_dir_from(
     const std::optional<std::filesystem::path>& executable,
     const std::optional<std::filesystem::path>& working_dir);
 
-}  // namespace qv::lobby
+}  // namespace qv::audio

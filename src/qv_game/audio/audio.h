@@ -30,7 +30,7 @@ namespace qv {
 // Where the sound system finds what it starts with. The defaults are the game's; tests and tools
 // point them elsewhere.
 struct SoundSetup {
-  std::function<std::optional<std::filesystem::path>()> find_assets = lobby::find_assets_dir;
+  std::function<std::optional<std::filesystem::path>()> find_assets = audio::find_assets_dir;
   std::filesystem::path settings_file = files::kSettingsFile;
   // The scripted dialogue whose recorded clips are loaded first.
   std::vector<VoicedLine> voiced_lines;
