@@ -34,6 +34,24 @@ TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
             "Commander power: click the map to aim it. Right-click or Esc cancels.");
 }
 
+// In a replay the speed hints stand under the replay banner instead of across it.
+TEST(Compositor, ReplayHintsStandUnderTheBanner) {
+  const play::HudLayout layout = play::hud_layout(kW, kH);
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replay" : "match");
+    Session s = test::play_session();
+    if (replay) s.playback = Playback{};
+    s.hint("Game speed x2.0");
+    play::PlayUi ui;
+    play::InputState in = test::keys({});
+    UiBatch b;
+    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    const float first = replay ? 40 + 34 + 10 : 40 + 10;
+    EXPECT_TRUE(test::centred_text_drawn(b, kW / 2, first, 16, palette::kAccent, "Game speed x2.0"));
+    if (replay) test::save_picture(b, static_cast<std::uint32_t>(kW), 200, "replay_banner");
+  }
+}
+
 TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
   const play::HudLayout layout = play::hud_layout(kW, kH);
   for (const bool menu : {false, true}) {

@@ -282,6 +282,19 @@ TEST_F(MenuFixture, CodexShowsTheChosenFaction) {
   EXPECT_EQ(menu.screen, MenuScreen::Main);
 }
 
+// Every faction's description fits the two lines between the faction buttons and the OPPONENTS
+// row of the skirmish setup.
+TEST_F(MenuFixture, FactionDescriptionsFitTheirTwoSetupLines) {
+  for (const FactionDef& f : defs().factions) {
+    EXPECT_LE(ui::wrapped_text_height(ui, 640, 14, f.description), 2 * 1.2f * 14) << f.name;
+  }
+  menu.screen = MenuScreen::SkirmishSetup;
+  menu.setup.faction = 3;  // the longest description
+  ui.vertices.clear();
+  menu::menu_frame(menu, defs(), test::mouse_at(5, 5), ui, 1600, 900, 1.0f);
+  test::save_picture(ui, 1600, 900, "menu_setup_kesh");
+}
+
 // Every page at the window's default size, for a look by eye (QV_PICTURE_DIR).
 TEST_F(MenuFixture, Pictures) {
   const std::pair<MenuScreen, const char*> pages[] = {

@@ -1,4 +1,5 @@
 // Order status lines and gun damage rates.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "qv_game/hud/order_status.h"
@@ -53,6 +54,53 @@ TEST(OrderStatus, Lines) {
     if (c.rally) e.rally = RallyPoint{0, {}, {}};
     EXPECT_EQ(hud::draw_order_status(w, e), c.want);
   }
+}
+
+// A yard or lab says what it makes and, when it waits, which of supply or command points holds it.
+TEST(OrderStatus, PlatformsTellTheirWorkAndWhatHoldsItUp) {
+  World w = small_world();
+  auto def = [](std::uint8_t c) { return *game_defs()->def_for(0, c); };
+  const EntityId yard_id = w.spawn(def(13), 0, 0, metres(0), metres(0));
+  const EntityId lab_id = w.spawn(def(15), 0, 0, metres(0), metres(0));
+  const std::uint16_t frigate = w.def_of(*w.entity(yard_id)).buildable.front();
+  const std::string name = w.defs->unit(frigate).name;
+  Player& me = w.players[0];
+  me.supplied.assign(w.map.systems.size(), true);
+  me.command_cap = 10;
+  struct Case {
+    bool supplied;
+    std::int64_t command_used;
+    bool finished;  // the head ship's build time has run out
+    bool rally;
+    std::string want;
+  };
+  const Case cases[] = {
+      {true, 5, false, false, "Producing " + name},
+      {true, 5, false, true, "Producing " + name},  // the work before the rally point
+      {true, 11, false, false, "Producing " + name},  // still building: nothing to wait for yet
+      {true, 11, true, false, name + " waits: command points full"},
+      {true, 10, true, false, "Producing " + name},  // exactly at the cap it comes out
+      {false, 5, false, false, name + " waits: no supply here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    me.supplied[0] = c.supplied;
+    me.command_used = c.command_used;
+    Entity yard = *w.entity(yard_id);
+    yard.production = {frigate};
+    yard.production_timer = c.finished ? w.defs->unit(frigate).build_ticks : 1;
+    if (c.rally) yard.rally = RallyPoint{0, {}, {}};
+    EXPECT_EQ(hud::draw_order_status(w, yard), c.want);
+  }
+
+  Entity lab = *w.entity(lab_id);
+  lab.research = ResearchRun{0, 10};
+  me.supplied[0] = true;
+  EXPECT_EQ(hud::draw_order_status(w, lab), fmt::format("Researching {}", research_kind::name(0)));
+  me.supplied[0] = false;
+  EXPECT_EQ(hud::draw_order_status(w, lab), "Research waits: no supply here");
+  lab.research.reset();
+  EXPECT_EQ(hud::draw_order_status(w, lab), "Idle");
 }
 
 TEST(OrderStatus, DamageRateTreatsZeroCooldownAsOneTick) {

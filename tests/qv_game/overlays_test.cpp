@@ -4,6 +4,7 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/hud/body_kind.h"
 #include "qv_game/hud/overlays.h"
 
 namespace qv {
@@ -137,6 +138,8 @@ TEST_F(OverlaysTest, PlatformMarkerAndSelectionRing) {
 }
 
 TEST_F(OverlaysTest, WormholeAndPlanetLabels) {
+  s.fog_enabled = false;  // everything explored, so the planet's stock line shows too
+  s.refresh_fog();
   struct Case {
     float distance;
     bool planets;
@@ -158,6 +161,35 @@ TEST_F(OverlaysTest, WormholeAndPlanetLabels) {
                                        {0.5f, 0.6f, 0.7f, 0.6f}, "500o 300g 0c"),
               c.planets);
   }
+}
+
+// An unexplored planet's label keeps its resources to itself, as its tooltip does; seeing any part
+// of it (the near rim, from a base beside a large planet) is enough for both.
+TEST_F(OverlaysTest, PlanetStockShowsOnceThePlanetIsSurveyed) {
+  Body& planet = s.world.map.systems[0].bodies[0];
+  planet.radius = test::metres(3000);
+  s.fog_enabled = true;
+  s.refresh_fog();
+  const auto p = view::project_to_screen(s.cameras[0], {80, -31, 0}, 1920, 1080);
+  ASSERT_TRUE(p);
+  const auto stock_shown = [&] {
+    return test::centred_text_drawn(ui, p->x, p->y + 18, 11, {0.5f, 0.6f, 0.7f, 0.6f},
+                                    "500o 300g 0c");
+  };
+  draw(120);
+  EXPECT_TRUE(test::centred_text_drawn(ui, p->x, p->y + 4, 12, {0.6f, 0.7f, 0.8f, 0.7f},
+                                       "Terra-class"));
+  EXPECT_FALSE(stock_shown());
+  EXPECT_FALSE(hud::body_surveyed(s, planet));
+
+  // A ship whose sensors reach the near rim but not the centre.
+  const std::int64_t range = s.world.defs->unit(test::def_of(kLightCat)).sensor_range.whole();
+  test::put(s, kLightCat, 0, 5000 - (range - 1000), 0);
+  s.refresh_fog();
+  EXPECT_EQ(s.fog_cell(0, planet.pos.x, planet.pos.y), FogState::Unexplored);
+  EXPECT_TRUE(hud::body_surveyed(s, planet));
+  draw(120);
+  EXPECT_TRUE(stock_shown());
 }
 
 TEST_F(OverlaysTest, WhichBarsShowAndTheirColours) {

@@ -81,6 +81,51 @@ TEST(PauseMenu, EscapeClosesTheControlsSheetFirstThenOpensTheMenuAndPauses) {
   EXPECT_FALSE(s.paused);
 }
 
+// The sheet names the button that gives orders in the mouse mode in force, and the other one as
+// the one that deselects.
+TEST(PauseMenu, TheControlsSheetFollowsTheMouseMode) {
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left-click orders" : "right-click orders");
+    const auto rows = play::controls_sheet_rows(left);
+    ASSERT_EQ(rows.size(), 17u);
+    const auto row = [&](std::string_view name) {
+      for (const auto& [label, text] : rows) {
+        if (label == name) return text;
+      }
+      return std::string{};
+    };
+    EXPECT_TRUE(row("Command").starts_with(left ? "Left-click does what the cursor shows"
+                                                : "Right-click does what the cursor shows"));
+    const std::string camera = row("Camera");
+    EXPECT_NE(camera.find(left ? "Right-click deselects." : "Left-click on open space deselects."),
+              std::string::npos);
+    EXPECT_NE(camera.find(left ? "switch to right-click orders" : "switch to left-click orders"),
+              std::string::npos);
+    EXPECT_EQ(row("Production").find(left ? "Right-click open space" : " Click open space"),
+              std::string::npos);
+    EXPECT_EQ(row("Attack-move"), "A then left-click. Units fight anything on the way.");
+  }
+  // Drawn by the frame in the mode of the match: the first lines of its rows as the sheet wraps
+  // them.
+  Session s = test::play_session();
+  play::PlayUi ui;
+  ui.controls_open = true;
+  ui.left_click_orders = false;
+  UiBatch sheet;
+  frame(s, ui, test::keys({}), sheet);
+  const auto command_row = [&](bool left) {
+    const auto rows = play::controls_sheet_rows(left);
+    UiBatch b;
+    const float select = ui::wrapped_text_height(b, 590, 15, rows[0].second);
+    const float y = 0.46f * kH - 350 + 54 + std::max(32.0f, select + 6);
+    ui::draw_wrapped_text(b, kW / 2 - 230, y, 590, 15, palette::kText, rows[1].second);
+    return b;
+  };
+  EXPECT_TRUE(test::holds_drawing(sheet, command_row(false)));
+  EXPECT_FALSE(test::holds_drawing(sheet, command_row(true)));
+  test::save_picture(sheet, kW, kH, "controls_sheet_right_click");
+}
+
 TEST(PauseMenu, ButtonsCloseTheMenuOrEndTheFrameWithTheirAction) {
   struct Case {
     int row;

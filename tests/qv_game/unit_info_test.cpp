@@ -300,6 +300,23 @@ TEST_F(UnitInfoTest, ProductionQueueCancelsOnlyFromTheEnd) {
   }));
 }
 
+// A yard whose finished ship waits for command points says so on its order line.
+TEST_F(UnitInfoTest, AWaitingYardNamesWhatHoldsItUp) {
+  const EntityId yard = test::put(s, kYardCat, 0, 0, 0);
+  const std::uint16_t ship = test::def_of(kLightCat);
+  Entity& e = *s.world.entity_mut(yard);
+  e.production = {ship, ship};
+  e.production_timer = s.world.defs->unit(ship).build_ticks;
+  s.world.players[0].supplied.assign(s.world.map.systems.size(), true);
+  s.world.players[0].command_used = 12;
+  s.world.players[0].command_cap = 10;
+  const int meters = s.world.def_of(e).supply_store.raw > 0 ? 2 : 1;
+  draw(yard);
+  EXPECT_TRUE(test::text_drawn(ui, nx(), stat_y(meters, 1) + 4, 14, palette::kAccent,
+                               s.world.defs->unit(ship).name + " waits: command points full"));
+  test::save_picture(ui, 1040, 214, "unit_info_waiting_yard", layout.info.x - 5, layout.info.y - 5);
+}
+
 TEST_F(UnitInfoTest, PortraitTalksOnlyForOwnUnitsWhileABarkSpeaks) {
   const EntityId own = test::put(s, kLightCat, 0, 0, 0);
   const EntityId enemy = test::put(s, kLightCat, 1, 3000, 0);

@@ -202,7 +202,8 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
     const std::string text = replay_banner_text(session.speed);
     banner(ui, width, top + 6.0f * s, 30.0f * s, top + 12.0f * s, 16.0f * s, 40.0f * s, s, text);
   }
-  draw_hints(session, ui, width, top, s);
+  // In a replay the hints (the speed steps above all) stand under its banner.
+  draw_hints(session, ui, width, session.playback ? top + 34.0f * s : top, s);
   if (session.net) draw_net_lines(*session.net, ui, width, top, s);
   draw_objectives(session, ui, layout, width);
   hud::draw_alerts(session, input, ui, layout, width, alerts_top(session, layout, width));

@@ -246,7 +246,7 @@ Tooltip body_tooltip(const Session& s, std::size_t index) {
             .note = std::string(hud::body_kind_name(b.kind)),
             .tint = palette::kText,
             .in_world = true};
-  if (s.fog_cell(s.viewed_system, b.pos.x, b.pos.y) == FogState::Unexplored) {
+  if (!hud::body_surveyed(s, b)) {
     t.body = "Unexplored. Send a scout to survey its resources and who holds its orbit.";
     return t;
   }

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "qv_math/convert.h"
 
@@ -33,14 +35,41 @@ std::string automatic(const World& w, const Entity& e) {
   }
 }
 
+// What a platform's production queue or lab is doing, and what holds it up when it waits; none
+// when it has neither.
+std::optional<std::string> platform_work(const World& w, const Entity& e) {
+  if (e.owner >= w.players.size()) return std::nullopt;
+  const bool supplied = w.supplied(e.owner, e.system);
+  if (!e.production.empty()) {
+    const std::uint16_t head = e.production.front();
+    if (head >= w.defs->units.size()) return std::nullopt;
+    const UnitDef& made = w.defs->unit(head);
+    const Player& owner = w.players[e.owner];
+    if (!supplied) return fmt::format("{} waits: no supply here", made.name);
+    // A finished ship waits for room under the command cap before it comes out.
+    if (e.production_timer >= made.build_ticks && owner.command_used > owner.command_cap) {
+      return fmt::format("{} waits: command points full", made.name);
+    }
+    return fmt::format("Producing {}", made.name);
+  }
+  if (e.research) {
+    if (!supplied) return std::string("Research waits: no supply here");
+    return fmt::format("Researching {}", research_kind::name(e.research->kind));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string draw_order_status(const World& w, const Entity& e) {
   if (e.auto_order) return automatic(w, e);
-  if (w.def_of(e).is_platform() && order_kind(e.order) == OrderKind::Idle && e.rally) {
-    const std::size_t sys = e.rally->system;
-    return fmt::format("Rally point in {}",
-                       sys < w.map.systems.size() ? w.map.systems[sys].name : std::string{});
+  if (w.def_of(e).is_platform() && order_kind(e.order) == OrderKind::Idle) {
+    if (std::optional<std::string> work = platform_work(w, e)) return std::move(*work);
+    if (e.rally) {
+      const std::size_t sys = e.rally->system;
+      return fmt::format("Rally point in {}",
+                         sys < w.map.systems.size() ? w.map.systems[sys].name : std::string{});
+    }
   }
   return std::visit(
       [&](const auto& o) -> std::string {

@@ -9,7 +9,9 @@
 namespace qv::hud {
 
 // "Idle", "Moving", "Going to build Refinery", "Auto: mending Frigate", "Rally point in Vela"...
-// A target that no longer resolves leaves an empty name. Pure: draws nothing.
+// An idle platform tells what its queue or lab is doing ("Producing Frigate", "Researching
+// Weapons") and, when it waits, why ("Frigate waits: command points full", "... no supply
+// here"). A target that no longer resolves leaves an empty name. Pure: draws nothing.
 std::string draw_order_status(const World& world, const Entity& entity);
 
 // Damage per second of all the definition's guns together, before armour, research and

@@ -139,24 +139,29 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
        "Recruited by habitats from their planet. Every ship needs a crew."},
   };
   const std::array<float, 3> income = income_per_minute(meter);
+  // A narrow window (less than 1600 px at HUD scale 1, 800 x 600 for one) closes the columns up,
+  // and the system name below moves right of the command points instead of running into them.
+  const bool narrow = sw < 1600 * s;
+  const float pitch = (narrow ? 136.0f : 150.0f) * s;
   for (std::size_t i = 0; i < 3; ++i) {
     const Resource& r = resources[i];
-    const float x = (270.0f + 150.0f * static_cast<float>(i)) * s;
+    const float x = 270 * s + pitch * static_cast<float>(i);
     const std::int64_t n = r.stock.whole();
     ui::draw_vector_icon(ui, r.icon, x + 8 * s, m, 8 * s, r.colour);
     ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, n >= 100 ? palette::kText : palette::kWarning,
                   format_int(std::max<std::int64_t>(n, 0)));
     ui::draw_text(ui, x + 92 * s, m - 6 * s, 12.5f * s, palette::kDim,
                   fmt::format("+{:.0f}/m", income[i]));
-    hover_region(input, x - 4 * s, x + 146 * s, 4 * s, T - 4 * s,
+    hover_region(input, x - 4 * s, x + pitch - 4 * s, 4 * s, T - 4 * s,
                  Tooltip{.title = r.title,
                          .body = fmt::format("{}\nIncome over the last minute: {:.0f} per minute.",
                                              r.description, income[i])});
   }
 
   // 4. Command points.
+  const float command_x = 270 * s + 3 * pitch;
   {
-    const float x = 720 * s;
+    const float x = command_x;
     const bool full = player.command_used >= player.command_cap;
     ui::draw_vector_icon(ui, Icon::Command, x + 8 * s, m, 8 * s,
                          full ? palette::kAlarm : palette::kAccent);
@@ -170,8 +175,8 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
     hover_region(input, x - 4 * s, x + 106 * s, 4 * s, T - 4 * s, tip);
   }
 
-  // 5. The viewed system and its arrows.
-  const float cx = 0.6f * sw;
+  // 5. The viewed system and its arrows, clear of the command points.
+  const float cx = std::max(0.6f * sw, command_x + (106 + 8 + 130) * s);
   const std::size_t systems = world.map.systems.size();
   const bool can_step = systems >= 2;
   const float b = T - 12 * s;

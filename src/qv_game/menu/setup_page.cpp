@@ -81,7 +81,8 @@ MenuAction setup_page(Page& p) {
     ui::fill_rect(p.ui, x, y + 39 * s, 150 * s, 3 * s, faction_colour(f));
   }
   if (setup.faction < p.defs.factions.size()) {
-    ui::draw_wrapped_text(p.ui, 80 * s, 362 * s, 640 * s, 15 * s, palette::kDim,
+    // Two lines fit between the faction buttons and the OPPONENTS row.
+    ui::draw_wrapped_text(p.ui, 80 * s, 355 * s, 640 * s, 14 * s, palette::kDim,
                           p.defs.factions[setup.faction].description);
   }
 

@@ -71,41 +71,56 @@ bool volume_slider(UiBatch& ui, const InputState& input, std::string_view label,
   return changed;
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kControls = {{
-    {"Select",
-     "Click a unit or drag a box. Shift+click adds or removes. Double-click (or Ctrl+click) "
-     "selects every unit of that type on screen; add Shift to add them to the selection."},
-    {"Command",
-     "Left-click does what the cursor shows: move, attack, harvest, repair, resupply, board, "
-     "jump, rally. Shift queues orders as waypoints. Ctrl+click an ally's ship to escort it."},
-    {"Attack-move", "A then left-click. Units fight anything on the way."},
-    {"Stop / Hold", "S / H"},
-    {"Abilities", "F uses the selected ships' ability. G makes a heavy ship an Admiral."},
-    {"Research", "Build a Research Lab and pick upgrades there."},
-    {"Groups", "Ctrl+1-9 to set, 1-9 to select, tap twice to jump to them."},
-    {"Camera",
-     "Right-drag, screen edges or arrows to pan. Right-click deselects. Wheel zooms, middle-drag "
-     "rotates. (Esc menu: switch to right-click orders.)"},
-    {"Jump", "Space: to selection.  Home: to your Command Hub.  Tab: next system."},
-    {"Systems",
-     "Sector map: left-click to view a system, right-click to send the selection there."},
-    {"Building",
-     "Select builders, pick a platform (Q W E R T...), click a planet orbit or open space. Hold "
-     "Shift to place several: they queue up, shared between the selected builders."},
-    {"Production",
-     "Select a shipyard or hub, click a ship or its hotkey (Shift: five). Click open space to set "
-     "the rally flag, shown while the yard is selected. To rally in another system, look at it "
-     "and click there, or right-click it on the sector map."},
-    {"Supply", "Ships use supply when firing. Depots and your hub refill ships in supplied systems."},
-    {"Repair",
-     "Hubs and depots mend nearby ships once they are out of the fight; send damaged ships by "
-     "clicking one. Platforms mend slowly in supplied space. Builders repair fastest."},
-    {"Supply lines", "Build Jump Gates on wormholes to carry supply into the next system."},
-    {"Info", "Rest the mouse on anything, in space or on the HUD, to see what it is."},
-    {"Speed", "+ / - change game speed. Esc opens the menu. M mutes sound."},
-}};
-
 }  // namespace
+
+std::vector<std::pair<std::string_view, std::string>> controls_sheet_rows(bool left_click_orders) {
+  // The button that gives orders; the other one deselects.
+  const std::string_view order = left_click_orders ? "Left-click" : "Right-click";
+  const std::string_view deselect =
+      left_click_orders ? "Right-click deselects." : "Left-click on open space deselects.";
+  const std::string_view other_mode = left_click_orders ? "right-click" : "left-click";
+  const std::string_view rally = left_click_orders ? "Click" : "Right-click";
+  const std::string_view send = left_click_orders ? "clicking" : "right-clicking";
+  return {
+      {"Select",
+       "Click a unit or drag a box. Shift+click adds or removes. Double-click (or Ctrl+click) "
+       "selects every unit of that type on screen; add Shift to add them to the selection."},
+      {"Command",
+       fmt::format("{} does what the cursor shows: move, attack, harvest, repair, resupply, "
+                   "board, jump, rally. Shift queues orders as waypoints. Ctrl+click an ally's "
+                   "ship to escort it.",
+                   order)},
+      {"Attack-move", "A then left-click. Units fight anything on the way."},
+      {"Stop / Hold", "S / H"},
+      {"Abilities", "F uses the selected ships' ability. G makes a heavy ship an Admiral."},
+      {"Research", "Build a Research Lab and pick upgrades there."},
+      {"Groups", "Ctrl+1-9 to set, 1-9 to select, tap twice to jump to them."},
+      {"Camera",
+       fmt::format("Right-drag, screen edges or arrows to pan. {} Wheel zooms, middle-drag "
+                   "rotates. (Esc menu: switch to {} orders.)",
+                   deselect, other_mode)},
+      {"Jump", "Space: to selection.  Home: to your Command Hub.  Tab: next system."},
+      {"Systems",
+       "Sector map: left-click to view a system, right-click to send the selection there."},
+      {"Building",
+       "Select builders, pick a platform (Q W E R T...), click a planet orbit or open space. Hold "
+       "Shift to place several: they queue up, shared between the selected builders."},
+      {"Production",
+       fmt::format("Select a shipyard or hub, click a ship or its hotkey (Shift: five). {} open "
+                   "space to set the rally flag, shown while the yard is selected. To rally in "
+                   "another system, look at it and {} there, or right-click it on the sector map.",
+                   rally, left_click_orders ? "click" : "right-click")},
+      {"Supply", "Ships use supply when firing. Depots and your hub refill ships in supplied systems."},
+      {"Repair",
+       fmt::format("Hubs and depots mend nearby ships once they are out of the fight; send "
+                   "damaged ships by {} one. Platforms mend slowly in supplied space. Builders "
+                   "repair fastest.",
+                   send)},
+      {"Supply lines", "Build Jump Gates on wormholes to carry supply into the next system."},
+      {"Info", "Rest the mouse on anything, in space or on the HUD, to see what it is."},
+      {"Speed", "+ / - change game speed. Esc opens the menu. M mutes sound."},
+  };
+}
 
 bool can_save(const Session& session) {
   return !session.net && !session.playback && session.recording &&
@@ -179,7 +194,7 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBa
   return result;
 }
 
-void draw_controls_sheet(UiBatch& ui, float width, float height, float s) {
+void draw_controls_sheet(UiBatch& ui, float width, float height, float s, bool left_click_orders) {
   const float y0 = 0.46f * height - 350.0f * s;
   ui::draw_panel(ui, width / 2.0f - 380.0f * s, y0, 760.0f * s, 700.0f * s);
   ui::draw_text_centered(ui, width / 2.0f, y0 + 14.0f * s, 22.0f * s, palette::kAccent, "CONTROLS",
@@ -187,7 +202,7 @@ void draw_controls_sheet(UiBatch& ui, float width, float height, float s) {
   // Rows are 32 apart; one whose text wraps takes the room its lines need, so that no row runs
   // into the next, and the sheet is wide enough for all of them to fit.
   float y = y0 + 54.0f * s;
-  for (const auto& [name, text] : kControls) {
+  for (const auto& [name, text] : controls_sheet_rows(left_click_orders)) {
     ui::draw_text(ui, width / 2.0f - 360.0f * s, y, 15.0f * s, palette::kAccent, name);
     const float used = ui::draw_wrapped_text(ui, width / 2.0f - 230.0f * s, y, 590.0f * s,
                                              15.0f * s, palette::kText, text);

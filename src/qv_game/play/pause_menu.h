@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qv_game/hud/layout.h"
 #include "qv_game/play/input.h"
@@ -33,7 +36,9 @@ bool can_save(const Session& session);
 // readable game.
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root);
 
-// The fixed sheet of seventeen rows that explains the controls.
-void draw_controls_sheet(UiBatch& ui, float width, float height, float s);
+// The seventeen rows of the controls sheet, worded for the mouse mode in force.
+std::vector<std::pair<std::string_view, std::string>> controls_sheet_rows(bool left_click_orders);
+// The sheet of those rows that explains the controls.
+void draw_controls_sheet(UiBatch& ui, float width, float height, float s, bool left_click_orders);
 
 }  // namespace qv::play

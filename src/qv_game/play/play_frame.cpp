@@ -50,7 +50,9 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
   }
 
   draw_hud(session, play_ui, input, ui, frame.layout, width, height, alpha);
-  if (play_ui.controls_open) draw_controls_sheet(ui, width, height, frame.layout.scale);
+  if (play_ui.controls_open) {
+    draw_controls_sheet(ui, width, height, frame.layout.scale, play_ui.left_click_orders);
+  }
   return PlayAction::Stay;
 }
 
