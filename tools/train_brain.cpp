@@ -14,7 +14,8 @@
 // image a run of that many games ends with, the batch size dividing it), and FILE.best keeps the
 // brain with the best win rate against the rule-based seats over the last 100 such matches. All
 // carry the counters the shipped image is labelled with (968 games, 5784 updates); the real
-// figures are printed with the progress.
+// figures are printed with the progress. FILE must be a regular file or not exist yet; a save
+// that fails stops the run with the reason and exit status 1.
 //
 // These settings learn fast and then, past some thousands of games, can fall apart (see
 // src/qv_brain/builtin_brain.txt): measure the kept images with bench/brain_match and pick one.
@@ -252,11 +253,14 @@ void learn(qv::Brain& brain, std::vector<Trajectory>& trajectories, std::uint64_
   }
 }
 
+// A brain that cannot be saved ends the run: hours of training nobody can keep are no use.
 bool save(const qv::Brain& brain, const std::string& path) {
   qv::Brain shipped = brain;
   shipped.games = kShippedGames;
   shipped.updates = kShippedUpdates;
-  return qv::files::write_atomic(path, shipped.to_bytes()).ok();
+  const qv::files::WriteResult written = qv::files::write_output(path, shipped.to_bytes());
+  if (!written) fmt::print(stderr, "train_brain: cannot save the brain: {}\n", written.error);
+  return written.ok();
 }
 
 // Runs the batch's games over `jobs` threads; results land in game order.
@@ -295,6 +299,11 @@ int main(int argc, char** argv) {
       out.empty() || games == 0 || jobs == 0 || batch == 0) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  qv::files::ignore_file_size_signal();
+  if (const qv::files::WriteResult refused = qv::files::check_output_target(out); !refused) {
+    fmt::print(stderr, "train_brain: {}\n", refused.error);
+    return 1;
   }
 
   qv::Brain brain = qv::Brain::create(kStartSeed);
@@ -342,11 +351,13 @@ int main(int argc, char** argv) {
       return d.empty() ? 0.0 : 100.0 * static_cast<double>(std::count(d.begin(), d.end(), true)) /
                                    static_cast<double>(d.size());
     };
-    save(brain, out);
-    if (before / kKeepEvery != done / kKeepEvery) save(brain, out + "." + std::to_string(done));
+    if (!save(brain, out)) return 1;
+    if (before / kKeepEvery != done / kKeepEvery && !save(brain, out + "." + std::to_string(done))) {
+      return 1;
+    }
     if (recent_rule.size() == kRecentGames && rate(recent_rule) > best) {
       best = rate(recent_rule);
-      save(brain, out + ".best");
+      if (!save(brain, out + ".best")) return 1;
     }
     if (done - last_print >= 64 || done == games) {
       const std::uint64_t since = done - last_print;

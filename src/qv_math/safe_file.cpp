@@ -1,15 +1,21 @@
 // Atomic whole-file replacement and bounded reads of regular files, over POSIX calls.
 #include "qv_math/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 namespace qv::files {
 namespace {
@@ -23,6 +29,12 @@ std::string describe(std::string_view what, const std::filesystem::path& path, i
   return text;
 }
 
+// Temporary names are "." + the target's name + "." + 16 lower-case hex digits + ".tmp".
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 16;
+// A leftover younger than this may belong to a write still under way in another copy of the game.
+constexpr std::time_t kStaleSeconds = 60;
+
 // A name nobody can guess in advance: random bits from the kernel, and a per-process counter in
 // case those are unavailable. A name that exists all the same is simply skipped by O_EXCL.
 std::string temporary_name(const std::filesystem::path& target) {
@@ -35,6 +47,44 @@ std::string temporary_name(const std::filesystem::path& target) {
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(noise));
   return "." + target.filename().string() + suffix;
+}
+
+bool is_temporary_name(std::string_view name) {
+  // The shortest: ".", a one-letter target, ".", the digits, ".tmp".
+  if (name.size() < 3 + kTemporaryDigits + kTemporaryEnd.size()) return false;
+  if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd)) return false;
+  name.remove_suffix(kTemporaryEnd.size());
+  const std::string_view digits = name.substr(name.size() - kTemporaryDigits);
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  for (const char c : digits) {
+    if (!hex(c)) return false;
+  }
+  return name[name.size() - kTemporaryDigits - 1] == '.';
+}
+
+// Only regular files (a link of that name is not ours) last changed a minute ago or earlier.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;  // the write itself will say what is wrong with the folder
+  const int fd = ::dirfd(dir);
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || now - st.st_mtime < kStaleSeconds) continue;
+    ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::string_view kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
 }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -63,6 +113,7 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
     return;
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  remove_stale_temporaries(folder);
   std::filesystem::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
@@ -131,13 +182,62 @@ WriteResult write_atomic(const std::filesystem::path& path, std::string_view byt
   return write_atomic(path, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_bytes) {
-  ReadResult r;
+WriteResult check_output_target(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    // Nothing there (a dangling link is replaced, never written through); any other trouble
+    // with the path shows at the write.
+    return {};
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  std::string text = path.string();
+  text += " is ";
+  text += kind_of(st.st_mode);
+  text += ", not a file: left as it is";
+  return {text};
+}
+
+WriteResult write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // Between this look and the rename a folder, FIFO or device could still take the name, but
+  // only at the hands of someone who may write in that folder anyway.
+  if (WriteResult refused = check_output_target(path); !refused) return refused;
+  return write_atomic(path, bytes);
+}
+
+WriteResult write_output(const std::filesystem::path& path, std::string_view bytes) {
+  return write_output(path, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void report_unusable_once(const std::filesystem::path& path, std::string_view problem) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> reported;
+  {
+    const std::lock_guard lock(mutex);
+    if (!reported.insert(path).second) return;
+  }
+  std::fprintf(stderr, "%s: not used and left as it is (%.*s); the game goes on from the defaults\n",
+               path.string().c_str(), static_cast<int>(problem.size()), problem.data());
+}
+
+namespace {
+
+// Empties `r` and records the fault; the caller returns it.
+void set_fault(ReadResult& r, ReadFault f, std::string_view what, const std::filesystem::path& path,
+               int err) {
+  r.bytes.clear();
+  r.file_size = 0;
+  r.fault = f;
+  r.error = describe(what, path, err);
+}
+
+// The checks both reads share: a regular file (links followed) of at most `max_bytes`, opened
+// without blocking. The descriptor, or -1 with the fault in `r`.
+int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, ReadResult& r) {
   auto fault = [&](ReadFault f, std::string_view what, int err) {
-    r.bytes.clear();
-    r.fault = f;
-    r.error = describe(what, path, err);
-    return std::move(r);
+    set_fault(r, f, what, path, err);
+    return -1;
   };
 
   // The type is checked before the file is opened for reading: opening a FIFO waits for a
@@ -169,10 +269,48 @@ ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_byt
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return close_and(ReadFault::too_large, "too large:", EFBIG);
   }
+  r.file_size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+ReadResult read_head(const std::filesystem::path& path, std::uint64_t max_bytes,
+                     std::size_t head_bytes) {
+  ReadResult r;
+  const int fd = open_regular(path, max_bytes, r);
+  if (fd < 0) return r;
+  r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.file_size, head_bytes)));
+  std::size_t got = 0;
+  while (got < r.bytes.size()) {
+    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      set_fault(r, ReadFault::unreadable, "cannot read", path, errno);
+      ::close(fd);
+      return r;
+    }
+    if (n == 0) break;  // the file shrank under us: the head is what is there
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  r.bytes.resize(got);
+  return r;
+}
+
+ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  ReadResult r;
+  const int fd = open_regular(path, max_bytes, r);
+  if (fd < 0) return r;
+  auto close_and = [&](ReadFault f, std::string_view what, int err) {
+    set_fault(r, f, what, path, err);
+    ::close(fd);
+    return std::move(r);
+  };
 
   // Read to the end rather than to the size seen above, so a file growing under us is noticed;
   // one byte past the bound is enough to know it is too large.
-  r.bytes.resize(static_cast<std::size_t>(st.st_size));
+  r.bytes.resize(static_cast<std::size_t>(r.file_size));
   std::size_t got = 0;
   for (;;) {
     if (got == r.bytes.size()) {
@@ -191,6 +329,7 @@ ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_byt
   }
   ::close(fd);
   r.bytes.resize(got);
+  r.file_size = got;
   return r;
 }
 

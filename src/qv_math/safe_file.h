@@ -7,6 +7,10 @@
 // reaches the disk, and only then is renamed over the target; readers see the old file or the
 // new one, never a mix. Reads check the file's type before opening it for reading, so a FIFO or
 // a device in place of a file costs nothing and cannot block.
+//
+// A write killed half-way leaves its temporary file behind; the next write into the same folder
+// removes such leftovers of ours once they are a minute old (no live write pauses that long
+// between two of its steps), and never touches a name of any other shape.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,19 @@ struct WriteResult {
 // left behind. A link at `path` itself is replaced, never written through. The folder must exist.
 WriteResult write_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 WriteResult write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// For a file the player names on a command line (a screenshot, an exported list, a trained
+// brain): empty when nothing is at `path` or a regular file is (links followed), otherwise why
+// the path is refused. A folder, device, FIFO or socket there is not ours to replace.
+WriteResult check_output_target(const std::filesystem::path& path);
+// check_output_target, then write_atomic.
+WriteResult write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+WriteResult write_output(const std::filesystem::path& path, std::string_view bytes);
+
+// Under a file-size limit the kernel kills a process that writes past it; with the signal ignored
+// the write fails with EFBIG instead, and the caller keeps the old file and says so. Every
+// program that writes files calls this first.
+void ignore_file_size_signal();
 
 // The first half of write_atomic, for a caller with more to do before the new file takes the
 // target's place (the replay list shifts its older files first): the bytes, complete and synced,
@@ -60,7 +77,8 @@ enum class ReadFault : std::uint8_t {
 };
 
 struct ReadResult {
-  std::vector<std::uint8_t> bytes;  // the whole file when fault is none
+  std::vector<std::uint8_t> bytes;  // the whole file when fault is none (its head for read_head)
+  std::uint64_t file_size = 0;      // the whole file's size when fault is none
   ReadFault fault = ReadFault::none;
   std::string error;
   bool ok() const { return fault == ReadFault::none; }
@@ -80,5 +98,13 @@ struct ReadResult {
 
 // The whole of `path`, following links, if it is a regular file of at most `max_bytes`.
 ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_bytes);
+// The same checks, but only the first `head_bytes` are read (fewer when the file is shorter): for
+// a list that shows what a file begins with, whatever its length.
+ReadResult read_head(const std::filesystem::path& path, std::uint64_t max_bytes,
+                     std::size_t head_bytes);
+
+// Says on standard error, once per path for the whole run, that the file there cannot be used,
+// the game goes on from its defaults, and the file is left as it is. For files read every frame.
+void report_unusable_once(const std::filesystem::path& path, std::string_view problem);
 
 }  // namespace qv::files

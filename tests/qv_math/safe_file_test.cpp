@@ -2,7 +2,10 @@
 #include "qv_math/safe_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <atomic>
@@ -73,6 +76,86 @@ TEST(WriteAtomic, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a_folder", "shot.png"}));
 }
 
+// What a killed write leaves behind is removed by the next write into the folder once it is a
+// minute old; a fresh one may be another copy of the game at work, and nothing of another shape
+// is ever touched.
+TEST(WriteAtomic, RemovesOnlyStaleTemporariesOfItsOwn) {
+  test::ScratchDir dir;
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  const char* stale[] = {".brain.bin.0123456789abcdef.tmp", ".replay3.qvr.fedcba9876543210.tmp"};
+  const char* kept[] = {
+      ".brain.bin.0123456789abcdef.tmp.keep",  // other endings
+      ".brain.bin.0123456789ABCDEF.tmp",       // not our digits
+      ".brain.bin.0123456789abcde.tmp",        // too few
+      "brain.bin.0123456789abcdef.tmp",        // no leading dot
+      "..0123456789abcdef.tmp",                // no target name
+      ".brain.bin.tmp",
+      "notes.txt",
+  };
+  for (const char* name : stale) spill(dir / name, "left by a killed write");
+  for (const char* name : kept) spill(dir / name, "someone else's");
+  std::filesystem::create_directory(dir / ".saves.0123456789abcdef.tmp");  // a folder
+  std::filesystem::create_symlink(dir / "notes.txt", dir / ".link.0123456789abcdef.tmp");
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    std::filesystem::last_write_time(e.path(), old);
+  }
+  spill(dir / ".settings.cfg.00000000000000aa.tmp", "a write under way");
+
+  ASSERT_TRUE(write_atomic(dir / "brain.bin", std::string_view{"new brain"}));
+  std::vector<std::string> want{"brain.bin", ".saves.0123456789abcdef.tmp",
+                                ".link.0123456789abcdef.tmp", ".settings.cfg.00000000000000aa.tmp"};
+  want.insert(want.end(), std::begin(kept), std::end(kept));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names_in(dir.path()), want);
+}
+
+// Output files named on a command line go only where nothing is or a regular file is; anything
+// else at that name stays exactly what it was.
+TEST(WriteOutput, RefusesAnythingButARegularFile) {
+  test::ScratchDir dir;
+  spill(dir / "old.png", "old picture");
+  spill(dir / "victim.png", "someone's picture");
+  std::filesystem::create_symlink(dir / "victim.png", dir / "link.png");
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling.png");
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir / "socket").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // A device node of our own, the same as /dev/full, where we may make one (root).
+  const bool device = ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+
+  const struct {
+    const char* name;
+    bool written;
+    mode_t type_after;
+  } cases[] = {
+      {"new.png", true, S_IFREG},   {"old.png", true, S_IFREG},    {"link.png", true, S_IFREG},
+      {"dangling.png", true, S_IFREG}, {"folder", false, S_IFDIR}, {"fifo", false, S_IFIFO},
+      {"socket", false, S_IFSOCK},  {"full", false, S_IFCHR},
+  };
+  for (const auto& c : cases) {
+    if (std::string_view(c.name) == "full" && !device) continue;
+    const WriteResult r = write_output(dir / c.name, std::string_view{"picture"});
+    EXPECT_EQ(r.ok(), c.written) << c.name << ": " << r.error;
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / c.name).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type_after) << c.name;
+    if (c.written) {
+      EXPECT_EQ(slurp(dir / c.name), "picture") << c.name;
+    } else {
+      EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
+    }
+  }
+  ::close(sock);
+  EXPECT_EQ(slurp(dir / "victim.png"), "someone's picture") << "links are replaced, never written through";
+  EXPECT_FALSE(check_output_target("/dev/full").ok());
+}
+
 // Several writers replacing one file while another thread reads it: every read sees one whole
 // version, every write succeeds.
 TEST(WriteAtomic, ConcurrentWritersNeverExposeAPartialFile) {
@@ -134,6 +217,30 @@ TEST(ReadRegular, TellsEachKindOfFault) {
     const ReadResult r = read_regular(dir / "ok", 5);
     EXPECT_EQ(r.fault, ReadFault::unreadable) << r.error;
     EXPECT_TRUE(r.present_but_unreadable());
+  }
+}
+
+// The head of a file under the same checks, with the whole file's size beside it.
+TEST(ReadHead, ReadsTheFirstBytesOnly) {
+  test::ScratchDir dir;
+  spill(dir / "ok", "12345");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    std::uint64_t max;
+    std::size_t head;
+    ReadFault fault;
+    const char* text;
+  } cases[] = {
+      {"ok", 5, 3, ReadFault::none, "123"},      {"ok", 5, 9, ReadFault::none, "12345"},
+      {"ok", 4, 3, ReadFault::too_large, ""},    {"fifo", 5, 3, ReadFault::not_regular, ""},
+      {"missing", 5, 3, ReadFault::missing, ""},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read_head(dir / c.name, c.max, c.head);
+    EXPECT_EQ(r.fault, c.fault) << c.name << ": " << r.error;
+    EXPECT_EQ(r.text(), c.text) << c.name;
+    EXPECT_EQ(r.file_size, c.fault == ReadFault::none ? 5u : 0u) << c.name;
   }
 }
 

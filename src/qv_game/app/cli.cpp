@@ -10,9 +10,11 @@
 #include <string>
 
 #include "qv_game/app/app.h"
+#include "qv_game/app/fatal.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/app/voice_tools.h"
 #include "qv_math/parse_number.h"
+#include "qv_math/safe_file.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {
@@ -67,6 +69,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 std::optional<float> parse_f32(std::string_view text) { return parse_float(text); }
 
 int cli_main(std::span<const std::string> args) {
+  files::ignore_file_size_signal();
   if (has_flag(args, "--export-voice")) {
     export_voice_lines(option_value(args, "--export-voice").value_or("voice_lines.json"));
     return 0;
@@ -83,6 +86,10 @@ int cli_main(std::span<const std::string> args) {
   }
   if (has_flag(args, "--shot")) {
     const std::string path = option_value(args, "--shot").value_or("shot.png");
+    // Refused before the long render rather than after it.
+    if (const files::WriteResult refused = files::check_output_target(path); !refused) {
+      fatal("write png", refused.error);
+    }
     const std::string scene = option_value(args, "--scene").value_or("battle");
     const float seconds = value_or<float>(args, "--seconds", "300", 300.0f, parse_f32);
     const std::uint32_t width = value_or<std::uint32_t>(args, "--w", "1600", 1600, parse_u32);

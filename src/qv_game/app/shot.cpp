@@ -41,8 +41,9 @@ std::uint32_t shot_ticks(float seconds) {
 }
 
 files::WriteResult write_png(const std::string& path, const ShotImage& image) {
-  // Replaced whole: a full disk or a kill mid-write keeps the previous picture.
-  return files::write_atomic(path, png::encode_png(image.rgba, image.width, image.height));
+  // Replaced whole: a full disk or a kill mid-write keeps the previous picture. Only a file is
+  // replaced: a device, FIFO or folder of that name is refused.
+  return files::write_output(path, png::encode_png(image.rgba, image.width, image.height));
 }
 
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {

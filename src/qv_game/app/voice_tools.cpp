@@ -29,7 +29,7 @@ std::filesystem::path working_dir() {
 }
 
 void write_or_die(std::string_view step, const std::filesystem::path& out, std::string_view bytes) {
-  const files::WriteResult written = files::write_atomic(out, bytes);
+  const files::WriteResult written = files::write_output(out, bytes);
   if (!written) fatal(step, written.error);
 }
 
@@ -126,6 +126,10 @@ void say_line(const std::string& text, const std::string& voice_key,
   const std::filesystem::path dir = working_dir();
   const std::optional<cast::AckSet> set = cast::find_ack_set(voice_key);
   if (!set) fatal("faction");
+  // Refused before the engine spends seconds on a line that could not be delivered.
+  if (const files::WriteResult refused = files::check_output_target(out); !refused) {
+    fatal("write voice", refused.error);
+  }
   const std::unique_ptr<SynthEngine> engine = voice_engine::start(dir / "assets");
   const std::string key = "test_" + voice_engine::clip_key(set->voice, set->effect, text);
   const auto start = std::chrono::steady_clock::now();
