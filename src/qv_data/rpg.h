@@ -120,12 +120,17 @@ std::string save_progress(const Progress& p);
 // Never fails: unknown keys, malformed numbers and list items fall back to the new record's
 // values, and the fixed-length lists always come out at their length.
 Progress load_progress(std::string_view text);
+// The same, but none for a text that is not a progression at all: not blank, yet without a
+// single line of one of the record's keys.
+std::optional<Progress> parse_progress(std::string_view text);
 
-// Reads the file; a missing file is a new campaign. Nothing when it exists but cannot be read,
-// is not a regular file or is far larger than any progression.
+// Reads the file; a missing file is a new campaign. Nothing when a file is there that we cannot
+// use: unreadable, not a regular file, far larger than any progression, or not a progression.
+// That file is the player's: standard error says so once, and write_progress_file keeps it.
 std::optional<Progress> read_progress_file(const std::filesystem::path& path);
 // Writes a fresh temporary file beside path and moves it over path, so neither a crash nor a
-// full disk leaves half a record behind. False when the old file had to be kept.
+// full disk leaves half a record behind. False when the old file had to be kept: the write
+// failed, or the file there is one read_progress_file cannot use.
 bool write_progress_file(const std::filesystem::path& path, const Progress& p);
 
 // --- reading the record ---------------------------------------------------------------------

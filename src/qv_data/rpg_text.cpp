@@ -2,13 +2,15 @@
 //
 // The reader is lenient because players edit the file by hand: it starts from the new record and
 // lets each well-formed line change it, so a damaged line costs only its own values. A line it
-// cannot use is skipped rather than reported; there is nobody to report to between screens.
+// cannot use is skipped rather than reported; there is nobody to report to between screens. An
+// editor's byte-order mark and Windows line ends are taken as they come.
 #include <fmt/format.h>
 
 #include <iterator>
 #include <limits>
 
 #include "qv_data/rpg.h"
+#include "qv_math/text.h"
 
 namespace qv::rpg {
 
@@ -78,9 +80,10 @@ std::vector<bool> read_flags(std::string_view value, std::size_t n) {
   return flags;
 }
 
-void read_line(std::string_view line, Progress& p) {
+// Whether the line has one of the record's keys (its value may still be damaged).
+bool read_line(std::string_view line, Progress& p) {
   const auto eq = line.find('=');
-  if (eq == std::string_view::npos) return;
+  if (eq == std::string_view::npos) return false;
   const std::string_view key = trim(line.substr(0, eq));
   const std::string_view value = line.substr(eq + 1);
   if (key == "renown") {
@@ -116,7 +119,17 @@ void read_line(std::string_view line, Progress& p) {
       const auto v = parse_exact<std::uint8_t>(item.substr(colon + 1));
       if (k && v) p.choices.emplace_back(*k, *v);
     });
+  } else {
+    return false;
   }
+  return true;
+}
+
+// Reads every line into `p`; whether any of them had one of the record's keys.
+bool read_lines(std::string_view text, Progress& p) {
+  bool known = false;
+  for (const std::string_view line : split_lines(without_bom(text))) known |= read_line(line, p);
+  return known;
 }
 
 }  // namespace
@@ -150,18 +163,15 @@ std::string save_progress(const Progress& p) {
 
 Progress load_progress(std::string_view text) {
   Progress p;
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (nl == std::string_view::npos) {
-      text = {};
-    } else {
-      text.remove_prefix(nl + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    }
-    read_line(line, p);
-  }
+  read_lines(text, p);
   return p;
+}
+
+std::optional<Progress> parse_progress(std::string_view text) {
+  Progress p;
+  if (read_lines(text, p)) return p;
+  if (trim(without_bom(text)).empty()) return p;
+  return std::nullopt;
 }
 
 }  // namespace qv::rpg

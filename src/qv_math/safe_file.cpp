@@ -217,8 +217,8 @@ void report_unusable_once(const std::filesystem::path& path, std::string_view pr
     const std::lock_guard lock(mutex);
     if (!reported.insert(path).second) return;
   }
-  std::fprintf(stderr, "%s: not used and left as it is (%.*s); the game goes on from the defaults\n",
-               path.string().c_str(), static_cast<int>(problem.size()), problem.data());
+  std::fprintf(stderr, "%.*s; the game goes on from the defaults and leaves %s as it is\n",
+               static_cast<int>(problem.size()), problem.data(), path.string().c_str());
 }
 
 namespace {

@@ -151,15 +151,26 @@ TEST(RpgText, ParsesEachKeyByItsRules) {
   }
 }
 
-TEST(RpgText, AcceptsCrlfAndAMissingFinalNewline) {
+TEST(RpgText, AcceptsWhatEditorsWrite) {
   std::string crlf;
   for (char c : save_progress(full_record()))
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(load_progress(crlf), full_record());
+  EXPECT_EQ(load_progress("\xEF\xBB\xBF" + crlf), full_record());  // a byte-order mark
 
   std::string unterminated = save_progress(full_record());
   unterminated.pop_back();
   EXPECT_EQ(load_progress(unterminated), full_record());
+}
+
+// Damaged values still make a record; a text with no line of the record at all is none.
+TEST(RpgText, ATextWithoutAnyKeyIsNoProgression) {
+  EXPECT_EQ(parse_progress(save_progress(full_record())), full_record());
+  EXPECT_EQ(parse_progress(""), Progress{});
+  EXPECT_EQ(parse_progress("\xEF\xBB\xBF \r\n\n"), Progress{});
+  EXPECT_EQ(parse_progress("renown=oops\nnotes"), Progress{});
+  EXPECT_EQ(parse_progress("my campaign\nrenown: 500\n"), std::nullopt);
+  EXPECT_EQ(parse_progress("\x89PNG\r\n\x1a\n"), std::nullopt);
 }
 
 TEST(RpgText, EveryTruncationOfAFullFileParses) {
@@ -517,8 +528,29 @@ TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
 
   EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
   EXPECT_EQ(read_progress_file(dir_), std::nullopt);  // a folder is not a record
-  std::ofstream(path, std::ios::trunc) << std::string(2 << 20, '\n');  // nor is 2 MB of text
-  EXPECT_EQ(read_progress_file(path), std::nullopt);
+}
+
+// A file that is there but that we cannot use gives no record, and a save never replaces it: it
+// may hold the player's whole campaign.
+TEST_F(RpgFile, AFileWeCannotUseIsNeverWrittenOver) {
+  const auto path = dir_ / "requisition.cfg";
+  const std::string progress = save_progress(full_record());
+  const std::string oversized = progress + std::string(2 << 20, '\n');
+  const std::string foreign = "my campaign: renown 500\n";
+  for (const std::string& text : {oversized, foreign}) {
+    test::spill(path, text);
+    EXPECT_EQ(read_progress_file(path), std::nullopt);
+    EXPECT_FALSE(write_progress_file(path, Progress{}));
+    EXPECT_EQ(slurp(path), text);
+  }
+  test::spill(path, progress);
+  {
+    test::UnreadableFile locked(path);
+    EXPECT_EQ(read_progress_file(path), std::nullopt);
+    EXPECT_FALSE(write_progress_file(path, Progress{}));
+  }
+  EXPECT_EQ(slurp(path), progress);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 }  // namespace

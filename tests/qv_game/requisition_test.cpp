@@ -137,6 +137,11 @@ TEST_F(Requisition, UnreadableFilesGiveANewCampaign) {
   EXPECT_EQ(load_requisition(dir), rpg::Progress{}) << "a folder in its place";
   std::ofstream(file) << "renown=oops\n\x01\xff";
   EXPECT_EQ(load_requisition(file).renown, 0u);
+  // Something that is no progression at all is the player's: a purchase does not replace it.
+  std::ofstream(file, std::ios::trunc) << "notes on my campaign\n";
+  EXPECT_EQ(load_requisition(file), rpg::Progress{});
+  EXPECT_FALSE(save_requisition(rpg::Progress{}, file));
+  EXPECT_EQ(std::filesystem::file_size(file), 21u);
   EXPECT_FALSE(save_requisition(rpg::Progress{}, dir / "no" / "such" / "folder.cfg"));
 }
 

@@ -11,7 +11,6 @@
 #include "qv_game/campaign/buttons.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
-#include "qv_math/safe_file.h"
 #include "qv_sim/powers.h"
 
 namespace qv::requisition {
@@ -21,18 +20,12 @@ using campaign::menu_small_button;
 using play::Rect;
 namespace col = campaign::colours;
 
-namespace {
-constexpr std::uint64_t kMaxProgressBytes = 1 << 20;
-}
-
 rpg::Progress load_requisition(const std::filesystem::path& path) {
-  const auto read = files::read_regular(path, kMaxProgressBytes);
-  if (!read) return rpg::Progress{};
-  return rpg::load_progress(read.text());
+  return rpg::read_progress_file(path).value_or(rpg::Progress{});
 }
 
 bool save_requisition(const rpg::Progress& progress, const std::filesystem::path& path) {
-  return files::write_atomic(path, rpg::save_progress(progress)).ok();
+  return rpg::write_progress_file(path, progress);
 }
 
 RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,

@@ -16,9 +16,10 @@ namespace qv::requisition {
 
 inline const std::filesystem::path kProgressFile = "requisition.cfg";
 
-// The stored progression; a missing, unreadable or oversized file gives a new campaign.
+// The stored progression; a missing file, or one we cannot use, gives a new campaign.
 rpg::Progress load_requisition(const std::filesystem::path& path = kProgressFile);
-// Replaces the file in one step; on failure the old file stays as it was.
+// Replaces the file in one step; on failure the old file stays as it was. A file there that we
+// cannot use is never replaced (false).
 bool save_requisition(const rpg::Progress& progress,
                       const std::filesystem::path& path = kProgressFile);
 
