@@ -524,5 +524,19 @@ TEST(RecordFiles, ReplayThatCannotBeWrittenMovesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
 }
 
+// A move that fails (here a folder holds the oldest replay's name) stops the rotation: the
+// replays behind it stay where they are instead of being moved over each other, and the call
+// says it failed.
+TEST(RecordFiles, AFailedMoveStopsTheRotation) {
+  ScratchDir dir;
+  const fs::path replays = dir.path() / "replays";
+  for (int n = 0; n < 5; ++n) ASSERT_TRUE(record::store_replay(numbered(n), dir.path()));
+  fs::create_directories(replays / "replay5.qvr" / "in the way");
+  EXPECT_FALSE(record::store_replay(numbered(9), dir.path()));
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(record::load_replay(n, dir.path()), numbered(4 - n)) << n;
+  EXPECT_TRUE(fs::is_directory(replays / "replay5.qvr" / "in the way"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
+}
+
 }  // namespace
 }  // namespace qv

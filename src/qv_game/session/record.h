@@ -132,7 +132,8 @@ std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::pat
 
 // Stores the record as replay0 after moving replay0..4 up by one (the old replay5 is dropped).
 // The new replay is written before anything moves: when it cannot be written (false), the
-// replay list stays as it was.
+// replay list stays as it was. When a move fails (false), nothing more moves and the new replay
+// is dropped: no stored replay is lost, though one may have moved up already.
 bool store_replay(const GameRecord& record, const std::filesystem::path& root = {});
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});

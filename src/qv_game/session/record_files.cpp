@@ -63,6 +63,9 @@ bool store_replay(const GameRecord& record, const std::filesystem::path& root) {
   // disk costs the new replay and nothing else. Moving is renaming: it needs no space, and the
   // files keep their bytes whatever build wrote them. Oldest first, so each move lands on a file
   // that has already moved on; the oldest one falls off the end.
+  // A move that fails stops the rotation there: going on would move the next replay over the one
+  // that stayed. Every replay is then still on disk (the list may show a gap) and the new one is
+  // dropped.
   files::StagedFile staged(newest, encode(record));
   if (!staged.error().empty()) return false;
   for (std::size_t k = kReplays - 1; k-- > 0;) {
@@ -71,6 +74,7 @@ bool store_replay(const GameRecord& record, const std::filesystem::path& root) {
       continue;
     }
     std::filesystem::rename(from, file_path(fmt::format("replay{}", k + 1), root), ec);
+    if (ec) return false;
   }
   return staged.commit().ok();
 }
