@@ -182,6 +182,30 @@ TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
   EXPECT_EQ(requisition::power_slots(shop->screen->unlocked), 3u);
 }
 
+// The replay list reads only each file's header; a replay damaged further on is found when it is
+// chosen: nothing starts, and its entry says "Damaged" from then on.
+TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
+  GameRecord r;
+  r.label = "Skirmish - Victory";
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  r.ticks = 100;
+  std::vector<std::uint8_t> bytes = record::encode(r);
+  bytes[bytes.size() - 4] = 1;  // one log entry, at a tick past the end of the match
+  bytes.insert(bytes.end(), {200, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(record::write_file("replay0", bytes));
+
+  app().screen = menu::MenuState::create();
+  menu()->screen = menu::MenuScreen::Replays;
+  frame();
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->replays[0].label, std::optional<std::string>("Skirmish - Victory  (00:05)"));
+  click(100, 270 + 20);
+  frame();
+  ASSERT_NE(menu(), nullptr) << "nothing to play";
+  EXPECT_TRUE(menu()->replays[0].damaged);
+  EXPECT_FALSE(menu()->replays[0].label);
+}
+
 TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {
   app().screen = menu::MenuState::create();
   // Nothing plays the background battle's requests; they must not pile up behind the menu.

@@ -255,9 +255,11 @@ TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
   ASSERT_TRUE(std::holds_alternative<menu::action::LoadSave>(load));
   EXPECT_EQ(std::get<menu::action::LoadSave>(load).slot, 1u);
 
-  // A file that changes is read again: a damaged slot is offered no more.
+  // A file that changes is read again: a damaged slot says so and is offered no more.
   std::ofstream(record::save_path(1, dir.path()), std::ios::trunc) << "damaged";
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+  EXPECT_TRUE(menu.saves[1].damaged);
+  EXPECT_FALSE(menu.saves[2].damaged) << "an empty slot is no damaged one";
 
   menu.screen = MenuScreen::Replays;
   EXPECT_TRUE(is_none(click(100, 270 + 20)));

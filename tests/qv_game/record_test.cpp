@@ -407,6 +407,36 @@ TEST(RecordLabel, MinutesAndSeconds) {
   }
 }
 
+// The list line from the start of a file alone: the same line as the whole record gives, for any
+// head that holds the header; none when the header is damaged or cut, or when the file is too
+// short for the log the header announces.
+TEST(RecordLabel, FromTheHeadOfAFile) {
+  for (const GameRecord& r : {skirmish_record(), campaign_record()}) {
+    const Bytes bytes = record::encode(r);
+    const std::size_t log_start = bytes.size() - [&] {
+      GameRecord no_log = r;
+      no_log.log.clear();
+      return record::encode(r).size() - record::encode(no_log).size();
+    }();
+    const std::span<const std::uint8_t> all{bytes};
+    for (std::size_t n : {log_start, log_start + 3, bytes.size()}) {
+      EXPECT_EQ(record::list_label(all.first(n), bytes.size()), record::list_label(r)) << n;
+    }
+    EXPECT_EQ(record::list_label(all.first(log_start - 1), bytes.size()), std::nullopt);
+    // Each of the entries needs ten bytes at least.
+    const std::size_t least = log_start + 10 * r.log.size();
+    EXPECT_EQ(record::list_label(all.first(log_start), least), record::list_label(r));
+    EXPECT_EQ(record::list_label(all.first(log_start), least - 1), std::nullopt);
+    Bytes damaged = bytes;
+    damaged[0] ^= 1;  // the magic
+    EXPECT_EQ(record::list_label(damaged, damaged.size()), std::nullopt);
+  }
+  GameRecord foreign = skirmish_record();
+  skirmish(foreign).faction = 200;  // no such faction: decode refuses it, so the list does
+  const Bytes bytes = record::encode(foreign);
+  EXPECT_EQ(record::list_label(bytes, bytes.size()), std::nullopt);
+}
+
 using qv::test::ScratchDir;
 
 Bytes read_all(const fs::path& p) {
@@ -522,6 +552,41 @@ TEST(RecordFiles, ReplayThatCannotBeWrittenMovesNothing) {
   }
   for (int n = 0; n < 6; ++n) EXPECT_EQ(record::load_replay(n, dir.path()), numbered(5 - n)) << n;
   EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
+}
+
+// The lists read a file's first bytes only: a long replay (here 200 MB, sparse on disk) is listed
+// from its header, and the file of any record the game writes is told from one that is damaged.
+TEST(RecordFiles, ListingsReadTheHeaderOnly) {
+  ScratchDir dir;
+  const fs::path file = dir.path() / "replays" / "replay0.qvr";
+  EXPECT_EQ(record::list_file(file).label, std::nullopt);
+  EXPECT_FALSE(record::list_file(file).damaged);
+
+  // A campaign header with a text far longer than the game writes, but that a load accepts: more
+  // than the first read takes.
+  Bytes long_header = cat({le(record::kMagic, 4), le(4, 2), {'L', 'o', 'n', 'g'}, {0}, le(0, 2),
+                           le(65000, 2), Bytes(65000, 'x'), le(40, 8), le(0, 4)});
+  write_all(file, long_header);
+  EXPECT_EQ(record::list_file(file).label, std::optional<std::string>("Long  (00:02)"));
+
+  write_all(file, record::encode(skirmish_record()));
+  fs::resize_file(file, 200u << 20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(record::list_file(file).label, record::list_label(skirmish_record()));
+  std::printf("[ listing  ] header of a 200 MB replay in %.3f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
+
+  for (const Bytes& junk : {Bytes{}, Bytes{0x32, 0x52, 0x56, 0x51, 9}, Bytes(5000, 0xAB)}) {
+    write_all(file, junk);
+    EXPECT_EQ(record::list_file(file).label, std::nullopt);
+    EXPECT_TRUE(record::list_file(file).damaged) << junk.size();
+  }
+  fs::resize_file(file, record::kMaxFileBytes + 1);  // larger than any load reads
+  EXPECT_TRUE(record::list_file(file).damaged);
+  fs::remove(file);
+  fs::create_directories(file);
+  EXPECT_TRUE(record::list_file(file).damaged);
 }
 
 // A move that fails (here a folder holds the oldest replay's name) stops the rotation: the

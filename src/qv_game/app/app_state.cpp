@@ -150,6 +150,13 @@ Screen requisition_screen(std::uint64_t next, std::uint64_t unlocked,
       requisition::RequisitionScreen::create(next, unlocked, tally))};
 }
 
+// The lists read only the start of each file: damage further on shows when the file is loaded,
+// and the entry says so from then on (until the file changes).
+void mark_damaged(menu::ListEntry& entry) {
+  entry.label.reset();
+  entry.damaged = true;
+}
+
 void menu_screen(AppState& app, menu::MenuState& menu, float width, float height,
                  Pending& pending) {
   menu::MenuAction action =
@@ -170,8 +177,10 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
           pending.screen = requisition_screen(std::min(count - 1, unlocked), unlocked, std::nullopt);
         } else if constexpr (std::is_same_v<T, act::LoadSave>) {
           pending.saved = record::load_save(a.slot);
+          if (!pending.saved && a.slot < menu.saves.size()) mark_damaged(menu.saves[a.slot]);
         } else if constexpr (std::is_same_v<T, act::WatchReplay>) {
           pending.replay = record::load_replay(a.index);
+          if (!pending.replay && a.index < menu.replays.size()) mark_damaged(menu.replays[a.index]);
         } else if constexpr (std::is_same_v<T, act::Quit>) {
           app.quit = true;
         } else if constexpr (std::is_same_v<T, act::StartMultiplayer>) {

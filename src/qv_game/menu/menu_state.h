@@ -34,12 +34,13 @@ enum class MenuScreen : std::uint8_t {
   Replays = 8,
 };
 
-// One entry of the load or replay list as last decoded, and the file stamp it was decoded from.
-// The list reads a file again only when its size or modification time changes.
+// One entry of the load or replay list as last read, and the file stamp it was read at. The
+// list reads a file's first bytes again only when its size or modification time changes.
 struct ListEntry {
-  std::optional<std::uintmax_t> size;  // none: the file was missing at the last look
+  std::optional<std::uintmax_t> size;  // none: nothing was there at the last look
   std::filesystem::file_time_type time{};
-  std::optional<std::string> label;    // none: missing or not a record
+  std::optional<std::string> label;    // none: missing or damaged
+  bool damaged = false;                // there, but not a record that loads
   bool looked = false;
 };
 

@@ -1,5 +1,10 @@
-// The load-game and replay lists: one entry per save slot or stored replay, each decoded again
-// only when its file changes.
+// The load-game and replay lists: one entry per save slot or stored replay, each read again only
+// when its file changes.
+//
+// Only a file's first bytes are read (its label, setup and length), never the log, so the list
+// costs the same for a day-long replay as for a short one and stays on the drawing thread: the
+// nine headers take about as long as the looks at the nine stamps every frame (hundredths of a
+// millisecond), a millisecond or two when they must come from the disk.
 #include <fmt/format.h>
 
 #include <string>
@@ -13,16 +18,14 @@ namespace qv::menu {
 namespace {
 
 // Brings the entry up to date with its file: a new size or modification time (or a file that
-// came or went) decodes it again; an unchanged file keeps the label of the last decode.
-void refresh(ListEntry& e, const std::filesystem::path& path,
-             std::optional<GameRecord> (*load)(std::size_t, const std::filesystem::path&),
-             std::size_t i, const std::filesystem::path& root) {
+// came or went) reads it again; an unchanged file keeps what the last read found.
+void refresh(ListEntry& e, const std::filesystem::path& path) {
   std::error_code ec;
   std::optional<std::uintmax_t> size;
   std::filesystem::file_time_type time{};
-  if (std::filesystem::is_regular_file(path, ec)) {
-    const auto n = std::filesystem::file_size(path, ec);
-    if (!ec) size = n;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status)) {
+    size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
     time = std::filesystem::last_write_time(path, ec);
   }
   if (e.looked && e.size == size && e.time == time) return;
@@ -30,8 +33,11 @@ void refresh(ListEntry& e, const std::filesystem::path& path,
   e.size = size;
   e.time = time;
   e.label.reset();
+  e.damaged = false;
   if (!size) return;
-  if (const auto record = load(i, root)) e.label = record::list_label(*record);
+  record::Listing listing = record::list_file(path);
+  e.label = std::move(listing.label);
+  e.damaged = listing.damaged;
 }
 
 struct ListPage {
@@ -46,11 +52,7 @@ MenuAction list_page(Page& p, const ListPage& kind) {
   const std::size_t count = kind.replays ? p.menu.replays.size() : p.menu.saves.size();
   for (std::size_t i = 0; i < count; ++i) {
     ListEntry& e = kind.replays ? p.menu.replays[i] : p.menu.saves[i];
-    if (kind.replays) {
-      refresh(e, record::replay_path(i, p.menu.root), record::load_replay, i, p.menu.root);
-    } else {
-      refresh(e, record::save_path(i, p.menu.root), record::load_save, i, p.menu.root);
-    }
+    refresh(e, kind.replays ? record::replay_path(i, p.menu.root) : record::save_path(i, p.menu.root));
     std::string title;
     if (!kind.replays) {
       title = fmt::format("Slot {}", i + 1);
@@ -60,8 +62,10 @@ MenuAction list_page(Page& p, const ListPage& kind) {
       title = i == 0 ? std::string("Latest") : fmt::format("{} games ago", i);
     }
     const play::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
-    if (menu_button(p.ui, p.input, r, title, e.label ? *e.label : "Empty", s,
-                    e.label.has_value())) {
+    const std::string_view subtitle = e.label ? std::string_view(*e.label)
+                                      : e.damaged ? "Damaged"
+                                                  : "Empty";
+    if (menu_button(p.ui, p.input, r, title, subtitle, s, e.label.has_value())) {
       if (kind.replays) return action::WatchReplay{i};
       return action::LoadSave{i};
     }

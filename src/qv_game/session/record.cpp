@@ -151,6 +151,41 @@ bool plausible_setup(const GameSetup& setup) {
          s->systems <= map::kMaxSystems;
 }
 
+// Everything before the log: what the lists show, and the count of entries that follow.
+struct Header {
+  std::string label;
+  GameSetup setup;
+  std::uint64_t ticks = 0;
+  std::uint32_t entries = 0;
+};
+
+std::optional<Header> read_header(Reader& r) {
+  const auto magic = r.u32();
+  if (!magic || *magic != kMagic) return std::nullopt;
+
+  Header h;
+  auto label = r.string();
+  if (!label) return std::nullopt;
+  h.label = std::move(*label);
+  auto setup = read_setup(r);
+  if (!setup || !plausible_setup(*setup)) return std::nullopt;
+  h.setup = std::move(*setup);
+
+  const auto ticks = r.u64();
+  const auto entries = r.u32();
+  if (!ticks || !entries) return std::nullopt;
+  // Each entry has a tick of its own below `ticks`: a larger count is damage, found before the
+  // log is read.
+  if (*ticks > kMaxTicks || *entries > *ticks) return std::nullopt;
+  h.ticks = *ticks;
+  h.entries = *entries;
+  return h;
+}
+
+std::string label_line(std::string_view label, std::uint64_t ticks) {
+  return fmt::format("{}  ({:02}:{:02})", label, ticks / 1200, ticks / kTicksPerSecond % 60);
+}
+
 // Entries strictly increasing and all before `ticks`, which is bounded: a load never simulates
 // more than kMaxTicks.
 bool plausible_ticks(const std::vector<TickCommands>& log, std::uint64_t ticks) {
@@ -193,26 +228,14 @@ std::vector<std::uint8_t> encode(const GameRecord& record) {
 
 std::optional<GameRecord> decode(std::span<const std::uint8_t> bytes) {
   Reader r{bytes};
-  const auto magic = r.u32();
-  if (!magic || *magic != kMagic) return std::nullopt;
-
+  auto header = read_header(r);
+  if (!header) return std::nullopt;
   GameRecord record;
-  auto label = r.string();
-  if (!label) return std::nullopt;
-  record.label = std::move(*label);
-  auto setup = read_setup(r);
-  if (!setup || !plausible_setup(*setup)) return std::nullopt;
-  record.setup = std::move(*setup);
-
-  const auto ticks = r.u64();
-  const auto entries = r.u32();
-  if (!ticks || !entries) return std::nullopt;
-  // Each entry has a tick of its own below `ticks`: a larger count is damage, found before the
-  // log is read.
-  if (*ticks > kMaxTicks || *entries > *ticks) return std::nullopt;
-  record.ticks = *ticks;
-  record.log.reserve(std::min<std::size_t>(*entries, kReserveEntries));
-  for (std::size_t i = 0; i < *entries; ++i) {
+  record.label = std::move(header->label);
+  record.setup = std::move(header->setup);
+  record.ticks = header->ticks;
+  record.log.reserve(std::min<std::size_t>(header->entries, kReserveEntries));
+  for (std::size_t i = 0; i < header->entries; ++i) {
     auto entry = read_entry(r);
     if (!entry) return std::nullopt;
     record.log.push_back(std::move(*entry));
@@ -221,9 +244,18 @@ std::optional<GameRecord> decode(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
-std::string list_label(const GameRecord& record) {
-  return fmt::format("{}  ({:02}:{:02})", record.label, record.ticks / 1200,
-                     record.ticks / kTicksPerSecond % 60);
+std::string list_label(const GameRecord& record) { return label_line(record.label, record.ticks); }
+
+std::optional<std::string> list_label(std::span<const std::uint8_t> head, std::uint64_t file_size) {
+  Reader r{head};
+  const auto header = read_header(r);
+  if (!header) return std::nullopt;
+  // The log needs at least its tick and command count per entry.
+  constexpr std::uint64_t kLeastEntryBytes = 8 + 2;
+  if (file_size < r.pos || header->entries > (file_size - r.pos) / kLeastEntryBytes) {
+    return std::nullopt;
+  }
+  return label_line(header->label, header->ticks);
 }
 
 }  // namespace qv::record

@@ -113,6 +113,14 @@ std::string_view cut_text(std::string_view text, std::size_t max_bytes);
 // The menu line: "<label>  (mm:ss)" of game time; minutes may run past two digits.
 std::string list_label(const GameRecord& record);
 
+// Everything before the log at its longest: magic, label, setup and counts, with every text as
+// long as a reader takes (a u16 length), not merely as long as the writer makes them.
+inline constexpr std::size_t kMaxHeaderBytes = 4 + (2 + 65535) + 1 + (2 + 2 + 65535) + 8 + 4;
+// The same line from the first bytes of a file (`head`, the whole file when shorter than the
+// header) and the whole file's size, without reading the log: none when those bytes are not the
+// start of a record decode could accept, or the file is too short for the log they announce.
+std::optional<std::string> list_label(std::span<const std::uint8_t> head, std::uint64_t file_size);
+
 // Writes `bytes` to <root>/<dir>/<name>.qvr, where dir is "replays" for names starting with
 // "replay" and "saves" otherwise (created when missing). The bytes go to a temporary file of
 // their own first, which is then renamed over the target, so the target is either the old file
@@ -137,6 +145,16 @@ std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::pat
 bool store_replay(const GameRecord& record, const std::filesystem::path& root = {});
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});
+
+// What the load and replay lists show of the file at `path`, read from its first bytes only so
+// that a long replay costs no more than a short one: its list line, or that the file is damaged
+// (there, but not a record we could load: not a regular file, unreadable, too large, or a start
+// that does not read as a record's). Neither for a missing file.
+struct Listing {
+  std::optional<std::string> label;
+  bool damaged = false;
+};
+Listing list_file(const std::filesystem::path& path);
 
 }  // namespace record
 }  // namespace qv

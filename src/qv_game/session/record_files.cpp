@@ -84,4 +84,18 @@ std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path
   return load(fmt::format("replay{}", n), root);
 }
 
+Listing list_file(const std::filesystem::path& path) {
+  // The header of any record the game writes fits in this; a longer one is read again whole.
+  constexpr std::size_t kUsualHeadBytes = 4096;
+  files::ReadResult head = files::read_head(path, kMaxFileBytes, kUsualHeadBytes);
+  if (head.fault == files::ReadFault::missing) return {};
+  if (!head) return {std::nullopt, true};
+  std::optional<std::string> label = list_label(head.bytes, head.file_size);
+  if (!label && head.file_size > head.bytes.size()) {
+    head = files::read_head(path, kMaxFileBytes, kMaxHeaderBytes);
+    if (head) label = list_label(head.bytes, head.file_size);
+  }
+  return {label, !label};
+}
+
 }  // namespace qv::record
