@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <future>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "qv_data/cast.h"
 #include "qv_game/app/fatal.h"
@@ -43,6 +46,34 @@ std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& de
   fmt::print(stderr, "{}\n", display->report().line());
   return display;
 }
+
+// QV_CLOCKS: once a second of a match, the wall-clock time and the game time since the match was
+// first shown, on standard error. The game clock advances by at most kMaxFrameTime a frame, so
+// below ten frames a second it falls behind.
+struct ClockReport {
+  const Session* session = nullptr;
+  std::chrono::steady_clock::time_point began, printed;
+  std::uint64_t first_tick = 0;
+  std::uint64_t frames = 0;
+
+  void frame(const AppState& state) {
+    const auto* play = std::get_if<PlayScreen>(&state.screen);
+    if (play == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (play->session.get() != session) {
+      session = play->session.get();
+      began = printed = now;
+      first_tick = session->world.tick;
+      frames = 0;
+    }
+    ++frames;
+    if (now - printed < std::chrono::seconds(1)) return;
+    printed = now;
+    fmt::print(stderr, "clocks: wall {:.1f} s, game {:.1f} s, {} frames\n",
+               std::chrono::duration<double>(now - began).count(),
+               static_cast<double>(session->world.tick - first_tick) / kTicksPerSecond, frames);
+  }
+};
 
 }  // namespace
 
@@ -127,6 +158,8 @@ void run_game() {
   }
   std::vector<ScriptedClick> clicks;
   if (const char* script = std::getenv("QV_TEST_CLICKS")) clicks = parse_scripted_clicks(script);
+  std::optional<ClockReport> clocks;
+  if (std::getenv("QV_CLOCKS") != nullptr) clocks.emplace();
   {
     App app;
     app.resume();
@@ -135,6 +168,7 @@ void run_game() {
       if (app.exiting()) break;
       apply_scripted_clicks(clicks, frame, app.state().input);
       app.frame();
+      if (clocks) clocks->frame(app.state());
       if (frame_limit != 0 && app.frames() >= frame_limit) break;
     }
   }
