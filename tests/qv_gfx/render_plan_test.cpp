@@ -258,6 +258,20 @@ TEST(SpriteRuns, OneRunPerStretchOfALookInListOrder) {
   EXPECT_TRUE(qv::sprite_runs({}).empty());
 }
 
+// Planets are drawn in runs of one look, by the kind's ranges as the one shader told them apart.
+TEST(PlanetRuns, LooksByTheKindsRanges) {
+  using L = qv::PlanetLook;
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> kinds = {0.0f, 0.49f, 0.5f, 1.49f, 1.5f, 2.49f, 2.5f, 3.0f,
+                                    3.5f, 3.51f, 4.5f, 4.51f, 5.0f, kNaN,  -1.0f};
+  std::vector<qv::PlanetInstance> planets;
+  for (float kind : kinds) planets.push_back({{}, {}, {}, {0, kind, 0, 0}});
+  const std::vector<qv::PlanetRun> expected = {
+      {L::kRocky, 0, 2}, {L::kGas, 2, 2},  {L::kOcean, 4, 2}, {L::kRocky, 6, 3},
+      {L::kLava, 9, 2},  {L::kStar, 11, 2}, {L::kRocky, 13, 2}};
+  EXPECT_EQ(qv::planet_runs(planets), expected);
+}
+
 TEST(IconFraming, ExtentFromTheOutlineSeenAlongTheViewDirection) {
   const auto d = qv::kIconViewPlain;
   // A flat quad whose plane contains d: seen edge-on, it still has extent along "up".

@@ -26,7 +26,7 @@ const std::vector<Expected>& expected_modules() {
   static const std::vector<Expected> modules = {
       {"sky", {"fs", "fs_wash", "fs_washed"}, {"vs"}, {"fs_washed"}},
       {"mesh", {"fs"}},
-      {"planet", {"fs"}},
+      {"planet", {"fs_star", "fs_lava", "fs_gas", "fs_ocean", "fs_rocky"}},
       {"sprite", {"fs_plain", "fs_explosion", "fs_nebula", "fs_wormhole"}, {"vs", "vs_ring"}},
       {"line", {"fs"}},
       {"ui", {"fs"}},

@@ -91,6 +91,17 @@ bool upload_fog(Renderer& r, const gpu::Gpu& gpu, const FogLayer& fog) {
   return true;
 }
 
+Pipe planet_pipe(PlanetLook look) {
+  switch (look) {
+    case PlanetLook::kStar: return Pipe::kStar;
+    case PlanetLook::kLava: return Pipe::kLava;
+    case PlanetLook::kGas: return Pipe::kGasPlanet;
+    case PlanetLook::kOcean: return Pipe::kOceanPlanet;
+    case PlanetLook::kRocky: break;
+  }
+  return Pipe::kRockyPlanet;
+}
+
 // A pass drawing `vertices` with one pipeline into all of `target`, cleared first; `group` is bind
 // group 1 and `instances` vertex buffer 0 when they are given.
 void fill_pass(WGPUCommandEncoder encoder, const Renderer& r, Pipe pipe, WGPUBindGroup group,
@@ -243,10 +254,10 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderSetIndexBuffer(p, mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
                                         WGPU_WHOLE_SIZE);
-    if (!shown_planets.empty()) {
-      set_pipeline(p, *this, Pipe::kPlanet);
+    for (const PlanetRun& run : planet_runs(shown_planets)) {
+      set_pipeline(p, *this, planet_pipe(run.look));
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
-      draw_range(p, sphere_range, 0, count_of(shown_planets));
+      draw_range(p, sphere_range, run.first, run.count);
     }
     if (built + ghosts + asteroids > 0) {
       set_pipeline(p, *this, Pipe::kMesh);

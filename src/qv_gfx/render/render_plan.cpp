@@ -135,13 +135,20 @@ SpriteLook sprite_look(float kind) {
 }
 
 std::vector<SpriteRun> sprite_runs(std::span<const SpriteInstance> sprites) {
-  std::vector<SpriteRun> runs;
-  for (std::uint32_t i = 0; i < sprites.size(); ++i) {
-    const SpriteLook look = sprite_look(sprites[i].prm[0]);
-    if (runs.empty() || runs.back().look != look) runs.push_back({look, i, 0});
-    ++runs.back().count;
-  }
-  return runs;
+  return look_runs<SpriteLook>(sprites, [](const SpriteInstance& s) { return sprite_look(s.prm[0]); });
+}
+
+PlanetLook planet_look(float kind) {
+  if (kind > 4.5f) return PlanetLook::kStar;
+  if (kind > 3.5f) return PlanetLook::kLava;
+  if (kind >= 0.5f && kind < 1.5f) return PlanetLook::kGas;
+  if (kind >= 1.5f && kind < 2.5f) return PlanetLook::kOcean;
+  return PlanetLook::kRocky;
+}
+
+std::vector<PlanetRun> planet_runs(std::span<const PlanetInstance> planets) {
+  return look_runs<PlanetLook>(planets,
+                               [](const PlanetInstance& p) { return planet_look(p.prm[1]); });
 }
 
 std::uint32_t portraits_side(std::uint32_t max_texture_dimension_2d) {

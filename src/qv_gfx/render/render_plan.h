@@ -91,22 +91,43 @@ struct InstanceRun {
 // Each run of equal ids is one draw; runs whose id is not below `mesh_count` are skipped.
 std::vector<InstanceRun> instance_runs(std::span<const std::uint32_t> ids, std::size_t mesh_count);
 
+// Consecutive items of one look: one draw call, so the list's order (which decides how
+// translucent items cover each other) is kept.
+template <typename Look>
+struct LookRun {
+  Look look{};
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const LookRun&, const LookRun&) = default;
+};
+
+template <typename Look, typename Item, typename Classify>
+std::vector<LookRun<Look>> look_runs(std::span<const Item> items, Classify classify) {
+  std::vector<LookRun<Look>> runs;
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const Look look = classify(items[i]);
+    if (runs.empty() || runs.back().look != look) runs.push_back({look, i, 0});
+    ++runs.back().count;
+  }
+  return runs;
+}
+
 // What a sprite is drawn with, by its kind: the cheap looks (glow, speck, disc) share one
 // pipeline, a ring is drawn as a band around its circle, and each costly look has a shader of its
 // own. Kinds are told apart at the half steps as the shaders do; one that is not a number is a
 // disc.
 enum class SpriteLook : std::uint8_t { kPlain, kRing, kExplosion, kNebula, kWormhole };
 SpriteLook sprite_look(float kind);
-
-// Consecutive sprites of one look: one draw call, so the list's order (which decides how
-// translucent sprites cover each other) is kept.
-struct SpriteRun {
-  SpriteLook look = SpriteLook::kPlain;
-  std::uint32_t first = 0;
-  std::uint32_t count = 0;
-  friend bool operator==(const SpriteRun&, const SpriteRun&) = default;
-};
+using SpriteRun = LookRun<SpriteLook>;
 std::vector<SpriteRun> sprite_runs(std::span<const SpriteInstance> sprites);
+
+// Each planet look has a shader of its own, picked by the kind's ranges as the shaders did with
+// one: above 4.5 a star, above 3.5 lava, 0.5 up to 1.5 gas bands, 1.5 up to 2.5 ocean, anything
+// else (ice and a kind that is not a number among it) rocky.
+enum class PlanetLook : std::uint8_t { kStar, kLava, kGas, kOcean, kRocky };
+PlanetLook planet_look(float kind);
+using PlanetRun = LookRun<PlanetLook>;
+std::vector<PlanetRun> planet_runs(std::span<const PlanetInstance> planets);
 
 // Side of the square portraits texture: the device's largest 2D texture, at most 3072, rounded
 // down to whole 256-pixel tiles.

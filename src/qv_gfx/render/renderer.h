@@ -57,7 +57,11 @@ enum class Pipe : std::size_t {
   kSky,
   kMesh,
   kMeshGhost,
-  kPlanet,
+  kStar,
+  kLava,
+  kGasPlanet,
+  kOceanPlanet,
+  kRockyPlanet,
   kSprite,  // glow, speck and disc
   kRing,
   kExplosion,
@@ -77,7 +81,7 @@ enum class Pipe : std::size_t {
   kComposite,
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 21;
+inline constexpr std::size_t kPipeCount = 25;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view

@@ -124,6 +124,10 @@ fn fs_washed(v: SkyOut) -> @location(0) vec4<f32> {
 
 // Planets and stars on the unit sphere mesh. The surface pattern is taken from the unrotated mesh
 // normal turned by the spin, so the pattern turns while the lighting stays fixed to the star.
+//
+// Each look has its own fragment entry point (fs_star, fs_lava, fs_gas, fs_ocean, fs_rocky for
+// the rocky and the icy): a software rasteriser runs every branch of a shader for every pixel,
+// so one shader for all looks would make a star pay for the noise of every planet kind.
 constexpr std::string_view kPlanet = R"wgsl(
 struct PlanetIn {
   @location(0) pos: vec3<f32>,
@@ -164,69 +168,91 @@ fn powp(x: f32, k: f32) -> f32 {
   return pow(max(x, 0.0), k);
 }
 
-@fragment
-fn fs(v: PlanetOut) -> @location(0) vec4<f32> {
+// What every look starts from: the surface normal, the direction to the camera and the point p
+// of the turning surface pattern.
+struct Surface {
+  n: vec3<f32>,
+  view: vec3<f32>,
+  on: vec3<f32>,
+  p: vec3<f32>,
+}
+
+fn surface_of(v: PlanetOut) -> Surface {
   let time = g.params.x;
-  let star = g.star_color.rgb;
-  let n = normalize(v.wpos - v.centre);
-  let view = normalize(g.cam_pos.xyz - v.wpos);
+  var s: Surface;
+  s.n = normalize(v.wpos - v.centre);
+  s.view = normalize(g.cam_pos.xyz - v.wpos);
   let rot = time * v.prm.z;
   let cr = cos(rot);
   let sr = sin(rot);
-  let on = vec3<f32>(v.onorm.x * cr - v.onorm.z * sr, v.onorm.y, v.onorm.x * sr + v.onorm.z * cr);
-  let p = 3.0 * on + 13.0 * v.prm.x;
-  let kind = v.prm.y;
-  let c1 = v.c1.rgb;
-  let c2 = v.c2.rgb;
+  s.on = vec3<f32>(v.onorm.x * cr - v.onorm.z * sr, v.onorm.y, v.onorm.x * sr + v.onorm.z * cr);
+  s.p = 3.0 * s.on + 13.0 * v.prm.x;
+  return s;
+}
 
-  if (kind > 4.5) {
-    // A star glows by itself: granulation and a darkened limb, no lighting.
-    let gran = fbm(2.5 * p + 0.1 * time);
-    let limb = powp(dot(n, view), 0.5);
-    let c = c1 * (0.7 + 0.9 * gran) * (0.45 + 0.55 * limb) * vec3<f32>(1.0, 0.82, 0.62) * 0.85;
-    return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
-  }
-  if (kind > 3.5) {
-    // Lava: lit crust with glowing cracks that do not need the star.
-    let h = fbm(1.3 * p);
-    let crack = smoothstep(0.62, 0.66, h);
-    let surface = mix(c1, c2, h);
-    let diff = max(dot(n, normalize(-v.wpos)), 0.0);
-    let c = surface * (diff + 0.05) * star + crack * vec3<f32>(2.0, 0.6, 0.1);
-    return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
-  }
-
-  var surface: vec3<f32>;
-  var specular_amount = 0.0;
-  var city = 0.0;
-  if (kind >= 0.5 && kind < 1.5) {
-    let band = sin(14.0 * on.y + 4.0 * fbm(1.5 * p));
-    surface = mix(c1, c2, 0.5 + 0.5 * band);
-  } else if (kind >= 1.5 && kind < 2.5) {
-    let h = fbm(p);
-    let land = smoothstep(0.48, 0.52, h);
-    surface = mix(c1, c2, land);
-    specular_amount = 0.5 * (1.0 - land);
-    let cloud = smoothstep(0.55, 0.75, fbm(1.7 * p + 0.02 * time));
-    surface = mix(surface, vec3<f32>(0.95), 0.8 * cloud);
-    city = land * smoothstep(0.58, 0.68, fbm(7.0 * p + 5.0)) * (1.0 - 0.8 * cloud) * v.c2.a;
-  } else {
-    // Rocky, and ice with its own colours.
-    let h = fbm(p);
-    surface = mix(c1, c2, h);
-    let crater = smoothstep(0.7, 0.72, fbm(3.0 * p));
-    surface = surface * (1.0 - 0.25 * crater);
-  }
-
+// The star's lighting of the looks that do not glow by themselves: surface colour, the share of
+// specular light, and city lights on the night side.
+fn lit(v: PlanetOut, s: Surface, surface: vec3<f32>, spec_amount: f32, city: f32) -> vec4<f32> {
+  let star = g.star_color.rgb;
   let to_star = normalize(-v.wpos);
-  let diff = max(dot(n, to_star), 0.0);
-  let specular = powp(dot(n, normalize(to_star + view)), 30.0) * specular_amount;
-  let rim = powp(1.0 - max(dot(n, view), 0.0), 4.0);
-  var c = surface * (1.1 * diff + 0.03) * star + specular * star;
+  let diff = max(dot(s.n, to_star), 0.0);
+  let spec = powp(dot(s.n, normalize(to_star + s.view)), 30.0) * spec_amount;
+  let rim = powp(1.0 - max(dot(s.n, s.view), 0.0), 4.0);
+  var c = surface * (1.1 * diff + 0.03) * star + spec * star;
   // City lights show on the night side only.
   c = c + city * (1.0 - smoothstep(0.0, 0.18, diff)) * vec3<f32>(1.4, 0.95, 0.5);
-  c = c + v.c2.a * rim * mix(c1, vec3<f32>(0.5, 0.7, 1.0), 0.6) * (0.2 + diff);
+  c = c + v.c2.a * rim * mix(v.c1.rgb, vec3<f32>(0.5, 0.7, 1.0), 0.6) * (0.2 + diff);
   return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+
+// A star glows by itself: granulation and a darkened limb, no lighting.
+@fragment
+fn fs_star(v: PlanetOut) -> @location(0) vec4<f32> {
+  let s = surface_of(v);
+  let gran = fbm(2.5 * s.p + 0.1 * g.params.x);
+  let limb = powp(dot(s.n, s.view), 0.5);
+  let c = v.c1.rgb * (0.7 + 0.9 * gran) * (0.45 + 0.55 * limb) * vec3<f32>(1.0, 0.82, 0.62) * 0.85;
+  return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+
+// Lava: lit crust with glowing cracks that do not need the star.
+@fragment
+fn fs_lava(v: PlanetOut) -> @location(0) vec4<f32> {
+  let s = surface_of(v);
+  let h = fbm(1.3 * s.p);
+  let crack = smoothstep(0.62, 0.66, h);
+  let surface = mix(v.c1.rgb, v.c2.rgb, h);
+  let diff = max(dot(s.n, normalize(-v.wpos)), 0.0);
+  let c = surface * (diff + 0.05) * g.star_color.rgb + crack * vec3<f32>(2.0, 0.6, 0.1);
+  return vec4<f32>(min(c, vec3<f32>(32.0)), 1.0);
+}
+
+@fragment
+fn fs_gas(v: PlanetOut) -> @location(0) vec4<f32> {
+  let s = surface_of(v);
+  let band = sin(14.0 * s.on.y + 4.0 * fbm(1.5 * s.p));
+  return lit(v, s, mix(v.c1.rgb, v.c2.rgb, 0.5 + 0.5 * band), 0.0, 0.0);
+}
+
+@fragment
+fn fs_ocean(v: PlanetOut) -> @location(0) vec4<f32> {
+  let s = surface_of(v);
+  let h = fbm(s.p);
+  let land = smoothstep(0.48, 0.52, h);
+  var surface = mix(v.c1.rgb, v.c2.rgb, land);
+  let cloud = smoothstep(0.55, 0.75, fbm(1.7 * s.p + 0.02 * g.params.x));
+  surface = mix(surface, vec3<f32>(0.95), 0.8 * cloud);
+  let city = land * smoothstep(0.58, 0.68, fbm(7.0 * s.p + 5.0)) * (1.0 - 0.8 * cloud) * v.c2.a;
+  return lit(v, s, surface, 0.5 * (1.0 - land), city);
+}
+
+// Rocky, and ice with its own colours.
+@fragment
+fn fs_rocky(v: PlanetOut) -> @location(0) vec4<f32> {
+  let s = surface_of(v);
+  let h = fbm(s.p);
+  let crater = smoothstep(0.7, 0.72, fbm(3.0 * s.p));
+  return lit(v, s, mix(v.c1.rgb, v.c2.rgb, h) * (1.0 - 0.25 * crater), 0.0, 0.0);
 }
 )wgsl";
 
