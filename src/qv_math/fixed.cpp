@@ -98,6 +98,22 @@ Vec2 Vec2::scaled_to(Fixed max) const {
 
 U128 distance_squared(Vec2 a, Vec2 b) { return (a - b).length_squared(); }
 
+U128 distance_squared_wide(Vec2 a, Vec2 b) {
+  constexpr U128 kCap = U128{1} << 62;  // per axis: keeps the sum below 2^125
+  auto axis = [](std::int64_t p, std::int64_t q) {
+    const I128 d = static_cast<I128>(p) - q;
+    U128 m = static_cast<U128>(d < 0 ? -d : d);
+    if (m > kCap) m = kCap;
+    return m * m;
+  };
+  return axis(a.x.raw, b.x.raw) + axis(a.y.raw, b.y.raw);
+}
+
+bool within_wide(Vec2 a, Vec2 b, Fixed r) {
+  const U128 v = r.raw < 0 ? 0 : static_cast<U128>(r.raw);
+  return distance_squared_wide(a, b) <= v * v;
+}
+
 namespace fixed {
 
 // Ten Taylor terms of sin at 32 fractional bits, in 128-bit integers with truncating divisions.

@@ -130,6 +130,13 @@ constexpr U128 squared(Fixed r) {
 // radius rule of the game asks this one question.
 inline bool within(Vec2 a, Vec2 b, Fixed r) { return distance_squared(a, b) <= squared(r); }
 
+// The same two questions for points that may lie anywhere in the 64-bit range (a cursor far
+// beyond every system, the point of a hostile command), where the wrapping difference above could
+// bring a far point close again: the difference is formed in 128 bits and each axis saturates
+// beyond any game distance. A negative radius holds only the point itself.
+U128 distance_squared_wide(Vec2 a, Vec2 b);
+bool within_wide(Vec2 a, Vec2 b, Fixed r);
+
 namespace fixed {
 
 inline constexpr std::size_t kSinTableSize = 16385;

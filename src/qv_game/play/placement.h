@@ -1,8 +1,6 @@
 // Where a platform may be placed: the ghost the play screen shows under the cursor, and the
-// orbit slot run a ghost position stands on.
-//
-// Sensor, supply, turret and heavy defence platforms stand in open space; a jump gate stands
-// just inside a wormhole; every other fixed platform takes a run of orbit slots around a body.
+// orbit slot run a ghost position stands on. The rules are the simulation's (qv_sim/placement.h),
+// the same ones every Build command is held to.
 #pragma once
 
 #include <cstdint>
