@@ -95,7 +95,7 @@ struct RendererConfig {
 };
 
 // Texels of the sky's nebula-wash map on a side, and of the fog's cover map per cell.
-inline constexpr std::uint32_t kWashMapSide = 1024;
+inline constexpr std::uint32_t kWashMapSide = 512;
 inline constexpr std::uint32_t kCoverTexelsPerCell = 6;
 
 inline bool is_srgb(WGPUTextureFormat format) {
