@@ -243,14 +243,6 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
         targets.depth.view.get());
     const WGPURenderPassEncoder p = pass.get();
 
-    if (config.software) {
-      set_pipeline(p, *this, Pipe::kSkyWashed);
-      wgpuRenderPassEncoderSetBindGroup(p, 1, wash_group.get(), 0, nullptr);
-    } else {
-      set_pipeline(p, *this, Pipe::kSky);
-    }
-    wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
-
     wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderSetIndexBuffer(p, mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
                                         WGPU_WHOLE_SIZE);
@@ -259,19 +251,28 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
       draw_range(p, sphere_range, run.first, run.count);
     }
-    if (built + ghosts + asteroids > 0) {
+    if (built + asteroids > 0) {
       set_pipeline(p, *this, Pipe::kMesh);
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, units.buffer.get(), 0, WGPU_WHOLE_SIZE);
       for (const InstanceRun& run : instance_runs(draws.built_ids, mesh_ranges.size())) {
         draw_range(p, mesh_ranges[run.mesh_id], run.first, run.count);
       }
       draw_range(p, asteroid_range, built + ghosts, asteroids);
-      if (ghosts > 0) {
-        set_pipeline(p, *this, Pipe::kMeshGhost);
-        for (std::uint32_t k = 0; k < ghosts; ++k) {
-          const std::uint32_t id = draws.ghost_ids[k];
-          if (id < mesh_ranges.size()) draw_range(p, mesh_ranges[id], built + k, 1);
-        }
+    }
+    // The sky fills what the opaque geometry left uncovered, so no covered pixel is shaded twice.
+    if (config.software) {
+      set_pipeline(p, *this, Pipe::kSkyWashed);
+      wgpuRenderPassEncoderSetBindGroup(p, 1, wash_group.get(), 0, nullptr);
+    } else {
+      set_pipeline(p, *this, Pipe::kSky);
+    }
+    wgpuRenderPassEncoderDraw(p, 3, 1, 0, 0);
+    if (ghosts > 0) {
+      set_pipeline(p, *this, Pipe::kMeshGhost);
+      wgpuRenderPassEncoderSetVertexBuffer(p, 1, units.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      for (std::uint32_t k = 0; k < ghosts; ++k) {
+        const std::uint32_t id = draws.ghost_ids[k];
+        if (id < mesh_ranges.size()) draw_range(p, mesh_ranges[id], built + k, 1);
       }
     }
     draw_sprites(p, *this, clouds, scene.clouds);

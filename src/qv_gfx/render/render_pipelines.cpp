@@ -12,7 +12,8 @@ namespace qv {
 namespace {
 
 enum class Blend { kReplace, kAlpha, kPremultiplied, kAdditive };
-enum class Depth { kNone, kAlwaysNoWrite, kLessWrite, kLessTest };
+// kBehind: drawn at the far end of the depth range where nothing was drawn yet.
+enum class Depth { kNone, kBehind, kLessWrite, kLessTest };
 
 struct PipelineDesc {
   Pipe pipe;
@@ -98,9 +99,9 @@ gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineDesc& desc, WGPUSha
   switch (desc.depth) {
     case Depth::kNone:
       break;
-    case Depth::kAlwaysNoWrite:
+    case Depth::kBehind:
       depth.depthWriteEnabled = WGPUOptionalBool_False;
-      depth.depthCompare = WGPUCompareFunction_Always;
+      depth.depthCompare = WGPUCompareFunction_LessEqual;
       break;
     case Depth::kLessWrite:
       depth.depthWriteEnabled = WGPUOptionalBool_True;
@@ -257,7 +258,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
   constexpr WGPUCullMode kNoCull = WGPUCullMode_None;
 
   const std::array<PipelineDesc, kPipeCount> descs = {{
-      {Pipe::kSky, "sky", kSky, "fs", l3d, none, hdr, Blend::kReplace, Depth::kAlwaysNoWrite,
+      {Pipe::kSky, "sky", kSky, "fs", l3d, none, hdr, Blend::kReplace, Depth::kBehind,
        kNoCull, s},
       {Pipe::kMesh, "mesh", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kReplace,
        Depth::kLessWrite, kNoCull, s},
@@ -290,7 +291,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {Pipe::kSkyWash, "sky wash", kSky, "fs_wash", l3d, none, WGPUTextureFormat_RGBA8Unorm,
        Blend::kReplace, Depth::kNone, kNoCull, 1, "vs", true},
       {Pipe::kSkyWashed, "sky", kSky, "fs_washed", lpost, none, hdr, Blend::kReplace,
-       Depth::kAlwaysNoWrite, kNoCull, s, "vs", true},
+       Depth::kBehind, kNoCull, s, "vs", true},
       {Pipe::kFogCover, "fog cover", kFog, "fs_bake", r.layout_fog.get(), fog_buffers,
        WGPUTextureFormat_RGBA8Unorm, Blend::kReplace, Depth::kNone, kNoCull, 1, "vs_bake", true},
       {Pipe::kFogMapped, "fog", kFog, "fs_mapped", lpost, fog_buffers, hdr, Blend::kPremultiplied,

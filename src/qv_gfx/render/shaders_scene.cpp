@@ -7,8 +7,9 @@ namespace qv::shaders {
 
 namespace {
 
-// One triangle over the whole screen at depth 0; the fragment stage turns its clip position back
-// into a world direction through the inverse camera matrix.
+// One triangle over the whole screen at the far end of the depth range, drawn after the opaque
+// geometry where nothing covers it; the fragment stage turns its clip position back into a world
+// direction through the inverse camera matrix.
 //
 // The nebula wash (two noise sums per pixel) is most of the sky's cost and depends on nothing but
 // the direction and the sky seed. `fs` computes it for every pixel. On a software rasteriser the
@@ -30,7 +31,7 @@ fn vs(@builtin(vertex_index) i: u32) -> SkyOut {
                                     vec2<f32>(-1.0, 1.0));
   let p = corners[i];
   var o: SkyOut;
-  o.clip = vec4<f32>(p, 0.0, 1.0);
+  o.clip = vec4<f32>(p, 1.0, 1.0);
   o.ndc = p;
   return o;
 }

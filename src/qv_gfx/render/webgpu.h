@@ -168,6 +168,7 @@ enum WGPUMipmapFilterMode : std::uint32_t {
 enum WGPUCompareFunction : std::uint32_t {
   WGPUCompareFunction_Undefined = 0x00000000,
   WGPUCompareFunction_Less = 0x00000002,
+  WGPUCompareFunction_LessEqual = 0x00000004,
   WGPUCompareFunction_Always = 0x00000008,
 };
 
