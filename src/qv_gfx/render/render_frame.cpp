@@ -1,4 +1,4 @@
-// One frame: uploads, the scene pass, bloom, the composite and the interface pass.
+// One frame: uploads, the scene pass, bloom, and the composite with the interface over it.
 #include <cmath>
 #include <span>
 #include <utility>
@@ -304,24 +304,28 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     post_pass(e, pipeline(Pipe::kBloomUp), globals_for(Pipe::kBloomUp), targets.up[k].get(),
               targets.bloom[k].view.get(), true);
   }
+  // The composite and the interface in one pass: the picture is written to the target once.
   const WGPUTextureView output = encode_source ? encode_source->view.get() : target;
-  post_pass(e, pipeline(Pipe::kComposite), globals_for(Pipe::kComposite),
-            targets.composite.get(), output, false);
-
-  if (!batch.vertices.empty()) {
+  {
     WGPURenderPassColorAttachment color;
     color.view = output;
-    color.loadOp = WGPULoadOp_Load;
+    color.loadOp = WGPULoadOp_Clear;
     color.storeOp = WGPUStoreOp_Store;
+    color.clearValue = {0.0, 0.0, 0.0, 1.0};
     WGPURenderPassDescriptor descriptor;
-    descriptor.label = gpu::text("ui");
+    descriptor.label = gpu::text("composite");
     descriptor.colorAttachmentCount = 1;
     descriptor.colorAttachments = &color;
     gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(e, &descriptor));
-    set_pipeline(pass.get(), *this, Pipe::kUi);
-    wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, ui_group.get(), 0, nullptr);
-    wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, ui.buffer.get(), 0, WGPU_WHOLE_SIZE);
-    wgpuRenderPassEncoderDraw(pass.get(), count_of(batch.vertices), 1, 0, 0);
+    set_pipeline(pass.get(), *this, Pipe::kComposite);
+    wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, targets.composite.get(), 0, nullptr);
+    wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+    if (!batch.vertices.empty()) {
+      set_pipeline(pass.get(), *this, Pipe::kUi);
+      wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, ui_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, ui.buffer.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDraw(pass.get(), count_of(batch.vertices), 1, 0, 0);
+    }
     wgpuRenderPassEncoderEnd(pass.get());
   }
 
