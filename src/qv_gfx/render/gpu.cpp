@@ -531,6 +531,20 @@ RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
   return RenderPass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
 }
 
+RenderPass begin_colour_pass(WGPUCommandEncoder encoder, std::string_view label,
+                             WGPUTextureView target, std::optional<WGPUColor> clear) {
+  WGPURenderPassColorAttachment attachment;
+  attachment.view = target;
+  attachment.loadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
+  attachment.storeOp = WGPUStoreOp_Store;
+  if (clear) attachment.clearValue = *clear;
+  WGPURenderPassDescriptor descriptor;
+  descriptor.label = text(label);
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &attachment;
+  return RenderPass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+}
+
 void submit(const Gpu& gpu, CommandEncoder encoder, std::string_view label) {
   WGPUCommandBufferDescriptor descriptor;
   descriptor.label = text(label);

@@ -177,6 +177,11 @@ RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
                             WGPUTextureView color, WGPUTextureView resolve, WGPUColor clear,
                             WGPUTextureView depth);
 
+// Begins a pass on one colour target and no depth: cleared to `clear` first, or with the
+// target's contents kept when there is none.
+RenderPass begin_colour_pass(WGPUCommandEncoder encoder, std::string_view label,
+                             WGPUTextureView target, std::optional<WGPUColor> clear);
+
 // Submits one finished encoder.
 void submit(const Gpu& gpu, CommandEncoder encoder, std::string_view label = {});
 

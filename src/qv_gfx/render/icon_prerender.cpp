@@ -117,16 +117,8 @@ void queue_icons(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> meshes,
     WGPUCommandEncoderDescriptor descriptor;
     descriptor.label = gpu::text("icon clear");
     gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu.device.get(), &descriptor));
-    WGPURenderPassColorAttachment color;
-    color.view = r.icons_view.get();
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = {0.0, 0.0, 0.0, 0.0};
-    WGPURenderPassDescriptor pass_descriptor;
-    pass_descriptor.label = gpu::text("icon clear");
-    pass_descriptor.colorAttachmentCount = 1;
-    pass_descriptor.colorAttachments = &color;
-    gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    gpu::RenderPass pass = gpu::begin_colour_pass(encoder.get(), "icon clear",
+                                                  r.icons_view.get(), WGPUColor{0, 0, 0, 0});
     wgpuRenderPassEncoderEnd(pass.get());
     pass.reset();
     gpu::submit(gpu, std::move(encoder), "icon clear");
@@ -193,15 +185,8 @@ void render_queued_icons(Renderer& r, const gpu::Gpu& gpu, std::size_t budget) {
       wgpuRenderPassEncoderEnd(p);
     }
     {
-      WGPURenderPassColorAttachment color;
-      color.view = r.icons_view.get();
-      color.loadOp = WGPULoadOp_Load;
-      color.storeOp = WGPUStoreOp_Store;
-      WGPURenderPassDescriptor pass_descriptor;
-      pass_descriptor.label = gpu::text("icon store");
-      pass_descriptor.colorAttachmentCount = 1;
-      pass_descriptor.colorAttachments = &color;
-      gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+      gpu::RenderPass pass =
+          gpu::begin_colour_pass(encoder.get(), "icon store", r.icons_view.get(), std::nullopt);
       const WGPURenderPassEncoder p = pass.get();
       const auto cell = icon_cell_origin(i);
       wgpuRenderPassEncoderSetViewport(p, static_cast<float>(cell[0]), static_cast<float>(cell[1]),

@@ -1,5 +1,6 @@
 // One frame: uploads, the scene pass, bloom, and the composite with the interface over it.
 #include <cmath>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace qv {
 
 namespace {
+
+constexpr WGPUColor kOpaqueBlack{0.0, 0.0, 0.0, 1.0};
 
 void set_pipeline(WGPURenderPassEncoder pass, const Renderer& r, Pipe p) {
   // Bind groups after the pipeline: this Dawn build on OpenGL applies them per pipeline.
@@ -106,16 +109,7 @@ Pipe planet_pipe(PlanetLook look) {
 // group 1 and `instances` vertex buffer 0 when they are given.
 void fill_pass(WGPUCommandEncoder encoder, const Renderer& r, Pipe pipe, WGPUBindGroup group,
                WGPUBuffer instances, std::uint32_t vertices, WGPUTextureView target) {
-  WGPURenderPassColorAttachment color;
-  color.view = target;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = {0.0, 0.0, 0.0, 1.0};
-  WGPURenderPassDescriptor descriptor;
-  descriptor.label = gpu::text("map");
-  descriptor.colorAttachmentCount = 1;
-  descriptor.colorAttachments = &color;
-  gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  gpu::RenderPass pass = gpu::begin_colour_pass(encoder, "map", target, kOpaqueBlack);
   set_pipeline(pass.get(), r, pipe);
   if (group != nullptr) wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, group, 0, nullptr);
   if (instances != nullptr) {
@@ -181,16 +175,8 @@ void draw_sprites(WGPURenderPassEncoder pass, const Renderer& r, const InstanceB
 
 void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
                WGPUBindGroup post, WGPUTextureView target, bool load) {
-  WGPURenderPassColorAttachment color;
-  color.view = target;
-  color.loadOp = load ? WGPULoadOp_Load : WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = {0.0, 0.0, 0.0, 1.0};
-  WGPURenderPassDescriptor descriptor;
-  descriptor.label = gpu::text("post");
-  descriptor.colorAttachmentCount = 1;
-  descriptor.colorAttachments = &color;
-  gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  gpu::RenderPass pass = gpu::begin_colour_pass(
+      encoder, "post", target, load ? std::nullopt : std::optional<WGPUColor>(kOpaqueBlack));
   wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
   wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, globals, 0, nullptr);
   wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, post, 0, nullptr);
@@ -307,16 +293,7 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   // The composite and the interface in one pass: the picture is written to the target once.
   const WGPUTextureView output = encode_source ? encode_source->view.get() : target;
   {
-    WGPURenderPassColorAttachment color;
-    color.view = output;
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = {0.0, 0.0, 0.0, 1.0};
-    WGPURenderPassDescriptor descriptor;
-    descriptor.label = gpu::text("composite");
-    descriptor.colorAttachmentCount = 1;
-    descriptor.colorAttachments = &color;
-    gpu::RenderPass pass(wgpuCommandEncoderBeginRenderPass(e, &descriptor));
+    gpu::RenderPass pass = gpu::begin_colour_pass(e, "composite", output, kOpaqueBlack);
     set_pipeline(pass.get(), *this, Pipe::kComposite);
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, targets.composite.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);

@@ -173,14 +173,21 @@ fn capped(o: vec4<f32>) -> vec4<f32> {
   return vec4<f32>(min(o.rgb, vec3<f32>(32.0)), o.a);
 }
 
+// The distance from the middle of the square, whose corners are plus and minus 1; nothing is
+// drawn beyond 1.
+fn radius_within(uv: vec2<f32>) -> f32 {
+  let r = length(uv);
+  if (r > 1.0) {
+    discard;
+  }
+  return r;
+}
+
 // Glow below 0.5, ring below 1.5, speck below 5.5 and disc above: the kinds in between have
 // their own entry points.
 @fragment
 fn fs_plain(v: SpriteOut) -> @location(0) vec4<f32> {
-  let r = length(v.uv);
-  if (r > 1.0) {
-    discard;
-  }
+  let r = radius_within(v.uv);
   let kind = v.prm.x;
   var o: vec4<f32>;
   if (kind < 0.5) {
@@ -197,28 +204,19 @@ fn fs_plain(v: SpriteOut) -> @location(0) vec4<f32> {
 
 @fragment
 fn fs_explosion(v: SpriteOut) -> @location(0) vec4<f32> {
-  let r = length(v.uv);
-  if (r > 1.0) {
-    discard;
-  }
+  let r = radius_within(v.uv);
   return capped(look_explosion(v.uv, r, v.color, v.prm));
 }
 
 @fragment
 fn fs_nebula(v: SpriteOut) -> @location(0) vec4<f32> {
-  let r = length(v.uv);
-  if (r > 1.0) {
-    discard;
-  }
+  let r = radius_within(v.uv);
   return capped(look_nebula(v.uv, r, v.color, v.prm));
 }
 
 @fragment
 fn fs_wormhole(v: SpriteOut) -> @location(0) vec4<f32> {
-  let r = length(v.uv);
-  if (r > 1.0) {
-    discard;
-  }
+  let r = radius_within(v.uv);
   return capped(look_wormhole(v.uv, r, v.color));
 }
 )wgsl";
