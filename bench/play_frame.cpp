@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
   qv::Session session = qv::tools::sample_match(8, 8, ticks);
   qv::play::PlayUi play_ui;
-  qv::play::InputState input;
+  qv::frame::InputState input;
   input.mouse_inside = true;
   input.focused = true;
   qv::UiBatch ui;

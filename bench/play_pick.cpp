@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
   const int frames = static_cast<int>(frame_count);
   qv::Session s = crowded();
   qv::play::PlayUi ui;
-  qv::play::InputState in;
+  qv::frame::InputState in;
   in.focused = in.mouse_inside = true;
-  const qv::play::MouseFrame f{qv::play::hud_layout(kW, kH), kW, kH, 0.5f};
+  const qv::play::MouseFrame f{qv::frame::hud_layout(kW, kH), kW, kH, 0.5f};
   auto mouse_at = [&](int i) {
     in.mouse = {static_cast<float>((i * 37) % 1900), 60.0f + static_cast<float>((i * 53) % 780)};
   };

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
   qv::Session session = qv::tools::sample_match(4, 3, 3600);
   qv::play::PlayUi play_ui;
-  qv::play::InputState input;
+  qv::frame::InputState input;
   qv::tools::dress_for_picture(session, play_ui, input, kWidth, kHeight);
 
   qv::UiBatch batch;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 #include "skirmish_world.h"
@@ -43,7 +43,7 @@ inline Session sample_match(std::uint32_t players, std::uint32_t systems, std::u
 // Something on every layer of the HUD, for pictures: two hints, three alerts, a transmission, a
 // mission with a done, a failed and an open objective, two commander powers, two control groups,
 // the attack-move mode, and the mouse resting on the ore stock so its tooltip shows at once.
-inline void dress_for_picture(Session& s, play::PlayUi& ui, play::InputState& input, float width,
+inline void dress_for_picture(Session& s, play::PlayUi& ui, frame::InputState& input, float width,
                               float height) {
   s.hint("Game speed x1.5");
   s.hint("Group 2 set (6 units)");
@@ -72,7 +72,7 @@ inline void dress_for_picture(Session& s, play::PlayUi& ui, play::InputState& in
 
   // The mouse on the ore stock of the resource bar; a tooltip drawn a moment ago lets the next
   // one show at once.
-  const play::HudLayout layout = play::hud_layout(width, height);
+  const frame::HudLayout layout = frame::hud_layout(width, height);
   input.mouse = {250.0f * layout.scale, layout.top_bar.h / 2.0f};
   input.prev_mouse = input.mouse;
   input.mouse_inside = true;

@@ -4,8 +4,8 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/alerts.h"
-#include "qv_game/hud/tooltip.h"
 
 namespace qv {
 namespace {
@@ -16,13 +16,13 @@ constexpr float kPx = kW - 340 - 8;
 
 class AlertsPanelTest : public testing::Test {
  protected:
-  void SetUp() override { hud::reset_tooltip_slot(); }
-  void TearDown() override { hud::reset_tooltip_slot(); }
+  void SetUp() override { frame::reset_tooltip_slot(); }
+  void TearDown() override { frame::reset_tooltip_slot(); }
   void add(FeedKind kind, float age, std::optional<FeedPlace> place = std::nullopt) {
     s.feed.push_back(FeedMessage{place, "entry " + std::to_string(s.feed.size()), age,
                                  static_cast<std::uint8_t>(kind)});
   }
-  void draw(play::InputState in) {
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_alerts(s, input, ui, layout, kW, kY0);
@@ -34,8 +34,8 @@ class AlertsPanelTest : public testing::Test {
   }
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(kW, 1080);  // s = 1
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(kW, 1080);  // s = 1
 };
 
 TEST_F(AlertsPanelTest, NewestFiveOnTopAndBackspaceReachesHiddenEntries) {
@@ -47,8 +47,8 @@ TEST_F(AlertsPanelTest, NewestFiveOnTopAndBackspaceReachesHiddenEntries) {
   add(FeedKind::Lost, 3);
   add(FeedKind::Lost, 2);
   add(FeedKind::Built, 1);
-  play::InputState in = test::mouse_at(10, 500);
-  in.keys_pressed.push_back(play::code(play::Key::Backspace));
+  frame::InputState in = test::mouse_at(10, 500);
+  in.keys_pressed.push_back(frame::code(frame::Key::Backspace));
   draw(in);
   EXPECT_TRUE(stripe(0, palette::kSuccess));
   for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(stripe(i, palette::kAlarm)) << i;
@@ -91,12 +91,12 @@ TEST_F(AlertsPanelTest, ClicksJumpOnlyFromPlacedCardsAndBackspaceWins) {
 
   // A placeless card claims the mouse but neither explains nor jumps; its press is no start of a
   // box selection in the world under the floating card.
-  play::InputState press = test::mouse_at(kPx + 50, kY0 + 10, true);
+  frame::InputState press = test::mouse_at(kPx + 50, kY0 + 10, true);
   press.drag_start = press.mouse;
   draw(press);
   EXPECT_TRUE(input.over_ui);
   EXPECT_FALSE(input.drag_start);
-  EXPECT_FALSE(hud::take_tooltip());
+  EXPECT_FALSE(frame::take_tooltip());
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_FLOAT_EQ(s.cameras[0].target_x, 0.0f);
 
@@ -105,14 +105,14 @@ TEST_F(AlertsPanelTest, ClicksJumpOnlyFromPlacedCardsAndBackspaceWins) {
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_FLOAT_EQ(s.cameras[0].target_x, 5.0f);
   EXPECT_FLOAT_EQ(s.cameras[0].target_z, 7.0f);
-  const auto tip = hud::take_tooltip();
+  const auto tip = frame::take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "entry 0");
   EXPECT_EQ(tip->body, "Click (or press Backspace for the newest) to jump the camera there.");
 
   // Backspace in the same frame as a click on the older card: the newest placed entry wins.
-  play::InputState in = test::mouse_at(kPx + 50, kY0 + 60 + 10, true);
-  in.keys_pressed.push_back(play::code(play::Key::Backspace));
+  frame::InputState in = test::mouse_at(kPx + 50, kY0 + 60 + 10, true);
+  in.keys_pressed.push_back(frame::code(frame::Key::Backspace));
   s.cameras[0] = Camera{};
   draw(in);
   EXPECT_EQ(s.viewed_system, 1);

@@ -43,10 +43,10 @@ class AppFlow : public ::testing::Test {
     auto& in = app().input;
     in.mouse = {x, y};
     in.mouse_inside = true;
-    in.buttons_pressed[play::kLeft] = true;
-    in.buttons_down[play::kLeft] = true;
+    in.buttons_pressed[frame::kLeft] = true;
+    in.buttons_down[frame::kLeft] = true;
     frame();
-    in.buttons_down[play::kLeft] = false;
+    in.buttons_down[frame::kLeft] = false;
   }
   // Enter skips the briefing's film, then begins its mission.
   void through_briefing(std::uint64_t mission) {
@@ -54,7 +54,7 @@ class AppFlow : public ::testing::Test {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->state->mission_index, mission);
     for (int i = 0; i < 20 && !play(); ++i) {
-      app().input.keys_pressed.push_back(play::code(play::Key::Enter));
+      app().input.keys_pressed.push_back(frame::code(frame::Key::Enter));
       frame();
     }
   }
@@ -97,7 +97,7 @@ TEST_F(AppFlow, SkirmishFromTheMenuToVictoryAndBack) {
   }
   ASSERT_FALSE(s.selection.empty());
   click(300, 300);
-  app().input.buttons_released[play::kLeft] = true;  // the order is given on release
+  app().input.buttons_released[frame::kLeft] = true;  // the order is given on release
   for (int i = 0; i < 10; ++i) frame();
   ASSERT_TRUE(s.recording);
   bool ordered = false;  // the neural opponent's orders are recorded too: look for the player's
@@ -254,10 +254,10 @@ TEST_F(AppFlow, MusicFollowsTheScreenAndMKeyMutes) {
   EXPECT_EQ(sound.voice->asked.size(), 3 * systems);
 
   const bool muted = app().sound->muted();
-  app().input.keys_pressed.push_back(play::code(play::Key::M));
+  app().input.keys_pressed.push_back(frame::code(frame::Key::M));
   frame();
   EXPECT_NE(app().sound->muted(), muted);
-  app().input.keys_pressed.push_back(play::code(play::Key::M));
+  app().input.keys_pressed.push_back(frame::code(frame::Key::M));
   frame();
   EXPECT_EQ(app().sound->muted(), muted);
 
@@ -330,7 +330,7 @@ TEST_F(AppFlow, CutsceneSilencesWhatWasQueuedBeforeItAndCutsItsLineAtOnce) {
     EXPECT_NE(line, "voice/before_the_scene");
   }
   // Escape skips the scene; the voice is stopped in the frame of the key, not one later.
-  app().input.keys_pressed.push_back(play::code(play::Key::Escape));
+  app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
   frame();
   EXPECT_FALSE(s.voice_stop);
   app().screen = menu::MenuState::create();
@@ -343,12 +343,12 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
             (std::vector<ScriptedClick>{{3, 150, 225}, {8, 150.5f, 570}}));
   EXPECT_EQ(app::parse_scripted_clicks("1:2,x:1:1,2:nan:1,4:1:1:1,,5:1:-1"),
             (std::vector<ScriptedClick>{{5, 1, -1}}));
-  play::InputState in;
+  frame::InputState in;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
   app::apply_scripted_clicks(clicks, 1, in);
-  EXPECT_FALSE(in.buttons_pressed[play::kLeft]);
+  EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
   app::apply_scripted_clicks(clicks, 2, in);
-  EXPECT_TRUE(in.buttons_pressed[play::kLeft]);
+  EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
 }
 

@@ -209,17 +209,17 @@ TEST_F(Briefing, IntroClipWaitingAndReplay) {
   ASSERT_TRUE(st.clip_intro);
   UiBatch ui;
   ui.portrait_side = 3072;
-  play::InputState in;
+  frame::InputState in;
   EXPECT_EQ(briefing_screen(st, in, ui, 1280, 720).first, kStay);
   EXPECT_TRUE(ui.clip_frame) << "the intro shows its first frame";
-  in.keys_pressed = {play::code(play::Key::Escape)};
+  in.keys_pressed = {frame::code(frame::Key::Escape)};
   EXPECT_EQ(briefing_screen(st, in, ui, 1280, 720).first, kStay) << "Escape waits for the film";
   run(st, 1.0f, [&] { return !st.clip_intro; });
   EXPECT_FALSE(st.clip_intro);
   EXPECT_FALSE(clip::clip_ready("water_ritual", loaded)) << "released after the intro";
 
   // Skip to the panel, then Replay: the clip is asked for again and plays before the film.
-  in.keys_pressed = {play::code(play::Key::Enter)};
+  in.keys_pressed = {frame::code(frame::Key::Enter)};
   briefing_screen(st, in, ui, 1280, 720);
   EXPECT_TRUE(st.finished);
   EXPECT_TRUE(st.voice_stop_pending);
@@ -263,13 +263,13 @@ class BriefingPanel : public Briefing {
     st.finish_time = 4.0f;
     return st;
   }
-  std::pair<std::uint8_t, std::uint64_t> frame(BriefingState& st, play::InputState in) {
+  std::pair<std::uint8_t, std::uint64_t> frame(BriefingState& st, frame::InputState in) {
     ui.vertices.clear();
     return briefing_screen(st, in, ui, 1280, 720);
   }
-  play::InputState key(play::Key k) {
-    play::InputState in;
-    in.keys_pressed = {play::code(k)};
+  frame::InputState key(frame::Key k) {
+    frame::InputState in;
+    in.keys_pressed = {frame::code(k)};
     return in;
   }
   UiBatch ui;
@@ -327,23 +327,23 @@ TEST_F(BriefingPanel, CardsRecordTheChoiceAndRewardOnlyOnce) {
 TEST_F(BriefingPanel, KeysAndButtons) {
   // Enter begins an ordinary mission but not a side choice; Escape goes back once the film runs.
   BriefingState plain = finished(3);
-  EXPECT_EQ(frame(plain, key(play::Key::Enter)),
+  EXPECT_EQ(frame(plain, key(frame::Key::Enter)),
             (std::pair<std::uint8_t, std::uint64_t>{kBegin, 3}));
   EXPECT_TRUE(plain.voice_stop_pending);
   BriefingState choice = finished(21);
-  EXPECT_EQ(frame(choice, key(play::Key::Enter)).first, kStay);
-  EXPECT_EQ(frame(choice, key(play::Key::Escape)).first, kBack);
+  EXPECT_EQ(frame(choice, key(frame::Key::Enter)).first, kStay);
+  EXPECT_EQ(frame(choice, key(frame::Key::Escape)).first, kBack);
 
   BriefingState waiting = open(3);
-  EXPECT_EQ(frame(waiting, key(play::Key::Escape)).first, kStay);
+  EXPECT_EQ(frame(waiting, key(frame::Key::Escape)).first, kStay);
   update_briefing(waiting, 0.05f, nullptr);
   ASSERT_TRUE(waiting.started);
-  EXPECT_EQ(frame(waiting, key(play::Key::Escape)).first, kBack) << "from the film on";
+  EXPECT_EQ(frame(waiting, key(frame::Key::Escape)).first, kBack) << "from the film on";
 
   // Space ends the shot; "Back" leaves.
   BriefingState film = open(3);
   update_briefing(film, 0.05f, nullptr);
-  frame(film, key(play::Key::Space));
+  frame(film, key(frame::Key::Space));
   EXPECT_EQ(film.shot_time, film.shot_duration);
   const Panel p(plain);
   EXPECT_EQ(frame(plain, test::mouse_at(p.x + 430 * p.s, p.bottom() + 20 * p.s, true)).first, kBack);
@@ -377,13 +377,13 @@ TEST_F(BriefingPanel, PictureOfTheFilmAndThePanel) {
   run(st, 3.0f, [] { return false; });
   ASSERT_TRUE(st.started);
   ui.vertices.clear();
-  briefing_screen(st, *std::make_unique<play::InputState>(), ui, kW, kH);
+  briefing_screen(st, *std::make_unique<frame::InputState>(), ui, kW, kH);
   EXPECT_GT(lit(ui), static_cast<std::size_t>(kW) * kH / 5) << "bars and overlay, not blank";
   test::save_picture(ui, kW, kH, "briefing_film");
 
   BriefingState panel = finished(43);
   ui.vertices.clear();
-  play::InputState in = test::mouse_at(700, 300);
+  frame::InputState in = test::mouse_at(700, 300);
   briefing_screen(panel, in, ui, kW, kH);
   EXPECT_GT(lit(ui), static_cast<std::size_t>(kW) * kH / 5);
   test::save_picture(ui, kW, kH, "briefing_panel");

@@ -11,11 +11,11 @@
 namespace qv {
 namespace {
 
-constexpr play::Rect kBox{100, 200, 80, 60};
+constexpr frame::Rect kBox{100, 200, 80, 60};
 
 struct Press {
   UiBatch ui;
-  play::InputState input;
+  frame::InputState input;
   bool clicked = false;
 };
 
@@ -125,7 +125,7 @@ TEST(MissionLock, TooltipNamesTheFirstMissionThatAllowsTheCategory) {
     def.name = "Thing";
     def.description = "Does things.";
     def.category = c.category;
-    const hud::Tooltip t = hud::mission_lock_tooltip(def);
+    const frame::Tooltip t = hud::mission_lock_tooltip(def);
     EXPECT_EQ(t.title, "Thing");
     EXPECT_EQ(t.note, "Locked");
     EXPECT_EQ(t.body, "Does things.");

@@ -89,8 +89,8 @@ std::vector<float> line_starts(Session& s, float dt, float* ended = nullptr,
     }
     for (float at : space_at) {
       if (std::fabs(s.cinematic->elapsed - s.cinematic->line_start - at) < dt / 2) {
-        play::InputState in;
-        in.keys_pressed = {play::code(play::Key::Space)};
+        frame::InputState in;
+        in.keys_pressed = {frame::code(frame::Key::Space)};
         UiBatch ui;
         cinematic_overlay(s, in, ui, 1280, 720);
       }
@@ -197,8 +197,8 @@ TEST(Cinema, EscapeSkipsToTheFinaleOrTheEnd) {
     Scene sc;
     sc.start(kTwoLines, with_group, 2);
     run_cinematic(sc.s, nullptr, 0.05f);
-    play::InputState in;
-    in.keys_pressed = {play::code(play::Key::Escape)};
+    frame::InputState in;
+    in.keys_pressed = {frame::code(frame::Key::Escape)};
     UiBatch ui;
     cinematic_overlay(sc.s, in, ui, 1280, 720);
     EXPECT_TRUE(sc.s.voice_stop);
@@ -238,7 +238,7 @@ TEST(Cinema, OverlayLetterboxAndSubtitle) {
   Scene sc;
   sc.start(kTwoLines, false);
   UiBatch ui;
-  play::InputState in;
+  frame::InputState in;
   auto picture = [&] {
     ui.vertices.clear();
     cinematic_overlay(sc.s, in, ui, kW, kH);

@@ -5,7 +5,7 @@
 
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/play/play_frame.h"
 
 namespace qv {
@@ -24,7 +24,7 @@ struct Spot {
 class ClickThrough : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
+    frame::reset_tooltip_slot();
     s.world.tick = 1000;
     ship = test::put(s, kLightCat, 0, 0, 0);
     test::put(s, kBuilderCat, 0, 2000, 0);  // idle: the strip shows its tile
@@ -33,26 +33,26 @@ class ClickThrough : public testing::Test {
     s.world.players[0].powers = {{0, 0, kStrike}};
     s.feed.push_back({FeedPlace{0, test::metres(5000), test::metres(0)}, "Under attack", 1.0f, 0});
   }
-  void TearDown() override { hud::reset_tooltip_slot(); }
+  void TearDown() override { frame::reset_tooltip_slot(); }
 
   // One frame with the button going down at (x, y), then one with it coming up there.
-  void click(float x, float y, std::size_t button = play::kLeft) {
-    play::InputState press = test::mouse_at(x, y);
+  void click(float x, float y, std::size_t button = frame::kLeft) {
+    frame::InputState press = test::mouse_at(x, y);
     press.buttons_pressed[button] = press.buttons_down[button] = true;
     play::play_frame(s, play_ui, press, ui, kW, kH, 1.0f, 0.016f);
-    play::InputState release = test::mouse_at(x, y);
+    frame::InputState release = test::mouse_at(x, y);
     release.buttons_released[button] = true;
     release.drag_start = press.drag_start;
     play::play_frame(s, play_ui, release, ui, kW, kH, 1.0f, 0.016f);
   }
-  void key(play::Key k) {
-    play::InputState in = test::keys({k});
+  void key(frame::Key k) {
+    frame::InputState in = test::keys({k});
     play::play_frame(s, play_ui, in, ui, kW, kH, 1.0f, 0.016f);
   }
 
   // Where each floating panel answers at 1920 x 1080, and the two maps of the bottom panel.
   std::vector<Spot> spots() const {
-    const play::HudLayout l = play::hud_layout(kW, kH);
+    const frame::HudLayout l = frame::hud_layout(kW, kH);
     const float strip = l.bottom_panel.y - 48 + 20;
     return {
         {"systems list row", 100, l.top_bar.h + 34 + 25 + 10},
@@ -66,7 +66,7 @@ class ClickThrough : public testing::Test {
     };
   }
   std::array<float, 2> power_button() const {
-    const play::HudLayout l = play::hud_layout(kW, kH);
+    const frame::HudLayout l = frame::hud_layout(kW, kH);
     return {l.command.right() - 33, l.command.y - 66 - 34 + 33};
   }
 
@@ -81,7 +81,7 @@ TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
     for (const Spot& spot : spots()) {
       if (mode == kAimPower && std::string_view(spot.what) == "power button") continue;
       SCOPED_TRACE(testing::Message() << spot.what << " in mode " << int{mode});
-      ASSERT_TRUE(play::ground_under(s, spot.x, spot.y, test::frame(kW, kH)));
+      ASSERT_TRUE(play::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
       s.pending.clear();
       s.selection = {ship};
       s.viewed_system = 0;
@@ -102,7 +102,7 @@ TEST_F(ClickThrough, RightClicksOnFloatingPanelsGiveNoOrder) {
     s.pending.clear();
     s.selection = {ship};
     s.viewed_system = 0;
-    click(spot.x, spot.y, play::kRight);
+    click(spot.x, spot.y, frame::kRight);
     EXPECT_TRUE(s.pending.empty());
   }
 }
@@ -115,7 +115,7 @@ TEST_F(ClickThrough, TheAimedPowersOwnButtonOrKeyCancelsTheAim) {
     s.targeting = kAimPower;
     s.targeting_arg = 0;
     if (by_key) {
-      key(play::Key::F5);
+      key(frame::Key::F5);
     } else {
       click(power_button()[0], power_button()[1]);
     }

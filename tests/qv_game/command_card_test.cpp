@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-using play::Key;
+using frame::Key;
 
 constexpr std::uint8_t kLocal = 0, kEnemy = 1;
 
@@ -23,15 +23,15 @@ class CommandCardTest : public test::CardTest {
     return s.world.spawn(test::def_of(category, faction), owner, 0, {}, {});
   }
   void select(std::vector<EntityId> ids) { s.selection = std::move(ids); }
-  std::optional<hud::Tooltip> click(std::size_t i, bool shift = false) {
+  std::optional<frame::Tooltip> click(std::size_t i, bool shift = false) {
     return hover(i, true, shift);
   }
   bool label_in_slot(std::size_t i, std::string_view label, const Rgba& colour = palette::kText) {
-    const play::Rect r = slot(i);
+    const frame::Rect r = slot(i);
     return test::centred_text_drawn(ui, r.x + 0.5f * r.w, r.y + r.h - 18, 12.5f, colour, label);
   }
   bool badge(std::size_t i, std::string_view letter, const Rgba& colour) {
-    const play::Rect r = slot(i);
+    const frame::Rect r = slot(i);
     return test::centred_text_drawn(ui, r.x + 9, r.y + 2.5f, 11, colour, letter);
   }
   std::string last_hint() const { return s.hints.empty() ? "" : s.hints.back().text; }
@@ -59,7 +59,7 @@ TEST_F(CommandCardTest, SlotGeometryAndLetters) {
                         {10, 1480, 873 + 2 * (ch + 4), "Z", Key::Z},
                         {14, 1824, 873 + 2 * (ch + 4), "B", Key::B}};
   for (const Case& c : cases) {
-    const play::Rect r = slot(c.slot);
+    const frame::Rect r = slot(c.slot);
     EXPECT_FLOAT_EQ(r.x, c.x) << c.slot;
     EXPECT_NEAR(r.y, c.y, 1e-3f) << c.slot;
     EXPECT_FLOAT_EQ(r.w, 82);
@@ -74,7 +74,7 @@ TEST_F(CommandCardTest, SlotGeometryAndLetters) {
 TEST_F(CommandCardTest, NothingOwnSelectedLeavesOnlyTheEmptyGrid) {
   UiBatch empty_grid;
   {
-    play::InputState in = test::mouse_at(5, 5);
+    frame::InputState in = test::mouse_at(5, 5);
     hud::draw_command_card(s, in, empty_grid, layout);
   }
   const EntityId enemy = add(static_cast<std::uint8_t>(UnitCategory::Light), kEnemy);
@@ -209,7 +209,7 @@ TEST_F(CommandCardTest, LockedBuildButtonShowsTheLockAndIgnoresClicksAndItsLette
   EXPECT_EQ(tip->warning, "Arrives in mission 1: " + campaign_title(0) + ".");
   EXPECT_TRUE(s.pending.empty());
   // The veil and the padlock's metal over the first slot, dim letter badge.
-  const play::Rect r = slot(0);
+  const frame::Rect r = slot(0);
   EXPECT_TRUE(test::colour_in(ui, {0, 0, 0, 0.45f}, r.x, r.y, r.x + 3, r.y + 3));
   EXPECT_TRUE(test::colour_in(ui, {0.75f, 0.78f, 0.82f, 0.95f}, r.x, r.y, r.right(), r.bottom()));
   EXPECT_TRUE(badge(0, "Q", palette::kDim));
@@ -255,7 +255,7 @@ TEST_F(CommandCardTest, BuilderButtonsExplainAndStartPlacementEvenWhenShort) {
   // The active placement lights its button; the Salvage tooltip names the order button.
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, slot(1).x, slot(1).y, slot(1).right(),
                               slot(1).bottom()));
-  play::publish_mouse_mode(false);
+  frame::publish_mouse_mode(false);
   const auto salvage = hover(hud::kCornerSlot);
   ASSERT_TRUE(salvage);
   EXPECT_EQ(salvage->title, "Salvage");
@@ -307,7 +307,7 @@ TEST_F(CommandCardTest, FifteenthBuildableIsLeftOffSoSalvageFiresAlone) {
     }
   }
   // No cost line in the corner: nothing but Salvage is drawn there.
-  const play::Rect r = slot(hud::kCornerSlot);
+  const frame::Rect r = slot(hud::kCornerSlot);
   EXPECT_FALSE(test::colour_in(ui, palette::kOre, r.x, r.y, r.right(), r.bottom()));
 }
 
@@ -327,10 +327,10 @@ TEST_F(CommandCardTest, CtrlTurnsSlotLettersOff) {
     select({c.unit});
     s.targeting = 0;
     key(c.key, true);
-    EXPECT_TRUE(s.pending.empty()) << play::code(c.key);
-    EXPECT_EQ(s.targeting, 0) << play::code(c.key);
+    EXPECT_TRUE(s.pending.empty()) << frame::code(c.key);
+    EXPECT_EQ(s.targeting, 0) << frame::code(c.key);
     key(c.key, false);
-    EXPECT_TRUE(!s.pending.empty() || s.targeting != 0) << play::code(c.key);
+    EXPECT_TRUE(!s.pending.empty() || s.targeting != 0) << frame::code(c.key);
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(CommandCardTest, ActionFaceEntriesAndCountLine) {
 
   // Escort only explains itself, naming the order button.
   for (const bool left : {true, false}) {
-    play::publish_mouse_mode(left);
+    frame::publish_mouse_mode(left);
     const auto tip = click(3);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_EQ(last_hint(), fmt::format("{} a friendly ship to escort it",
@@ -406,7 +406,7 @@ TEST_F(CommandCardTest, AbilityRechargeTakesTheReadiestCaster) {
     EXPECT_EQ(tip->body, "Damages every enemy within 1.5 range. Uses 30% supply.");
     EXPECT_EQ(tip->warning, c.warning);
     EXPECT_TRUE(label_in_slot(3, "Nova Burst", c.enabled ? palette::kText : palette::kDim));
-    const play::Rect r = slot(3);
+    const frame::Rect r = slot(3);
     const float width = (r.w - 8) * (1 - static_cast<float>(std::min(c.c1, c.c2)) / full);
     UiBatch bar;
     ui::fill_rect(bar, r.x + 4, r.y + r.h - 6, width, 3, palette::kAccent);

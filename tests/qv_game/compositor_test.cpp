@@ -36,14 +36,14 @@ TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
 
 // In a replay the speed hints stand under the replay banner instead of across it.
 TEST(Compositor, ReplayHintsStandUnderTheBanner) {
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   for (const bool replay : {false, true}) {
     SCOPED_TRACE(replay ? "replay" : "match");
     Session s = test::play_session();
     if (replay) s.playback = Playback{};
     s.hint("Game speed x2.0");
     play::PlayUi ui;
-    play::InputState in = test::keys({});
+    frame::InputState in = test::keys({});
     UiBatch b;
     play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     const float first = replay ? 40 + 34 + 10 : 40 + 10;
@@ -53,13 +53,13 @@ TEST(Compositor, ReplayHintsStandUnderTheBanner) {
 }
 
 TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   for (const bool menu : {false, true}) {
     Session s = test::play_session();
     s.paused = true;
     play::PlayUi ui;
     ui.menu_open = menu;
-    play::InputState in = test::keys({});
+    frame::InputState in = test::keys({});
     UiBatch b;
     play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     EXPECT_EQ(test::centred_text_drawn(b, kW / 2, 40 + 60, 30, palette::kAccent, "Paused"), !menu);
@@ -67,12 +67,12 @@ TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
 }
 
 TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   for (const bool online : {false, true}) {
     Session s = test::play_session();
     if (online) s.net.emplace();
     play::PlayUi ui;
-    play::InputState in = test::mouse_at(kW - 46 + 19, 20, true);
+    frame::InputState in = test::mouse_at(kW - 46 + 19, 20, true);
     UiBatch b;
     play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     EXPECT_TRUE(ui.menu_open);
@@ -81,7 +81,7 @@ TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
 }
 
 TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   constexpr float kTop = 40;  // the top bar's bottom edge at scale 1
   struct Case {
     const char* what;
@@ -104,7 +104,7 @@ TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
       s.net->desync = c.desync;
     }
     play::PlayUi ui;
-    play::InputState in = test::keys({});
+    frame::InputState in = test::keys({});
     UiBatch b;
     play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     // Chat from the newest down, no fading; the notices centred under the top bar.
@@ -129,7 +129,7 @@ TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
 }
 
 TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   Session s = test::play_session();
   UiBatch none;
   EXPECT_FALSE(play::draw_objectives(s, none, layout, kW));
@@ -149,7 +149,7 @@ TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
   s.world.mission = mission;
   s.push_message(3, "Scouts report movement", std::nullopt);
   play::PlayUi ui;
-  play::InputState in = test::keys({});
+  frame::InputState in = test::keys({});
   UiBatch hud;
   play::draw_hud(s, ui, in, hud, layout, kW, kH, 1.0f);
   const float panel_bottom = 40 + 8 + 34 + 2 * 24;

@@ -12,12 +12,12 @@
 namespace qv {
 namespace {
 
+using frame::Rect;
 using play::PlayAction;
-using play::Rect;
 using test::ScratchDir;
 
 constexpr float kW = 1600, kH = 900;
-const float kS = play::hud_scale(kH);
+const float kS = frame::hud_scale(kH);
 const float kCx = kW / 2, kY1 = 0.3f * kH, kYb = 0.55f * kH;
 Rect button_row(float dy) { return {kCx - 140 * kS, kYb + dy * kS, 280 * kS, 48 * kS}; }
 const Rect kRequisition = button_row(-58), kMenu = button_row(0), kAgain = button_row(58),
@@ -38,7 +38,7 @@ void until_decided(Session& s) {
   for (int i = 0; i < 100 && s.outcome == kOutcomeRunning; ++i) s.update(kTickSeconds);
 }
 
-PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in, UiBatch& batch) {
+PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
   return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
@@ -68,7 +68,7 @@ TEST(EndScreen, ForcedVictoryAndDefeatEndTheMatchScreen) {
     Session s = test::recorded_skirmish(dir);
     play::PlayUi ui = test::scratch_play_ui(dir);
     ui.menu_open = true;
-    const float s1 = play::hud_scale(kH);
+    const float s1 = frame::hud_scale(kH);
     const Rect surrender{kW / 2 - 150 * s1, 0.42f * kH - 275 * s1 + 270 * s1, 300 * s1, 42 * s1};
     UiBatch menu;
     frame(s, ui, test::click_on(surrender), menu);
@@ -101,7 +101,7 @@ TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
   s.clock = 10.6f;
   s.mission_result = rpg::MissionScore{100, 0, 60, 40, 0, 200, 200};
   UiBatch b;
-  play::InputState in = test::keys({});
+  frame::InputState in = test::keys({});
   play::end_screen(s, in, b, kW, kH);
   test::save_picture(b, kW, kH, "end_victory");
   EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
@@ -148,7 +148,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     s.outcome = kOutcomeDefeat;
 
     UiBatch b;
-    play::InputState in = test::keys({});
+    frame::InputState in = test::keys({});
     play::end_screen(s, in, b, kW, kH, file);
     if (c.label) test::save_picture(b, kW, kH, "end_defeat");
     for (const char* label : {"Retry on Easy", "Retry on Normal"}) {
@@ -184,7 +184,7 @@ TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
     s.playback = Playback{};
     s.outcome = outcome;
     UiBatch b;
-    play::InputState in = test::keys({});
+    frame::InputState in = test::keys({});
     play::end_screen(s, in, b, kW, kH);
     EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 22 * kS, palette::kDim,
                                          "End of replay"));

@@ -37,20 +37,20 @@ inline play::PlayUi scratch_play_ui(const ScratchDir& dir) {
 }
 
 // A frame with these keys pressed and the mouse parked in the middle of nowhere.
-inline play::InputState keys(std::initializer_list<play::Key> pressed) {
-  play::InputState in = mouse_at(-100.0f, -100.0f);
+inline frame::InputState keys(std::initializer_list<frame::Key> pressed) {
+  frame::InputState in = mouse_at(-100.0f, -100.0f);
   in.mouse_inside = false;
-  for (play::Key k : pressed) in.keys_pressed.push_back(play::code(k));
+  for (frame::Key k : pressed) in.keys_pressed.push_back(frame::code(k));
   return in;
 }
 
 // The centre of a rectangle.
-inline play::InputState click_on(const play::Rect& r) {
+inline frame::InputState click_on(const frame::Rect& r) {
   return mouse_at(r.x + r.w / 2.0f, r.y + r.h / 2.0f, true);
 }
 
-// Whether the batch holds a button label drawn by play::text_button over `r` in that colour.
-inline bool button_label_drawn(const UiBatch& ui, const play::Rect& r, float s, const Rgba& colour,
+// Whether the batch holds a button label drawn by frame::text_button over `r` in that colour.
+inline bool button_label_drawn(const UiBatch& ui, const frame::Rect& r, float s, const Rgba& colour,
                                std::string_view text) {
   return centred_text_drawn(ui, r.x + r.w / 2.0f, r.y + r.h / 2.0f - 7.5f * s, 15.0f * s, colour,
                             text);

@@ -4,8 +4,8 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/groups_strip.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/play/play_frame.h"
 
 namespace qv {
@@ -15,29 +15,29 @@ constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kScoutCat = 3, kLight
 
 class GroupsStripTest : public testing::Test {
  protected:
-  void SetUp() override { hud::reset_tooltip_slot(); }
-  void TearDown() override { hud::reset_tooltip_slot(); }
-  void draw(play::InputState in) {
+  void SetUp() override { frame::reset_tooltip_slot(); }
+  void TearDown() override { frame::reset_tooltip_slot(); }
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_idle_builders(s, input, ui, layout);
   }
   // The title of the tooltip posted with the mouse at x on the strip, or "" when none.
   std::string title_at(float x) {
-    hud::reset_tooltip_slot();
+    frame::reset_tooltip_slot();
     draw(test::mouse_at(x, y0 + 10));
-    const auto tip = hud::take_tooltip();
+    const auto tip = frame::take_tooltip();
     return tip ? tip->title : "";
   }
-  static play::InputState key(play::Key k) {
-    play::InputState in = test::mouse_at(5, 500);
-    in.keys_pressed.push_back(play::code(k));
+  static frame::InputState key(frame::Key k) {
+    frame::InputState in = test::mouse_at(5, 500);
+    in.keys_pressed.push_back(frame::code(k));
     return in;
   }
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
   const float y0 = layout.bottom_panel.y - 48;
 };
 
@@ -72,7 +72,7 @@ TEST_F(GroupsStripTest, GroupTileSelectsLiveMembersAndMarksAnExactSelection) {
   draw(test::mouse_at(10, y0 + 10, true));
   EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
   EXPECT_EQ(s.groups[2].size(), 3u);  // the group keeps its ids
-  EXPECT_EQ(hud::take_tooltip()->body,
+  EXPECT_EQ(frame::take_tooltip()->body,
             "2 units. Click or press 2 to select; double-press to jump to them. Ctrl+2 assigns.");
   draw(test::mouse_at(5, 500));
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, 7, y0 - 1, 59, y0 + 43));
@@ -98,10 +98,10 @@ TEST_F(GroupsStripTest, AClickOnAGroupTileKeepsTheGroupSelected) {
     SCOPED_TRACE(left_click_orders);
     s.selection.clear();
     play_ui.left_click_orders = left_click_orders;
-    play::InputState press = test::mouse_at(20, y0 + 10, true);
+    frame::InputState press = test::mouse_at(20, y0 + 10, true);
     play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
-    play::InputState release = test::mouse_at(20, y0 + 10);
-    release.buttons_released[play::kLeft] = true;
+    frame::InputState release = test::mouse_at(20, y0 + 10);
+    release.buttons_released[frame::kLeft] = true;
     release.drag_start = press.drag_start;
     play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
@@ -118,12 +118,12 @@ TEST_F(GroupsStripTest, PeriodStepsThroughIdleBuildersAndFollowsThemAcrossSystem
   ASSERT_EQ(hud::idle_builders(s), (std::vector<EntityId>{b0, b1, b2}));
 
   s.selection = {b1};
-  draw(key(play::Key::Period));
+  draw(key(frame::Key::Period));
   EXPECT_EQ(s.selection, std::vector<EntityId>{b2});
   EXPECT_EQ(s.viewed_system, 1);
   EXPECT_FLOAT_EQ(s.cameras[1].target_x, 25.0f);
   EXPECT_FLOAT_EQ(s.cameras[1].target_z, -40.0f);
-  draw(key(play::Key::Period));
+  draw(key(frame::Key::Period));
   EXPECT_EQ(s.selection, std::vector<EntityId>{b0});
   EXPECT_EQ(s.viewed_system, 0);
   s.selection = {harvester};
@@ -137,13 +137,13 @@ TEST_F(GroupsStripTest, ArmyIsTheViewedSystemsWarships) {
   test::put(s, kLightCat, 1, 200, 0);     // not ours
   test::put(s, kLightCat, 0, 300, 0, 1);  // elsewhere
   s.selection = {};
-  draw(key(play::Key::F2));
+  draw(key(frame::Key::F2));
   EXPECT_EQ(s.selection, std::vector<EntityId>{w1});
 
   s.viewed_system = 1;
   s.world.entities.back().alive = false;
   s.selection = {w1};
-  draw(key(play::Key::F2));
+  draw(key(frame::Key::F2));
   EXPECT_EQ(s.selection, std::vector<EntityId>{w1});  // nothing to select: unchanged
   EXPECT_TRUE(ui.vertices.empty());
 }
@@ -158,11 +158,11 @@ TEST_F(GroupsStripTest, PictureShowsEachTileInItsOwnColours) {
   draw(test::mouse_at(70, y0 + 10));  // over group 4
   test::save_picture(ui, 1920, 1080, "groups");
   const test::Picture p(ui, 300, 60, 0, y0 - 5);
-  const play::Rect group1{8, y0, 50, 42}, group4{62, y0, 50, 42}, idle{124, y0, 64, 42},
+  const frame::Rect group1{8, y0, 50, 42}, group4{62, y0, 50, 42}, idle{124, y0, 64, 42},
       army{192, y0, 64, 42};
   // Group tiles: the number in the accent colour, the count in plain text; the selected group
   // has the accent outline, the other only its number.
-  for (const play::Rect& r : {group1, group4}) {
+  for (const frame::Rect& r : {group1, group4}) {
     EXPECT_TRUE(p.shows(r, palette::kAccent));
     EXPECT_TRUE(p.shows(r, palette::kText));
   }

@@ -18,19 +18,19 @@ constexpr std::uint8_t kLightCat = 4, kRefineryCat = 11, kShroudCat = 21;
 class HoverTooltipTest : public testing::Test {
  protected:
   void SetUp() override {
-    play::publish_mouse_mode(true);
+    frame::publish_mouse_mode(true);
     hud::install_commander_portraits(portrait::hud_commanders());
     explore(1);
   }
-  void TearDown() override { play::publish_mouse_mode(true); }
+  void TearDown() override { frame::publish_mouse_mode(true); }
   void explore(std::uint8_t v) {
     for (FogGrid& g : s.fog) g.explored.fill(v);
   }
   // The tooltip for the ground point (x, y) in metres, nothing hovered.
-  std::optional<hud::Tooltip> at_ground(std::int64_t x, std::int64_t y) {
+  std::optional<frame::Tooltip> at_ground(std::int64_t x, std::int64_t y) {
     return hover::build_hover_tooltip(s, std::nullopt, test::ground(x, y), 5, 5, 1920, 1080);
   }
-  std::optional<hud::Tooltip> of_unit(EntityId id) {
+  std::optional<frame::Tooltip> of_unit(EntityId id) {
     return hover::build_hover_tooltip(s, id, test::ground(8000, 0), 5, 5, 1920, 1080);
   }
   std::string title_at(std::int64_t x, std::int64_t y) {
@@ -156,7 +156,7 @@ TEST_F(HoverTooltipTest, WormholeCountsAndOrderButton) {
   test::settle(s);
   s.visible[unseen.index] = 0;
   s.world.players[0].supplied.assign(2, true);
-  play::publish_mouse_mode(false);
+  frame::publish_mouse_mode(false);
   t = at_ground(0, 15000);
   EXPECT_EQ(t->note, "Supplied");
   EXPECT_EQ(t->body,
@@ -344,28 +344,28 @@ TEST_F(HoverTooltipTest, PictureShowsEachBoxInItsSubjectsColours) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   s.world.entity_mut(ship)->kills = 9;
   UiBatch ui;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);
   // Each box beside its own mouse position: the ship's, then the planet's to its right.
   struct Box {
-    hud::Tooltip tip;
-    play::InputState at;
-    play::Rect rect;
+    frame::Tooltip tip;
+    frame::InputState at;
+    frame::Rect rect;
   };
   Box boxes[] = {{*of_unit(ship), test::mouse_at(10, 60), {}},
                  {*at_ground(8000, 0), test::mouse_at(340, 60), {}}};
   for (Box& b : boxes) {
-    hud::draw_tooltip(ui, b.at, layout, {1920, 1080}, b.tip, 1.0f);
-    const float h = hud::tooltip_height(ui, b.tip, 1.0f);
-    const auto [x, y] = hud::tooltip_origin(b.tip, h, b.at.mouse[0], b.at.mouse[1], layout, 1920);
-    b.rect = {x, y, hud::tooltip_width(b.tip, 1.0f), h};
+    frame::draw_tooltip(ui, b.at, layout, {1920, 1080}, b.tip, 1.0f);
+    const float h = frame::tooltip_height(ui, b.tip, 1.0f);
+    const auto [x, y] = frame::tooltip_origin(b.tip, h, b.at.mouse[0], b.at.mouse[1], layout, 1920);
+    b.rect = {x, y, frame::tooltip_width(b.tip, 1.0f), h};
   }
   test::save_picture(ui, 700, 420, "hover_tooltips");
   const test::Picture p(ui, 700, 420);
-  const play::Rect& unit = boxes[0].rect;
-  const play::Rect& planet = boxes[1].rect;
+  const frame::Rect& unit = boxes[0].rect;
+  const frame::Rect& planet = boxes[1].rect;
   ASSERT_LE(unit.right(), planet.x) << "the two boxes side by side";
   constexpr Rgba kBoxFill{0.0033f, 0.0052f, 0.008f, 0.95f};
-  for (const play::Rect& r : {unit, planet}) {
+  for (const frame::Rect& r : {unit, planet}) {
     EXPECT_TRUE(p.shows(r, kBoxFill));
     EXPECT_TRUE(p.shows(r, palette::kDim));   // the note: owner and class, or the body's kind
     EXPECT_TRUE(p.shows(r, palette::kText));  // figures and body text

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 #include "qv_gfx/ui/ui.h"
@@ -81,14 +81,14 @@ inline bool right_text_drawn(const UiBatch& ui, float right, float y, float size
 }
 
 // The mouse at (x, y), inside the window, optionally with the left button going down this frame.
-inline play::InputState mouse_at(float x, float y, bool click = false) {
-  play::InputState in;
+inline frame::InputState mouse_at(float x, float y, bool click = false) {
+  frame::InputState in;
   in.mouse = {x, y};
   in.prev_mouse = in.mouse;
   in.mouse_inside = true;
   in.focused = true;
-  in.buttons_pressed[play::kLeft] = click;
-  in.buttons_down[play::kLeft] = click;
+  in.buttons_pressed[frame::kLeft] = click;
+  in.buttons_down[frame::kLeft] = click;
   return in;
 }
 
@@ -112,7 +112,7 @@ struct Picture {
   // within `tolerance` of the colour's, at an opacity of at least `min_alpha`. The background is
   // transparent, so a pixel touched by that colour alone keeps it exactly, whatever its coverage;
   // a translucent colour over another shows a little of it.
-  bool shows(const play::Rect& r, const Rgba& c, float min_alpha = 0.3f, int tolerance = 2) const {
+  bool shows(const frame::Rect& r, const Rgba& c, float min_alpha = 0.3f, int tolerance = 2) const {
     std::array<int, 3> want{};
     for (int i = 0; i < 3; ++i) {
       const float v = std::clamp(c[i], 0.0f, 1.0f);

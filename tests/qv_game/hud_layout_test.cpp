@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "qv_game/app/input_events.h"
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 
 namespace qv {
 namespace {
 
-using play::Rect;
+using frame::Rect;
 
 TEST(HudLayout, RectanglesAtThreeWindowSizes) {
   struct Case {
@@ -28,7 +28,7 @@ TEST(HudLayout, RectanglesAtThreeWindowSizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.h);
-    const play::HudLayout l = play::hud_layout(c.w, c.h);
+    const frame::HudLayout l = frame::hud_layout(c.w, c.h);
     EXPECT_FLOAT_EQ(l.scale, c.s);
     for (auto [got, want] : {std::pair{l.minimap, c.minimap}, std::pair{l.info, c.info},
                              std::pair{l.command, c.command}}) {
@@ -41,25 +41,25 @@ TEST(HudLayout, RectanglesAtThreeWindowSizes) {
     EXPECT_NEAR(l.bottom_panel.y, c.h - 222 * c.s, 1e-3);
   }
   // A very narrow window keeps `info` 100 px wide, running under the command card.
-  EXPECT_FLOAT_EQ(play::hud_layout(500, 500).info.w, 100.0f);
+  EXPECT_FLOAT_EQ(frame::hud_layout(500, 500).info.w, 100.0f);
 }
 
 TEST(HudLayout, ScreenSizeSlotIsPerThreadWithDefault) {
   std::array<float, 2> other{};
-  std::thread([&] { other = play::screen_size_slot(); }).join();
+  std::thread([&] { other = frame::screen_size_slot(); }).join();
   EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
-  play::set_screen_size(1600, 900);
-  EXPECT_EQ(play::screen_size_slot(), (std::array<float, 2>{1600, 900}));
-  std::thread([&] { other = play::screen_size_slot(); }).join();
+  frame::set_screen_size(1600, 900);
+  EXPECT_EQ(frame::screen_size_slot(), (std::array<float, 2>{1600, 900}));
+  std::thread([&] { other = frame::screen_size_slot(); }).join();
   EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
-  play::set_screen_size(1280, 720);
+  frame::set_screen_size(1280, 720);
 }
 
 TEST(HudLayout, OrderButtonLabelFollowsPublishedMode) {
-  play::publish_mouse_mode(false);
-  EXPECT_EQ(play::order_button_label(), "Right-click");
-  play::publish_mouse_mode(true);
-  EXPECT_EQ(play::order_button_label(), "Left-click");
+  frame::publish_mouse_mode(false);
+  EXPECT_EQ(frame::order_button_label(), "Right-click");
+  frame::publish_mouse_mode(true);
+  EXPECT_EQ(frame::order_button_label(), "Left-click");
 }
 
 TEST(TextButton, HalfOpenBoxAndDisabledButtons) {
@@ -78,18 +78,18 @@ TEST(TextButton, HalfOpenBoxAndDisabledButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     UiBatch ui;
-    play::InputState in;
+    frame::InputState in;
     in.mouse = {c.x, c.y};
-    in.buttons_pressed[play::kLeft] = true;
-    EXPECT_EQ(play::text_button(ui, in, r, "Resume", c.enabled, false, 1.0f), c.clicked);
+    in.buttons_pressed[frame::kLeft] = true;
+    EXPECT_EQ(frame::text_button(ui, in, r, "Resume", c.enabled, false, 1.0f), c.clicked);
     EXPECT_EQ(in.over_ui, c.hovered);
     EXPECT_FALSE(ui.vertices.empty());
   }
   // Hovered without a press: no click.
   UiBatch ui;
-  play::InputState in;
+  frame::InputState in;
   in.mouse = {150, 60};
-  EXPECT_FALSE(play::text_button(ui, in, r, "Resume", true, true, 1.0f));
+  EXPECT_FALSE(frame::text_button(ui, in, r, "Resume", true, true, 1.0f));
 }
 
 // --- window events into the input record -------------------------------------------------------
@@ -111,7 +111,7 @@ app::WindowEvent moved(float x, float y) {
 }
 
 TEST(InputEvents, StartValues) {
-  const play::InputState in;
+  const frame::InputState in;
   EXPECT_FALSE(in.focused);
   EXPECT_FALSE(in.mouse_inside);
   EXPECT_EQ(in.last_click_time, 0.0);
@@ -128,7 +128,7 @@ TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
       {0.39, 7, 7, true}, {0.4, 0, 0, false}, {0.1, 8, 0, false}, {0.1, 0, 8, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gap);
-    play::InputState in;
+    frame::InputState in;
     app::record_input(in, moved(100, 100), 5.0);
     app::record_input(in, button(true), 5.0);
     app::record_input(in, button(false), 5.1);
@@ -139,7 +139,7 @@ TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
 }
 
 TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
-  play::InputState in;
+  frame::InputState in;
   app::record_input(in, button(true), 1.0);
   in.buttons_pressed = {};
   app::record_input(in, button(true), 1.1);  // already held
@@ -148,15 +148,15 @@ TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
 
   app::WindowEvent key;
   key.kind = app::WindowEvent::Kind::Key;
-  key.code = play::code(play::Key::ArrowLeft);
+  key.code = frame::code(frame::Key::ArrowLeft);
   key.flag = true;
   app::record_input(in, key, 1.2);
   key.repeat = true;
   app::record_input(in, key, 1.3);
   EXPECT_EQ(in.keys_pressed.size(), 1u);  // repeats of any key but Backspace are dropped
-  key.code = play::code(play::Key::Backspace);
+  key.code = frame::code(frame::Key::Backspace);
   app::record_input(in, key, 1.3);
-  EXPECT_TRUE(in.was_pressed(play::Key::Backspace));
+  EXPECT_TRUE(in.was_pressed(frame::Key::Backspace));
 
   app::WindowEvent lost;
   lost.kind = app::WindowEvent::Kind::Focus;
@@ -164,11 +164,11 @@ TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
   app::record_input(in, lost, 1.4);
   EXPECT_TRUE(in.keys_down.empty());
   EXPECT_FALSE(in.buttons_down[0]);
-  EXPECT_TRUE(in.was_pressed(play::Key::ArrowLeft));  // this frame's presses stay
+  EXPECT_TRUE(in.was_pressed(frame::Key::ArrowLeft));  // this frame's presses stay
 }
 
 TEST(InputEvents, WheelStepsAndPixels) {
-  play::InputState in;
+  frame::InputState in;
   app::WindowEvent wheel;
   wheel.kind = app::WindowEvent::Kind::Wheel;
   wheel.y = 1.0f;

@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-using play::Rect;
+using frame::Rect;
 
 constexpr std::uint32_t kW = 1600, kH = 900;
 
@@ -22,13 +22,13 @@ constexpr std::uint32_t kW = 1600, kH = 900;
 TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
   Session session = tools::sample_match(2, 2, 1200);
   play::PlayUi play_ui;
-  play::InputState input;
+  frame::InputState input;
   tools::dress_for_picture(session, play_ui, input, kW, kH);
   UiBatch batch;
   play::play_frame(session, play_ui, input, batch, kW, kH, 1.0f, 0.016f);
   test::save_picture(batch, kW, kH, "hud");
   const test::Picture p(batch, kW, kH);
-  const play::HudLayout layout = play::hud_layout(kW, kH);
+  const frame::HudLayout layout = frame::hud_layout(kW, kH);
   const float s = layout.scale;
 
   // --- top of the screen

@@ -47,7 +47,7 @@ class KeyPresses : public testing::Test {
   // Everything queued since the last frame, through the window layer into one frame's record,
   // then one frame of the match screen.
   void frame() {
-    play::InputState in;
+    frame::InputState in;
     for (const app::WindowEvent& e : window->poll()) app::record_input(in, e, 0.0);
     play::play_frame(s, play_ui, in, ui, 1920, 1080, 1.0f, 0.016f);
   }

@@ -56,13 +56,13 @@ class TextFieldTest : public testing::Test {
   void frame(std::string_view typed, bool backspace = false) {
     input.text = typed;
     input.keys_pressed.clear();
-    if (backspace) input.keys_pressed.push_back(play::code(play::Key::Backspace));
+    if (backspace) input.keys_pressed.push_back(frame::code(frame::Key::Backspace));
     lobby::text_field(ui, input, kRect, text, focus, lobby::kNameField, 1.0f, 20);
     input.buttons_pressed = {};
   }
-  static constexpr play::Rect kRect{100, 100, 300, 40};
+  static constexpr frame::Rect kRect{100, 100, 300, 40};
   UiBatch ui;
-  play::InputState input;
+  frame::InputState input;
   std::string text;
   std::uint8_t focus = lobby::kNameField;
 };
@@ -89,7 +89,7 @@ TEST_F(TextFieldTest, BackspaceRemovesOneWholeCharacterAfterTyping) {
 TEST_F(TextFieldTest, ClickFocusesWithoutTakingThatFramesTyping) {
   focus = lobby::kAddressField;
   input.mouse = {kRect.x + 1, kRect.y + 1};
-  input.buttons_pressed[play::kLeft] = true;
+  input.buttons_pressed[frame::kLeft] = true;
   frame("abc");
   EXPECT_EQ(focus, lobby::kNameField);
   EXPECT_EQ(text, "");
@@ -97,7 +97,7 @@ TEST_F(TextFieldTest, ClickFocusesWithoutTakingThatFramesTyping) {
   EXPECT_EQ(text, "abc");
   // A click elsewhere keeps the focus; an unfocused field ignores typing.
   input.mouse = {0, 0};
-  input.buttons_pressed[play::kLeft] = true;
+  input.buttons_pressed[frame::kLeft] = true;
   frame("d");
   EXPECT_EQ(focus, lobby::kNameField);
   focus = 0;

@@ -12,8 +12,8 @@
 #include "qv_data/data.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/menu/lobby.h"
-#include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/lobby_settings.h"
+#include "qv_game/menu/menu_state.h"
 #include "qv_game/session/net_start.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
@@ -49,10 +49,10 @@ const Defs& defs() {
   return d;
 }
 
-play::InputState click(float x, float y) {
-  play::InputState in;
+frame::InputState click(float x, float y) {
+  frame::InputState in;
   in.mouse = {x, y};
-  in.buttons_pressed[play::kLeft] = true;
+  in.buttons_pressed[frame::kLeft] = true;
   return in;
 }
 
@@ -82,7 +82,7 @@ struct Fixture {
   }
   ~Fixture() { std::filesystem::remove_all(dir); }
 
-  lobby::LobbyResult frame(const play::InputState& in = {}) {
+  lobby::LobbyResult frame(const frame::InputState& in = {}) {
     UiBatch ui;
     return lobby::lobby_screen(st, defs(), in, ui, kW, kH);
   }
@@ -297,9 +297,9 @@ TEST(Lobby, ChatAndLeave) {
   f.in_room({person(0, 3)}, 3, 3);
   f.st.code = "AB";
   f.frame(click(1200, 660));  // focus the chat field
-  play::InputState typing;
+  frame::InputState typing;
   typing.text = "  ";
-  typing.keys_pressed = {play::code(play::Key::Enter)};
+  typing.keys_pressed = {frame::code(frame::Key::Enter)};
   f.frame(typing);
   EXPECT_TRUE(f.script->sent.empty());  // white space only
   typing.text = "gl hf";

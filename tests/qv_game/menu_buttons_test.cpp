@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
 
 namespace qv {
 namespace {
 
-constexpr play::Rect kRect{100, 50, 300, 64};
+constexpr frame::Rect kRect{100, 50, 300, 64};
 
-play::InputState at(float x, float y, bool click) {
-  play::InputState in;
+frame::InputState at(float x, float y, bool click) {
+  frame::InputState in;
   in.mouse = {x, y};
-  in.buttons_pressed[play::kLeft] = click;
+  in.buttons_pressed[frame::kLeft] = click;
   return in;
 }
 
@@ -40,22 +40,22 @@ TEST(MenuButtons, EdgesAndClicks) {
   };
   for (const Case& c : cases) {
     UiBatch ui;
-    EXPECT_EQ(menu::menu_button(ui, at(c.x, c.y, true), kRect, "Skirmish", "", 1.0f), c.clicked)
+    EXPECT_EQ(frame::menu_button(ui, at(c.x, c.y, true), kRect, "Skirmish", "", 1.0f), c.clicked)
         << c.x << "," << c.y;
-    EXPECT_EQ(menu::menu_small_button(ui, at(c.x, c.y, true), kRect, "Back", 1.0f, false),
+    EXPECT_EQ(frame::menu_small_button(ui, at(c.x, c.y, true), kRect, "Back", 1.0f, false),
               c.clicked)
         << c.x << "," << c.y;
   }
   UiBatch ui;
-  EXPECT_FALSE(menu::menu_button(ui, at(200, 80, false), kRect, "Skirmish", "", 1.0f));
+  EXPECT_FALSE(frame::menu_button(ui, at(200, 80, false), kRect, "Skirmish", "", 1.0f));
 }
 
 TEST(MenuButtons, DisabledLargeButtonStaysIdleAndIgnoresClicks) {
   UiBatch hovered;
   UiBatch away;
-  EXPECT_FALSE(menu::menu_button(hovered, at(200, 80, true), kRect, "Mission 4", "Locked", 1.0f,
-                                 false));
-  menu::menu_button(away, at(0, 0, false), kRect, "Mission 4", "Locked", 1.0f, false);
+  EXPECT_FALSE(
+      frame::menu_button(hovered, at(200, 80, true), kRect, "Mission 4", "Locked", 1.0f, false));
+  frame::menu_button(away, at(0, 0, false), kRect, "Mission 4", "Locked", 1.0f, false);
   ASSERT_EQ(hovered.vertices.size(), away.vertices.size());
   for (std::size_t i = 0; i < away.vertices.size(); ++i) {
     EXPECT_EQ(hovered.vertices[i].color, away.vertices[i].color) << i;
@@ -65,16 +65,16 @@ TEST(MenuButtons, DisabledLargeButtonStaysIdleAndIgnoresClicks) {
   EXPECT_FALSE(has_colour(away, palette::kAccent));
   // Enabled and hovered, it lights up in the accent colour.
   UiBatch hot;
-  menu::menu_button(hot, at(200, 80, false), kRect, "Mission 4", "Locked", 1.0f);
+  frame::menu_button(hot, at(200, 80, false), kRect, "Mission 4", "Locked", 1.0f);
   EXPECT_TRUE(has_colour(hot, palette::kAccent));
 }
 
 TEST(MenuButtons, SelectedSmallButtonIsHighlightedAndStillClickable) {
   UiBatch selected;
-  EXPECT_TRUE(menu::menu_small_button(selected, at(200, 80, true), kRect, "Hard", 1.0f, true));
+  EXPECT_TRUE(frame::menu_small_button(selected, at(200, 80, true), kRect, "Hard", 1.0f, true));
   EXPECT_TRUE(has_colour(selected, palette::kSelectedFill));
   UiBatch idle;
-  menu::menu_small_button(idle, at(0, 0, false), kRect, "Hard", 1.0f, false);
+  frame::menu_small_button(idle, at(0, 0, false), kRect, "Hard", 1.0f, false);
   EXPECT_FALSE(has_colour(idle, palette::kAccent));
   EXPECT_TRUE(has_colour(idle, palette::kPanelFill));
 }
@@ -82,12 +82,12 @@ TEST(MenuButtons, SelectedSmallButtonIsHighlightedAndStillClickable) {
 TEST(MenuButtons, Picture) {
   constexpr std::uint32_t kW = 560, kH = 260;
   UiBatch ui;
-  const play::InputState in = at(60, 30, false);
-  menu::menu_button(ui, in, {20, 10, 300, 64}, "Skirmish", "Battle the neural AI", 1.0f);
-  menu::menu_button(ui, in, {20, 84, 300, 64}, "Campaign", "Six acts", 1.0f);
-  menu::menu_button(ui, in, {20, 158, 300, 64}, "Multiplayer", "Not available yet", 1.0f, false);
-  menu::menu_small_button(ui, in, {340, 10, 104, 34}, "Normal", 1.0f, true);
-  menu::menu_small_button(ui, in, {340, 54, 104, 34}, "Hard", 1.0f, false);
+  const frame::InputState in = at(60, 30, false);
+  frame::menu_button(ui, in, {20, 10, 300, 64}, "Skirmish", "Battle the neural AI", 1.0f);
+  frame::menu_button(ui, in, {20, 84, 300, 64}, "Campaign", "Six acts", 1.0f);
+  frame::menu_button(ui, in, {20, 158, 300, 64}, "Multiplayer", "Not available yet", 1.0f, false);
+  frame::menu_small_button(ui, in, {340, 10, 104, 34}, "Normal", 1.0f, true);
+  frame::menu_small_button(ui, in, {340, 54, 104, 34}, "Hard", 1.0f, false);
   const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, kW, kH);
   if (const char* dir = std::getenv("QV_PICTURE_DIR")) {
     const auto png = png::encode_png(img, kW, kH);

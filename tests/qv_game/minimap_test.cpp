@@ -4,9 +4,9 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/minimap.h"
 #include "qv_game/hud/sector_map.h"
-#include "qv_game/hud/tooltip.h"
 
 namespace qv {
 namespace {
@@ -29,11 +29,11 @@ const Command& last_order(const Session& s) {
 class MinimapTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
-    play::set_screen_size(1920, 1080);
+    frame::reset_tooltip_slot();
+    frame::set_screen_size(1920, 1080);
   }
-  void TearDown() override { hud::reset_tooltip_slot(); }
-  void draw(play::InputState in) {
+  void TearDown() override { frame::reset_tooltip_slot(); }
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_minimap(s, play_ui, input, ui, layout);
@@ -43,22 +43,22 @@ class MinimapTest : public testing::Test {
     return *hud::minimap_point(layout.minimap, test::metres(20000), test::metres(x),
                                test::metres(y));
   }
-  static play::InputState held(float x, float y) {
-    play::InputState in = test::mouse_at(x, y);
-    in.buttons_down[play::kLeft] = true;
+  static frame::InputState held(float x, float y) {
+    frame::InputState in = test::mouse_at(x, y);
+    in.buttons_down[frame::kLeft] = true;
     return in;
   }
-  static play::InputState right_click(float x, float y, bool shift = false) {
-    play::InputState in = test::mouse_at(x, y);
-    in.buttons_pressed[play::kRight] = in.buttons_down[play::kRight] = true;
+  static frame::InputState right_click(float x, float y, bool shift = false) {
+    frame::InputState in = test::mouse_at(x, y);
+    in.buttons_pressed[frame::kRight] = in.buttons_down[frame::kRight] = true;
     in.shift = shift;
     return in;
   }
   Session s = test::play_session();
   play::PlayUi play_ui;
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1; minimap (8, 867, 204)
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1; minimap (8, 867, 204)
   const float cx = 110, cy = 969;
 };
 
@@ -132,7 +132,7 @@ TEST_F(MinimapTest, ZeroRadiusDrawsOnlyThePanel) {
   ui::draw_panel(panel, layout.minimap.x, layout.minimap.y, layout.minimap.w, layout.minimap.h);
   EXPECT_EQ(ui.vertices.size(), panel.vertices.size());
   // It still explains itself.
-  ASSERT_TRUE(hud::take_tooltip());
+  ASSERT_TRUE(frame::take_tooltip());
 }
 
 TEST_F(MinimapTest, CameraOutlineLeavesOutEdgesAboveTheHorizon) {
@@ -142,7 +142,7 @@ TEST_F(MinimapTest, CameraOutlineLeavesOutEdgesAboveTheHorizon) {
   for (const UiVertex& v : ui.vertices) {
     if (!test::same_colour(v.color, outline)) continue;
     // Clamped into the square; the 1 px stroke reaches half a pixel beyond.
-    const play::Rect& m = layout.minimap;
+    const frame::Rect& m = layout.minimap;
     EXPECT_TRUE(v.pos[0] >= m.x - 0.5f && v.pos[0] <= m.right() + 0.5f && v.pos[1] >= m.y - 0.5f &&
                 v.pos[1] <= m.bottom() + 0.5f);
   }
@@ -161,12 +161,12 @@ TEST_F(MinimapTest, LeftDragMovesTheCameraUntilReleased) {
   EXPECT_EQ(target(), (std::array<float, 2>{0, 0}));
 
   struct Step {
-    play::InputState in;
+    frame::InputState in;
     bool dragging;
     std::array<float, 2> target;  // render units
   };
-  play::InputState press = held(cx + 47.94f, cy);
-  press.buttons_pressed[play::kLeft] = true;
+  frame::InputState press = held(cx + 47.94f, cy);
+  press.buttons_pressed[frame::kLeft] = true;
   press.drag_start = std::array<float, 2>{cx, cy};
   const Step steps[] = {
       {press, true, {100, 0}},                    // 10 km right of the star
@@ -218,7 +218,7 @@ TEST_F(MinimapTest, RightClickSendsTheSelection) {
 class SectorMapTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
+    frame::reset_tooltip_slot();
     test::WorldShape shape;
     shape.systems = 4;
     shape.players = {{0, 0}, {0, 1}, {0, 0}};
@@ -235,8 +235,8 @@ class SectorMapTest : public testing::Test {
     w.map.lanes.push_back(Lane{Vec2::from_int(14000, 0), 1, Vec2{Fixed::from_int(-14000), Fixed::from_raw(-1)}, 2, 1});
     s = test::session_on(std::move(w));
   }
-  void TearDown() override { hud::reset_tooltip_slot(); }
-  void draw(play::InputState in) {
+  void TearDown() override { frame::reset_tooltip_slot(); }
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_sector_map(s, input, ui, layout);
@@ -244,15 +244,15 @@ class SectorMapTest : public testing::Test {
   std::array<float, 2> at(std::size_t j) const {
     return hud::sector_point(layout.sector_map, s.world.map.systems[j].pos);
   }
-  play::InputState click_on(std::size_t j, bool right = false) const {
-    play::InputState in = test::mouse_at(at(j)[0] + 14, at(j)[1] - 14.4f, !right);
-    in.buttons_pressed[play::kRight] = in.buttons_down[play::kRight] = right;
+  frame::InputState click_on(std::size_t j, bool right = false) const {
+    frame::InputState in = test::mouse_at(at(j)[0] + 14, at(j)[1] - 14.4f, !right);
+    in.buttons_pressed[frame::kRight] = in.buttons_down[frame::kRight] = right;
     return in;
   }
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // sector map (220, 867, 204)
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // sector map (220, 867, 204)
 };
 
 TEST_F(SectorMapTest, SystemsStandByTheirSectorPosition) {
@@ -304,7 +304,7 @@ TEST_F(SectorMapTest, DiscColourAndContestedWarning) {
     draw(click_on(1, true));
     const auto p = at(1);
     EXPECT_TRUE(test::colour_in(ui, c.disc, p[0] - 0.01f, p[1] - 0.01f, p[0] + 0.01f, p[1] + 0.01f));
-    const auto tip = hud::take_tooltip();
+    const auto tip = frame::take_tooltip();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->warning.has_value(), c.contested);
   }
@@ -312,7 +312,7 @@ TEST_F(SectorMapTest, DiscColourAndContestedWarning) {
 
 TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
   draw(test::mouse_at(layout.sector_map.x + 2, layout.sector_map.y + 2));
-  EXPECT_EQ(hud::take_tooltip()->title, "Sector map");
+  EXPECT_EQ(frame::take_tooltip()->title, "Sector map");
   EXPECT_TRUE(input.over_ui);
 
   test::put(s, kLightCat, 0, 0, 0, 1);
@@ -321,7 +321,7 @@ TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
   test::settle(s);
   s.world.players[0].supplied = {true, true, false, false};
   draw(test::mouse_at(at(1)[0] - 14.4f, at(1)[1] + 14.39f));
-  auto tip = hud::take_tooltip();
+  auto tip = frame::take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Vela");
   EXPECT_EQ(tip->note, "Supplied");
@@ -336,9 +336,9 @@ TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
 
   // The hover square's far edges are outside.
   draw(test::mouse_at(at(3)[0] + 14.4f, at(3)[1]));
-  EXPECT_EQ(hud::take_tooltip()->title, "Sector map");
+  EXPECT_EQ(frame::take_tooltip()->title, "Sector map");
   draw(test::mouse_at(at(3)[0], at(3)[1] - 14.4f));
-  tip = hud::take_tooltip();
+  tip = frame::take_tooltip();
   EXPECT_EQ(tip->title, "Cut");
   EXPECT_EQ(tip->note, "No supply");
   EXPECT_EQ(tip->body.substr(0, 30), "0 planets. Wormholes to .\nYour");
@@ -366,7 +366,7 @@ TEST_F(SectorMapTest, ClickViewsAndRightClickSendsAlongTheLanes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    play::InputState in = click_on(c.target, true);
+    frame::InputState in = click_on(c.target, true);
     in.shift = c.shift;
     draw(in);
     EXPECT_EQ(last_order(s).kind,
@@ -389,10 +389,10 @@ TEST(MinimapPicture, BottomLeftSquares) {
   test::put(s, kLightCat, 1, 0, 0, 1);
   test::settle(s);
   s.world.players[0].supplied = {true, false};
-  play::set_screen_size(1600, 900);
-  const play::HudLayout layout = play::hud_layout(1600, 900);
+  frame::set_screen_size(1600, 900);
+  const frame::HudLayout layout = frame::hud_layout(1600, 900);
   play::PlayUi play_ui;
-  play::InputState in = test::mouse_at(0, 0);
+  frame::InputState in = test::mouse_at(0, 0);
   UiBatch ui;
   ui::fill_rect(ui, 0, layout.bottom_panel.y, 440, layout.bottom_panel.h, {0, 0, 0, 1});
   hud::draw_minimap(s, play_ui, in, ui, layout);

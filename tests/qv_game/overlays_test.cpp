@@ -59,9 +59,9 @@ class OverlaysTest : public testing::Test {
   }
   Session s = test::play_session();
   play::PlayUi play_ui;
-  play::InputState input = test::mouse_at(0, 0);
+  frame::InputState input = test::mouse_at(0, 0);
   UiBatch ui;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 
 TEST_F(OverlaysTest, MarkersFadeInWithCameraDistance) {
@@ -291,7 +291,7 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
   play_ui.hover = cap;
   // A small window keeps the rasterising quick; the overlays scale their sizes with it.
   constexpr float kW = 960, kH = 540;
-  const play::HudLayout small = play::hud_layout(kW, kH);
+  const frame::HudLayout small = frame::hud_layout(kW, kH);
   input = test::mouse_at(650, 400);
   input.drag_start = std::array<float, 2>{550, 325};
 
@@ -304,7 +304,7 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
     return p.value_or(glm::vec2{-1000, -1000});
   };
   const auto around = [](glm::vec2 p, float half) {
-    return play::Rect{p.x - half, p.y - half, 2 * half, 2 * half};
+    return frame::Rect{p.x - half, p.y - half, 2 * half, 2 * half};
   };
   // Status bars stand above the hull; a hovered unit's name above them.
   const auto above = [&](EntityId id) {
@@ -312,10 +312,10 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
   };
   const auto bars_of = [&](EntityId id) {
     const glm::vec2 p = above(id);
-    return play::Rect{p.x - 40, p.y - 14, 80, 14};
+    return frame::Rect{p.x - 40, p.y - 14, 80, 14};
   };
   const Rgba kPlanetName{0.6f, 0.7f, 0.8f, 0.7f}, kBandEdge{0.8879f, 0.4621f, 0.0578f, 0.85f};
-  const play::Rect band_top{550, 325, 100, 1}, band_inside{555, 330, 90, 65};
+  const frame::Rect band_top{550, 325, 100, 1}, band_inside{555, 330, 90, 65};
 
   for (const float distance : {300.0f, 160.0f}) {
     SCOPED_TRACE(distance);

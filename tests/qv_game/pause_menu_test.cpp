@@ -15,9 +15,9 @@
 namespace qv {
 namespace {
 
-using play::Key;
+using frame::Key;
+using frame::Rect;
 using play::PlayAction;
-using play::Rect;
 using test::ScratchDir;
 
 constexpr float kW = 1920, kH = 1080;  // s = 1
@@ -31,11 +31,11 @@ constexpr float kSliderTop = kY0 + 70 + 250 + 56;  // the "Music" row; "Quit to 
 constexpr float kTrackX = kX0 + 120;
 Rect mouse_mode_button() { return {kX0 + 30, kSliderTop + 68 + 38, 300, 38}; }
 
-PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in, UiBatch& batch) {
+PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
   return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
-PlayAction frame(Session& s, play::PlayUi& ui, play::InputState in) {
+PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in) {
   UiBatch batch;
   return frame(s, ui, std::move(in), batch);
 }
@@ -253,8 +253,8 @@ TEST(PauseMenu, SlidersClampAndReportTheirValues) {
   EXPECT_EQ(*ui.volumes_changed, (std::array{0.0f, 1.0f, 0.85f}));
 
   // Dragged past the right end of "Effects": 1; halfway along "Voices": 0.5.
-  play::InputState held = test::mouse_at(kTrackX + 215, kSliderTop + 68 + 10);
-  held.buttons_down[play::kLeft] = true;
+  frame::InputState held = test::mouse_at(kTrackX + 215, kSliderTop + 68 + 10);
+  held.buttons_down[frame::kLeft] = true;
   frame(s, ui, held);
   EXPECT_FLOAT_EQ(ui.effects, 1.0f);
   frame(s, ui, test::mouse_at(kTrackX + 105, kSliderTop + 34 + 10, true));

@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-using play::Key;
+using frame::Key;
 
 constexpr std::uint8_t kLocal = 0;
 
@@ -28,7 +28,7 @@ class PlatformControlsTest : public test::CardTest {
   Entity& at(EntityId id) { return *s.world.entity_mut(id); }
 
   bool in_slot(std::size_t i, const Rgba& colour) const {
-    const play::Rect r = slot(i);
+    const frame::Rect r = slot(i);
     return test::colour_in(ui, colour, r.x, r.y, r.right(), r.bottom());
   }
   std::size_t count(const CommandKind& kind) const {
@@ -53,7 +53,7 @@ TEST_F(PlatformControlsTest, UnderConstructionOnlyCancelsWithThreeQuartersBack) 
   EXPECT_EQ(tip->title, "Cancel construction");
   EXPECT_EQ(tip->note, "Refund 112 ore, 0 gas, 0 crew");
   EXPECT_EQ(tip->body, "Stops building this platform and returns three quarters of its cost.");
-  const play::Rect& box = layout.command;
+  const frame::Rect& box = layout.command;
   EXPECT_TRUE(test::text_drawn(ui, box.x + 12, box.bottom() - 24, 14, palette::kDim,
                                "Under construction"));
   // The refinery's harvester is not offered yet.
@@ -200,7 +200,7 @@ TEST_F(PlatformControlsTest, ALineRunningInAnotherLabShowsItsProgressEverywhere)
   EXPECT_EQ(tip->warning, "Already being researched.");
   EXPECT_TRUE(in_slot(0, palette::kAccent));  // the active outline
   // The arc runs from the top halfway round, in the line's colour.
-  const play::Rect r = slot(0);
+  const frame::Rect r = slot(0);
   const float m = 0.3f * std::min(r.w, r.h);
   const auto c = view::research_colour(0);
   UiBatch arc;
@@ -226,7 +226,7 @@ TEST_F(PlatformControlsTest, MaxedLineIsCompleteWithPipsLowAndACheckMark) {
   EXPECT_FALSE(tip->warning);
 
   const auto pips_at = [&](std::size_t k, float from_bottom, std::uint8_t lit) {
-    const play::Rect r = slot(k);
+    const frame::Rect r = slot(k);
     UiBatch pips;
     view::draw_pips(pips, r.x + 0.5f * r.w, r.bottom() - from_bottom, lit, 4, 1,
                     static_cast<std::uint8_t>(k));
@@ -253,7 +253,7 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
   EXPECT_EQ(tip->body,
             "Click anywhere in the system you are viewing to see that area for 10 s, even inside "
             "an enemy Shroud Generator's field. Recharges in 60 s.");
-  const play::Rect r = slot(0);
+  const frame::Rect r = slot(0);
   UiBatch bar;
   ui::fill_rect(bar, r.x + 4, r.bottom() - 6, (r.w - 8) * (1 - 410.0f / 1200), 3,
                 palette::kAccent);
@@ -313,13 +313,13 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
   s.pending_platform = test::def_of(11);
   UiBatch ui;
   for (std::size_t i = 0; i < std::size(faces); ++i) {
-    play::HudLayout l;
+    frame::HudLayout l;
     l.command = {10 + 450.0f * static_cast<float>(i % 2), 10 + 216.0f * static_cast<float>(i / 2),
                  438, 204};
     s.selection = faces[i].selection;
     s.targeting = faces[i].targeting;
     const std::size_t before = ui.vertices.size();
-    play::InputState in = test::mouse_at(0, 0);
+    frame::InputState in = test::mouse_at(0, 0);
     hud::draw_command_card(s, in, ui, l);
     for (std::size_t v = before; v < ui.vertices.size(); ++v) {
       const auto [x, y] = ui.vertices[v].pos;
@@ -328,7 +328,7 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
           << "face " << i << " vertex at " << x << "," << y;
     }
   }
-  hud::reset_tooltip_slot();
+  frame::reset_tooltip_slot();
   test::save_picture(ui, 910, 660, "command_card_faces");
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/mouse.h"
 #include "qv_game/session/camera.h"
 #include "session_fixtures.h"
@@ -64,8 +64,8 @@ inline glm::vec2 ground(std::int64_t x, std::int64_t y) {
   return {view::to_render(metres(x)), view::to_render(metres(y))};
 }
 
-inline play::MouseFrame frame(float w = 1920, float h = 1080) {
-  return {play::hud_layout(w, h), w, h, 1.0f};
+inline play::MouseFrame mouse_frame(float w = 1920, float h = 1080) {
+  return {frame::hud_layout(w, h), w, h, 1.0f};
 }
 
 // Where a unit's centre is drawn on screen.

@@ -10,18 +10,18 @@ namespace qv {
 namespace {
 
 using namespace qv::test;
-using play::Key;
+using frame::Key;
 
-play::InputState pressing(std::initializer_list<Key> keys) {
-  play::InputState in;
-  for (Key k : keys) in.keys_pressed.push_back(play::code(k));
+frame::InputState pressing(std::initializer_list<Key> keys) {
+  frame::InputState in;
+  for (Key k : keys) in.keys_pressed.push_back(frame::code(k));
   return in;
 }
 
 // Ctrl held while the key goes down, and still held.
-play::InputState pressing_with_ctrl(Key key) {
-  play::InputState in;
-  in.keys_pressed.emplace_back(play::code(key), false, true, false);
+frame::InputState pressing_with_ctrl(Key key) {
+  frame::InputState in;
+  in.keys_pressed.emplace_back(frame::code(key), false, true, false);
   in.ctrl = true;
   return in;
 }
@@ -108,8 +108,8 @@ TEST(PlayKeys, OrdersAndMenuKeys) {
 TEST(PlayCamera, WheelZoomLimitsAndBottomPanel) {
   Session s = play_session();
   play::PlayUi ui;
-  const play::MouseFrame f = frame();
-  play::InputState in;
+  const play::MouseFrame f = mouse_frame();
+  frame::InputState in;
   in.mouse = {960, 20};  // over the top bar: still zooms
   in.wheel = 1.0f;
   play::camera_step(s, ui, in, f, 0.016f);
@@ -125,7 +125,7 @@ TEST(PlayCamera, WheelZoomLimitsAndBottomPanel) {
   play::camera_step(s, ui, in, f, 0.016f);
   EXPECT_FLOAT_EQ(s.cameras[0].distance, 650.0f);
   in.wheel = 0.0f;
-  in.keys_down.insert(play::code(Key::PageDown));
+  in.keys_down.insert(frame::code(Key::PageDown));
   play::camera_step(s, ui, in, f, 0.1f);
   EXPECT_FLOAT_EQ(s.cameras[0].distance, 650.0f);
 }
@@ -133,10 +133,10 @@ TEST(PlayCamera, WheelZoomLimitsAndBottomPanel) {
 TEST(PlayCamera, RotationClampsAndTargetStaysInSystem) {
   Session s = play_session();
   play::PlayUi ui;
-  const play::MouseFrame f = frame();
-  play::InputState in;
+  const play::MouseFrame f = mouse_frame();
+  frame::InputState in;
   in.mouse = {500, 500};
-  in.buttons_down[play::kMiddle] = true;
+  in.buttons_down[frame::kMiddle] = true;
   play::camera_step(s, ui, in, f, 0.016f);  // first frame only arms the drag
   EXPECT_FLOAT_EQ(s.cameras[0].pitch, 0.95f);
   in.mouse = {600, 1500};
@@ -156,12 +156,12 @@ TEST(PlayCamera, RotationClampsAndTargetStaysInSystem) {
 TEST(PlayCamera, ArrowsAndEdgeScroll) {
   Session s = play_session();
   play::PlayUi ui;
-  const play::MouseFrame f = frame();
-  play::InputState in;
+  const play::MouseFrame f = mouse_frame();
+  frame::InputState in;
   in.focused = true;
   in.mouse_inside = true;
   in.mouse = {960, 500};
-  in.keys_down.insert(play::code(Key::ArrowUp));
+  in.keys_down.insert(frame::code(Key::ArrowUp));
   // Yaw pi/2 looks along -x... forward is where the eye looks: away from it.
   const glm::vec3 eye0 = view::eye(s.cameras[0]);
   play::camera_step(s, ui, in, f, 0.1f);
@@ -194,11 +194,11 @@ TEST(PlayCamera, ArrowsAndEdgeScroll) {
 TEST(PlayCamera, RightDragKeepsGroundUnderCursor) {
   Session s = play_session();
   play::PlayUi ui;
-  const play::MouseFrame f = frame();
-  play::InputState in;
+  const play::MouseFrame f = mouse_frame();
+  frame::InputState in;
   in.mouse = {900, 500};
-  in.buttons_pressed[play::kRight] = true;
-  in.buttons_down[play::kRight] = true;
+  in.buttons_pressed[frame::kRight] = true;
+  in.buttons_down[frame::kRight] = true;
   const auto before = play::ground_under(s, 900, 500, f);
   play::camera_step(s, ui, in, f, 0.016f);
   EXPECT_EQ(ui.pan_state, play::kPanArmed);

@@ -71,8 +71,8 @@ TEST(Picking, BoxPrefersShipsAndIgnoresEnemies) {
 struct Clicker {
   Session& s;
   play::PlayUi ui{};
-  play::InputState in{};
-  play::MouseFrame f = frame();
+  frame::InputState in{};
+  play::MouseFrame f = mouse_frame();
 
   void run(glm::vec2 at) {
     in.mouse = {at.x, at.y};
@@ -82,13 +82,13 @@ struct Clicker {
     in.buttons_released = {};
   }
   void press(glm::vec2 at) {
-    in.buttons_pressed[play::kLeft] = true;
-    in.buttons_down[play::kLeft] = true;
+    in.buttons_pressed[frame::kLeft] = true;
+    in.buttons_down[frame::kLeft] = true;
     run(at);
   }
   void release(glm::vec2 at) {
-    in.buttons_released[play::kLeft] = true;
-    in.buttons_down[play::kLeft] = false;
+    in.buttons_released[frame::kLeft] = true;
+    in.buttons_down[frame::kLeft] = false;
     run(at);
   }
 };
@@ -180,14 +180,14 @@ TEST(MouseSelection, LeftClickOrdersAndSelects) {
   c.release(screen_of(s, enemy));
   EXPECT_EQ(s.selection, std::vector<EntityId>{enemy});
   s.selection = {mine};
-  c.in.buttons_released[play::kRight] = true;
+  c.in.buttons_released[frame::kRight] = true;
   c.run(screen_of(s, enemy));
   ASSERT_EQ(s.pending.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<cmd::Attack>(s.pending[0].kind));
   // A right release after a drag pan does nothing.
   s.pending.clear();
   c.ui.pan_state = play::kPanDragging;
-  c.in.buttons_released[play::kRight] = true;
+  c.in.buttons_released[frame::kRight] = true;
   c.run(screen_of(s, enemy));
   EXPECT_TRUE(s.pending.empty());
 }
@@ -222,7 +222,7 @@ TEST(MouseSelection, HudAndTargetingModes) {
   s.cameras[0].pitch = 0.95f;
   // A right click cancels a mode.
   s.targeting = 3;
-  c.in.buttons_released[play::kRight] = true;
+  c.in.buttons_released[frame::kRight] = true;
   c.run({960, 500});
   EXPECT_EQ(s.targeting, 0);
   // Power: the order without units and the sound.
@@ -297,7 +297,8 @@ TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
   for (const glm::vec2 site : sites) {
     const auto p = view::project_to_screen(s.cameras[0], {site.x, 0.0f, site.y}, 1920, 1080);
     ASSERT_TRUE(p);
-    ASSERT_TRUE(play::hud_layout(1920, 1080).bottom_panel.y > p->y && p->y > 40 && p->x > 0 && p->x < 1920);
+    ASSERT_TRUE(frame::hud_layout(1920, 1080).bottom_panel.y > p->y && p->y > 40 && p->x > 0 &&
+                p->x < 1920);
     c.press(*p);
     ASSERT_FALSE(s.pending.empty());
     builders.push_back(s.pending.back().units.at(0));

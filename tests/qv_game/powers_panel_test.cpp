@@ -5,8 +5,8 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/powers_panel.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_sim/powers.h"
 
 namespace qv {
@@ -17,19 +17,19 @@ constexpr std::uint8_t kStrike = 0, kEmp = 1, kWarp = 2, kReinforce = 3;
 class PowersPanelTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
+    frame::reset_tooltip_slot();
     s.world.tick = 1000;
   }
-  void TearDown() override { hud::reset_tooltip_slot(); }
+  void TearDown() override { frame::reset_tooltip_slot(); }
   void give(std::vector<PowerSlot> p) { s.world.players[s.local_player].powers = std::move(p); }
-  void draw(play::InputState in) {
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_commander_powers(s, input, ui, layout);
   }
-  static play::InputState keys(std::initializer_list<play::Key> ks) {
-    play::InputState in = test::mouse_at(5, 500);
-    for (play::Key k : ks) in.keys_pressed.push_back(play::code(k));
+  static frame::InputState keys(std::initializer_list<frame::Key> ks) {
+    frame::InputState in = test::mouse_at(5, 500);
+    for (frame::Key k : ks) in.keys_pressed.push_back(frame::code(k));
     return in;
   }
   // Top-left corner of slot i of n.
@@ -40,16 +40,16 @@ class PowersPanelTest : public testing::Test {
   }
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 
 TEST_F(PowersPanelTest, NothingWithoutPowersOrOnceTheMatchIsDecided) {
-  draw(keys({play::Key::F5}));
+  draw(keys({frame::Key::F5}));
   EXPECT_TRUE(ui.vertices.empty());
   give({{0, 0, kStrike}});
   s.outcome = kOutcomeVictory;
-  draw(keys({play::Key::F5}));
+  draw(keys({frame::Key::F5}));
   EXPECT_TRUE(ui.vertices.empty());
   EXPECT_EQ(s.targeting, 0);
 }
@@ -62,7 +62,7 @@ TEST_F(PowersPanelTest, SlotKeysAndTooltips) {
     const auto [x, y] = slot(i, 5);
     draw(test::mouse_at(x + 30, y + 30));
     EXPECT_TRUE(input.over_ui);
-    const auto tip = hud::take_tooltip();
+    const auto tip = frame::take_tooltip();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->title, titles[i]);
     EXPECT_FALSE(tip->warning);
@@ -72,7 +72,7 @@ TEST_F(PowersPanelTest, SlotKeysAndTooltips) {
   }
   const PowerSlot& first = s.world.players[0].powers[0];
   draw(test::mouse_at(slot(0, 5)[0] + 1, slot(0, 5)[1] + 1));
-  const auto tip = hud::take_tooltip();
+  const auto tip = frame::take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->body, fmt::format("{}\nRecharges in {} s after use.",
                                    powers::describe(kStrike, 1),
@@ -93,9 +93,9 @@ TEST_F(PowersPanelTest, RechargeShowsSecondsAndAShrinkingVeil) {
   EXPECT_FALSE(test::colour_in(ui, {0, 0, 0, 0.62f}, x + 1, y, x + 66, top - 0.01f));
   // A click does nothing on a recharging power; its tooltip warns.
   EXPECT_EQ(s.targeting, 0);
-  EXPECT_EQ(hud::take_tooltip()->warning, "Recharging");
+  EXPECT_EQ(frame::take_tooltip()->warning, "Recharging");
   // Its key only explains.
-  draw(keys({play::Key::F5}));
+  draw(keys({frame::Key::F5}));
   EXPECT_EQ(s.targeting, 0);
   ASSERT_FALSE(s.hints.empty());
   EXPECT_EQ(s.hints.back().text, "Orbital Strike is recharging");
@@ -103,13 +103,13 @@ TEST_F(PowersPanelTest, RechargeShowsSecondsAndAShrinkingVeil) {
 
 TEST_F(PowersPanelTest, AimedPowersToggleAndSwitchTheAim) {
   give({{0, 0, kStrike}, {0, 0, kEmp}});
-  draw(keys({play::Key::F5}));
+  draw(keys({frame::Key::F5}));
   EXPECT_EQ(s.targeting, 5);
   EXPECT_EQ(s.targeting_arg, 0);
-  draw(keys({play::Key::F6}));
+  draw(keys({frame::Key::F6}));
   EXPECT_EQ(s.targeting, 5);
   EXPECT_EQ(s.targeting_arg, 1);
-  draw(keys({play::Key::F6}));
+  draw(keys({frame::Key::F6}));
   EXPECT_EQ(s.targeting, 0);
   const auto [x, y] = slot(0, 2);
   draw(test::mouse_at(x + 30, y + 30, true));
@@ -124,7 +124,7 @@ TEST_F(PowersPanelTest, ImmediatePowersOrderOwnUnitsOnly) {
   const EntityId theirs = test::put(s, 4, 1, 200, 0);
   s.selection = {theirs, mine};
   s.viewed_system = 1;
-  draw(keys({play::Key::F7}));
+  draw(keys({frame::Key::F7}));
   ASSERT_EQ(s.pending.size(), 1u);
   EXPECT_EQ(s.pending[0].units, std::vector<EntityId>{mine});
   EXPECT_EQ(s.pending[0].kind, (CommandKind{cmd::Power{2, 1, {}, {}}}));
@@ -133,7 +133,7 @@ TEST_F(PowersPanelTest, ImmediatePowersOrderOwnUnitsOnly) {
   EXPECT_EQ(s.targeting, 0);
 
   s.selection = {theirs};
-  draw(keys({play::Key::F7}));
+  draw(keys({frame::Key::F7}));
   ASSERT_EQ(s.pending.size(), 2u);
   EXPECT_TRUE(s.pending[1].units.empty());
 }
@@ -151,7 +151,7 @@ TEST_F(PowersPanelTest, PictureShowsEachButtonsState) {
   const test::Picture p(ui, 400, 140, left - 10, y - 30);
   const auto button = [&](std::size_t i) {
     const auto [bx, by] = slot(i, 4);
-    return play::Rect{bx, by, 66, 66};
+    return frame::Rect{bx, by, 66, 66};
   };
   constexpr Rgba kHoverFill{0.018f, 0.028f, 0.045f, 0.97f};
 

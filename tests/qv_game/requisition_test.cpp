@@ -40,9 +40,9 @@ struct Requisition : ::testing::Test {
   std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
                      std::vector<std::uint8_t> keys = {}) {
     UiBatch ui;
-    play::InputState in;
+    frame::InputState in;
     in.mouse = click.value_or(std::array<float, 2>{5, 5});
-    in.buttons_pressed[play::kLeft] = click.has_value();
+    in.buttons_pressed[frame::kLeft] = click.has_value();
     in.keys_pressed.assign(keys.begin(), keys.end());
     return requisition_screen(sc, in, ui, kW, kH, 0.016f);
   }
@@ -80,7 +80,7 @@ TEST_F(Requisition, UpgradePricesAndShortfall) {
 
 TEST_F(Requisition, PowersUnlockThenRankUpAndEquip) {
   auto sc = open(1000, 3);
-  frame(sc, {}, {play::code(play::Key::Digit1), play::code(play::Key::Digit3)});
+  frame(sc, {}, {frame::code(frame::Key::Digit1), frame::code(frame::Key::Digit3)});
   EXPECT_EQ(sc.tab, 2u) << "the last digit pressed wins";
   frame(sc, button(0));
   EXPECT_EQ(sc.progress.powers[0], 1);
@@ -105,7 +105,7 @@ TEST_F(Requisition, SquadronSlotsFollowUnlockedMissions) {
   EXPECT_EQ(power_slots(5), 2u);
   EXPECT_EQ(power_slots(6), 3u);
   auto sc = open(1000, 1);
-  frame(sc, {}, {play::code(play::Key::Digit2)});
+  frame(sc, {}, {frame::code(frame::Key::Digit2)});
   frame(sc, button(0));
   frame(sc, button(3));
   EXPECT_EQ(toast(sc), "Squadron recruited");
@@ -122,10 +122,10 @@ TEST_F(Requisition, SquadronSlotsFollowUnlockedMissions) {
 }
 
 TEST_F(Requisition, EnterAndEscapeSaveBeforeLeaving) {
-  for (auto [key, want] : {std::pair{play::Key::Enter, kContinue}, {play::Key::Escape, kBack}}) {
+  for (auto [key, want] : {std::pair{frame::Key::Enter, kContinue}, {frame::Key::Escape, kBack}}) {
     auto sc = open(5);
     sc.progress.renown = 77;  // a change only the leaving save can store
-    EXPECT_EQ(frame(sc, {}, {play::code(key)}), want);
+    EXPECT_EQ(frame(sc, {}, {frame::code(key)}), want);
     EXPECT_EQ(load_requisition(file).renown, 77u);
   }
   auto sc = open(5);
@@ -152,7 +152,7 @@ TEST_F(Requisition, ToastFadesAndTallyPulses) {
   frame(sc, button(0));
   ASSERT_TRUE(sc.toast);
   UiBatch ui;
-  play::InputState in;
+  frame::InputState in;
   requisition_screen(sc, in, ui, kW, kH, 2.0f);
   EXPECT_TRUE(sc.toast) << "shown for 2.5 s";
   requisition_screen(sc, in, ui, kW, kH, 0.6f);
@@ -163,7 +163,7 @@ TEST_F(Requisition, EachUpgradeCardWearsItsOwnLinesEmblem) {
   auto sc = open(0);
   sc.progress.upgrades = {0, 1, 2, 3, 0, 1};
   UiBatch ui;
-  play::InputState in;
+  frame::InputState in;
   requisition_screen(sc, in, ui, kW, kH, 0.016f);
   const float c = (1330.0f - 36.0f) / 3.0f;
   // The emblem's strokes are its line's colour, at 0.45 strength while the line is unbought.
@@ -189,7 +189,7 @@ TEST_F(Requisition, Picture) {
   sc.progress.upgrades = {3, 1, 0, 2, 0, 0};
   sc.toast = Toast{"Upgrade bought", 2.0f};
   UiBatch ui;
-  play::InputState in;
+  frame::InputState in;
   in.mouse = button(1);
   requisition_screen(sc, in, ui, 1280, 720, 0.016f);  // scale 2/3
   const auto img = ui::rasterize_batch(ui.vertices, ui.text.atlas, 1280, 720);

@@ -5,8 +5,8 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/selection_panel.h"
-#include "qv_game/hud/tooltip.h"
 
 namespace qv {
 namespace {
@@ -16,22 +16,22 @@ constexpr std::uint8_t kScoutCat = 3, kLightCat = 4;
 class SelectionPanelTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
+    frame::reset_tooltip_slot();
+    frame::publish_mouse_mode(true);
   }
   void TearDown() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
+    frame::reset_tooltip_slot();
+    frame::publish_mouse_mode(true);
   }
-  void draw(play::InputState in = test::mouse_at(5, 5)) {
+  void draw(frame::InputState in = test::mouse_at(5, 5)) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_selection_panel(s, input, ui, layout);
   }
-  std::optional<hud::Tooltip> tip_at(float x, float y) {
-    hud::reset_tooltip_slot();
+  std::optional<frame::Tooltip> tip_at(float x, float y) {
+    frame::reset_tooltip_slot();
     draw(test::mouse_at(x, y));
-    return hud::take_tooltip();
+    return frame::take_tooltip();
   }
   // n ships of a category, side by side, all selected after what is selected already.
   std::vector<EntityId> add(std::uint8_t category, int n, std::uint8_t owner = 0) {
@@ -52,8 +52,8 @@ class SelectionPanelTest : public testing::Test {
 
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  play::HudLayout layout = play::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
+  frame::InputState input;
+  frame::HudLayout layout = frame::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
 };
 
 TEST_F(SelectionPanelTest, HelpSheetNamesTheOrderButton) {
@@ -71,7 +71,7 @@ TEST_F(SelectionPanelTest, HelpSheetNamesTheOrderButton) {
   s.world.entity_mut(dead)->alive = false;
   s.selection = {dead};
   for (const Case& c : cases) {
-    play::publish_mouse_mode(c.left_click_orders);
+    frame::publish_mouse_mode(c.left_click_orders);
     draw();
     UiBatch ref;
     ui::draw_wrapped_text(
@@ -147,7 +147,7 @@ TEST_F(SelectionPanelTest, ClicksNarrowOrTrimTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     s.selection = all;
-    play::InputState in = test::mouse_at(c.at[0], c.at[1], true);
+    frame::InputState in = test::mouse_at(c.at[0], c.at[1], true);
     in.shift = c.shift;
     draw(in);
     EXPECT_EQ(s.selection, c.after);
@@ -155,7 +155,7 @@ TEST_F(SelectionPanelTest, ClicksNarrowOrTrimTheSelection) {
   // A destroyed unit stays in the selection but is left out of a shift+click's result.
   s.selection = all;
   s.world.entity_mut(scouts[0])->alive = false;
-  play::InputState in = test::mouse_at(centre(0)[0], centre(0)[1], true);
+  frame::InputState in = test::mouse_at(centre(0)[0], centre(0)[1], true);
   in.shift = true;
   draw(in);
   EXPECT_EQ(s.selection, (std::vector<EntityId>{lights[1], lights[2], scouts[1]}));
@@ -170,7 +170,7 @@ TEST_F(SelectionPanelTest, GridCapacityAndOverflow) {
   // 1030 x 204: 20 columns, 3 rows. The narrowest panel (100 px) still has one column.
   for (const Case c : {Case{1920, 75, 20, 60}, Case{1920, 60, 20, 60}, Case{900, 4, 1, 3}}) {
     SCOPED_TRACE(c.width);
-    layout = play::hud_layout(c.width, 1080);
+    layout = frame::hud_layout(c.width, 1080);
     s.selection.clear();
     add(kLightCat, c.ships);
     const auto last = cell(c.capacity - 1, c.cols);

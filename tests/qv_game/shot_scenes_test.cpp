@@ -3,9 +3,9 @@
 
 #include "qv_data/data.h"
 #include "qv_game/app/scene_key.h"
-#include "qv_game/app/shot_scene.h"
 #include "qv_game/app/shot_extras.h"
 #include "qv_game/app/shot_presets.h"
+#include "qv_game/app/shot_scene.h"
 #include "qv_game/app/shot_sheets.h"
 
 namespace qv {
@@ -132,7 +132,7 @@ TEST(ShotScenes, CursorTargetsAndPowers) {
   constexpr float kW = 1600, kH = 900;
   for (std::uint32_t n : {0u, 1u, 2u, 3u}) {
     Session s = staged(Kind::Battle, 0);
-    play::InputState in;
+    frame::InputState in;
     in.mouse = {-1, -1};
     app::shot_scene::stage_cursor(s, in, n, kW, kH);
     EXPECT_GE(in.mouse[0], 0.0f) << "the cursor sits on the target of scene " << n;
@@ -141,7 +141,7 @@ TEST(ShotScenes, CursorTargetsAndPowers) {
     }
   }
   Session s = staged(Kind::Battle, 0);
-  play::InputState in;
+  frame::InputState in;
   app::shot_scene::stage_powers(s, in, kW, kH);
   EXPECT_EQ(s.targeting, 5);
   EXPECT_EQ(s.cameras[s.viewed_system].distance, 95.0f);

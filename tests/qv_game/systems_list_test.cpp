@@ -4,8 +4,8 @@
 
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/systems_list.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/play/play_frame.h"
 
 namespace qv {
@@ -15,9 +15,9 @@ constexpr std::uint8_t kLightCat = 4, kHubCat = 10, kRefineryCat = 11;
 
 class SystemsListTest : public testing::Test {
  protected:
-  void SetUp() override { hud::reset_tooltip_slot(); }
-  void TearDown() override { hud::reset_tooltip_slot(); }
-  void draw(play::InputState in) {
+  void SetUp() override { frame::reset_tooltip_slot(); }
+  void TearDown() override { frame::reset_tooltip_slot(); }
+  void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_systems_list(s, input, ui, layout);
@@ -30,8 +30,8 @@ class SystemsListTest : public testing::Test {
   }
   Session s = test::play_session();  // Home and Vela; player 2 is allied, player 1 the enemy
   UiBatch ui;
-  play::InputState input;
-  const play::HudLayout layout = play::hud_layout(1920, 1080);  // s = 1
+  frame::InputState input;
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 
 TEST_F(SystemsListTest, OneSystemMapShowsNothing) {
@@ -39,7 +39,7 @@ TEST_F(SystemsListTest, OneSystemMapShowsNothing) {
   draw(test::mouse_at(50, row(0) + 5, true));
   EXPECT_TRUE(ui.vertices.empty());
   EXPECT_FALSE(input.over_ui);
-  EXPECT_FALSE(hud::take_tooltip());
+  EXPECT_FALSE(frame::take_tooltip());
 }
 
 TEST_F(SystemsListTest, CountsOwnVisibleHostilesAndKnownPlatforms) {
@@ -138,11 +138,11 @@ TEST_F(SystemsListTest, HoverExplainsAndAClickViewsTheSystem) {
   test::put(s, kLightCat, 0, 0, 0, 1);
   test::put(s, kLightCat, 1, 0, 0, 1);
   test::settle(s);
-  play::publish_mouse_mode(false);  // the text does not follow the mouse mode
+  frame::publish_mouse_mode(false);  // the text does not follow the mouse mode
   draw(test::mouse_at(100, row(1) + 22.9f));
-  play::publish_mouse_mode(true);
+  frame::publish_mouse_mode(true);
   EXPECT_TRUE(input.over_ui);
-  auto tip = hud::take_tooltip();
+  auto tip = frame::take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Vela");
   EXPECT_EQ(tip->body,
@@ -176,11 +176,11 @@ TEST_F(SystemsListTest, AClickOnARowLeavesTheSelectionAlone) {
     SCOPED_TRACE(left_click_orders);
     s.viewed_system = 0;
     play_ui.left_click_orders = left_click_orders;
-    play::InputState press = test::mouse_at(100, row(1) + 5, true);
+    frame::InputState press = test::mouse_at(100, row(1) + 5, true);
     play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.viewed_system, 1);
-    play::InputState release = test::mouse_at(100, row(1) + 5);
-    release.buttons_released[play::kLeft] = true;
+    frame::InputState release = test::mouse_at(100, row(1) + 5);
+    release.buttons_released[frame::kLeft] = true;
     release.drag_start = press.drag_start;
     play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.selection, std::vector<EntityId>{ship});
@@ -199,8 +199,8 @@ TEST_F(SystemsListTest, PictureShowsEachRowsMarkersAndFigures) {
   draw(test::mouse_at(100, row(1) + 5));
   test::save_picture(ui, 400, 200, "systems_list");
   const test::Picture p(ui, 240, 150);
-  const play::Rect home{12, row(0), 202, 23}, vela{12, row(1), 202, 23};
-  const play::Rect home_marker{18, row(0), 8, 23}, vela_marker{18, row(1), 8, 23};
+  const frame::Rect home{12, row(0), 202, 23}, vela{12, row(1), 202, 23};
+  const frame::Rect home_marker{18, row(0), 8, 23}, vela_marker{18, row(1), 8, 23};
   EXPECT_TRUE(p.shows({18, 40 + 13, 60, 14}, palette::kDim));  // "Systems"
   // The viewed system: its name and frame in the accent colour, held by the player (the own
   // hub), own units counted, in supply.

@@ -9,8 +9,8 @@
 #include "play_fixtures.h"
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/speaker.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/commander.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/hud/unit_info.h"
 
 namespace qv {
@@ -28,24 +28,24 @@ bool drawn_like(const UiBatch& ui, const std::function<void(UiBatch&)>& draw) {
 class UnitInfoTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
+    frame::reset_tooltip_slot();
+    frame::publish_mouse_mode(true);
     hud::install_commander_portraits(portrait::hud_commanders());
   }
   void TearDown() override {
-    hud::reset_tooltip_slot();
-    play::publish_mouse_mode(true);
+    frame::reset_tooltip_slot();
+    frame::publish_mouse_mode(true);
   }
-  void draw(EntityId id, play::InputState in = test::mouse_at(5, 5)) {
+  void draw(EntityId id, frame::InputState in = test::mouse_at(5, 5)) {
     input = std::move(in);
     ui.vertices.clear();
     hud::draw_unit_info(s, input, ui, layout, id);
   }
   // The tooltip posted with the mouse at (x, y), if any.
-  std::optional<hud::Tooltip> tip_at(EntityId id, float x, float y) {
-    hud::reset_tooltip_slot();
+  std::optional<frame::Tooltip> tip_at(EntityId id, float x, float y) {
+    frame::reset_tooltip_slot();
     draw(id, test::mouse_at(x, y));
-    return hud::take_tooltip();
+    return frame::take_tooltip();
   }
   // Panel geometry at the layout's scale.
   float sc() const { return layout.scale; }
@@ -59,8 +59,8 @@ class UnitInfoTest : public testing::Test {
 
   Session s = test::play_session();
   UiBatch ui;
-  play::InputState input;
-  play::HudLayout layout = play::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
+  frame::InputState input;
+  frame::HudLayout layout = frame::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
 };
 
 TEST_F(UnitInfoTest, VeterancyStarsAndRankLine) {
@@ -224,7 +224,7 @@ TEST_F(UnitInfoTest, StatColumnsFollowTheSpaceLeft) {
   // 1920 x 1080: 808 px left: six would fit, four is the most.
   for (const Case c : {Case{800, 648, 1}, Case{1920, 1080, 4}}) {
     SCOPED_TRACE(c.width);
-    layout = play::hud_layout(c.width, c.height);
+    layout = frame::hud_layout(c.width, c.height);
     const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
     const int meters = s.world.def_of(*s.world.entity(ship)).supply_store.raw > 0 ? 2 : 1;
     // Stats: Firepower, Range, Armour, Shield?, Speed, Sensors. The second stat is Range,
@@ -274,9 +274,9 @@ TEST_F(UnitInfoTest, ProductionQueueCancelsOnlyFromTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
     s.pending.clear();
-    hud::reset_tooltip_slot();
+    frame::reset_tooltip_slot();
     draw(c.unit, test::mouse_at(tile_x(c.tile), qy + t / 2, true));
-    const auto tip = hud::take_tooltip();
+    const auto tip = frame::take_tooltip();
     if (c.body) {
       ASSERT_TRUE(tip);
       EXPECT_EQ(tip->title, s.world.defs->unit(ship).name);
@@ -360,7 +360,7 @@ TEST_F(UnitInfoTest, OrderLineAndPicture) {
   e.admiral = true;
   e.supply = Fixed::from_raw(e.supply.raw / 5);
   e.load = Fixed::from_int(40);
-  play::publish_mouse_mode(false);
+  frame::publish_mouse_mode(false);
   const int meters = s.world.def_of(e).supply_store.raw > 0 ? 2 : 1;
   // Firepower, Range, Armour, Shield (when it has one), Speed, Sensors, Kills, Cargo.
   const int stats = 7 + (s.world.def_of(e).shield.raw > 0 ? 1 : 0);

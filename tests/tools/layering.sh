@@ -18,7 +18,7 @@ cd "$src"
 
 # Pairs of folders that still include each other, each with the move that will part them; both
 # directions of such a pair pass, whatever the order says.
-loops='qv_game/hud<->qv_game/play qv_game/campaign<->qv_game/menu'
+loops='qv_game/hud<->qv_game/play'
 # Who may include SDL, and Dawn's declarations.
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render'

@@ -18,8 +18,8 @@
 #include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/portrait_art.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/hud/commander.h"
-#include "qv_game/hud/layout.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/session/feed.h"
@@ -257,12 +257,12 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
       const auto [music, voices, effects] = *changed;
       app.sound->apply_volumes(music, voices, effects);
       // A slider drag is saved once, at its end.
-      if (app.input.buttons_released[play::kLeft] || !app.input.buttons_down[play::kLeft]) {
+      if (app.input.buttons_released[frame::kLeft] || !app.input.buttons_down[frame::kLeft]) {
         audio::save_volumes({music, voices, effects});
       }
     }
   }
-  if (app.sound && app.input.buttons_released[play::kLeft] && play.ui.menu_open) {
+  if (app.sound && app.input.buttons_released[frame::kLeft] && play.ui.menu_open) {
     audio::save_volumes(app.sound->volumes());
   }
   // Space or Escape in the cutscene overlay cut the spoken line short in this same frame.
@@ -370,8 +370,8 @@ void sound_prologue(AppState& app, float dt, float height) {
     app.music_key = std::move(key);
     sound.play_music(track);
   }
-  if (app.input.was_pressed(play::Key::M)) sound.toggle_mute();
-  if (app.input.buttons_pressed[play::kLeft] &&
+  if (app.input.was_pressed(frame::Key::M)) sound.toggle_mute();
+  if (app.input.buttons_pressed[frame::kLeft] &&
       clicks_here(app.screen, app.input.mouse[1], height)) {
     sound.play_effect(kClickEffect, 0.5f);
   }
@@ -443,7 +443,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   app.ui.vertices.clear();
   if (app.sound) sound_prologue(app, dt, height);
   // HUD code that is not handed the window size reads it from this thread's slot.
-  play::set_screen_size(width, height);
+  frame::set_screen_size(width, height);
   const float aspect = width / std::max(height, 1.0f);
 
   Pending pending;

@@ -16,10 +16,10 @@
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/start_setup.h"
 #include "qv_game/play/play_ui.h"
-#include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/render/scene.h"
 #include "qv_gfx/ui/ui.h"
@@ -28,7 +28,7 @@
 namespace qv::app {
 
 // The frame's input record lives with the play screen, which writes into it too.
-using play::InputState;
+using frame::InputState;
 
 // Appends every character of `source` that is not a control character.
 void push_printable(std::string& target, std::string_view source);

@@ -32,7 +32,7 @@ float spoken_seconds(std::string_view text) {
 
 play::CampaignHooks play_hooks(std::shared_ptr<const Defs> defs) {
   play::CampaignHooks hooks;
-  hooks.cinematic = [](Session& s, play::InputState& in, UiBatch& ui, float width, float height) {
+  hooks.cinematic = [](Session& s, frame::InputState& in, UiBatch& ui, float width, float height) {
     cinema::cinematic_overlay(s, in, ui, width, height);
   };
   hooks.has_face = [defs](std::string_view speaker) {

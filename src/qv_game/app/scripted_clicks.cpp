@@ -35,12 +35,12 @@ std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text) {
 }
 
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           play::InputState& input) {
+                           frame::InputState& input) {
   for (const ScriptedClick& c : clicks) {
     if (c.frame != frame) continue;
     input.mouse = {c.x, c.y};
     input.mouse_inside = true;
-    input.buttons_pressed[play::kLeft] = true;
+    input.buttons_pressed[frame::kLeft] = true;
   }
 }
 

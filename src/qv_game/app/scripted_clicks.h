@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 
 namespace qv::app {
 
@@ -23,6 +23,6 @@ std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text);
 
 // Puts the mouse at every click due at this frame and presses the left button there.
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           play::InputState& input);
+                           frame::InputState& input);
 
 }  // namespace qv::app

@@ -25,7 +25,7 @@ void look_at(Session& s, std::uint16_t system, Vec2 at, float distance) {
 }
 
 // Puts the mouse on the render point when the camera shows it.
-void hover(const Session& s, play::InputState& input, glm::vec3 point, float width, float height) {
+void hover(const Session& s, frame::InputState& input, glm::vec3 point, float width, float height) {
   if (s.viewed_system >= s.cameras.size()) return;
   const auto p = view::project_to_screen(s.cameras[s.viewed_system], point, width, height);
   if (!p || p->x < 0 || p->y < 0 || p->x >= width || p->y >= height) return;
@@ -115,7 +115,8 @@ void add_plans(Session& s, std::string_view key) {
   s.selection = {key == "rally" ? hub_id : builder_id};
 }
 
-void stage_cursor(Session& s, play::InputState& input, std::uint32_t n, float width, float height) {
+void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float width,
+                  float height) {
   World& w = s.world;
   const std::uint16_t system = s.viewed_system;
   const Entity* hub = first_in(w, system, UnitCategory::Hub);
@@ -149,7 +150,7 @@ void stage_cursor(Session& s, play::InputState& input, std::uint32_t n, float wi
   hover(s, input, view::render_point(target->x, target->y, 0.0f), width, height);
 }
 
-void stage_powers(Session& s, play::InputState& input, float width, float height) {
+void stage_powers(Session& s, frame::InputState& input, float width, float height) {
   World& w = s.world;
   const std::uint16_t system = s.viewed_system;
   if (system >= s.cameras.size()) return;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/session/session.h"
 
 namespace qv::app::shot_scene {
@@ -13,8 +13,8 @@ namespace qv::app::shot_scene {
 void add_plans(Session& s, std::string_view key);
 // "cursor" N: a selection and a target for the cursor to hover (N 0 harvest, 1 repair, 2 resupply,
 // 3 and above a wormhole); the mouse moves onto the target when it is on screen.
-void stage_cursor(Session& s, play::InputState& input, std::uint32_t n, float width, float height);
+void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float width, float height);
 // "powers": two commander powers fired at the nearest enemy and the first one being aimed again.
-void stage_powers(Session& s, play::InputState& input, float width, float height);
+void stage_powers(Session& s, frame::InputState& input, float width, float height);
 
 }  // namespace qv::app::shot_scene

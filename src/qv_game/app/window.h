@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_gfx/render/native_window.h"
 
 namespace qv::app {
 
-// Key codes are the physical positions of play::Key; the two the shell itself acts on:
+// Key codes are the physical positions of frame::Key; the two the shell itself acts on:
 namespace key {
-inline constexpr std::uint8_t kBackspace = play::code(play::Key::Backspace);
-inline constexpr std::uint8_t kF11 = play::code(play::Key::F11);
+inline constexpr std::uint8_t kBackspace = frame::code(frame::Key::Backspace);
+inline constexpr std::uint8_t kF11 = frame::code(frame::Key::F11);
 }  // namespace key
 
 // The game's code for a physical key of the window library, if it has one.

@@ -27,7 +27,7 @@
 #include "qv_data/rpg.h"
 #include "qv_game/campaign/film_clip.h"
 #include "qv_game/campaign/requisition.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -108,10 +108,10 @@ inline constexpr std::uint8_t kBack = 2;
 // Draws the briefing over the preview world and reads the input: (kStay | kBegin | kBack,
 // mission index); the index matters only with kBegin.
 std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& state,
-                                                       play::InputState& input, UiBatch& ui,
+                                                       frame::InputState& input, UiBatch& ui,
                                                        float w, float h);
 // The briefing's small buttons ("Skip film", "Replay", "Back"): clicked this frame.
-bool briefing_button(UiBatch& ui, play::InputState& input, float x, float y, float w, float h,
+bool briefing_button(UiBatch& ui, frame::InputState& input, float x, float y, float w, float h,
                      std::string_view label, float s);
 
 // Records card `option` of a side-choice mission in the progression file, granting its reward

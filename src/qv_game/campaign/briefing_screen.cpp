@@ -92,11 +92,11 @@ void grant_reward(rpg::Progress& p, std::uint64_t mission, std::uint8_t option) 
 // Drawing context of one frame.
 struct Frame {
   BriefingState& st;
-  play::InputState& in;
+  frame::InputState& in;
   UiBatch& ui;
   float w, h, s, bar;
 
-  bool clicked() const { return in.buttons_pressed[play::kLeft]; }
+  bool clicked() const { return in.buttons_pressed[frame::kLeft]; }
 
   void letterbox_and_header() {
     ui::fill_rect(ui, 0, 0, w, bar, kBlack);
@@ -159,11 +159,11 @@ struct Frame {
     const auto frames = static_cast<long long>(std::floor(24 * t)) % 60;
     ui::draw_text_right(ui, w - 40 * s, bar + 22 * s, 15 * s, col::kDim,
                         fmt::format("04:17:{:02}", std::max(frames, 0LL)));
-    if (skip_button() || in.was_pressed(play::Key::Enter)) {
+    if (skip_button() || in.was_pressed(frame::Key::Enter)) {
       st.clip_intro = false;
       clip::release_clip(*st.clips);
       finish_film();
-    } else if (in.was_pressed(play::Key::Space)) {
+    } else if (in.was_pressed(frame::Key::Space)) {
       st.clip_time = length;
     }
     next_shot_hint();
@@ -198,9 +198,9 @@ struct Frame {
         cinema::draw_subtitle_panel(ui, *st.preview->world.defs, w, h, bar, s, st.total_time,
                                     line.speaker, line.text, age, line.duration);
     }
-    if (skip_button() || in.was_pressed(play::Key::Enter)) {
+    if (skip_button() || in.was_pressed(frame::Key::Enter)) {
       finish_film();
-    } else if (in.was_pressed(play::Key::Space)) {
+    } else if (in.was_pressed(frame::Key::Space)) {
       st.shot_time = st.shot_duration;
       st.voice_stop_pending = true;
     }
@@ -281,7 +281,7 @@ struct Frame {
                                over ? kCardHover : kCard, col::kOrange);
       ui::draw_text_centered(ui, x + 135 * s, b + 12 * s, 19 * s, col::kOrange, "Begin mission",
                              kFontTitle);
-      if ((over && clicked()) || in.was_pressed(play::Key::Enter))
+      if ((over && clicked()) || in.was_pressed(frame::Key::Enter))
         result = {kBegin, st.mission_index};
     }
     if (briefing_button(ui, in, x + 264 * s, b + 6 * s, 110 * s, 34 * s, "Replay", s)) {
@@ -300,7 +300,7 @@ struct Frame {
 
 }  // namespace
 
-bool briefing_button(UiBatch& ui, play::InputState& input, float x, float y, float w, float h,
+bool briefing_button(UiBatch& ui, frame::InputState& input, float x, float y, float w, float h,
                      std::string_view label, float s) {
   const bool over = input.mouse_in(x, y, w, h);
   if (over) input.over_ui = true;
@@ -310,7 +310,7 @@ bool briefing_button(UiBatch& ui, play::InputState& input, float x, float y, flo
                            over ? Rgba{0.7157f, 0.7913f, 0.8632f, 0.7f} : col::kRule);
   ui::draw_text_centered(ui, x + w / 2, y + h / 2 - 8 * s, 15 * s,
                          over ? col::kOrange : col::kLight, label, kFontBody);
-  return over && input.buttons_pressed[play::kLeft];
+  return over && input.buttons_pressed[frame::kLeft];
 }
 
 rpg::Progress record_side_choice(std::uint64_t mission, std::uint8_t option,
@@ -323,7 +323,7 @@ rpg::Progress record_side_choice(std::uint64_t mission, std::uint8_t option,
   return p;
 }
 
-std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& st, play::InputState& input,
+std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& st, frame::InputState& input,
                                                        UiBatch& ui, float w, float h) {
   const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
   Frame f{st, input, ui, w, h, s, 0.11f * h};
@@ -342,8 +342,8 @@ std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& st, play::
   } else {
     result = f.panel();
   }
-  if (input.was_pressed(play::Key::Escape) && result.first == kStay) result = {kBack, 0};
-  if (result.first != kStay || input.was_pressed(play::Key::Escape)) st.voice_stop_pending = true;
+  if (input.was_pressed(frame::Key::Escape) && result.first == kStay) result = {kBack, 0};
+  if (result.first != kStay || input.was_pressed(frame::Key::Escape)) st.voice_stop_pending = true;
   return result;
 }
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 
 namespace qv::campaign {
 
 namespace {
 
-bool hover(play::InputState& input, play::Rect r) {
+bool hover(frame::InputState& input, frame::Rect r) {
   const bool over = r.contains(input.mouse[0], input.mouse[1]);
   if (over) input.over_ui = true;
   return over;
@@ -18,18 +18,18 @@ bool hover(play::InputState& input, play::Rect r) {
 
 }  // namespace
 
-bool menu_button(UiBatch& ui, play::InputState& input, play::Rect r, std::string_view title,
+bool menu_button(UiBatch& ui, frame::InputState& input, frame::Rect r, std::string_view title,
                  std::string_view subtitle, float s) {
   hover(input, r);
-  return menu::menu_button(ui, input, r, title, subtitle, s);
+  return frame::menu_button(ui, input, r, title, subtitle, s);
 }
 
-bool menu_small_button(UiBatch& ui, play::InputState& input, play::Rect r, std::string_view label,
+bool menu_small_button(UiBatch& ui, frame::InputState& input, frame::Rect r, std::string_view label,
                        float s, bool selected) {
   hover(input, r);
-  return menu::menu_small_button(ui, input, r, label, s, selected);
+  return frame::menu_small_button(ui, input, r, label, s, selected);
 }
 
-bool pressed(const play::InputState& input, play::Key key) { return input.was_pressed(key); }
+bool pressed(const frame::InputState& input, frame::Key key) { return input.was_pressed(key); }
 
 }  // namespace qv::campaign

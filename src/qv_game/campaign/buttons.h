@@ -4,17 +4,17 @@
 
 #include <string_view>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
 
 namespace qv::campaign {
 
 // Clicked when the left button went down on it this frame.
-bool menu_button(UiBatch& ui, play::InputState& input, play::Rect r, std::string_view title,
+bool menu_button(UiBatch& ui, frame::InputState& input, frame::Rect r, std::string_view title,
                  std::string_view subtitle, float s);
 // Drawn highlighted when selected.
-bool menu_small_button(UiBatch& ui, play::InputState& input, play::Rect r, std::string_view label,
+bool menu_small_button(UiBatch& ui, frame::InputState& input, frame::Rect r, std::string_view label,
                        float s, bool selected);
 
 // The colours the campaign screens share.
@@ -29,6 +29,6 @@ inline constexpr Rgba kAlarm = palette::kAlarm;
 }  // namespace colours
 
 // Whether the key went down this frame.
-bool pressed(const play::InputState& input, play::Key key);
+bool pressed(const frame::InputState& input, frame::Key key);
 
 }  // namespace qv::campaign

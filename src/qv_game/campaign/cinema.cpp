@@ -177,7 +177,7 @@ void run_cinematic(Session& s, SoundSystem* sound, float dt) {
   ease_camera(s, c, dt);
 }
 
-void cinematic_overlay(Session& session, const play::InputState& input, UiBatch& ui, float w,
+void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch& ui, float w,
                        float h) {
   if (!session.cinematic) return;
   Cinematic& c = *session.cinematic;
@@ -193,14 +193,14 @@ void cinematic_overlay(Session& session, const play::InputState& input, UiBatch&
       draw_subtitle_panel(ui, *session.world.defs, w, h, bar, s, session.clock, line.speaker,
                           line.text, age, c.line_duration);
   }
-  if (input.was_pressed(play::Key::Escape)) {
+  if (input.was_pressed(frame::Key::Escape)) {
     c.next_line = c.lines.size();
     c.line_duration = 0.0f;
     c.line_start = c.elapsed - 2.0f;
     session.voice_stop = true;
     return;
   }
-  if (input.was_pressed(play::Key::Space)) {
+  if (input.was_pressed(frame::Key::Space)) {
     c.line_duration = std::max(c.elapsed - c.line_start - kLineGap, 0.0f);
     session.voice_stop = true;
   }

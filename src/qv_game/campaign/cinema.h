@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/defs.h"
@@ -34,7 +34,7 @@ void run_cinematic(Session& session, SoundSystem* sound, float dt);
 
 // Draws the scene's letterbox and subtitle and reads Space (end the line) and Escape (skip to
 // the finale or the end); either also sets the session's voice_stop flag.
-void cinematic_overlay(Session& session, const play::InputState& input, UiBatch& ui, float w,
+void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch& ui, float w,
                        float h);
 
 // Black bars of height bar x anim at the top and bottom, with rule lines once nearly grown.

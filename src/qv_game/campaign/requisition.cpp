@@ -17,7 +17,7 @@ namespace qv::requisition {
 
 using campaign::menu_button;
 using campaign::menu_small_button;
-using play::Rect;
+using frame::Rect;
 namespace col = campaign::colours;
 
 rpg::Progress load_requisition(const std::filesystem::path& path) {
@@ -71,7 +71,7 @@ constexpr std::array<Power, rpg::kPowerSlots> kPowers{{
 // One frame's drawing context.
 struct Frame {
   RequisitionScreen& sc;
-  play::InputState& in;
+  frame::InputState& in;
   UiBatch& ui;
   float s;
 };
@@ -205,7 +205,7 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
 
 }  // namespace
 
-std::uint8_t requisition_screen(RequisitionScreen& sc, play::InputState& in, UiBatch& ui, float w,
+std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, UiBatch& ui, float w,
                                 float h, float dt) {
   const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
   Frame f{sc, in, ui, s};
@@ -230,7 +230,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, play::InputState& in, UiB
 
   if (menu_button(ui, in, {70.0f * s, h - 220.0f * s, 380.0f * s, 64.0f * s}, "Continue",
                   "To the next briefing (Enter)", s) ||
-      campaign::pressed(in, play::Key::Enter)) {
+      campaign::pressed(in, frame::Key::Enter)) {
     save(sc);
     return kContinue;
   }
@@ -242,7 +242,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, play::InputState& in, UiB
   }
   if (menu_small_button(ui, in, {270.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Back", s,
                         false) ||
-      campaign::pressed(in, play::Key::Escape)) {
+      campaign::pressed(in, frame::Key::Escape)) {
     save(sc);
     return kBack;
   }
@@ -256,7 +256,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, play::InputState& in, UiB
       sc.tab = t;
   }
   for (std::size_t t = 0; t < 3; ++t)
-    if (campaign::pressed(in, play::digit_key(static_cast<int>(t) + 1))) sc.tab = t;
+    if (campaign::pressed(in, frame::digit_key(static_cast<int>(t) + 1))) sc.tab = t;
 
   const float x0 = 520.0f * s, area = w - x0 - 70.0f * s;
   const std::size_t columns = area > 1100.0f * s ? 3 : 2;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "qv_data/rpg.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_gfx/ui/ui.h"
 
 namespace qv::requisition {
@@ -55,7 +55,7 @@ std::size_t power_slots(std::uint64_t unlocked);
 
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and the progression is saved again before leaving.
-std::uint8_t requisition_screen(RequisitionScreen& screen, play::InputState& input, UiBatch& ui,
+std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 
 }  // namespace qv::requisition

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/session/camera.h"
 #include "qv_gfx/ui/icons.h"
 
@@ -36,14 +36,14 @@ void jump_to(Session& session, const FeedPlace& place) {
 
 }  // namespace
 
-play::Rect alert_card(const play::HudLayout& layout, float width, float y0, std::size_t i) {
+frame::Rect alert_card(const frame::HudLayout& layout, float width, float y0, std::size_t i) {
   const float s = layout.scale;
   const float w = 340 * s;
   return {width - w - 8 * s, y0 + 30 * s * static_cast<float>(i), w, 26 * s};
 }
 
-void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
-                 const play::HudLayout& layout, float width, float y0) {
+void draw_alerts(Session& session, frame::InputState& input, UiBatch& ui,
+                 const frame::HudLayout& layout, float width, float y0) {
   const float s = layout.scale;
   const std::vector<FeedMessage>& feed = session.feed;
   std::optional<FeedPlace> target;
@@ -60,7 +60,7 @@ void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
     if (hovered) input.over_ui = true;
     const bool active = hovered && msg.place.has_value();
     if (active) {
-      post_tooltip(Tooltip{
+      frame::post_tooltip(frame::Tooltip{
           .title = msg.text,
           .body = "Click (or press Backspace for the newest) to jump the camera there."});
     }
@@ -75,14 +75,14 @@ void draw_alerts(Session& session, play::InputState& input, UiBatch& ui,
                          palette::faded(look.colour, a));
     ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a), msg.text);
 
-    if (hovered && input.buttons_pressed[play::kLeft]) {
+    if (hovered && input.buttons_pressed[frame::kLeft]) {
       // The press is the card's: no box drag in the world may start under it.
       input.drag_start.reset();
       if (active) target = msg.place;
     }
   }
 
-  if (input.was_pressed(play::Key::Backspace)) {
+  if (input.was_pressed(frame::Key::Backspace)) {
     const auto newest = std::find_if(feed.rbegin(), feed.rend(),
                                      [](const FeedMessage& m) { return m.place.has_value(); });
     target = newest != feed.rend() ? newest->place : std::nullopt;

@@ -13,23 +13,24 @@ namespace qv::hud {
 
 struct CardFrame {
   Session& session;
-  play::InputState& input;
+  frame::InputState& input;
   UiBatch& ui;
-  const play::HudLayout& layout;
+  const frame::HudLayout& layout;
   float s = 1.0f;
   float cw = 0.0f, ch = 0.0f;  // slot size
   Stock stock{};
   std::int64_t free_command = 0;
 
-  play::Rect slot(std::size_t i) const { return card_slot(layout, i); }
+  frame::Rect slot(std::size_t i) const { return card_slot(layout, i); }
   bool hovered(std::size_t i) const {
-    const play::Rect r = slot(i);
+    const frame::Rect r = slot(i);
     return input.mouse_in(r.x, r.y, r.w, r.h);
   }
   // A card hotkey pressed this frame without Ctrl, which turns it into another command.
-  bool key(play::Key k) const {
-    return std::any_of(input.keys_pressed.begin(), input.keys_pressed.end(),
-                       [k](const play::PressedKey& p) { return p.code == play::code(k) && !p.ctrl; });
+  bool key(frame::Key k) const {
+    return std::any_of(
+        input.keys_pressed.begin(), input.keys_pressed.end(),
+        [k](const frame::PressedKey& p) { return p.code == frame::code(k) && !p.ctrl; });
   }
   bool slot_key_pressed(std::size_t i) const { return key(slot_key(i)); }
   // The amber bar along a slot's bottom that fills as a recharge of `full` ticks runs out.

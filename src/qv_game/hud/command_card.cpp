@@ -9,15 +9,15 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/card_face.h"
 #include "qv_game/hud/mission_lock.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_sim/tech.h"
 
 namespace qv::hud {
 namespace {
 
-using play::Key;
+using frame::Key;
 
 constexpr std::array<Key, kCardSlots> kSlotKeys = {
     Key::Q, Key::W, Key::E, Key::R, Key::T,  //
@@ -77,7 +77,7 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
                                      slot_letter(i), allowed, active, cost, card.stock, card.s);
     if (!allowed) {
       draw_small_icon(card.ui, card.slot(i), card.s);
-      if (card.hovered(i)) post_tooltip(mission_lock_tooltip(def));
+      if (card.hovered(i)) frame::post_tooltip(mission_lock_tooltip(def));
       continue;
     }
     const std::optional<std::string> shortfall = shortfall_text(cost, card.stock);
@@ -89,12 +89,12 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
       if (!can_pay && shortfall) session.hint(*shortfall);
     }
     if (card.hovered(i)) {
-      post_tooltip(Tooltip{.title = def.name,
-                           .cost = cost,
-                           .note = fmt::format("{} s", def.build_ticks / kTicksPerSecond),
-                           .body = fmt::format("{}\n{}", def.description,
-                                               placement_text(def.category)),
-                           .warning = shortfall});
+      frame::post_tooltip(frame::Tooltip{
+          .title = def.name,
+          .cost = cost,
+          .note = fmt::format("{} s", def.build_ticks / kTicksPerSecond),
+          .body = fmt::format("{}\n{}", def.description, placement_text(def.category)),
+          .warning = shortfall});
     }
   }
 
@@ -105,13 +105,13 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     session.targeting = kTargetSalvage;
   }
   if (card.hovered(kCornerSlot)) {
-    post_tooltip(Tooltip{
+    frame::post_tooltip(frame::Tooltip{
         .title = "Salvage",
         .note = "B",
         .body = fmt::format("Then {} one of your ships or platforms: the builders take it apart "
                             "and you get back 60% of its cost (less if it is damaged). Takes a "
                             "third of its build time.",
-                            play::order_button_label())});
+                            frame::order_button_label())});
   }
 }
 
@@ -137,8 +137,8 @@ std::string_view ability_body(std::uint8_t kind) {
   }
 }
 
-Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t recharge,
-                       const Stock& stock) {
+frame::Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t recharge,
+                              const Stock& stock) {
   switch (action) {
     case Action::AttackMove:
       return {.title = "Attack-move",
@@ -149,10 +149,10 @@ Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t rechar
     case Action::Escort:
       return {.title = "Escort",
               .body = fmt::format("{} a friendly ship to follow it and keep it supplied.",
-                                  play::order_button_label())};
+                                  frame::order_button_label())};
     case Action::Ability: {
-      Tooltip t{.title = std::string(ability_kind::name(ability)),
-                .body = std::string(ability_body(ability))};
+      frame::Tooltip t{.title = std::string(ability_kind::name(ability)),
+                       .body = std::string(ability_body(ability))};
       if (recharge > 0) t.warning = fmt::format("Recharging: {} s", recharge / kTicksPerSecond + 1);
       return t;
     }
@@ -220,20 +220,20 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
         case Action::Stop: session.issue(cmd::Stop{}, session.selection); break;
         case Action::Hold: session.issue(cmd::Hold{}, session.selection); break;
         case Action::Escort:
-          session.hint(fmt::format("{} a friendly ship to escort it", play::order_button_label()));
+          session.hint(fmt::format("{} a friendly ship to escort it", frame::order_button_label()));
           break;
         case Action::Ability: session.issue(cmd::Ability{}, casters); break;
         case Action::Admiral: session.issue(cmd::Admiral{}, {members[0].id}); break;
       }
     }
     if (r > 0) card.recharge_bar(k, r, tech::ability_recharge(ability));
-    if (card.hovered(k)) post_tooltip(action_tooltip(e.action, ability, r, card.stock));
+    if (card.hovered(k)) frame::post_tooltip(action_tooltip(e.action, ability, r, card.stock));
   }
 
   const auto warships = std::count_if(members.begin(), members.end(), [](const Member& m) {
     return unit_category::is_warship(m.def->category);
   });
-  const play::Rect& box = card.layout.command;
+  const frame::Rect& box = card.layout.command;
   ui::draw_text_right(card.ui, box.right() - 12 * card.s, box.bottom() - 22 * card.s,
                       13 * card.s, palette::kDim,
                       fmt::format("{} selected \u00b7 {} warships", members.size(), warships));
@@ -241,9 +241,9 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
 
 }  // namespace
 
-play::Rect card_slot(const play::HudLayout& layout, std::size_t slot) {
+frame::Rect card_slot(const frame::HudLayout& layout, std::size_t slot) {
   const float s = layout.scale;
-  const play::Rect& c = layout.command;
+  const frame::Rect& c = layout.command;
   const float cw = (c.w - 28 * s) / 5;
   const float ch = (c.h - 20 * s) / 3;
   const auto col = static_cast<float>(slot % 5);
@@ -255,7 +255,7 @@ std::string_view slot_letter(std::size_t slot) {
   return slot < kCardSlots ? kSlotLetters[slot] : std::string_view{};
 }
 
-play::Key slot_key(std::size_t slot) { return kSlotKeys[std::min(slot, kCardSlots - 1)]; }
+frame::Key slot_key(std::size_t slot) { return kSlotKeys[std::min(slot, kCardSlots - 1)]; }
 
 std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock) {
   constexpr std::array<std::string_view, 3> kNames = {"ore", "gas", "crew"};
@@ -283,20 +283,20 @@ Cost cost_of(const UnitDef& def) {
 }
 
 void CardFrame::recharge_bar(std::size_t i, std::uint32_t remaining, std::uint32_t full) const {
-  const play::Rect r = slot(i);
+  const frame::Rect r = slot(i);
   const float left = full == 0 ? 0.0f
                                : std::max(0.0f, 1.0f - static_cast<float>(remaining) /
                                                            static_cast<float>(full));
   ui::fill_rect(ui, r.x + 4, r.y + ch - 6 * s, (cw - 8) * left, 3 * s, palette::kAccent);
 }
 
-void draw_command_card(Session& session, play::InputState& input, UiBatch& ui,
-                       const play::HudLayout& layout) {
+void draw_command_card(Session& session, frame::InputState& input, UiBatch& ui,
+                       const frame::HudLayout& layout) {
   const float s = layout.scale;
-  const play::Rect& box = layout.command;
+  const frame::Rect& box = layout.command;
   ui::draw_styled_panel(ui, box.x, box.y, box.w, box.h, 8 * s, true);
   for (std::size_t i = 0; i < kCardSlots; ++i) {
-    const play::Rect r = card_slot(layout, i);
+    const frame::Rect r = card_slot(layout, i);
     ui::draw_chamfered_panel(ui, r.x, r.y, r.w, r.h, 5 * s, kEmptySlotFill, kEmptySlotOutline);
   }
 
@@ -304,7 +304,7 @@ void draw_command_card(Session& session, play::InputState& input, UiBatch& ui,
   if (members.empty() || session.local_player >= session.world.players.size()) return;
 
   const Player& me = session.world.players[session.local_player];
-  const play::Rect first = card_slot(layout, 0);
+  const frame::Rect first = card_slot(layout, 0);
   CardFrame card{session,   input,   ui,
                  layout,    s,       first.w,
                  first.h,   {me.ore, me.gas, me.crew},

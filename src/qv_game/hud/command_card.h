@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/hud/icon_button.h"
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -45,10 +45,10 @@ inline constexpr std::uint8_t kTargetSweep = 3;
 inline constexpr std::uint8_t kTargetSalvage = 4;
 
 // Slot i's box in the `command` rectangle: column i mod 5, row i div 5.
-play::Rect card_slot(const play::HudLayout& layout, std::size_t slot);
+frame::Rect card_slot(const frame::HudLayout& layout, std::size_t slot);
 // "Q" ... "B", and the key of the same letter.
 std::string_view slot_letter(std::size_t slot);
-play::Key slot_key(std::size_t slot);
+frame::Key slot_key(std::size_t slot);
 
 // A definition's price in whole ore, gas and crew.
 Cost cost_of(const UnitDef& def);
@@ -59,7 +59,7 @@ bool affordable(const Cost& cost, const Stock& stock);
 // the cost; none when nothing is missing.
 std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock);
 
-void draw_command_card(Session& session, play::InputState& input, UiBatch& ui,
-                       const play::HudLayout& layout);
+void draw_command_card(Session& session, frame::InputState& input, UiBatch& ui,
+                       const frame::HudLayout& layout);
 
 }  // namespace qv::hud

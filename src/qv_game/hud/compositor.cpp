@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/alerts.h"
 #include "qv_game/hud/command_card.h"
 #include "qv_game/hud/groups_strip.h"
@@ -15,7 +16,6 @@
 #include "qv_game/hud/sector_map.h"
 #include "qv_game/hud/selection_panel.h"
 #include "qv_game/hud/systems_list.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 
 namespace qv::play {
@@ -122,24 +122,25 @@ std::vector<const Objective*> shown_objectives(const Session& session) {
 }
 
 // The top of the alerts column: under the objectives when there are any.
-float alerts_top(const Session& session, const HudLayout& layout, float width) {
+float alerts_top(const Session& session, const frame::HudLayout& layout, float width) {
   const float s = layout.scale;
-  const std::optional<Rect> objectives = objectives_panel(session, layout, width);
+  const std::optional<frame::Rect> objectives = objectives_panel(session, layout, width);
   return objectives ? objectives->bottom() + 8.0f * s : layout.top_bar.bottom() + 8.0f * s;
 }
 
 }  // namespace
 
-std::optional<Rect> objectives_panel(const Session& session, const HudLayout& layout, float width) {
+std::optional<frame::Rect> objectives_panel(const Session& session, const frame::HudLayout& layout,
+                                            float width) {
   if (!session.world.mission) return std::nullopt;
   const float s = layout.scale;
   const float rows = static_cast<float>(shown_objectives(session).size());
-  return Rect{width - 348.0f * s, layout.top_bar.bottom() + 8.0f * s, 340.0f * s,
-              34.0f * s + 24.0f * s * rows};
+  return frame::Rect{width - 348.0f * s, layout.top_bar.bottom() + 8.0f * s, 340.0f * s,
+                     34.0f * s + 24.0f * s * rows};
 }
 
-bool over_floating_panel(const Session& session, const HudLayout& layout, float width, float x,
-                         float y) {
+bool over_floating_panel(const Session& session, const frame::HudLayout& layout, float width,
+                         float x, float y) {
   if (const auto list = hud::systems_list_panel(session, layout); list && list->contains(x, y)) {
     return true;
   }
@@ -159,9 +160,9 @@ bool over_floating_panel(const Session& session, const HudLayout& layout, float 
   return false;
 }
 
-std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const HudLayout& layout,
-                                     float width) {
-  const std::optional<Rect> panel = objectives_panel(session, layout, width);
+std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
+                                     const frame::HudLayout& layout, float width) {
+  const std::optional<frame::Rect> panel = objectives_panel(session, layout, width);
   if (!panel) return std::nullopt;
   const float s = layout.scale;
   const std::vector<const Objective*> rows = shown_objectives(session);
@@ -185,8 +186,8 @@ std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const 
   return y + h;
 }
 
-void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
-              const HudLayout& layout, float width, float height, float alpha) {
+void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+              const frame::HudLayout& layout, float width, float height, float alpha) {
   const float s = layout.scale;
   const float top = layout.top_bar.bottom();
   const float bottom_top = layout.bottom_panel.y;
@@ -213,7 +214,7 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
                            "Paused", 0);
   }
 
-  const Rect& bp = layout.bottom_panel;
+  const frame::Rect& bp = layout.bottom_panel;
   ui::draw_gradient_v(ui, bp.x, bp.y, bp.w, bp.h, {0.0033f, 0.0052f, 0.008f, 0.75f},
                       {0.0f, 0.0f, 0.0f, 0.95f});
   ui::fill_rect(ui, 0.0f, bottom_top, width, 1.0f, palette::kOutline);
@@ -229,7 +230,7 @@ void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
     banner(ui, width, bottom_top - 82.0f * s, 26.0f * s, bottom_top - 77.0f * s, 15.0f * s,
            30.0f * s, s, *text);
   }
-  hud::show_frame_tooltip(ui, input, layout, {width, height}, play_ui.tooltip, play_ui.clock);
+  frame::show_frame_tooltip(ui, input, layout, {width, height}, play_ui.tooltip, play_ui.clock);
 }
 
 }  // namespace qv::play

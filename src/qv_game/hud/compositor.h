@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -22,14 +22,14 @@ namespace qv::play {
 // Draws the HUD of one frame into `ui`. The panels it calls handle their own clicks; the
 // resource bar's menu button opens the pause menu (pausing a local game only). Writes the
 // PlayUi's menu flag and tooltip timer, the session's pause flag, and whatever the panels write.
-void draw_hud(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
-              const HudLayout& layout, float width, float height, float alpha);
+void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+              const frame::HudLayout& layout, float width, float height, float alpha);
 
 // Whether (x, y) lies on a panel that floats over the 3D view and answers the mouse: the systems
 // list, the control-group strip, the alert cards or the commander powers. Such a panel takes the
 // press, in every mode, so the world under it is neither hovered nor clicked.
-bool over_floating_panel(const Session& session, const HudLayout& layout, float width, float x,
-                         float y);
+bool over_floating_panel(const Session& session, const frame::HudLayout& layout, float width,
+                         float x, float y);
 
 // The pieces, exposed for tests and for anyone drawing a HUD without a whole frame.
 
@@ -42,9 +42,10 @@ float hint_alpha(float age);
 // Opacity of a transmission line of this age: whole for 11 s, then gone over 3 s.
 float transmission_alpha(float age);
 // The mission's objectives panel, when the world runs a mission.
-std::optional<Rect> objectives_panel(const Session& session, const HudLayout& layout, float width);
+std::optional<frame::Rect> objectives_panel(const Session& session, const frame::HudLayout& layout,
+                                            float width);
 // Draws the mission's objectives panel when the world runs a mission; returns its bottom edge.
-std::optional<float> draw_objectives(const Session& session, UiBatch& ui, const HudLayout& layout,
-                                     float width);
+std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
+                                     const frame::HudLayout& layout, float width);
 
 }  // namespace qv::play

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/session/camera.h"
 #include "qv_gfx/ui/icons.h"
 
@@ -17,12 +17,12 @@ constexpr Rgba kWarningOutline{1.0f, 0.3467f, 0.0561f, 0.8f};
 constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // A tile with fill by hover; claims the mouse when hovered and returns whether it is.
-bool tile(UiBatch& ui, play::InputState& input, float x, float y, float w, float h, float s,
+bool tile(UiBatch& ui, frame::InputState& input, float x, float y, float w, float h, float s,
           const Rgba& outline) {
   const bool hovered = input.mouse_in(x, y, w, h);
   if (hovered) input.over_ui = true;
   // The press is the tile's: no box drag in the world may start under it.
-  if (hovered && input.buttons_pressed[play::kLeft]) input.drag_start.reset();
+  if (hovered && input.buttons_pressed[frame::kLeft]) input.drag_start.reset();
   ui::draw_chamfered_panel(ui, x, y, w, h, 5 * s,
                            hovered ? palette::kHoveredFill : palette::kPanelFill, outline);
   return hovered;
@@ -84,7 +84,7 @@ std::vector<EntityId> viewed_warships(const Session& session) {
   return out;
 }
 
-std::vector<StripTile> strip_tiles(const Session& session, const play::HudLayout& layout) {
+std::vector<StripTile> strip_tiles(const Session& session, const frame::HudLayout& layout) {
   const float s = layout.scale;
   const float h = 42 * s;
   const float y0 = layout.bottom_panel.y - h - 6 * s;
@@ -109,10 +109,10 @@ std::vector<StripTile> strip_tiles(const Session& session, const play::HudLayout
   return tiles;
 }
 
-void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
-                        const play::HudLayout& layout) {
+void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
+                        const frame::HudLayout& layout) {
   const float s = layout.scale;
-  const bool click = input.buttons_pressed[play::kLeft];
+  const bool click = input.buttons_pressed[frame::kLeft];
   for (const StripTile& t : strip_tiles(session, layout)) {
     const auto [x, y0, w, h] = t.rect;
     const std::vector<EntityId>& units = t.units;
@@ -127,10 +127,11 @@ void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
         ui::draw_text_right(ui, x + 46 * s, y0 + 25 * s, 13 * s, palette::kText,
                             fmt::format("{}", units.size()));
         if (hovered) {
-          post_tooltip(Tooltip{.title = fmt::format("Group {}", t.group),
-                               .body = fmt::format("{} units. Click or press {} to select; "
-                                                   "double-press to jump to them. Ctrl+{} assigns.",
-                                                   units.size(), t.group, t.group)});
+          frame::post_tooltip(
+              frame::Tooltip{.title = fmt::format("Group {}", t.group),
+                             .body = fmt::format("{} units. Click or press {} to select; "
+                                                 "double-press to jump to them. Ctrl+{} assigns.",
+                                                 units.size(), t.group, t.group)});
           if (click) session.selection = units;
         }
         break;
@@ -141,12 +142,14 @@ void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
         ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kWarning,
                       fmt::format("{}", units.size()));
         if (hovered) {
-          post_tooltip(Tooltip{.title = "Idle builders",
-                               .body = "Builders with nothing to do. Click or press . (period) to "
-                                       "select the next one."});
+          frame::post_tooltip(
+              frame::Tooltip{.title = "Idle builders",
+                             .body = "Builders with nothing to do. Click or press . (period) to "
+                                     "select the next one."});
         }
         // Each press steps on once: several in one slow frame step on as far.
-        const std::size_t steps = (hovered && click ? 1 : 0) + input.times_pressed(play::Key::Period);
+        const std::size_t steps =
+            (hovered && click ? 1 : 0) + input.times_pressed(frame::Key::Period);
         for (std::size_t k = 0; k < steps; ++k) next_idle_builder(session, units);
         break;
       }
@@ -157,10 +160,10 @@ void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
         ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kText,
                       fmt::format("{}", units.size()));
         if (hovered) {
-          post_tooltip(
-              Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
+          frame::post_tooltip(
+              frame::Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
         }
-        if ((hovered && click) || input.was_pressed(play::Key::F2)) session.selection = units;
+        if ((hovered && click) || input.was_pressed(frame::Key::F2)) session.selection = units;
         break;
       }
     }

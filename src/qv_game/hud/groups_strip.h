@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -26,19 +26,19 @@ struct StripTile {
   enum class Kind : std::uint8_t { Group, Idle, Army };
   Kind kind = Kind::Group;
   int group = 0;  // Group only: the digit, 1 to 9 or 0
-  play::Rect rect;
+  frame::Rect rect;
   std::vector<EntityId> units;  // the group's live members, the idle builders or the warships
 };
 
 // The tiles drawn this frame, left to right: the non-empty groups, then the idle builders and the
 // army when there are any.
-std::vector<StripTile> strip_tiles(const Session& session, const play::HudLayout& layout);
+std::vector<StripTile> strip_tiles(const Session& session, const frame::HudLayout& layout);
 
 // Draws the strip and handles it: a group tile selects the group's live members; the idle tile
 // or the period key selects the next idle builder and brings the camera to it; the army tile or
 // F2 selects the viewed system's warships. Empty groups, and the idle and army tiles with nothing
 // to count, are not drawn and their keys do nothing.
-void draw_idle_builders(Session& session, play::InputState& input, UiBatch& ui,
-                        const play::HudLayout& layout);
+void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
+                        const frame::HudLayout& layout);
 
 }  // namespace qv::hud

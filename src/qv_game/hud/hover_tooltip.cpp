@@ -23,8 +23,8 @@
 namespace qv::hover {
 namespace {
 
-using hud::StatRow;
-using hud::Tooltip;
+using frame::StatRow;
+using frame::Tooltip;
 
 constexpr std::int64_t kBodyMarginMetres = 250;
 constexpr std::int64_t kWormholeReachMetres = 1100;
@@ -286,7 +286,7 @@ Tooltip wormhole_tooltip(const Session& s, std::uint16_t target) {
   const System& to = w.map.systems[target];
   std::string body = fmt::format(
       "A wormhole to {}: {} planets. {} it with ships selected to jump. Supply lines cross it.",
-      to.name, to.bodies.size(), play::order_button_label());
+      to.name, to.bodies.size(), frame::order_button_label());
   std::size_t own = 0, enemies = 0;
   for (const Entity& e : w.entities) {
     if (!e.alive || e.system != target) continue;
@@ -332,7 +332,7 @@ std::string_view roman_numeral(std::size_t n) {
   return n >= 1 && n <= kNumerals.size() ? kNumerals[n - 1] : "?";
 }
 
-hud::Tooltip field_tooltip(const Session& session, const AsteroidField& field) {
+frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field) {
   const bool gas = field.is_gas != 0;
   const Rgba tint = gas ? palette::kGas : palette::kOre;
   Tooltip t{.title = gas ? "Gas cloud" : "Asteroid field",
@@ -351,10 +351,10 @@ hud::Tooltip field_tooltip(const Session& session, const AsteroidField& field) {
   return t;
 }
 
-std::optional<hud::Tooltip> build_hover_tooltip(const Session& session,
-                                                std::optional<EntityId> hover,
-                                                std::optional<glm::vec2> ground, float mouse_x,
-                                                float mouse_y, float width, float height) {
+std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
+                                                  std::optional<EntityId> hover,
+                                                  std::optional<glm::vec2> ground, float mouse_x,
+                                                  float mouse_y, float width, float height) {
   if (hover) {
     const Entity* e = session.world.entity(*hover);
     if (!e || !e->alive) return std::nullopt;

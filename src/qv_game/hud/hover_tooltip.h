@@ -3,7 +3,7 @@
 // an asteroid field or gas cloud, or a nebula.
 //
 // The play screen's mouse step builds it once a frame when no targeting mode, pan or box drag is
-// under way and posts it with `hud::post_tooltip`; a HUD panel drawn later in the frame may still
+// under way and posts it with `frame::post_tooltip`; a HUD panel drawn later in the frame may still
 // replace it. Nothing here changes the session.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/session/session.h"
 
 namespace qv::hover {
@@ -22,13 +22,13 @@ namespace qv::hover {
 // nothing further is tried); else the remembered platform of the viewed system nearest the
 // mouse within its pick radius; else, on the ground point (render x, z), the first body within
 // its radius + 250 m, the first wormhole end within 1100 m, the first field, the first nebula.
-std::optional<hud::Tooltip> build_hover_tooltip(const Session& session,
-                                                std::optional<EntityId> hover,
-                                                std::optional<glm::vec2> ground, float mouse_x,
-                                                float mouse_y, float width, float height);
+std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
+                                                  std::optional<EntityId> hover,
+                                                  std::optional<glm::vec2> ground, float mouse_x,
+                                                  float mouse_y, float width, float height);
 
 // An asteroid field or gas cloud of the viewed system: its remaining amount once explored.
-hud::Tooltip field_tooltip(const Session& session, const AsteroidField& field);
+frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field);
 
 // The text up to and including the first ". " sentence end, or all of it without one.
 std::string_view first_sentence(std::string_view text);

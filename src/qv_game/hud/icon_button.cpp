@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/view/research_emblem.h"
 
 namespace qv::hud {
@@ -19,19 +19,19 @@ void draw_amount(UiBatch& ui, Icon icon, const Rgba& colour, float icon_x, float
   ui::draw_vector_icon(ui, icon, icon_x, yb + 6 * s, 4.5f * s, colour);
   const bool short_of = stock.whole() < amount;
   ui::draw_text(ui, text_x, yb - s, 12 * s, short_of ? palette::kAlarm : palette::kText,
-                format_int(amount));
+                frame::format_int(amount));
 }
 
 }  // namespace
 
-bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIcon icon,
+bool icon_button(UiBatch& ui, frame::InputState& input, frame::Rect rect, ButtonIcon icon,
                  std::string_view label, std::string_view hotkey, bool enabled, bool active,
                  const std::optional<Cost>& cost, const Stock& stock, float s) {
   const auto [x, y, w, h] = rect;
   const bool hovered = input.mouse_in(x, y, w, h);
   if (hovered) input.over_ui = true;
   // The press is the button's: no box drag in the world may start under it.
-  if (hovered && input.buttons_pressed[play::kLeft]) input.drag_start.reset();
+  if (hovered && input.buttons_pressed[frame::kLeft]) input.drag_start.reset();
 
   if (active) {
     ui::draw_chamfered_panel(ui, x, y, w, h, 5 * s, palette::kSelectedFill, palette::kAccent);
@@ -79,7 +79,7 @@ bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIc
     ui::draw_text_centered(ui, x + 9 * s, y + 2.5f * s, 11 * s,
                            enabled ? palette::kAccent : palette::kDim, hotkey, 0);
   }
-  return enabled && hovered && input.buttons_pressed[play::kLeft];
+  return enabled && hovered && input.buttons_pressed[frame::kLeft];
 }
 
 }  // namespace qv::hud

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_math/fixed.h"
@@ -36,7 +36,7 @@ using Stock = std::array<Fixed, 3>;
 // a line being researched keeps its colours). The cost line shows ore (or gas, or crew when neither
 // costs anything) and, when both ore and gas cost something, gas beside it; an amount the stock
 // cannot pay is red. `stock` is read only with a cost.
-bool icon_button(UiBatch& ui, play::InputState& input, play::Rect rect, ButtonIcon icon,
+bool icon_button(UiBatch& ui, frame::InputState& input, frame::Rect rect, ButtonIcon icon,
                  std::string_view label, std::string_view hotkey, bool enabled, bool active,
                  const std::optional<Cost>& cost, const Stock& stock, float s);
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/play/mouse.h"
 #include "qv_game/session/camera.h"
 
@@ -51,7 +51,7 @@ double ratio(Fixed a, Fixed b) {
 
 }  // namespace
 
-std::optional<std::array<float, 2>> minimap_point(const play::Rect& sq, Fixed radius, Fixed x,
+std::optional<std::array<float, 2>> minimap_point(const frame::Rect& sq, Fixed radius, Fixed x,
                                                   Fixed y) {
   if (radius.raw <= 0) return std::nullopt;
   return std::array<float, 2>{
@@ -59,7 +59,7 @@ std::optional<std::array<float, 2>> minimap_point(const play::Rect& sq, Fixed ra
       sq.y + sq.h / 2 + static_cast<float>(ratio(y, radius)) * kMinimapReach * sq.h};
 }
 
-std::array<Fixed, 2> minimap_world_point(const play::Rect& sq, Fixed radius, float px, float py) {
+std::array<Fixed, 2> minimap_world_point(const frame::Rect& sq, Fixed radius, float px, float py) {
   const auto axis = [&](float offset, float extent) {
     const double share = static_cast<double>(offset) / (kMinimapReach * extent);
     return Fixed::from_raw(static_cast<std::int64_t>(std::llround(share * static_cast<double>(radius.raw))));
@@ -67,10 +67,10 @@ std::array<Fixed, 2> minimap_world_point(const play::Rect& sq, Fixed radius, flo
   return {axis(px - sq.x - sq.w / 2, sq.w), axis(py - sq.y - sq.h / 2, sq.h)};
 }
 
-void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& input, UiBatch& ui,
-                  const play::HudLayout& layout) {
+void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+                  const frame::HudLayout& layout) {
   const World& w = session.world;
-  const play::Rect sq = layout.minimap;
+  const frame::Rect sq = layout.minimap;
   const float s = layout.scale;
   const std::uint16_t viewed = session.viewed_system;
   if (viewed >= w.map.systems.size()) return;
@@ -81,7 +81,7 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& inp
   const bool hovered = sq.contains(input.mouse[0], input.mouse[1]);
   if (hovered) {
     input.over_ui = true;
-    post_tooltip(Tooltip{
+    frame::post_tooltip(frame::Tooltip{
         .title = fmt::format("{} system map", sys.name),
         .body = "Click or drag to move the camera. Right-click to send the selected ships there.\n"
                 "Dots are ships and platforms in your players' colours; circles are planets, "
@@ -134,7 +134,7 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& inp
     // What the camera sees between the top bar and the bottom panel, cast onto the ground.
     if (viewed < session.cameras.size()) {
       const Camera& cam = session.cameras[viewed];
-      const auto [sw, sh] = play::screen_size_slot();
+      const auto [sw, sh] = frame::screen_size_slot();
       const float top = layout.top_bar.bottom(), bottom = layout.bottom_panel.y;
       const std::array<std::array<float, 2>, 4> corners{
           {{0, top}, {sw, top}, {sw, bottom}, {0, bottom}}};
@@ -155,8 +155,8 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& inp
     }
   }
 
-  if (input.buttons_pressed[play::kLeft] && hovered) play_ui.minimap_drag = true;
-  if (!input.buttons_down[play::kLeft]) {
+  if (input.buttons_pressed[frame::kLeft] && hovered) play_ui.minimap_drag = true;
+  if (!input.buttons_down[frame::kLeft]) {
     play_ui.minimap_drag = false;
   } else if (play_ui.minimap_drag && viewed < session.cameras.size()) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
@@ -164,7 +164,7 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& inp
     session.cameras[viewed].target_z = view::to_render(y);
     input.drag_start.reset();
   }
-  if (input.buttons_pressed[play::kRight] && hovered) {
+  if (input.buttons_pressed[frame::kRight] && hovered) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
     play::order_selection_to(session, viewed, x, y, session.targeting == kAttackMoveTargeting,
                              input.shift);

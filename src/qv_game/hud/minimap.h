@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -18,12 +18,13 @@ inline constexpr float kMinimapReach = 0.47f;
 
 // Where a world point (metres) of a system of radius `radius` falls on the square; none for a
 // system without extent (radius 0 or below), which has no plan to draw.
-std::optional<std::array<float, 2>> minimap_point(const play::Rect& square, Fixed radius, Fixed x,
+std::optional<std::array<float, 2>> minimap_point(const frame::Rect& square, Fixed radius, Fixed x,
                                                   Fixed y);
 
 // The world point under a pixel of the square, for the drag and the send; the inverse of
 // minimap_point, rounded to the nearest 1/65536 m. A zero radius maps every pixel to the centre.
-std::array<Fixed, 2> minimap_world_point(const play::Rect& square, Fixed radius, float px, float py);
+std::array<Fixed, 2> minimap_world_point(const frame::Rect& square, Fixed radius, float px,
+                                         float py);
 
 // Draws the minimap of the viewed system into layout.minimap and handles it:
 // - a left press in the square starts a drag (play_ui.minimap_drag); while the left button stays
@@ -33,7 +34,7 @@ std::array<Fixed, 2> minimap_world_point(const play::Rect& square, Fixed radius,
 //   attack-move targeting mode is on, queued with shift) through play::order_selection_to.
 // Hovering the square claims the mouse and posts the map's tooltip. A system of radius 0 draws
 // only the panel.
-void draw_minimap(Session& session, play::PlayUi& play_ui, play::InputState& input, UiBatch& ui,
-                  const play::HudLayout& layout);
+void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+                  const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -38,7 +38,7 @@ const std::array<std::string, kUnitCategoryCount>& lock_warnings() {
 
 }  // namespace
 
-void draw_small_icon(UiBatch& ui, play::Rect rect, float s) {
+void draw_small_icon(UiBatch& ui, frame::Rect rect, float s) {
   const auto [x, y, w, h] = rect;
   const float cx = x + 0.5f * w;
   const float cy = y + 0.45f * h;
@@ -49,14 +49,14 @@ void draw_small_icon(UiBatch& ui, play::Rect rect, float s) {
   ui::fill_circle(ui, cx, cy + 2.5f * s, 1.6f * s, {0.05f, 0.06f, 0.08f, 1.0f});
 }
 
-Tooltip mission_lock_tooltip(const UnitDef& def) {
+frame::Tooltip mission_lock_tooltip(const UnitDef& def) {
   const auto& warnings = lock_warnings();
-  return Tooltip{.title = def.name,
-                 .note = "Locked",
-                 .body = def.description,
-                 .warning = def.category < warnings.size()
-                                ? warnings[def.category]
-                                : std::string("Not available in this mission.")};
+  return frame::Tooltip{.title = def.name,
+                        .note = "Locked",
+                        .body = def.description,
+                        .warning = def.category < warnings.size()
+                                       ? warnings[def.category]
+                                       : std::string("Not available in this mission.")};
 }
 
 }  // namespace qv::hud

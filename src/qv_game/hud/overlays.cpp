@@ -183,7 +183,7 @@ void status_bars(const Frame& f, std::size_t slot, std::optional<EntityId> hover
   }
 }
 
-void rubber_band(UiBatch& ui, const play::InputState& input) {
+void rubber_band(UiBatch& ui, const frame::InputState& input) {
   if (!input.drag_start) return;
   const auto [x0, y0] = *input.drag_start;
   const float dx = input.mouse[0] - x0, dy = input.mouse[1] - y0;
@@ -206,8 +206,8 @@ Rgba hull_bar_colour(float f) {
 }
 
 void draw_world_overlays(const Session& session, const play::PlayUi& play_ui,
-                         const play::InputState& input, UiBatch& ui,
-                         const play::HudLayout& layout, float width, float height, float alpha) {
+                         const frame::InputState& input, UiBatch& ui,
+                         const frame::HudLayout& layout, float width, float height, float alpha) {
   const std::uint16_t viewed = session.viewed_system;
   if (viewed < session.cameras.size() && viewed < session.world.map.systems.size()) {
     const Camera& cam = session.cameras[viewed];

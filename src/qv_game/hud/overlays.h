@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -28,7 +28,7 @@ Rgba hull_bar_colour(float fraction);
 // get markers and bars; bars show over hovered, selected, damaged or unfinished units. Reads
 // play_ui.hover and the input's box-drag anchor; changes nothing.
 void draw_world_overlays(const Session& session, const play::PlayUi& play_ui,
-                         const play::InputState& input, UiBatch& ui,
-                         const play::HudLayout& layout, float width, float height, float alpha);
+                         const frame::InputState& input, UiBatch& ui,
+                         const frame::HudLayout& layout, float width, float height, float alpha);
 
 }  // namespace qv::hud

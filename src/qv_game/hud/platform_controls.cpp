@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/card_face.h"
 #include "qv_game/hud/category_label.h"
 #include "qv_game/hud/mission_lock.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/hud/unit_info.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_sim/tech.h"
@@ -17,7 +17,7 @@
 namespace qv::hud {
 namespace {
 
-using play::Key;
+using frame::Key;
 
 constexpr float kPi = 3.14159265358979f;
 // Shift+click on a production button queues this many in one go.
@@ -31,13 +31,13 @@ bool cancel_button(CardFrame& card) {
 }
 
 void under_construction(CardFrame& card, const Entity& platform, const UnitDef& def) {
-  const play::Rect& box = card.layout.command;
+  const frame::Rect& box = card.layout.command;
   ui::draw_text(card.ui, box.x + 12 * card.s, box.bottom() - 24 * card.s, 14 * card.s,
                 palette::kDim, "Under construction");
   if (cancel_button(card)) card.session.issue(cmd::CancelBuild{platform.id}, {platform.id});
   if (card.hovered(kCornerSlot)) {
     const Cost cost = cost_of(def);
-    post_tooltip(Tooltip{
+    frame::post_tooltip(frame::Tooltip{
         .title = "Cancel construction",
         .note = fmt::format("Refund {} ore, {} gas, {} crew", 3 * cost[0] / 4, 3 * cost[1] / 4,
                             3 * cost[2] / 4),
@@ -50,7 +50,7 @@ void cancel_work(CardFrame& card, const Entity& platform) {
   if (!platform.production.empty()) {
     if (cancel_button(card)) card.session.issue(cmd::CancelQueue{}, {platform.id});
     if (card.hovered(kCornerSlot)) {
-      post_tooltip(Tooltip{
+      frame::post_tooltip(frame::Tooltip{
           .title = "Cancel production",
           .note = world.defs->unit(platform.production.back()).name,
           .body = "Removes the last ship in the queue and refunds its cost. Click a ship in the "
@@ -59,8 +59,9 @@ void cancel_work(CardFrame& card, const Entity& platform) {
   } else if (platform.research) {
     if (cancel_button(card)) card.session.issue(cmd::CancelResearch{}, {platform.id});
     if (card.hovered(kCornerSlot)) {
-      post_tooltip(Tooltip{.title = "Cancel research",
-                           .body = "Stops this lab's research and refunds its cost in full."});
+      frame::post_tooltip(
+          frame::Tooltip{.title = "Cancel research",
+                         .body = "Stops this lab's research and refunds its cost in full."});
     }
   }
 }
@@ -81,7 +82,7 @@ void production(CardFrame& card, const Entity& platform, const UnitDef& def) {
                     can_pay && fits && allowed, false, cost, card.stock, card.s);
     if (!allowed) {
       draw_small_icon(card.ui, card.slot(i), card.s);
-      if (card.hovered(i)) post_tooltip(mission_lock_tooltip(ship));
+      if (card.hovered(i)) frame::post_tooltip(mission_lock_tooltip(ship));
       continue;
     }
     if (clicked || (card.slot_key_pressed(i) && can_pay && fits)) {
@@ -92,14 +93,14 @@ void production(CardFrame& card, const Entity& platform, const UnitDef& def) {
     if (card.hovered(i)) {
       std::optional<std::string> warning = shortfall_text(cost, card.stock);
       if (!warning && !fits) warning = "Not enough command points.";
-      post_tooltip(Tooltip{
-          .title = ship.name,
-          .cost = cost,
-          .note = fmt::format("{} CP \u00b7 {} s", ship.command_cost,
-                              ship.build_ticks / kTicksPerSecond),
-          .body = fmt::format("{}\n{}\nShift+click queues five.", category_label(ship.category),
-                              ship.description),
-          .warning = std::move(warning)});
+      frame::post_tooltip(
+          frame::Tooltip{.title = ship.name,
+                         .cost = cost,
+                         .note = fmt::format("{} CP \u00b7 {} s", ship.command_cost,
+                                             ship.build_ticks / kTicksPerSecond),
+                         .body = fmt::format("{}\n{}\nShift+click queues five.",
+                                             category_label(ship.category), ship.description),
+                         .warning = std::move(warning)});
     }
   }
 }
@@ -129,7 +130,7 @@ void research(CardFrame& card, const Entity& lab) {
     const bool maxed = level >= max;
     const bool busy = lab.research.has_value();
     const bool enabled = !running && !maxed && !busy && affordable(cost, card.stock);
-    const play::Rect slot = card.slot(k);
+    const frame::Rect slot = card.slot(k);
 
     if (icon_button(card.ui, card.input, slot, ResearchIcon{k}, "", slot_letter(k), enabled,
                     running != nullptr, maxed ? std::nullopt : std::optional(cost), card.stock,
@@ -156,9 +157,9 @@ void research(CardFrame& card, const Entity& lab) {
     }
 
     if (!card.hovered(k)) continue;
-    Tooltip tip{.title = fmt::format("{} level {}", research_kind::name(k),
-                                     std::min<int>(level + 1, max)),
-                .body = std::string(research_description(k))};
+    frame::Tooltip tip{
+        .title = fmt::format("{} level {}", research_kind::name(k), std::min<int>(level + 1, max)),
+        .body = std::string(research_description(k))};
     if (maxed) {
       tip.note = "Complete";
     } else {
@@ -172,7 +173,7 @@ void research(CardFrame& card, const Entity& lab) {
         tip.warning = shortfall_text(cost, card.stock);
       }
     }
-    post_tooltip(std::move(tip));
+    frame::post_tooltip(std::move(tip));
   }
 }
 
@@ -186,13 +187,14 @@ void sweep(CardFrame& card, const Entity& sensor) {
   }
   if (r > 0) card.recharge_bar(0, r, tech::kSensorSweepRecharge);
   if (!card.hovered(0)) return;
-  Tooltip tip{.title = "Sensor sweep",
-              .body = fmt::format("Click anywhere in the system you are viewing to see that area "
-                                  "for {} s, even inside an enemy Shroud Generator's field. "
-                                  "Recharges in {} s.",
-                                  10, tech::kSensorSweepRecharge / kTicksPerSecond)};
+  frame::Tooltip tip{
+      .title = "Sensor sweep",
+      .body = fmt::format("Click anywhere in the system you are viewing to see that area "
+                          "for {} s, even inside an enemy Shroud Generator's field. "
+                          "Recharges in {} s.",
+                          10, tech::kSensorSweepRecharge / kTicksPerSecond)};
   if (r > 0) tip.warning = fmt::format("Recharging: {} s", r / kTicksPerSecond + 1);
-  post_tooltip(std::move(tip));
+  frame::post_tooltip(std::move(tip));
 }
 
 }  // namespace

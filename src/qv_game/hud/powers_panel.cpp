@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/icon_button.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_sim/powers.h"
 
 namespace qv::hud {
@@ -32,8 +32,8 @@ PowerLook look_of(std::uint8_t kind) {
   return {"Orbital Strike", Icon::Attack, true};
 }
 
-play::Key key_of(std::size_t slot) {
-  constexpr play::Key keys[] = {play::Key::F5, play::Key::F6, play::Key::F7, play::Key::F8};
+frame::Key key_of(std::size_t slot) {
+  constexpr frame::Key keys[] = {frame::Key::F5, frame::Key::F6, frame::Key::F7, frame::Key::F8};
   return keys[std::min<std::size_t>(slot, 3)];
 }
 
@@ -54,9 +54,9 @@ std::string_view power_key_text(std::size_t slot) {
   return texts[std::min<std::size_t>(slot, 3)];
 }
 
-play::Rect power_button(const play::HudLayout& layout, std::size_t n, std::size_t i) {
+frame::Rect power_button(const frame::HudLayout& layout, std::size_t n, std::size_t i) {
   const float s = layout.scale;
-  const play::Rect card = layout.command;
+  const frame::Rect card = layout.command;
   const float b = 66 * s;
   const float x0 = card.x + card.w - (static_cast<float>(n) * (b + 8 * s) - 8 * s);
   return {x0 + static_cast<float>(i) * (b + 8 * s), card.y - b - 34 * s, b, b};
@@ -67,15 +67,15 @@ bool powers_shown(const Session& session) {
          !session.world.players[session.local_player].powers.empty();
 }
 
-void draw_commander_powers(Session& session, play::InputState& input, UiBatch& ui,
-                           const play::HudLayout& layout) {
+void draw_commander_powers(Session& session, frame::InputState& input, UiBatch& ui,
+                           const frame::HudLayout& layout) {
   if (!powers_shown(session)) return;
   // A copy: issuing below may not touch the world, but the list is small and this keeps the
   // loop independent of anything the session does with the player record.
   const std::vector<PowerSlot> powers = session.world.players[session.local_player].powers;
 
   const float s = layout.scale;
-  const play::Rect first = power_button(layout, powers.size(), 0);
+  const frame::Rect first = power_button(layout, powers.size(), 0);
   const float x0 = first.x, y0 = first.y, b = first.w;
   const std::uint64_t now = session.world.tick;
 
@@ -110,11 +110,11 @@ void draw_commander_powers(Session& session, play::InputState& input, UiBatch& u
 
     if (input.mouse_in(x, y0, b, b)) {
       input.over_ui = true;
-      Tooltip tip{.title = fmt::format("{} ({})", name, key),
-                  .body = fmt::format("{}\nRecharges in {} s after use.",
-                                      powers::describe(p.kind, p.level), cooldown)};
+      frame::Tooltip tip{.title = fmt::format("{} ({})", name, key),
+                         .body = fmt::format("{}\nRecharges in {} s after use.",
+                                             powers::describe(p.kind, p.level), cooldown)};
       if (!ready) tip.warning = "Recharging";
-      post_tooltip(std::move(tip));
+      frame::post_tooltip(std::move(tip));
     }
 
     const std::size_t presses = (clicked ? 1 : 0) + input.times_pressed(key_of(i));

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -21,7 +21,7 @@ std::vector<EntityId> owned_by_player(const std::vector<EntityId>& ids, const Wo
 std::string_view power_key_text(std::size_t slot);
 
 // Slot i's button in a row of n, ending flush with the command card's right edge.
-play::Rect power_button(const play::HudLayout& layout, std::size_t n, std::size_t i);
+frame::Rect power_button(const frame::HudLayout& layout, std::size_t n, std::size_t i);
 // Whether the panel is drawn: the match runs and the local player has powers.
 bool powers_shown(const Session& session);
 
@@ -29,7 +29,7 @@ bool powers_shown(const Session& session);
 // ready button or the slot's key (ready or not) activates it: aimed powers toggle the session's
 // power targeting for that slot, the others are ordered at once for the player's own selected
 // units; a recharging power only explains itself with a hint.
-void draw_commander_powers(Session& session, play::InputState& input, UiBatch& ui,
-                           const play::HudLayout& layout);
+void draw_commander_powers(Session& session, frame::InputState& input, UiBatch& ui,
+                           const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
 
@@ -19,16 +19,16 @@ IncomeSample stocks_of(const Session& session) {
 }
 
 // Claims the mouse and posts the tooltip when the mouse lies in [x0, x1) by [y0, y1).
-bool hover_region(play::InputState& input, float x0, float x1, float y0, float y1,
-                  const Tooltip& tooltip) {
+bool hover_region(frame::InputState& input, float x0, float x1, float y0, float y1,
+                  const frame::Tooltip& tooltip) {
   if (!input.mouse_in(x0, y0, x1 - x0, y1 - y0)) return false;
   input.over_ui = true;
-  post_tooltip(tooltip);
+  frame::post_tooltip(tooltip);
   return true;
 }
 
 // Previous or Next: a square arrow button.
-bool arrow_button(UiBatch& ui, const play::InputState& input, float x, float y, float b, float s,
+bool arrow_button(UiBatch& ui, const frame::InputState& input, float x, float y, float b, float s,
                   Icon icon) {
   const bool hovered = input.mouse_in(x, y, b, b);
   ui::draw_chamfered_panel(ui, x, y, b, b, 3 * s,
@@ -90,8 +90,8 @@ std::string clock_text(std::uint64_t tick) {
   return fmt::format("{:02}:{:02}", t / 60, t % 60);
 }
 
-bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputState& input,
-                       UiBatch& ui, const play::HudLayout& layout, float screen_width) {
+bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputState& input,
+                       UiBatch& ui, const frame::HudLayout& layout, float screen_width) {
   const float s = layout.scale;
   const float T = layout.top_bar.h;
   const float sw = screen_width;
@@ -117,10 +117,10 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
   const std::string faction_name = faction ? faction->name : std::string{};
   ui::draw_text_font(ui, T + 4 * s, m - 9 * s, 16 * s, palette::kText, faction_name, 1);
   hover_region(input, 4 * s, 254 * s, 2 * s, T - 2 * s,
-               Tooltip{.title = faction_name,
-                       .note = fmt::format("You · {}", player.name),
-                       .body = faction ? faction->description : std::string{},
-                       .tint = player_colour});
+               frame::Tooltip{.title = faction_name,
+                              .note = fmt::format("You · {}", player.name),
+                              .body = faction ? faction->description : std::string{},
+                              .tint = player_colour});
 
   // 3. Stocks and income.
   struct Resource {
@@ -149,13 +149,14 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
     const std::int64_t n = r.stock.whole();
     ui::draw_vector_icon(ui, r.icon, x + 8 * s, m, 8 * s, r.colour);
     ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, n >= 100 ? palette::kText : palette::kWarning,
-                  format_int(std::max<std::int64_t>(n, 0)));
+                  frame::format_int(std::max<std::int64_t>(n, 0)));
     ui::draw_text(ui, x + 92 * s, m - 6 * s, 12.5f * s, palette::kDim,
                   fmt::format("+{:.0f}/m", income[i]));
-    hover_region(input, x - 4 * s, x + pitch - 4 * s, 4 * s, T - 4 * s,
-                 Tooltip{.title = r.title,
-                         .body = fmt::format("{}\nIncome over the last minute: {:.0f} per minute.",
-                                             r.description, income[i])});
+    hover_region(
+        input, x - 4 * s, x + pitch - 4 * s, 4 * s, T - 4 * s,
+        frame::Tooltip{.title = r.title,
+                       .body = fmt::format("{}\nIncome over the last minute: {:.0f} per minute.",
+                                           r.description, income[i])});
   }
 
   // 4. Command points.
@@ -167,8 +168,9 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
                          full ? palette::kAlarm : palette::kAccent);
     ui::draw_text(ui, x + 22 * s, m - 11 * s, 20 * s, full ? palette::kAlarm : palette::kText,
                   fmt::format("{}/{}", player.command_used, player.command_cap));
-    Tooltip tip{.title = "Command points",
-                .body = "Each ship uses command points. Hubs and sensor arrays raise the cap."};
+    frame::Tooltip tip{
+        .title = "Command points",
+        .body = "Each ship uses command points. Hubs and sensor arrays raise the cap."};
     if (full) {
       tip.warning = "At the cap: build a sensor array or lose ships before building more.";
     }
@@ -191,17 +193,19 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
   if (arrow_button(ui, input, prev_x, 6 * s, b, s, Icon::Prev)) {
     input.over_ui = true;
     if (can_step) {
-      post_tooltip(Tooltip{.title = "Previous system",
-                           .body = fmt::format("Look at {}.", system_name(before))});
-      if (input.buttons_pressed[play::kLeft]) session.viewed_system = static_cast<std::uint16_t>(before);
+      frame::post_tooltip(frame::Tooltip{.title = "Previous system",
+                                         .body = fmt::format("Look at {}.", system_name(before))});
+      if (input.buttons_pressed[frame::kLeft])
+        session.viewed_system = static_cast<std::uint16_t>(before);
     }
   }
   if (arrow_button(ui, input, next_x, 6 * s, b, s, Icon::Next)) {
     input.over_ui = true;
     if (can_step) {
-      post_tooltip(Tooltip{.title = "Next system",
-                           .body = fmt::format("Look at {}.", system_name(after))});
-      if (input.buttons_pressed[play::kLeft]) session.viewed_system = static_cast<std::uint16_t>(after);
+      frame::post_tooltip(frame::Tooltip{.title = "Next system",
+                                         .body = fmt::format("Look at {}.", system_name(after))});
+      if (input.buttons_pressed[frame::kLeft])
+        session.viewed_system = static_cast<std::uint16_t>(after);
     }
   }
   // The name drawn is the one from before any click; the new one shows from the next frame.
@@ -210,13 +214,13 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
   if (now_viewed < systems) {
     const System& sys = world.map.systems[now_viewed];
     hover_region(input, cx - 90 * s, cx + 90 * s, 4 * s, T - 4 * s,
-                 Tooltip{.title = sys.name,
-                         .note = "The system you are looking at",
-                         .body = fmt::format("{} planets, {} asteroid fields and gas clouds, {} "
-                                             "nebulae. Use the arrows, the sector map or the "
-                                             "systems list to look elsewhere.",
-                                             sys.bodies.size(), sys.fields.size(),
-                                             sys.nebulae.size())});
+                 frame::Tooltip{.title = sys.name,
+                                .note = "The system you are looking at",
+                                .body = fmt::format(
+                                    "{} planets, {} asteroid fields and gas clouds, {} "
+                                    "nebulae. Use the arrows, the sector map or the "
+                                    "systems list to look elsewhere.",
+                                    sys.bodies.size(), sys.fields.size(), sys.nebulae.size())});
   }
 
   // 6. Supply.
@@ -226,11 +230,12 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
     const Rgba c = supplied ? palette::kSuccess : palette::kAlarm;
     ui::draw_vector_icon(ui, Icon::Supply, x + 6 * s, m, 7 * s, c);
     ui::draw_text(ui, x + 16 * s, m - 8 * s, 14 * s, c, supplied ? "Supplied" : "No supply");
-    hover_region(input, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
-                 Tooltip{.title = "Supply line",
-                         .body = "Ships resupply from depots, hubs and tenders inside your supply "
-                                 "network. Unsupplied ships stop firing when their tanks run "
-                                 "dry."});
+    hover_region(
+        input, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
+        frame::Tooltip{.title = "Supply line",
+                       .body = "Ships resupply from depots, hubs and tenders inside your supply "
+                               "network. Unsupplied ships stop firing when their tanks run "
+                               "dry."});
   }
 
   // 7. Clock, with the game speed when it is not 1.
@@ -246,9 +251,9 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
       ui::draw_text_right(ui, xr - 40 * s - R, m - 7 * s, 13 * s, palette::kAccent, speed);
     }
     hover_region(input, xr - 34 * s - R, xr - 4 * s, 4 * s, T - 4 * s,
-                 Tooltip{.title = "Mission time",
-                         .body = normal ? std::string{"Time since the match began."}
-                                        : fmt::format("Game speed {}", speed)});
+                 frame::Tooltip{.title = "Mission time",
+                                .body = normal ? std::string{"Time since the match began."}
+                                               : fmt::format("Game speed {}", speed)});
   }
 
   // 8. Menu button.
@@ -260,9 +265,10 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, play::InputSt
                        menu_hovered ? palette::kAccent : palette::kText);
   if (menu_hovered) {
     input.over_ui = true;
-    post_tooltip(Tooltip{.title = "Menu", .body = "Pause, settings and surrender (Esc)."});
+    frame::post_tooltip(
+        frame::Tooltip{.title = "Menu", .body = "Pause, settings and surrender (Esc)."});
   }
-  return menu_hovered && input.buttons_pressed[play::kLeft];
+  return menu_hovered && input.buttons_pressed[frame::kLeft];
 }
 
 }  // namespace qv::hud

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/systems_list.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/play/mouse.h"
 #include "qv_math/convert.h"
 
@@ -46,7 +46,7 @@ enum class MapAction { Look, Send };
 
 }  // namespace
 
-std::array<float, 2> sector_point(const play::Rect& sq, Vec2 pos) {
+std::array<float, 2> sector_point(const frame::Rect& sq, Vec2 pos) {
   return {sq.x + sq.w / 2 + float_from_fixed(pos.x) / kSectorExtent * 0.42f * sq.w,
           sq.y + 0.53f * sq.h + float_from_fixed(pos.y) / kSectorExtent * 0.42f * sq.h};
 }
@@ -64,17 +64,17 @@ Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t t
   return {Fixed{}, Fixed::from_int(6000)};
 }
 
-void draw_sector_map(Session& session, play::InputState& input, UiBatch& ui,
-                     const play::HudLayout& layout) {
+void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
+                     const frame::HudLayout& layout) {
   const World& w = session.world;
-  const play::Rect sq = layout.sector_map;
+  const frame::Rect sq = layout.sector_map;
   const float s = layout.scale;
 
   ui::draw_panel(ui, sq.x, sq.y, sq.w, sq.h);
   ui::draw_text(ui, sq.x + 10 * s, sq.y + 5 * s, 13 * s, palette::kDim, "Sector");
   if (sq.contains(input.mouse[0], input.mouse[1])) {
     input.over_ui = true;
-    post_tooltip(Tooltip{
+    frame::post_tooltip(frame::Tooltip{
         .title = "Sector map",
         .body = "Every star system and the wormholes between them. Green: your forces; red: "
                 "enemies in sight; amber: both. A blue ring means your supply reaches it."});
@@ -107,7 +107,7 @@ void draw_sector_map(Session& session, play::InputState& input, UiBatch& ui,
     const float reach = 14.4f * s;
     if (!input.mouse_in(x - reach, y - reach, 2 * reach, 2 * reach)) continue;
     input.over_ui = true;
-    Tooltip tip{
+    frame::Tooltip tip{
         .title = sys.name,
         .note = supplied ? "Supplied" : "No supply",
         .body = fmt::format("{} planets. Wormholes to {}.\nYour units: {}. Enemies in sight: {}.\n"
@@ -115,10 +115,10 @@ void draw_sector_map(Session& session, play::InputState& input, UiBatch& ui,
                             "attack-move along the way).",
                             sys.bodies.size(), wormhole_names(w.map, j), own, hostile)};
     if (own > 0 && hostile > 0) tip.warning = "Contested: your forces and the enemy's are both here.";
-    post_tooltip(std::move(tip));
-    if (input.buttons_pressed[play::kLeft]) {
+    frame::post_tooltip(std::move(tip));
+    if (input.buttons_pressed[frame::kLeft]) {
       action = {j, MapAction::Look};
-    } else if (input.buttons_pressed[play::kRight]) {
+    } else if (input.buttons_pressed[frame::kRight]) {
       action = {j, MapAction::Send};
     }
   }

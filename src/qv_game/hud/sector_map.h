@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -13,7 +13,7 @@ namespace qv::hud {
 
 // Where a system at sector position `pos` stands on the square; the centre sits 3 % below the
 // middle to leave room for the title.
-std::array<float, 2> sector_point(const play::Rect& square, Vec2 pos);
+std::array<float, 2> sector_point(const frame::Rect& square, Vec2 pos);
 
 // Where selected ships sent to `target` from `origin` head: 80 % of the way from the target's
 // centre to the end of the wormhole they arrive through, or (0, 6000 m) when no route of at least
@@ -24,7 +24,7 @@ Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t t
 // and posts its tooltip (the map's own tooltip otherwise); a left press on it views it, a right
 // press sends the local player's selection there as an attack-move (queued with shift) through
 // play::order_selection_to. Where the hover squares of two systems overlap the later one wins.
-void draw_sector_map(Session& session, play::InputState& input, UiBatch& ui,
-                     const play::HudLayout& layout);
+void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
+                     const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/groups_strip.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_game/hud/unit_info.h"
 
 namespace qv::hud {
@@ -21,10 +21,10 @@ constexpr std::string_view kHelpLines =
     "army\nTab next system · Backspace last alert · F1 help\nRest the mouse on anything to learn "
     "what it is.";
 
-void draw_help(UiBatch& ui, const play::Rect& r, float s) {
+void draw_help(UiBatch& ui, const frame::Rect& r, float s) {
   ui::draw_text_font(ui, r.x + 14 * s, r.y + 12 * s, 17 * s, palette::kDim, "No selection", 1);
   const std::string_view mode =
-      play::left_click_orders_published()
+      frame::left_click_orders_published()
           ? "Click or drag to select, then left-click to give orders. Right-drag pans, "
             "right-click deselects."
           : "Click or drag to select, then right-click to give orders. Right-drag pans the view.";
@@ -61,9 +61,9 @@ std::vector<SelectionGroup> selection_groups(const std::vector<EntityId>& live, 
   return groups;
 }
 
-void draw_selection_panel(Session& session, play::InputState& input, UiBatch& ui,
-                          const play::HudLayout& layout) {
-  const play::Rect r = layout.info;
+void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& ui,
+                          const frame::HudLayout& layout) {
+  const frame::Rect r = layout.info;
   const float s = layout.scale;
   ui::draw_styled_panel(ui, r.x, r.y, r.w, r.h, 8 * s, true);
 
@@ -79,7 +79,7 @@ void draw_selection_panel(Session& session, play::InputState& input, UiBatch& ui
   }
 
   const std::vector<SelectionGroup> groups = selection_groups(live, world);
-  const bool click = input.buttons_pressed[play::kLeft];
+  const bool click = input.buttons_pressed[frame::kLeft];
   std::optional<std::vector<EntityId>> chosen;
 
   // Type row: as many tiles as fit, most numerous type first.
@@ -94,10 +94,11 @@ void draw_selection_panel(Session& session, play::InputState& input, UiBatch& ui
                              palette::kOutline);
     ui::draw_icon(ui, tx, ty - 2 * s, 34 * s, 34 * s, g.def, {1, 1, 1, 1});
     ui::draw_text(ui, tx + 36 * s, ty + 6 * s, 15 * s, palette::kText,
-                  format_int(static_cast<std::int64_t>(g.ids.size())));
+                  frame::format_int(static_cast<std::int64_t>(g.ids.size())));
     if (!hovered) continue;
     input.over_ui = true;
-    post_tooltip({.title = world.defs->unit(g.def).name, .body = "Click to select only this type."});
+    frame::post_tooltip(
+        {.title = world.defs->unit(g.def).name, .body = "Click to select only this type."});
     if (click) chosen = g.ids;
   }
 
@@ -135,10 +136,11 @@ void draw_selection_panel(Session& session, play::InputState& input, UiBatch& ui
       }
       if (!hovered) continue;
       input.over_ui = true;
-      post_tooltip({.title = def.name,
-                    .note = fmt::format("Hull {}/{}", std::max<std::int64_t>(e.hull.whole(), 0),
-                                        def.hull.whole()),
-                    .body = "Click to select. Shift+click to remove from the selection."});
+      frame::post_tooltip(
+          {.title = def.name,
+           .note = fmt::format("Hull {}/{}", std::max<std::int64_t>(e.hull.whole(), 0),
+                               def.hull.whole()),
+           .body = "Click to select. Shift+click to remove from the selection."});
       if (click) {
         chosen = input.shift ? selection_without(live, id) : std::vector<EntityId>{id};
       }

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 
 namespace qv::hud {
 namespace {
@@ -44,18 +44,19 @@ std::optional<std::uint8_t> system_holder(const SystemCounts& counts) {
   return best;
 }
 
-std::optional<play::Rect> systems_list_panel(const Session& session, const play::HudLayout& layout) {
+std::optional<frame::Rect> systems_list_panel(const Session& session,
+                                              const frame::HudLayout& layout) {
   const std::size_t n = session.world.map.systems.size();
   if (n < 2) return std::nullopt;
   const float s = layout.scale;
-  return play::Rect{8 * s, layout.top_bar.bottom() + 8 * s, 210 * s,
-                    static_cast<float>(n) * 25 * s + 32 * s};
+  return frame::Rect{8 * s, layout.top_bar.bottom() + 8 * s, 210 * s,
+                     static_cast<float>(n) * 25 * s + 32 * s};
 }
 
-void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
-                       const play::HudLayout& layout) {
+void draw_systems_list(Session& session, frame::InputState& input, UiBatch& ui,
+                       const frame::HudLayout& layout) {
   const World& w = session.world;
-  const std::optional<play::Rect> panel = systems_list_panel(session, layout);
+  const std::optional<frame::Rect> panel = systems_list_panel(session, layout);
   if (!panel) return;
   const std::size_t n = w.map.systems.size();
   const float s = layout.scale;
@@ -114,12 +115,12 @@ void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
     }
 
     if (hovered) {
-      post_tooltip(Tooltip{
+      frame::post_tooltip(frame::Tooltip{
           .title = sys.name,
           .body = fmt::format("Your units: {}. Hostile contacts: {}.\nClick to view. Right-click "
                               "the sector map to send the selection.",
                               c.own, c.hostile)});
-      if (input.buttons_pressed[play::kLeft]) clicked = static_cast<std::uint16_t>(i);
+      if (input.buttons_pressed[frame::kLeft]) clicked = static_cast<std::uint16_t>(i);
     }
   }
   if (clicked) {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -31,12 +31,13 @@ std::vector<SystemCounts> count_systems(const Session& session);
 std::optional<std::uint8_t> system_holder(const SystemCounts& counts);
 
 // The list's panel, none on a map of fewer than two systems. The whole panel claims the mouse.
-std::optional<play::Rect> systems_list_panel(const Session& session, const play::HudLayout& layout);
+std::optional<frame::Rect> systems_list_panel(const Session& session,
+                                              const frame::HudLayout& layout);
 
 // Draws nothing on a map of fewer than two systems. Hovering the panel claims the mouse, and a row
 // posts its tooltip; a click on a row views that system from this frame's session state on and
 // disarms the world's box drag, so that its release is not also taken as a click in the world.
-void draw_systems_list(Session& session, play::InputState& input, UiBatch& ui,
-                       const play::HudLayout& layout);
+void draw_systems_list(Session& session, frame::InputState& input, UiBatch& ui,
+                       const frame::HudLayout& layout);
 
 }  // namespace qv::hud

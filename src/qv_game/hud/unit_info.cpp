@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/category_label.h"
 #include "qv_game/hud/commander.h"
 #include "qv_game/hud/order_status.h"
-#include "qv_game/hud/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
 
@@ -57,10 +57,10 @@ std::string lower(std::string_view text) {
 }
 
 // Claims the mouse and posts the tooltip when the box is hovered.
-bool explain(play::InputState& input, float x, float y, float w, float h, Tooltip tip) {
+bool explain(frame::InputState& input, float x, float y, float w, float h, frame::Tooltip tip) {
   if (!input.mouse_in(x, y, w, h)) return false;
   input.over_ui = true;
-  post_tooltip(std::move(tip));
+  frame::post_tooltip(std::move(tip));
   return true;
 }
 
@@ -151,8 +151,8 @@ void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view
   ui::draw_text_right(ui, x + w, y - s, 13.5f * s, palette::kText, value);
 }
 
-void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
-                    const play::HudLayout& layout, EntityId id) {
+void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
+                    const frame::HudLayout& layout, EntityId id) {
   const World& world = session.world;
   const Entity* found = world.entity(id);
   if (!found || !found->alive) return;
@@ -166,10 +166,10 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
   const std::string owner_name = owner ? owner->name : std::string{};
   const std::array<float, 3> owner_colour = owner ? owner->colour : std::array<float, 3>{};
   const std::string_view category = category_label(def.category);
-  const std::string order_label(play::order_button_label());
+  const std::string order_label(frame::order_button_label());
   const std::string order_lower = lower(order_label);
 
-  const play::Rect r = layout.info;
+  const frame::Rect r = layout.info;
   const float s = layout.scale;
   const float P = r.h - 16 * s;
   const float px = r.x + 8 * s, py = r.y + 8 * s;
@@ -228,7 +228,7 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
   float my = py + 48 * s;
   int meters = 0;
   const auto meter = [&](std::string_view label, float f, const Rgba& colour, std::string value,
-                         Tooltip tip) {
+                         frame::Tooltip tip) {
     meter_bar(ui, nx, my, mw, s, label, f, colour, value);
     explain(input, nx, my, mw, 16 * s, std::move(tip));
     my += 18 * s;
@@ -324,7 +324,7 @@ void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
               {.title = known ? world.defs->unit(queued).name : std::string{},
                .body = last ? "Click to cancel (refunds the cost)."
                             : "Queued. Cancel from the end of the queue."});
-      if (hovered && last && input.buttons_pressed[play::kLeft]) {
+      if (hovered && last && input.buttons_pressed[frame::kLeft]) {
         session.issue(cmd::CancelQueue{}, {id});
       }
     }

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/hud/commander.h"
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -39,7 +39,7 @@ void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view
 // Draws the panel over `layout.info` for a live unit (the caller filters the selection; an id
 // that does not resolve draws nothing). A left click on the last tile of the local player's
 // platform queue cancels that item through the session's command queue; nothing else issues.
-void draw_unit_info(Session& session, play::InputState& input, UiBatch& ui,
-                    const play::HudLayout& layout, EntityId id);
+void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
+                    const frame::HudLayout& layout, EntityId id);
 
 }  // namespace qv::hud

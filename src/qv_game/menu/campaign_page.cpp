@@ -8,7 +8,7 @@
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/campaign/requisition.h"
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/pages.h"
 
@@ -70,14 +70,15 @@ MenuAction campaign_page(Page& p) {
       selected ? campaign::act_of_mission(*menu.campaign_mission).number : current);
 
   for (std::uint64_t n = 1; n <= campaign::kActs.size(); ++n) {
-    const play::Rect r{80 * s + static_cast<float>(n - 1) * 128 * s, 198 * s, 120 * s, 36 * s};
+    const frame::Rect r{80 * s + static_cast<float>(n - 1) * 128 * s, 198 * s, 120 * s, 36 * s};
     const Mission* first = first_of_act(missions, n);
     if (first != nullptr && first->index > u) {
       ui::draw_chamfered_panel(p.ui, r.x, r.y, r.w, r.h, 5 * s, palette::kPanelFill,
                                palette::kOutline);
       ui::draw_text_centered(p.ui, r.x + 60 * s, 207 * s, 15 * s, palette::kDim,
                              fmt::format("Act {} (locked)", n), 0);
-    } else if (menu_small_button(p.ui, p.input, r, fmt::format("Act {}", n), s, n == shown)) {
+    } else if (frame::menu_small_button(p.ui, p.input, r, fmt::format("Act {}", n), s,
+                                        n == shown)) {
       menu.campaign_act = n;
     }
   }
@@ -94,8 +95,8 @@ MenuAction campaign_page(Page& p) {
     const float x = 80 * s + static_cast<float>(k / 5) * 540 * s;
     last_y = 292 * s + static_cast<float>(k % 5) * 70 * s;
     ++k;
-    if (menu_button(p.ui, p.input, {x, last_y, 520 * s, 62 * s}, m.title, mission_subtitle(m, u),
-                    s, m.index <= u)) {
+    if (frame::menu_button(p.ui, p.input, {x, last_y, 520 * s, 62 * s}, m.title,
+                           mission_subtitle(m, u), s, m.index <= u)) {
       return action::ChooseMission{m.index};
     }
   }
@@ -103,8 +104,8 @@ MenuAction campaign_page(Page& p) {
   const float y_info = std::max(last_y, 572 * s) + 70 * s;
   ui::draw_wrapped_text(p.ui, 80 * s, y_info + 6 * s, 560 * s, 14 * s, palette::kDim,
                         tagline(shown));
-  if (menu_small_button(p.ui, p.input, {80 * s, y_info + 50 * s, 160 * s, 40 * s}, "Back", s,
-                        false)) {
+  if (frame::menu_small_button(p.ui, p.input, {80 * s, y_info + 50 * s, 160 * s, 40 * s}, "Back", s,
+                               false)) {
     menu.screen = MenuScreen::Main;
   }
 
@@ -115,8 +116,9 @@ MenuAction campaign_page(Page& p) {
   const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
   for (std::size_t d = 0; d < rpg::kDifficulties.size(); ++d) {
     const rpg::Difficulty& choice = rpg::kDifficulties[d];
-    const play::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s, 36 * s};
-    if (menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level) {
+    const frame::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s,
+                        36 * s};
+    if (frame::menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level) {
       progress.level = static_cast<std::uint8_t>(d);
       requisition::save_requisition(progress, progress_file);
     }
@@ -127,8 +129,8 @@ MenuAction campaign_page(Page& p) {
     }
   }
 
-  if (menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
-                        fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {
+  if (frame::menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
+                               fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {
     return action::OpenRequisition{};
   }
   return action::None{};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 
 namespace qv::menu {
@@ -14,8 +14,8 @@ MenuAction codex_page(Page& p) {
   for (std::size_t k = 0; k < factions.size(); ++k) {
     const FactionDef& f = factions[k];
     const float y = 230 * s + static_cast<float>(k) * 50 * s;
-    if (menu_small_button(p.ui, p.input, {80 * s, y, 300 * s, 44 * s}, f.name, s,
-                          f.index == p.menu.codex_faction)) {
+    if (frame::menu_small_button(p.ui, p.input, {80 * s, y, 300 * s, 44 * s}, f.name, s,
+                                 f.index == p.menu.codex_faction)) {
       p.menu.codex_faction = f.index;
     }
     ui::fill_rect(p.ui, 80 * s, y, 5 * s, 44 * s, faction_colour(f));
@@ -43,7 +43,8 @@ MenuAction codex_page(Page& p) {
   }
 
   const float back_y = 230 * s + static_cast<float>(factions.size()) * 50 * s + 10 * s;
-  if (menu_small_button(p.ui, p.input, {80 * s, back_y, 160 * s, 40 * s}, "Back", s, false)) {
+  if (frame::menu_small_button(p.ui, p.input, {80 * s, back_y, 160 * s, 40 * s}, "Back", s,
+                               false)) {
     p.menu.screen = MenuScreen::Main;
   }
   return action::None{};

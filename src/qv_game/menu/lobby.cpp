@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_math/text.h"
 #include "qv_math/utf8.h"
@@ -20,7 +20,7 @@
 namespace qv::lobby {
 namespace {
 
-using play::Rect;
+using frame::Rect;
 
 constexpr std::array<std::uint8_t, 6> kSystemChoices{2, 3, 4, 5, 6, 8};
 constexpr std::array<std::uint16_t, 3> kLimitChoices{150, 200, 300};
@@ -139,17 +139,17 @@ void draw_status_line(UiBatch& ui, const std::string& status, float x, float y, 
   ui::draw_wrapped_text(ui, x, y, width, size, dim ? palette::kDim : palette::kAlarm, status);
 }
 
-std::optional<LobbyResult> connect_view(LobbyState& st, const play::InputState& in, UiBatch& ui,
+std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState& in, UiBatch& ui,
                                         float s) {
   const bool idle = !st.link;
   ui::draw_text(ui, 80 * s, 288 * s, 17 * s, palette::kDim, "Your name");
   text_field(ui, in, Rect{230 * s, 280 * s, 320 * s, 38 * s}, st.name, st.focus, kNameField, s, 20);
 
   const bool host_clicked =
-      menu::menu_button(ui, in, Rect{80 * s, 340 * s, 520 * s, 62 * s}, "HOST ON THIS PC",
-                        "Friends join with your IP (game or browser: http://your-ip:7777). "
-                        "Forward TCP 7777.",
-                        s, idle);
+      frame::menu_button(ui, in, Rect{80 * s, 340 * s, 520 * s, 62 * s}, "HOST ON THIS PC",
+                         "Friends join with your IP (game or browser: http://your-ip:7777). "
+                         "Forward TCP 7777.",
+                         s, idle);
   if (host_clicked && idle) {
     save_lobby_settings(st.name, st.server, st.settings_file);
     // A relay this process started earlier still holds the port; connecting reaches it.
@@ -168,19 +168,19 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const play::InputState& 
                 "(leave empty for a game hosted on a PC)");
 
   const std::string url = relay_url(st.server);
-  if (menu::menu_small_button(ui, in, Rect{80 * s, 558 * s, 200 * s, 44 * s}, "Join game", s,
-                              false) &&
+  if (frame::menu_small_button(ui, in, Rect{80 * s, 558 * s, 200 * s, 44 * s}, "Join game", s,
+                               false) &&
       !st.link) {
     save_lobby_settings(st.name, st.server, st.settings_file);
     open_link(st, url, client_msg::JoinRoom{st.code});
   }
-  if (menu::menu_small_button(ui, in, Rect{290 * s, 558 * s, 260 * s, 44 * s},
-                              "Create game on server", s, false) &&
+  if (frame::menu_small_button(ui, in, Rect{290 * s, 558 * s, 260 * s, 44 * s},
+                               "Create game on server", s, false) &&
       !st.link) {
     save_lobby_settings(st.name, st.server, st.settings_file);
     open_link(st, url, client_msg::CreateRoom{});
   }
-  if (menu::menu_small_button(ui, in, Rect{560 * s, 558 * s, 120 * s, 44 * s}, "Back", s, false)) {
+  if (frame::menu_small_button(ui, in, Rect{560 * s, 558 * s, 120 * s, 44 * s}, "Back", s, false)) {
     drop_link(st);
     return LobbyResult{LobbyBack{}};
   }
@@ -200,7 +200,7 @@ Rgba faction_colour(const Defs& defs, std::uint8_t faction) {
 
 // One seat's row; `ai_index` numbers the computer seats in list order.
 void seat_row(LobbyState& st, const RoomView& room, const LobbyPlayer& seat, std::uint8_t ai_index,
-              const Defs& defs, const play::InputState& in, UiBatch& ui, float s, float y) {
+              const Defs& defs, const frame::InputState& in, UiBatch& ui, float s, float y) {
   const bool computer = seat.computer();
   const bool mine = !computer && seat.client_id == st.client_id;
   const bool host = st.client_id == room.host;
@@ -216,21 +216,22 @@ void seat_row(LobbyState& st, const RoomView& room, const LobbyPlayer& seat, std
   auto set_ai = [&](std::uint8_t faction, std::uint8_t team, std::uint8_t level) {
     send(st, client_msg::SetAiSeat{ai_index, faction, team, level});
   };
-  if (menu::menu_small_button(ui, in, Rect{340 * s, y, 230 * s, 34 * s},
-                              faction_name(defs, seat.faction), s, false)) {
+  if (frame::menu_small_button(ui, in, Rect{340 * s, y, 230 * s, 34 * s},
+                               faction_name(defs, seat.faction), s, false)) {
     const auto next = static_cast<std::uint8_t>((seat.faction + 1) % factions);
     if (mine) send(st, client_msg::SetSeat{next, seat.team, false});
     if (host_managed) set_ai(next, seat.team, seat.ai_level);
   }
-  if (menu::menu_small_button(ui, in, Rect{580 * s, y, 100 * s, 34 * s},
-                              fmt::format("Team {}", seat.team + 1), s, false)) {
+  if (frame::menu_small_button(ui, in, Rect{580 * s, y, 100 * s, 34 * s},
+                               fmt::format("Team {}", seat.team + 1), s, false)) {
     const auto next = static_cast<std::uint8_t>((seat.team + 1) % kLobbyTeams);
     if (mine) send(st, client_msg::SetSeat{seat.faction, next, false});
     if (host_managed) set_ai(seat.faction, next, seat.ai_level);
   }
   const Rect third{690 * s, y, 130 * s, 34 * s};
   if (!computer) {
-    if (menu::menu_small_button(ui, in, third, seat.ready ? "READY" : "not ready", s, seat.ready) &&
+    if (frame::menu_small_button(ui, in, third, seat.ready ? "READY" : "not ready", s,
+                                 seat.ready) &&
         mine) {
       send(st, client_msg::SetSeat{seat.faction, seat.team, !seat.ready});
     }
@@ -238,15 +239,16 @@ void seat_row(LobbyState& st, const RoomView& room, const LobbyPlayer& seat, std
   }
   const std::string level = fmt::format(
       "Neural AI {}", seat.ai_level < kLobbyLevels ? kLevelNames[seat.ai_level] : "Neural");
-  if (menu::menu_small_button(ui, in, third, level, s, false) && host_managed) {
+  if (frame::menu_small_button(ui, in, third, level, s, false) && host_managed) {
     set_ai(seat.faction, seat.team, static_cast<std::uint8_t>((seat.ai_level + 1) % kLobbyLevels));
   }
-  if (host && menu::menu_small_button(ui, in, Rect{830 * s, y, 90 * s, 34 * s}, "Remove", s, false)) {
+  if (host &&
+      frame::menu_small_button(ui, in, Rect{830 * s, y, 90 * s, 34 * s}, "Remove", s, false)) {
     set_ai(kRemoveSeat, 0, seat.ai_level);
   }
 }
 
-void settings_row(LobbyState& st, const RoomView& room, const play::InputState& in, UiBatch& ui,
+void settings_row(LobbyState& st, const RoomView& room, const frame::InputState& in, UiBatch& ui,
                   float s) {
   const bool host = st.client_id == room.host;
   auto ask = [&](GameSettings wanted) {
@@ -255,8 +257,9 @@ void settings_row(LobbyState& st, const RoomView& room, const play::InputState& 
   ui::draw_text(ui, 80 * s, 713 * s, 17 * s, palette::kDim, "Systems");
   for (std::size_t k = 0; k < kSystemChoices.size(); ++k) {
     const std::uint8_t value = kSystemChoices[k];
-    if (menu::menu_small_button(ui, in, Rect{(180 + 52 * static_cast<float>(k)) * s, 705 * s, 46 * s, 34 * s},
-                                std::to_string(value), s, room.settings.systems == value)) {
+    if (frame::menu_small_button(
+            ui, in, Rect{(180 + 52 * static_cast<float>(k)) * s, 705 * s, 46 * s, 34 * s},
+            std::to_string(value), s, room.settings.systems == value)) {
       GameSettings wanted = room.settings;
       wanted.systems = value;
       ask(wanted);
@@ -265,15 +268,16 @@ void settings_row(LobbyState& st, const RoomView& room, const play::InputState& 
   ui::draw_text(ui, 512 * s, 713 * s, 17 * s, palette::kDim, "Command limit");
   for (std::size_t k = 0; k < kLimitChoices.size(); ++k) {
     const std::uint16_t value = kLimitChoices[k];
-    if (menu::menu_small_button(ui, in, Rect{(642 + 66 * static_cast<float>(k)) * s, 705 * s, 60 * s, 34 * s},
-                                std::to_string(value), s, room.settings.command_limit == value)) {
+    if (frame::menu_small_button(
+            ui, in, Rect{(642 + 66 * static_cast<float>(k)) * s, 705 * s, 60 * s, 34 * s},
+            std::to_string(value), s, room.settings.command_limit == value)) {
       GameSettings wanted = room.settings;
       wanted.command_limit = value;
       ask(wanted);
     }
   }
-  if (menu::menu_small_button(ui, in, Rect{860 * s, 705 * s, 150 * s, 34 * s},
-                              fmt::format("Map {}", room.settings.seed), s, false)) {
+  if (frame::menu_small_button(ui, in, Rect{860 * s, 705 * s, 150 * s, 34 * s},
+                               fmt::format("Map {}", room.settings.seed), s, false)) {
     GameSettings wanted = room.settings;
     // Seeds stay in 1..999; a negative seed from a relay still lands in range.
     wanted.seed = ((room.settings.seed % 999) + 999) % 999 + 1;
@@ -281,7 +285,7 @@ void settings_row(LobbyState& st, const RoomView& room, const play::InputState& 
   }
 }
 
-void chat_panel(LobbyState& st, const play::InputState& in, UiBatch& ui, float s, float width) {
+void chat_panel(LobbyState& st, const frame::InputState& in, UiBatch& ui, float s, float width) {
   const float x = 970 * s;
   const float w = std::max(width - x - 40 * s, 200 * s);
   ui::draw_panel(ui, x, 310 * s, w, 340 * s);
@@ -293,14 +297,14 @@ void chat_panel(LobbyState& st, const play::InputState& in, UiBatch& ui, float s
   ui::draw_text(ui, x, 656 * s, 13 * s, palette::kDim, "Chat (click, type, Enter)");
   text_field(ui, in, Rect{1140 * s, 652 * s, w - 170 * s, 32 * s}, st.chat_input, st.focus,
              kChatField, s, 120);
-  const bool enter = in.was_pressed(play::Key::Enter);
+  const bool enter = in.was_pressed(frame::Key::Enter);
   if (st.focus == kChatField && enter && !trim_space(st.chat_input).empty()) {
     send(st, client_msg::Chat{st.chat_input});
     st.chat_input.clear();
   }
 }
 
-void room_view(LobbyState& st, const Defs& defs, const play::InputState& in, UiBatch& ui, float s,
+void room_view(LobbyState& st, const Defs& defs, const frame::InputState& in, UiBatch& ui, float s,
                float width) {
   // The rows below may send requests but never replace the room: it changes only on the relay's
   // word, in a later frame.
@@ -327,7 +331,7 @@ void room_view(LobbyState& st, const Defs& defs, const play::InputState& in, UiB
     y += 42 * s;
   }
   if (host && room.seats.size() < kMaxSeats &&
-      menu::menu_small_button(ui, in, Rect{92 * s, y, 160 * s, 34 * s}, "+ Add AI", s, false)) {
+      frame::menu_small_button(ui, in, Rect{92 * s, y, 160 * s, 34 * s}, "+ Add AI", s, false)) {
     const auto faction = static_cast<std::uint8_t>((room.seats.size() * 3) % 7);
     send(st, client_msg::SetAiSeat{ai_index, faction, 1, 1});
   }
@@ -336,9 +340,9 @@ void room_view(LobbyState& st, const Defs& defs, const play::InputState& in, UiB
 
   const Rect start{80 * s, 759 * s, 320 * s, 56 * s};
   if (host && !all_ready) {
-    menu::menu_button(ui, in, start, "WAITING FOR READY", "", s, false);
+    frame::menu_button(ui, in, start, "WAITING FOR READY", "", s, false);
   } else if (host) {
-    if (menu::menu_button(ui, in, start, "START GAME", "", s, room.seats.size() >= 2)) {
+    if (frame::menu_button(ui, in, start, "START GAME", "", s, room.seats.size() >= 2)) {
       send(st, client_msg::StartGame{});
     }
   } else {
@@ -347,7 +351,8 @@ void room_view(LobbyState& st, const Defs& defs, const play::InputState& in, UiB
   chat_panel(st, in, ui, s, width);
   if (!st.status.empty()) ui::draw_text(ui, 80 * s, 829 * s, 16 * s, palette::kAlarm, st.status);
 
-  if (menu::menu_small_button(ui, in, Rect{420 * s, 767 * s, 140 * s, 40 * s}, "Leave", s, false)) {
+  if (frame::menu_small_button(ui, in, Rect{420 * s, 767 * s, 140 * s, 40 * s}, "Leave", s,
+                               false)) {
     send(st, client_msg::LeaveRoom{});
     drop_link(st);
     st.room.reset();
@@ -371,7 +376,7 @@ std::string relay_url(std::string_view typed) {
   return fmt::format("ws://{}:{}", address, kHostPort);
 }
 
-LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const play::InputState& input,
+LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const frame::InputState& input,
                          UiBatch& ui, float width, float height) {
   if (std::optional<MultiplayerStart> start = read_link(state)) {
     return LobbyStart{std::move(*start)};

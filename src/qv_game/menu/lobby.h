@@ -17,10 +17,10 @@
 #include <variant>
 #include <vector>
 
-#include "qv_net/link.h"
-#include "qv_game/play/input.h"
-#include "qv_math/settings_file.h"
+#include "qv_game/frame/input.h"
 #include "qv_gfx/ui/ui.h"
+#include "qv_math/settings_file.h"
+#include "qv_net/link.h"
 #include "qv_sim/defs.h"
 
 namespace qv::lobby {
@@ -85,7 +85,7 @@ using LobbyResult = std::variant<std::monostate, LobbyBack, LobbyStart>;
 std::string relay_url(std::string_view typed);
 
 // One frame of the page: reads the link, then draws and handles this frame's input.
-LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const play::InputState& input,
+LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const frame::InputState& input,
                          UiBatch& ui, float width, float height);
 
 }  // namespace qv::lobby

@@ -74,20 +74,20 @@ void save_lobby_settings(std::string_view name, std::string_view server,
   files::rewrite_settings(file, {kNameKey, kServerKey}, {name_line, server_line});
 }
 
-void text_field(UiBatch& ui, const play::InputState& input, play::Rect r, std::string& text,
+void text_field(UiBatch& ui, const frame::InputState& input, frame::Rect r, std::string& text,
                 std::uint8_t& focus, std::uint8_t id, float s, std::size_t max_chars) {
   ui::fill_rect(ui, r.x, r.y, r.w, r.h, kFieldFill);
   std::string shown;
   if (focus == id) {
     ui::draw_rect_outline(ui, r.x, r.y, r.w, r.h, 1.0f, kFocusedOutline);
     append_typed(text, input.text, max_chars);
-    for (std::size_t n = input.times_pressed(play::Key::Backspace); n > 0; --n) {
+    for (std::size_t n = input.times_pressed(frame::Key::Backspace); n > 0; --n) {
       remove_last_char(text);
     }
     shown = text + "_";
   } else {
     ui::draw_rect_outline(ui, r.x, r.y, r.w, r.h, 1.0f, kIdleOutline);
-    if (input.buttons_pressed[play::kLeft] && r.contains(input.mouse[0], input.mouse[1])) {
+    if (input.buttons_pressed[frame::kLeft] && r.contains(input.mouse[0], input.mouse[1])) {
       focus = id;
     }
     shown = text;

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
-#include "qv_math/settings_file.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
+#include "qv_math/settings_file.h"
 
 namespace qv::lobby {
 
@@ -44,7 +44,7 @@ inline constexpr std::uint8_t kChatField = 4;
 // Draws the field and, when it has focus, applies this frame's typing (at most `max_chars`
 // characters, counted as code points) and one Backspace. A left click on an unfocused field
 // focuses it; typing reaches it from the next frame on.
-void text_field(UiBatch& ui, const play::InputState& input, play::Rect r, std::string& text,
+void text_field(UiBatch& ui, const frame::InputState& input, frame::Rect r, std::string& text,
                 std::uint8_t& focus, std::uint8_t id, float s, std::size_t max_chars);
 
 }  // namespace qv::lobby

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 
 namespace qv::menu {
@@ -49,16 +49,17 @@ MenuState MenuState::create() {
 MenuAction main_page(Page& p) {
   const float s = p.s;
   const auto row = [&](std::size_t k) {
-    return play::Rect{80 * s, 250 * s + static_cast<float>(k) * 64 * s, 460 * s, 54 * s};
+    return frame::Rect{80 * s, 250 * s + static_cast<float>(k) * 64 * s, 460 * s, 54 * s};
   };
   for (std::size_t k = 0; k < kMainEntries.size(); ++k) {
     const MainEntry& e = kMainEntries[k];
-    if (menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
+    if (frame::menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
       p.menu.screen = e.opens;
       if (e.opens == MenuScreen::Factions) p.menu.codex_faction = 0;
     }
   }
-  if (menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit", "", s)) return action::Quit{};
+  if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit", "", s))
+    return action::Quit{};
   ui::draw_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
                 "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
   return action::None{};
@@ -74,7 +75,7 @@ MenuAction lobby_page(Page& p) {
   return action::None{};
 }
 
-MenuAction menu_frame(MenuState& menu, const Defs& defs, const play::InputState& input,
+MenuAction menu_frame(MenuState& menu, const Defs& defs, const frame::InputState& input,
                       UiBatch& ui, float width, float height, float time) {
   const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
   // Darkens the left side for the text; the battle behind stays visible on the right.

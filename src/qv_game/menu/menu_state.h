@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "qv_game/frame/input.h"
 #include "qv_game/menu/lobby.h"
 #include "qv_game/menu/start_setup.h"
-#include "qv_game/play/input.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/defs.h"
 #include "qv_sim/mission.h"
@@ -100,7 +100,7 @@ using MenuAction = std::variant<action::None, action::Start, action::BeginMissio
 
 // One frame of the menu: width and height are the client size, time the application's clock (it
 // only drives the title's pulse).
-MenuAction menu_frame(MenuState& menu, const Defs& defs, const play::InputState& input,
+MenuAction menu_frame(MenuState& menu, const Defs& defs, const frame::InputState& input,
                       UiBatch& ui, float width, float height, float time);
 
 }  // namespace qv::menu

@@ -13,7 +13,7 @@ namespace qv::menu {
 struct Page {
   MenuState& menu;
   const Defs& defs;
-  const play::InputState& input;
+  const frame::InputState& input;
   UiBatch& ui;
   float width = 0.0f;
   float height = 0.0f;

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
 
@@ -61,18 +61,19 @@ MenuAction list_page(Page& p, const ListPage& kind) {
     } else {
       title = i == 0 ? std::string("Latest") : fmt::format("{} games ago", i);
     }
-    const play::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
+    const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
     const std::string_view subtitle = e.label ? std::string_view(*e.label)
                                       : e.damaged ? "Damaged"
                                                   : "Empty";
-    if (menu_button(p.ui, p.input, r, title, subtitle, s, e.label.has_value())) {
+    if (frame::menu_button(p.ui, p.input, r, title, subtitle, s, e.label.has_value())) {
       if (kind.replays) return action::WatchReplay{i};
       return action::LoadSave{i};
     }
   }
   const float y = 270 * s + static_cast<float>(count) * 76 * s;
   ui::draw_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim, kind.note);
-  if (menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s, false)) {
+  if (frame::menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s,
+                               false)) {
     p.menu.screen = MenuScreen::Main;
   }
   return action::None{};

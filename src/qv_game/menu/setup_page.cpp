@@ -6,7 +6,7 @@
 #include <string>
 
 #include "qv_brain/weights.h"
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 
 namespace qv::menu {
@@ -38,7 +38,7 @@ std::optional<std::uint8_t> next_choice(std::optional<std::uint8_t> c, std::size
 void seat_row(Page& p, float y, std::string_view label, std::optional<std::uint8_t>& choice) {
   const float s = p.s;
   ui::draw_text(p.ui, 80 * s, y + 6 * s, 15 * s, palette::kDim, label);
-  const play::Rect r{170 * s, y, 260 * s, 34 * s};
+  const frame::Rect r{170 * s, y, 260 * s, 34 * s};
   const bool hot = r.contains(p.input.mouse[0], p.input.mouse[1]);
   ui::draw_chamfered_panel(p.ui, r.x, r.y, r.w, r.h, 5 * s,
                            hot ? palette::kHoveredFill : palette::kPanelFill,
@@ -47,7 +47,7 @@ void seat_row(Page& p, float y, std::string_view label, std::optional<std::uint8
   const std::string name = known ? p.defs.factions[*choice].name : std::string("Random");
   ui::draw_text_centered(p.ui, 300 * s, y + 8 * s, 16 * s,
                          hot ? palette::kAccent : palette::kText, fmt::format("< {} >", name), 0);
-  if (hot && p.input.buttons_pressed[play::kLeft]) {
+  if (hot && p.input.buttons_pressed[frame::kLeft]) {
     choice = next_choice(known ? choice : std::nullopt, p.defs.factions.size());
   }
 }
@@ -57,8 +57,8 @@ void count_buttons(Page& p, float x, std::size_t first,
                    std::vector<std::optional<std::uint8_t>>& seats) {
   for (std::size_t k = 0; k < 3; ++k) {
     const std::size_t n = first + k;
-    const play::Rect r{x + static_cast<float>(k) * 50 * p.s, 394 * p.s, 44 * p.s, 32 * p.s};
-    if (menu_small_button(p.ui, p.input, r, fmt::format("{}", n), p.s, seats.size() == n)) {
+    const frame::Rect r{x + static_cast<float>(k) * 50 * p.s, 394 * p.s, 44 * p.s, 32 * p.s};
+    if (frame::menu_small_button(p.ui, p.input, r, fmt::format("{}", n), p.s, seats.size() == n)) {
       seats.resize(n);
     }
   }
@@ -74,8 +74,8 @@ MenuAction setup_page(Page& p) {
   for (const FactionDef& f : p.defs.factions) {
     const float x = 80 * s + static_cast<float>(f.index % 4) * 158 * s;
     const float y = 258 * s + static_cast<float>(f.index / 4) * 48 * s;
-    if (menu_small_button(p.ui, p.input, {x, y, 150 * s, 42 * s}, f.name, s,
-                          f.index == setup.faction)) {
+    if (frame::menu_small_button(p.ui, p.input, {x, y, 150 * s, 42 * s}, f.name, s,
+                                 f.index == setup.faction)) {
       setup.faction = f.index;
     }
     ui::fill_rect(p.ui, x, y + 39 * s, 150 * s, 3 * s, faction_colour(f));
@@ -102,8 +102,8 @@ MenuAction setup_page(Page& p) {
   const float y_ai = y + 6 * s;
   heading(p, 80 * s, y_ai + 6 * s, "AI");
   for (std::size_t k = 0; k < kLevels.size(); ++k) {
-    const play::Rect r{170 * s + static_cast<float>(k) * 110 * s, y_ai, 104 * s, 34 * s};
-    if (menu_small_button(p.ui, p.input, r, kLevels[k], s, setup.difficulty == k)) {
+    const frame::Rect r{170 * s + static_cast<float>(k) * 110 * s, y_ai, 104 * s, 34 * s};
+    if (frame::menu_small_button(p.ui, p.input, r, kLevels[k], s, setup.difficulty == k)) {
       setup.difficulty = static_cast<std::uint8_t>(k);
     }
   }
@@ -115,25 +115,26 @@ MenuAction setup_page(Page& p) {
   const float y_sys = y_ai + 70 * s;
   heading(p, 80 * s, y_sys + 6 * s, "SYSTEMS");
   for (std::size_t k = 0; k < kSystemChoices.size(); ++k) {
-    const play::Rect r{200 * s + static_cast<float>(k) * 54 * s, y_sys, 48 * s, 34 * s};
+    const frame::Rect r{200 * s + static_cast<float>(k) * 54 * s, y_sys, 48 * s, 34 * s};
     const std::uint64_t n = kSystemChoices[k];
-    if (menu_small_button(p.ui, p.input, r, fmt::format("{}", n), s, setup.systems == n)) {
+    if (frame::menu_small_button(p.ui, p.input, r, fmt::format("{}", n), s, setup.systems == n)) {
       setup.systems = n;
     }
   }
 
   const float y_seed = y_sys + 46 * s;
   heading(p, 80 * s, y_seed + 6 * s, "MAP SEED");
-  if (menu_small_button(p.ui, p.input, {200 * s, y_seed, 160 * s, 34 * s},
-                        fmt::format("< {} >", setup.seed), s, false)) {
+  if (frame::menu_small_button(p.ui, p.input, {200 * s, y_seed, 160 * s, 34 * s},
+                               fmt::format("< {} >", setup.seed), s, false)) {
     setup.seed = setup.seed % 999 + 1;
   }
 
-  if (menu_button(p.ui, p.input, {80 * s, y_seed + 60 * s, 300 * s, 56 * s}, "START", "", s)) {
+  if (frame::menu_button(p.ui, p.input, {80 * s, y_seed + 60 * s, 300 * s, 56 * s}, "START", "",
+                         s)) {
     return action::Start{setup};
   }
-  if (menu_small_button(p.ui, p.input, {400 * s, y_seed + 68 * s, 140 * s, 40 * s}, "Back", s,
-                        false)) {
+  if (frame::menu_small_button(p.ui, p.input, {400 * s, y_seed + 68 * s, 140 * s, 40 * s}, "Back",
+                               s, false)) {
     p.menu.screen = MenuScreen::Main;
   }
   return action::None{};

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 
 namespace qv::play {
 namespace {
@@ -64,13 +64,15 @@ std::optional<std::string> retry_label(std::uint8_t stored_level) {
   return fmt::format("Retry on {}", rpg::kDifficulties[level - 1].name);
 }
 
-PlayAction end_screen(Session& session, InputState& input, UiBatch& ui, float width, float height,
-                      const std::filesystem::path& progress_file) {
-  const float s = hud_scale(height);
+PlayAction end_screen(Session& session, frame::InputState& input, UiBatch& ui, float width,
+                      float height, const std::filesystem::path& progress_file) {
+  const float s = frame::hud_scale(height);
   const float cx = width / 2.0f;
   const float y1 = 0.3f * height;
   const float yb = 0.55f * height;
-  const auto button_at = [&](float y) { return Rect{cx - 140.0f * s, y, 280.0f * s, 48.0f * s}; };
+  const auto button_at = [&](float y) {
+    return frame::Rect{cx - 140.0f * s, y, 280.0f * s, 48.0f * s};
+  };
   const bool victory = session.outcome == kOutcomeVictory;
 
   ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.55f});
@@ -84,7 +86,7 @@ PlayAction end_screen(Session& session, InputState& input, UiBatch& ui, float wi
 
   if (session.playback) {
     ui::draw_text_centered(ui, cx, y1 + 124.0f * s, 22.0f * s, palette::kDim, "End of replay", 0);
-    return text_button(ui, input, button_at(yb), "Return to Menu", true, true, s)
+    return frame::text_button(ui, input, button_at(yb), "Return to Menu", true, true, s)
                ? PlayAction::ReturnToMenu
                : PlayAction::Stay;
   }
@@ -95,19 +97,19 @@ PlayAction end_screen(Session& session, InputState& input, UiBatch& ui, float wi
     if (clicked && result == PlayAction::Stay) result = action;
   };
   if (victory && campaign) {
-    take(text_button(ui, input, button_at(yb - 58.0f * s), "Requisition", true, true, s),
+    take(frame::text_button(ui, input, button_at(yb - 58.0f * s), "Requisition", true, true, s),
          PlayAction::Requisition);
   }
-  take(text_button(ui, input, button_at(yb), "Return to Menu", true, false, s),
+  take(frame::text_button(ui, input, button_at(yb), "Return to Menu", true, false, s),
        PlayAction::ReturnToMenu);
-  take(text_button(ui, input, button_at(yb + 58.0f * s), "Play Again", true, false, s),
+  take(frame::text_button(ui, input, button_at(yb + 58.0f * s), "Play Again", true, false, s),
        PlayAction::PlayAgain);
   if (!victory && campaign && !session.net) {
     // A progression that cannot be read counts as a new campaign, on Easy: no retry offered.
     std::optional<rpg::Progress> progress = rpg::read_progress_file(progress_file);
     const std::uint8_t stored = progress ? progress->level : 0;
     if (const auto label = retry_label(stored)) {
-      if (text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
+      if (frame::text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
           result == PlayAction::Stay) {
         progress->level = static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
         rpg::write_progress_file(progress_file, *progress);

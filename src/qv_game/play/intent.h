@@ -17,7 +17,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/icons.h"
 

@@ -28,7 +28,7 @@ void look_at(Session& s, const Entity& e) {
 }
 
 // Pan steps from the window edges; (0, 0) while edge scrolling does not apply.
-std::array<float, 2> edge_scroll(const PlayUi& ui, const InputState& in, const MouseFrame& f,
+std::array<float, 2> edge_scroll(const PlayUi& ui, const frame::InputState& in, const MouseFrame& f,
                                  float e) {
   const float s = f.layout.scale;
   float mx = std::max(12.0f * s, 8.0f);
@@ -56,16 +56,16 @@ std::array<float, 2> edge_scroll(const PlayUi& ui, const InputState& in, const M
   return p;
 }
 
-void right_drag(const Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f,
+void right_drag(const Session& s, PlayUi& ui, const frame::InputState& in, const MouseFrame& f,
                 Camera& cam) {
   const bool over_bars = in.mouse[0] >= 0.0f && in.mouse[0] < f.width &&
                          (f.layout.top_bar.contains(in.mouse[0], in.mouse[1]) ||
                           f.layout.bottom_panel.contains(in.mouse[0], in.mouse[1]));
-  if (in.buttons_pressed[kRight] && !over_bars) {
+  if (in.buttons_pressed[frame::kRight] && !over_bars) {
     ui.pan_anchor = in.mouse;
     ui.pan_state = kPanArmed;
   }
-  if (!in.buttons_down[kRight] || ui.pan_state == kPanNone) return;
+  if (!in.buttons_down[frame::kRight] || ui.pan_state == kPanNone) return;
   std::optional<glm::vec2> g1;
   if (ui.pan_state == kPanDragging) {
     g1 = ground_under(s, in.prev_mouse[0], in.prev_mouse[1], f);
@@ -105,8 +105,8 @@ void group_key(Session& s, int n, bool ctrl) {
 
 }  // namespace
 
-void menu_keys(Session& s, PlayUi& ui, const InputState& in) {
-  if (in.was_pressed(Key::Escape) || in.was_pressed(Key::F10)) {
+void menu_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
+  if (in.was_pressed(frame::Key::Escape) || in.was_pressed(frame::Key::F10)) {
     if (ui.controls_open) {
       ui.controls_open = false;
     } else if (s.targeting != 0) {
@@ -117,20 +117,22 @@ void menu_keys(Session& s, PlayUi& ui, const InputState& in) {
       s.paused = !s.net && ui.menu_open;
     }
   }
-  if (in.times_pressed(Key::F1) % 2 == 1) ui.controls_open = !ui.controls_open;
+  if (in.times_pressed(frame::Key::F1) % 2 == 1) ui.controls_open = !ui.controls_open;
 }
 
-void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f, float dt) {
+void camera_step(Session& s, PlayUi& ui, const frame::InputState& in, const MouseFrame& f,
+                 float dt) {
   if (s.viewed_system >= s.cameras.size()) return;
   Camera& cam = s.cameras[s.viewed_system];
   const float e = kPanRate * dt;
 
   float px = 0.0f, py = 0.0f;
-  if (in.is_down(Key::ArrowLeft)) px = -e;
-  if (in.is_down(Key::ArrowRight)) px += e;
-  if (in.is_down(Key::ArrowUp)) py = e;
-  if (in.is_down(Key::ArrowDown)) py -= e;
-  if (!in.buttons_down[kRight] && !in.buttons_released[kRight]) ui.pan_state = kPanNone;
+  if (in.is_down(frame::Key::ArrowLeft)) px = -e;
+  if (in.is_down(frame::Key::ArrowRight)) px += e;
+  if (in.is_down(frame::Key::ArrowUp)) py = e;
+  if (in.is_down(frame::Key::ArrowDown)) py -= e;
+  if (!in.buttons_down[frame::kRight] && !in.buttons_released[frame::kRight])
+    ui.pan_state = kPanNone;
   const auto edge = edge_scroll(ui, in, f, e);
   px += edge[0];
   py += edge[1];
@@ -144,12 +146,14 @@ void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame&
     cam.distance = std::clamp(cam.distance * std::pow(kWheelZoom, in.wheel), kMinDistance,
                               kMaxDistance);
   }
-  if (in.is_down(Key::PageUp)) cam.distance = std::max(cam.distance * (1.0f - kPageZoom * dt), kMinDistance);
-  if (in.is_down(Key::PageDown)) cam.distance = std::min(cam.distance * (1.0f + kPageZoom * dt), kMaxDistance);
+  if (in.is_down(frame::Key::PageUp))
+    cam.distance = std::max(cam.distance * (1.0f - kPageZoom * dt), kMinDistance);
+  if (in.is_down(frame::Key::PageDown))
+    cam.distance = std::min(cam.distance * (1.0f + kPageZoom * dt), kMaxDistance);
 
   right_drag(s, ui, in, f, cam);
 
-  if (in.buttons_down[kMiddle]) {
+  if (in.buttons_down[frame::kMiddle]) {
     if (ui.rotate_drag) {
       cam.yaw += (in.mouse[0] - ui.rotate_last[0]) * kYawPerPixel;
       cam.pitch = std::clamp(cam.pitch + (in.mouse[1] - ui.rotate_last[1]) * kPitchPerPixel,
@@ -171,42 +175,42 @@ void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame&
   }
 }
 
-void jump_keys(Session& s, const InputState& in) {
-  if (in.was_pressed(Key::Space) && !s.selection.empty()) {
+void jump_keys(Session& s, const frame::InputState& in) {
+  if (in.was_pressed(frame::Key::Space) && !s.selection.empty()) {
     if (const Entity* e = s.world.entity(s.selection.front())) look_at(s, *e);
   }
-  if (in.was_pressed(Key::Home)) s.focus_home();
-  const std::size_t tabs = in.times_pressed(Key::Tab);
+  if (in.was_pressed(frame::Key::Home)) s.focus_home();
+  const std::size_t tabs = in.times_pressed(frame::Key::Tab);
   if (tabs > 0 && !s.world.map.systems.empty()) {
     s.viewed_system =
         static_cast<std::uint16_t>((s.viewed_system + tabs) % s.world.map.systems.size());
   }
 }
 
-void order_keys(Session& s, const InputState& in) {
-  if (in.was_pressed(Key::A) && !s.selection.empty()) s.targeting = 1;
-  if (in.was_pressed(Key::S)) s.issue(cmd::Stop{}, s.selection);
-  if (in.was_pressed(Key::H)) s.issue(cmd::Hold{}, s.selection);
+void order_keys(Session& s, const frame::InputState& in) {
+  if (in.was_pressed(frame::Key::A) && !s.selection.empty()) s.targeting = 1;
+  if (in.was_pressed(frame::Key::S)) s.issue(cmd::Stop{}, s.selection);
+  if (in.was_pressed(frame::Key::H)) s.issue(cmd::Hold{}, s.selection);
 
   // Every press counts, in the order typed, each with the modifiers it was typed with: a slow
   // frame may hold several presses, or a whole Ctrl+digit chord.
   bool speed_changed = false;
-  for (const PressedKey& p : in.keys_pressed) {
-    const auto key = static_cast<Key>(p.code);
+  for (const frame::PressedKey& p : in.keys_pressed) {
+    const auto key = static_cast<frame::Key>(p.code);
     // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
     if (!s.net) {
-      if (key == Key::Equal || key == Key::NumpadAdd) {
+      if (key == frame::Key::Equal || key == frame::Key::NumpadAdd) {
         s.speed = std::min(s.speed + 0.5f, kMaxSpeed);
         speed_changed = true;
-      } else if (key == Key::Minus || key == Key::NumpadSubtract) {
+      } else if (key == frame::Key::Minus || key == frame::Key::NumpadSubtract) {
         s.speed = std::max(s.speed - 0.5f, kMinSpeed);
         speed_changed = true;
-      } else if (key == Key::Pause || (p.ctrl && key == Key::P)) {
+      } else if (key == frame::Key::Pause || (p.ctrl && key == frame::Key::P)) {
         s.paused = !s.paused;
       }
     }
-    if (p.code >= code(Key::Digit0) && p.code <= code(Key::Digit9)) {
-      group_key(s, p.code - code(Key::Digit0), p.ctrl);
+    if (p.code >= frame::code(frame::Key::Digit0) && p.code <= frame::code(frame::Key::Digit9)) {
+      group_key(s, p.code - frame::code(frame::Key::Digit0), p.ctrl);
     }
   }
   if (speed_changed) s.hint(fmt::format("Game speed x{:.1f}", s.speed));

@@ -6,7 +6,7 @@
 // the mouse's click step.
 #pragma once
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/play/mouse.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
@@ -23,16 +23,17 @@ inline constexpr float kMaxSpeed = 4.0f;
 
 // Escape or F10 closes the controls sheet, else cancels the targeting mode, else toggles the
 // pause menu (a local game pauses while it is open); F1 toggles the controls sheet.
-void menu_keys(Session& s, PlayUi& ui, const InputState& in);
+void menu_keys(Session& s, PlayUi& ui, const frame::InputState& in);
 
 // Moves the viewed system's camera: arrow keys, edge scrolling, wheel and page keys, right-drag
 // pan, middle-drag rotation; the target is kept inside the system.
-void camera_step(Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f, float dt);
+void camera_step(Session& s, PlayUi& ui, const frame::InputState& in, const MouseFrame& f,
+                 float dt);
 
 // Space: the first selected unit; Home: the local Command Hub; Tab: the next star system.
-void jump_keys(Session& s, const InputState& in);
+void jump_keys(Session& s, const frame::InputState& in);
 
 // A (attack-move), S (stop), H (hold), the game speed and pause keys, and the control groups.
-void order_keys(Session& s, const InputState& in);
+void order_keys(Session& s, const frame::InputState& in);
 
 }  // namespace qv::play

@@ -50,7 +50,7 @@ bool left_click_order(const Session& s, const intent::Intent& i, bool ctrl) {
   }
 }
 
-void place_platform(Session& s, PlayUi& ui, const InputState& in) {
+void place_platform(Session& s, PlayUi& ui, const frame::InputState& in) {
   const PlacementGhost& g = ui.ghost;
   OrbitSlotFind slot;
   if (g.orbit) slot = find_orbit_slot(s, g.x, g.y, s.defs->slot_width(g.def));
@@ -73,7 +73,7 @@ void place_platform(Session& s, PlayUi& ui, const InputState& in) {
 }
 
 // A left press while a targeting mode is on.
-void targeting_click(Session& s, PlayUi& ui, const InputState& in,
+void targeting_click(Session& s, PlayUi& ui, const frame::InputState& in,
                      std::optional<glm::vec2> ground) {
   switch (s.targeting) {
     case 1:
@@ -118,7 +118,7 @@ void targeting_click(Session& s, PlayUi& ui, const InputState& in,
 }
 
 // A left click (no drag) in the world that did not give an order.
-void select_click(Session& s, PlayUi& ui, const InputState& in, const MouseFrame& f) {
+void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const MouseFrame& f) {
   if (!ui.hover) {
     if (!in.shift) s.selection.clear();
     return;
@@ -127,7 +127,7 @@ void select_click(Session& s, PlayUi& ui, const InputState& in, const MouseFrame
   const Entity* e = s.world.entity(hit);
   if (e && e->owner == s.local_player && (in.double_click || in.ctrl)) {
     const float top = f.layout.top_bar.h;
-    const Rect strip{0.0f, top, f.width, f.layout.bottom_panel.y - top};
+    const frame::Rect strip{0.0f, top, f.width, f.layout.bottom_panel.y - top};
     std::vector<EntityId> ids =
         view::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
     if (in.shift) {
@@ -154,7 +154,7 @@ void select_click(Session& s, PlayUi& ui, const InputState& in, const MouseFrame
 
 }  // namespace
 
-bool over_hud(const MouseFrame& f, const InputState& in) {
+bool over_hud(const MouseFrame& f, const frame::InputState& in) {
   if (f.over_panel) return true;
   const float x = in.mouse[0], y = in.mouse[1];
   if (x < 0.0f || x >= f.width) return false;
@@ -167,7 +167,7 @@ std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const 
   return view::screen_to_ground(s.cameras[s.viewed_system], x, y, f.width, f.height);
 }
 
-std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const InputState& in,
+std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,
                                     const MouseFrame& f) {
   ui.hover = over_hud(f, in) ? std::nullopt
                              : view::hover_pick(s, f.alpha, in.mouse[0], in.mouse[1], f.width,
@@ -186,17 +186,17 @@ std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const InputState& in
   return ground;
 }
 
-bool click_step(Session& s, PlayUi& ui, InputState& in, const MouseFrame& f,
+bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame& f,
                 std::optional<glm::vec2> ground) {
   if (over_hud(f, in)) {
     ui.cursor_hint.reset();
-    if (in.buttons_released[kLeft]) in.drag_start.reset();
+    if (in.buttons_released[frame::kLeft]) in.drag_start.reset();
     return false;
   }
   ui.cursor_hint = intent::order_availability(s, intent::classify_target(s, ui.hover, ground));
 
   bool mode_click = false;
-  if (in.buttons_pressed[kLeft]) {
+  if (in.buttons_pressed[frame::kLeft]) {
     if (s.targeting == 0) {
       in.drag_start = in.mouse;
     } else {
@@ -205,7 +205,7 @@ bool click_step(Session& s, PlayUi& ui, InputState& in, const MouseFrame& f,
     }
   }
 
-  if (!mode_click && in.buttons_released[kLeft] && in.drag_start) {
+  if (!mode_click && in.buttons_released[frame::kLeft] && in.drag_start) {
     const std::array<float, 2> start = *in.drag_start;
     in.drag_start.reset();
     if (std::hypot(in.mouse[0] - start[0], in.mouse[1] - start[1]) > kClickSlop) {
@@ -228,7 +228,7 @@ bool click_step(Session& s, PlayUi& ui, InputState& in, const MouseFrame& f,
     }
   }
 
-  if (!mode_click && in.buttons_released[kRight]) {
+  if (!mode_click && in.buttons_released[frame::kRight]) {
     const std::uint8_t old = ui.pan_state;
     ui.pan_state = kPanNone;
     if (old != kPanDragging) {

@@ -12,8 +12,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 
@@ -24,7 +24,7 @@ inline constexpr float kClickSlop = 6.0f;
 
 // What the frame's mouse steps need of the frame.
 struct MouseFrame {
-  HudLayout layout;
+  frame::HudLayout layout;
   float width = 0.0f;
   float height = 0.0f;
   float alpha = 1.0f;  // interpolation between the pose snapshot and the current tick
@@ -33,19 +33,19 @@ struct MouseFrame {
 
 // The mouse is over the top bar, the bottom panel or a floating panel that answers it: the world
 // under it is neither hovered nor clicked.
-bool over_hud(const MouseFrame& f, const InputState& in);
+bool over_hud(const MouseFrame& f, const frame::InputState& in);
 
 // The ground point (render x, z) under the mouse in the viewed system, if the ray meets it.
 std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const MouseFrame& f);
 
 // Every frame: the hovered unit, the ground point, the placement ghost and the power aim.
 // Returns the ground point for the click step.
-std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const InputState& in,
+std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,
                                     const MouseFrame& f);
 
 // Clicks, box selection, orders, placement and the cursor hint. Returns true when the world's
 // hover tooltip may be shown this frame (no targeting mode, no drag, not over the HUD).
-bool click_step(Session& s, PlayUi& ui, InputState& in, const MouseFrame& f,
+bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame& f,
                 std::optional<glm::vec2> ground);
 
 // Sends the local player's selected units to a point of a star system (a move, or their rally

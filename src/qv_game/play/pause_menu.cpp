@@ -20,7 +20,7 @@ constexpr Rgba kTrackFill{0.0033f, 0.0052f, 0.008f, 0.94f};
 constexpr Rgba kKnobFill{0.011f, 0.0176f, 0.0296f, 0.96f};
 
 // Offers the save slots while "Save Game" is open; a click stores the match as it stands.
-void save_panel(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui, float x0,
+void save_panel(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui, float x0,
                 float y0, float s) {
   const float xs = x0 + 372.0f * s;
   ui::draw_panel(ui, xs, y0, 330.0f * s, 244.0f * s);
@@ -32,9 +32,9 @@ void save_panel(Session& session, PlayUi& play_ui, InputState& input, UiBatch& u
       play_ui.save_labels.push_back(save_slot_label(i, play_ui.files.root));
   }
   for (std::size_t i = 0; i < record::kSaveSlots; ++i) {
-    const Rect r{xs + 16.0f * s, y0 + 56.0f * s + 58.0f * s * static_cast<float>(i), 298.0f * s,
-                 48.0f * s};
-    if (!text_button(ui, input, r, play_ui.save_labels[i], true, false, s)) continue;
+    const frame::Rect r{xs + 16.0f * s, y0 + 56.0f * s + 58.0f * s * static_cast<float>(i),
+                        298.0f * s, 48.0f * s};
+    if (!frame::text_button(ui, input, r, play_ui.save_labels[i], true, false, s)) continue;
     GameRecord saved = *session.recording;
     saved.ticks = session.world.tick;
     play_ui.save_open = false;
@@ -50,15 +50,15 @@ void save_panel(Session& session, PlayUi& play_ui, InputState& input, UiBatch& u
 }
 
 // One volume row; returns whether a drag moved it this frame.
-bool volume_slider(UiBatch& ui, const InputState& input, std::string_view label, float& value,
-                   float x0, float ry, float s) {
+bool volume_slider(UiBatch& ui, const frame::InputState& input, std::string_view label,
+                   float& value, float x0, float ry, float s) {
   ui::draw_text(ui, x0 + 30.0f * s, ry + 2.0f * s, 15.0f * s, palette::kText, label);
   const float tx = x0 + 120.0f * s;
   const float ty = ry + 6.0f * s;
   const float tw = 210.0f * s;
   // Starting the drag a little beside the track still grabs it.
   bool changed = false;
-  if (input.buttons_down[kLeft] &&
+  if (input.buttons_down[frame::kLeft] &&
       input.mouse_in(tx - 8.0f * s, ty - 10.0f * s, tw + 16.0f * s, 30.0f * s)) {
     value = std::clamp((input.mouse[0] - tx) / tw, 0.0f, 1.0f);
     changed = true;
@@ -132,8 +132,8 @@ std::string save_slot_label(std::size_t slot, const std::filesystem::path& root)
   return fmt::format("{}: {}", slot + 1, saved ? record::list_label(*saved) : "Empty");
 }
 
-PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
-                      const HudLayout& layout, float width, float height, float alpha) {
+PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+                      const frame::HudLayout& layout, float width, float height, float alpha) {
   draw_hud(session, play_ui, input, ui, layout, width, height, alpha);
   ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.5f});
 
@@ -147,31 +147,32 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBa
   const bool replay = session.playback.has_value();
   const bool saving = can_save(session);
   auto row = [&](int k) {
-    return Rect{x0 + 30.0f * s, y0 + 70.0f * s + 50.0f * s * static_cast<float>(k), 300.0f * s,
-                42.0f * s};
+    return frame::Rect{x0 + 30.0f * s, y0 + 70.0f * s + 50.0f * s * static_cast<float>(k),
+                       300.0f * s, 42.0f * s};
   };
   PlayAction result = PlayAction::Stay;
-  if (text_button(ui, input, row(0), "Resume", true, false, s)) {
+  if (frame::text_button(ui, input, row(0), "Resume", true, false, s)) {
     play_ui.menu_open = false;
     session.paused = false;
   }
-  if (text_button(ui, input, row(1), "Controls (F1)", true, false, s)) {
+  if (frame::text_button(ui, input, row(1), "Controls (F1)", true, false, s)) {
     play_ui.menu_open = false;
     play_ui.controls_open = true;
     session.paused = false;
   }
-  if (text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
+  if (frame::text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
     play_ui.save_open = !play_ui.save_open;
     play_ui.save_labels.clear();
   }
-  if (text_button(ui, input, row(3), "Restart", !replay, false, s)) result = PlayAction::PlayAgain;
-  if (text_button(ui, input, row(4), "Surrender", !replay, false, s)) {
+  if (frame::text_button(ui, input, row(3), "Restart", !replay, false, s))
+    result = PlayAction::PlayAgain;
+  if (frame::text_button(ui, input, row(4), "Surrender", !replay, false, s)) {
     session.issue(cmd::Surrender{}, {});
     play_ui.menu_open = false;
     session.paused = false;
   }
-  const Rect quit = row(5);
-  if (text_button(ui, input, quit, "Quit to Menu", true, false, s)) {
+  const frame::Rect quit = row(5);
+  if (frame::text_button(ui, input, quit, "Quit to Menu", true, false, s)) {
     result = PlayAction::ReturnToMenu;
   }
 
@@ -184,10 +185,10 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, InputState& input, UiBa
   changed |= volume_slider(ui, input, "Effects", play_ui.effects, x0, ry + 68.0f * s, s);
   if (changed) play_ui.volumes_changed = std::array{play_ui.music, play_ui.voices, play_ui.effects};
 
-  const Rect mode{x0 + 30.0f * s, ry + 68.0f * s + 38.0f * s, 300.0f * s, 38.0f * s};
+  const frame::Rect mode{x0 + 30.0f * s, ry + 68.0f * s + 38.0f * s, 300.0f * s, 38.0f * s};
   const char* mode_label = play_ui.left_click_orders ? "Mouse: left click orders"
                                                      : "Mouse: right click orders";
-  if (text_button(ui, input, mode, mode_label, true, false, s)) {
+  if (frame::text_button(ui, input, mode, mode_label, true, false, s)) {
     play_ui.left_click_orders = !play_ui.left_click_orders;
     write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
   }

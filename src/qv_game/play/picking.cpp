@@ -78,7 +78,7 @@ std::vector<EntityId> box_select(const Session& s, float alpha, std::array<float
 }
 
 std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::uint16_t def,
-                                            play::Rect rect, float width, float height) {
+                                            frame::Rect rect, float width, float height) {
   const Camera* cam = viewed_camera(s);
   if (!cam) return {};
   std::vector<EntityId> out;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 
 namespace qv::view {
@@ -31,7 +31,7 @@ std::vector<EntityId> box_select(const Session& s, float alpha, std::array<float
 
 // The local player's units of one definition projected inside the rectangle (edges included).
 std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::uint16_t def,
-                                            play::Rect rect, float width, float height);
+                                            frame::Rect rect, float width, float height);
 
 }  // namespace qv::view
 

@@ -14,11 +14,11 @@
 
 namespace qv::play {
 
-PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
+PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
                       float width, float height, float alpha, float dt) {
   play_ui.clock += std::min(dt, 0.25f);
-  publish_mouse_mode(play_ui.left_click_orders);
-  MouseFrame frame{hud_layout(width, height), width, height, alpha};
+  frame::publish_mouse_mode(play_ui.left_click_orders);
+  MouseFrame mouse{frame::hud_layout(width, height), width, height, alpha};
   hud::sample_income(play_ui.income, session);
 
   if (session.outcome != kOutcomeRunning) {
@@ -33,25 +33,25 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBa
 
   menu_keys(session, play_ui, input);
   if (play_ui.menu_open) {
-    return pause_menu(session, play_ui, input, ui, frame.layout, width, height, alpha);
+    return pause_menu(session, play_ui, input, ui, mouse.layout, width, height, alpha);
   }
 
-  camera_step(session, play_ui, input, frame, dt);
+  camera_step(session, play_ui, input, mouse, dt);
   jump_keys(session, input);
-  frame.over_panel =
-      over_floating_panel(session, frame.layout, width, input.mouse[0], input.mouse[1]);
-  const auto ground = hover_step(session, play_ui, input, frame);
+  mouse.over_panel =
+      over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
+  const auto ground = hover_step(session, play_ui, input, mouse);
   order_keys(session, input);
-  if (click_step(session, play_ui, input, frame, ground)) {
+  if (click_step(session, play_ui, input, mouse, ground)) {
     if (auto tip = hover::build_hover_tooltip(session, play_ui.hover, ground, input.mouse[0],
                                               input.mouse[1], width, height)) {
-      hud::post_tooltip(std::move(*tip));
+      frame::post_tooltip(std::move(*tip));
     }
   }
 
-  draw_hud(session, play_ui, input, ui, frame.layout, width, height, alpha);
+  draw_hud(session, play_ui, input, ui, mouse.layout, width, height, alpha);
   if (play_ui.controls_open) {
-    draw_controls_sheet(ui, width, height, frame.layout.scale, play_ui.left_click_orders);
+    draw_controls_sheet(ui, width, height, mouse.layout.scale, play_ui.left_click_orders);
   }
   return PlayAction::Stay;
 }

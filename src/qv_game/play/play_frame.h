@@ -22,7 +22,7 @@
 // the same match again, or open the requisition screen (see PlayAction).
 #pragma once
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_game/play/play_action.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
@@ -32,7 +32,7 @@ namespace qv::play {
 
 // One frame of the match screen in a window `width` x `height` pixels; `alpha` is the
 // interpolation factor Session::update returned and `dt` the frame's real seconds.
-PlayAction play_frame(Session& session, PlayUi& play_ui, InputState& input, UiBatch& ui,
+PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
                       float width, float height, float alpha, float dt);
 
 }  // namespace qv::play

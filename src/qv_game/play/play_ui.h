@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/resource_bar.h"
-#include "qv_game/hud/tooltip.h"
-#include "qv_game/play/input.h"
 #include "qv_game/play/intent.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -56,7 +56,7 @@ struct PlayFiles {
 // under it) and mission transmissions show text without a face.
 struct CampaignHooks {
   // Draws the running cutscene (letterbox, subtitle, portrait) and handles its keys.
-  std::function<void(Session&, InputState&, UiBatch&, float width, float height)> cinematic;
+  std::function<void(Session&, frame::InputState&, UiBatch&, float width, float height)> cinematic;
   // Whether the speaker of a transmission has a face to show.
   std::function<bool(std::string_view speaker)> has_face;
   // Draws that face into the square at (x, y); `age` is how long the line has been shown, so
@@ -68,7 +68,7 @@ struct CampaignHooks {
 
 struct PlayUi {
   hud::IncomeMeter income;                        // fed once a frame, read by the resource bar
-  hud::TooltipTimer tooltip;                      // compositor only
+  frame::TooltipTimer tooltip;                    // compositor only
   std::optional<intent::OrderHint> cursor_hint;   // none over the HUD
   std::optional<std::array<float, 3>> volumes_changed;  // music, voices, effects; taken by the app
   PlacementGhost ghost;

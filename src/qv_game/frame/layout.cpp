@@ -1,10 +1,10 @@
 // HUD rectangles, the screen-size slot, the mouse-mode byte and the text button.
-#include "qv_game/hud/layout.h"
+#include "qv_game/frame/layout.h"
 
 #include <algorithm>
 #include <atomic>
 
-namespace qv::play {
+namespace qv::frame {
 namespace {
 
 std::atomic<bool> g_left_click_orders{true};
@@ -44,7 +44,7 @@ std::string_view order_button_label() {
   return left_click_orders_published() ? "Left-click" : "Right-click";
 }
 
-bool text_button(UiBatch& ui, play::InputState& input, Rect rect, std::string_view label,
+bool text_button(UiBatch& ui, InputState& input, Rect rect, std::string_view label,
                  bool enabled, bool primary, float s) {
   const bool hovered = rect.contains(input.mouse[0], input.mouse[1]);
   if (hovered) input.over_ui = true;
@@ -64,4 +64,4 @@ bool text_button(UiBatch& ui, play::InputState& input, Rect rect, std::string_vi
   return enabled && hovered && input.buttons_pressed[kLeft];
 }
 
-}  // namespace qv::play
+}  // namespace qv::frame

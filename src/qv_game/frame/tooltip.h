@@ -2,8 +2,8 @@
 // slot it goes into, the show delay and fade, and the drawing of the box.
 //
 // Protocol: any HUD element (or the world hover) builds a `Tooltip` when its hover test succeeds
-// and calls `hud::post_tooltip` in the middle of its own drawing; a later post replaces an
-// earlier one. After the last panel the compositor calls `hud::show_frame_tooltip`, which takes
+// and calls `post_tooltip` in the middle of its own drawing; a later post replaces an
+// earlier one. After the last panel the compositor calls `show_frame_tooltip`, which takes
 // the slot (leaving it empty, so nothing carries over to the next frame), works out the fade
 // from the `TooltipTimer` kept in the PlayUi, and draws the box on top of everything.
 #pragma once
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
 
-namespace qv::hud {
+namespace qv::frame {
 
 // One labelled bar of a tooltip. Every field has a default, so posters name only what they set.
 struct StatRow {
@@ -50,12 +50,12 @@ void reset_tooltip_slot();
 float tooltip_width(const Tooltip& t, float s);
 float tooltip_height(UiBatch& ui, const Tooltip& t, float s);
 std::array<float, 2> tooltip_origin(const Tooltip& t, float height, float mouse_x, float mouse_y,
-                                    const play::HudLayout& layout, float screen_width);
+                                    const HudLayout& layout, float screen_width);
 
 // Draws the box at opacity `fade` (clamped to 0..1). Never fails on data: empty texts draw
 // nothing, cost amounts below 1 are skipped, fractions are clamped, and a window narrower than
 // the box keeps it 6 s from the left edge.
-void draw_tooltip(UiBatch& ui, const play::InputState& input, const play::HudLayout& layout,
+void draw_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
                   std::array<float, 2> screen, const Tooltip& tooltip, float fade);
 
 // What the compositor remembers between frames about the tooltip it shows.
@@ -78,10 +78,10 @@ std::optional<float> tooltip_fade(TooltipTimer& timer, const Tooltip& tooltip, f
 
 // The compositor's last step: takes the slot; with nothing posted forgets the key; otherwise
 // draws the tooltip when its delay allows and records the time. Returns whether a box was drawn.
-bool show_frame_tooltip(UiBatch& ui, const play::InputState& input, const play::HudLayout& layout,
+bool show_frame_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
                         std::array<float, 2> screen, TooltipTimer& timer, float clock);
 
 // Plain decimal text of a whole amount: "-" for negatives, no grouping.
 std::string format_int(std::int64_t value);
 
-}  // namespace qv::hud
+}  // namespace qv::frame

@@ -1,10 +1,10 @@
 // Large and small front-end buttons.
-#include "qv_game/menu/buttons.h"
+#include "qv_game/frame/buttons.h"
 
-namespace qv::menu {
+namespace qv::frame {
 namespace {
 
-bool hovered(const play::InputState& input, play::Rect r) {
+bool hovered(const InputState& input, Rect r) {
   return r.contains(input.mouse[0], input.mouse[1]);
 }
 
@@ -12,7 +12,7 @@ Rgba with_alpha(Rgba c, float a) { return {c[0], c[1], c[2], a}; }
 
 }  // namespace
 
-bool menu_button(UiBatch& ui, const play::InputState& input, play::Rect r, std::string_view title,
+bool menu_button(UiBatch& ui, const InputState& input, Rect r, std::string_view title,
                  std::string_view subtitle, float s, bool enabled) {
   const bool hot = enabled && hovered(input, r);
   const float l = enabled ? 1.0f : 0.45f;
@@ -27,10 +27,10 @@ bool menu_button(UiBatch& ui, const play::InputState& input, play::Rect r, std::
     ui::draw_text_font(ui, r.x + 18.0f * s, r.y + 36.0f * s, 14.0f * s,
                        with_alpha(palette::kDim, l), subtitle, 0);
   }
-  return hot && input.buttons_pressed[play::kLeft];
+  return hot && input.buttons_pressed[kLeft];
 }
 
-bool menu_small_button(UiBatch& ui, const play::InputState& input, play::Rect r,
+bool menu_small_button(UiBatch& ui, const InputState& input, Rect r,
                        std::string_view label, float s, bool selected) {
   const bool over = hovered(input, r);
   const Rgba fill = selected ? palette::kSelectedFill
@@ -42,7 +42,7 @@ bool menu_small_button(UiBatch& ui, const play::InputState& input, play::Rect r,
   ui::draw_chamfered_panel(ui, r.x, r.y, r.w, r.h, 5.0f * s, fill, outline);
   ui::draw_text_centered(ui, r.x + r.w / 2.0f, r.y + r.h / 2.0f - 9.0f * s, 16.0f * s,
                          selected || over ? palette::kAccent : palette::kText, label, 0);
-  return over && input.buttons_pressed[play::kLeft];
+  return over && input.buttons_pressed[kLeft];
 }
 
-}  // namespace qv::menu
+}  // namespace qv::frame

@@ -1,5 +1,5 @@
 // The tooltip slot, its fade and the drawing of the box.
-#include "qv_game/hud/tooltip.h"
+#include "qv_game/frame/tooltip.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "qv_gfx/ui/icons.h"
 
-namespace qv::hud {
+namespace qv::frame {
 namespace {
 
 std::optional<Tooltip>& slot() {
@@ -44,7 +44,7 @@ float tooltip_height(UiBatch& ui, const Tooltip& t, float s) {
 }
 
 std::array<float, 2> tooltip_origin(const Tooltip& t, float height, float mx, float my,
-                                    const play::HudLayout& layout, float sw) {
+                                    const HudLayout& layout, float sw) {
   const float s = layout.scale;
   const float top = layout.top_bar.h;
   const float bottom = layout.bottom_panel.y;
@@ -71,7 +71,7 @@ std::array<float, 2> tooltip_origin(const Tooltip& t, float height, float mx, fl
   return {x, y};
 }
 
-void draw_tooltip(UiBatch& ui, const play::InputState& input, const play::HudLayout& layout,
+void draw_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
                   std::array<float, 2> screen, const Tooltip& t, float fade) {
   const float a = std::clamp(fade, 0.0f, 1.0f);
   const float s = layout.scale;
@@ -159,18 +159,18 @@ std::optional<float> tooltip_fade(TooltipTimer& timer, const Tooltip& t, float c
   return std::max(std::clamp(fade, 0.0f, 1.0f), kTooltipMinFade);
 }
 
-bool show_frame_tooltip(UiBatch& ui, const play::InputState& input, const play::HudLayout& layout,
+bool show_frame_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
                         std::array<float, 2> screen, TooltipTimer& timer, float clock) {
   const std::optional<Tooltip> tip = take_tooltip();
   if (!tip) {
     timer.key.clear();
     return false;
   }
-  const std::optional<float> fade = tooltip_fade(timer, *tip, clock, input.buttons_down[play::kLeft]);
+  const std::optional<float> fade = tooltip_fade(timer, *tip, clock, input.buttons_down[kLeft]);
   if (!fade) return false;
   draw_tooltip(ui, input, layout, screen, *tip, *fade);
   timer.drawn = clock;
   return true;
 }
 
-}  // namespace qv::hud
+}  // namespace qv::frame

@@ -1,15 +1,15 @@
 // The match screen's HUD rectangles, the interface palette, the per-thread screen size, the
 // process-wide mouse mode and the plain text button the pause menu and end screens are built from.
 //
-// Everything here is immediate mode: `play::hud_layout` is recomputed every frame from the window
-// size and handed to each panel; `play::text_button` draws and hit-tests in one call.
+// Everything here is immediate mode: `hud_layout` is recomputed every frame from the window
+// size and handed to each panel; `text_button` draws and hit-tests in one call.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
 #include "qv_gfx/ui/ui.h"
 
 namespace qv {
@@ -38,7 +38,7 @@ inline constexpr Rgba kCrew{0.3372f, 0.4793f, 1.0f, 1.0f};
 inline Rgba faded(Rgba c, float a) { return {c[0], c[1], c[2], c[3] * a}; }
 }  // namespace palette
 
-namespace play {
+namespace frame {
 
 // (x, y, width, height) in pixels.
 struct Rect {
@@ -82,8 +82,8 @@ std::string_view order_button_label();
 // A chamfered text button. Hovering it (half-open box) claims the mouse for the interface
 // (input.over_ui); it reports a click when it is enabled and the left button went down on it in
 // this frame. A primary button keeps its highlighted look whether hovered or not.
-bool text_button(UiBatch& ui, play::InputState& input, Rect rect, std::string_view label,
+bool text_button(UiBatch& ui, InputState& input, Rect rect, std::string_view label,
                  bool enabled, bool primary, float s);
 
-}  // namespace play
+}  // namespace frame
 }  // namespace qv

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace qv::play {
+namespace qv::frame {
 
 // Physical key positions, numbered after the W3C UI Events code values (SuperLeft/SuperRight for
 // the logo keys), independent of the keyboard layout and of modifiers. The numbers are part of
@@ -113,4 +113,4 @@ struct InputState {
   }
 };
 
-}  // namespace qv::play
+}  // namespace qv::frame

@@ -6,20 +6,20 @@
 
 #include <string_view>
 
-#include "qv_game/hud/layout.h"
-#include "qv_game/play/input.h"
+#include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
 
-namespace qv::menu {
+namespace qv::frame {
 
 // Clicked: the left button went down over it this frame. A disabled button is drawn dimmed, never
 // highlights and never reports a click.
-bool menu_button(UiBatch& ui, const play::InputState& input, play::Rect r, std::string_view title,
+bool menu_button(UiBatch& ui, const InputState& input, Rect r, std::string_view title,
                  std::string_view subtitle, float s, bool enabled = true);
 
 // A selected button is drawn highlighted and can still be clicked; the caller decides what a
 // second click means.
-bool menu_small_button(UiBatch& ui, const play::InputState& input, play::Rect r,
+bool menu_small_button(UiBatch& ui, const InputState& input, Rect r,
                        std::string_view label, float s, bool selected);
 
-}  // namespace qv::menu
+}  // namespace qv::frame
