@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <optional>
 
 #include "qv_sim/world.h"
 
@@ -55,8 +56,27 @@ EntityId spawn_in_orbit(World& w, std::uint16_t def, std::uint8_t owner, std::ui
   return id;
 }
 
+// The free run of `width` slots round the body whose centre lies nearest `to`; the lower first
+// slot on ties.
+std::optional<std::uint8_t> nearest_free_run(const World& w, std::uint16_t system,
+                                             std::uint8_t body, std::uint8_t width, Vec2 to) {
+  std::optional<std::uint8_t> best;
+  U128 best_d = 0;
+  for (std::uint8_t i = 0; i < w.map.systems[system].bodies[body].slots; ++i) {
+    if (!w.orbit_slots_free(system, body, i, width)) continue;
+    const U128 d = distance_squared(w.orbit_slot_position(system, body, i, width), to);
+    if (!best || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
 // A skirmish base: the hub at the start body, the rest on the small rings around the start point.
-void spawn_start_base(World& w, std::uint8_t p, const StartPosition& start) {
+// Players who share the start system (and so the planet) each put their hub on their own side of
+// it, next to their own start point.
+void spawn_start_base(World& w, std::uint8_t p, const StartPosition& start, bool shared) {
   const Defs& defs = *w.defs;
   const std::uint8_t faction = w.players[p].faction;
   const System& sys = w.map.systems[start.system];
@@ -66,12 +86,21 @@ void spawn_start_base(World& w, std::uint8_t p, const StartPosition& start) {
     if (!body) {
       w.spawn(*hub, p, start.system, start.pos.x, start.pos.y);
     } else if (!defs.unit(*hub).mobile) {
-      // A new world has nothing in orbit yet, so slot 0 needs no free-slot test.
-      spawn_in_orbit(w, *hub, p, start.system, *body, 0);
+      // Alone on its planet the hub takes slot 0: a new world has nothing in orbit yet.
+      const std::uint8_t width = defs.slot_width(*hub);
+      const std::optional<std::uint8_t> slot =
+          shared ? nearest_free_run(w, start.system, *body, width, start.pos) : 0;
+      if (slot) {
+        spawn_in_orbit(w, *hub, p, start.system, *body, *slot);
+      } else {
+        w.spawn(*hub, p, start.system, start.pos.x, start.pos.y);
+      }
     } else {
-      // A flying hub hovers just beyond the planet's edge, on the side away from the star.
+      // A flying hub hovers just beyond the planet's edge, on the side away from the star, or
+      // on the side of its own start point when the planet is shared.
       const Body& b = sys.bodies[*body];
-      const Vec2 at = b.pos + b.pos.normalized() * (b.radius + kMobileHubClearance);
+      const Vec2 side = shared ? (start.pos - b.pos).normalized() : b.pos.normalized();
+      const Vec2 at = b.pos + side * (b.radius + kMobileHubClearance);
       w.spawn(*hub, p, start.system, at.x, at.y);
     }
   }
@@ -225,10 +254,14 @@ World World::from_map(std::shared_ptr<const Defs> defs, Map map,
 }
 
 void World::spawn_start_bases() {
-  for (std::size_t i = 0; i < map.starts.size() && i < players.size(); ++i) {
+  const std::size_t n = std::min(map.starts.size(), players.size());
+  for (std::size_t i = 0; i < n; ++i) {
     const StartPosition start = map.starts[i];
     if (start.system >= map.systems.size()) continue;
-    spawn_start_base(*this, static_cast<std::uint8_t>(i), start);
+    const auto here =
+        std::count_if(map.starts.begin(), map.starts.begin() + static_cast<std::ptrdiff_t>(n),
+                      [&](const StartPosition& s) { return s.system == start.system; });
+    spawn_start_base(*this, static_cast<std::uint8_t>(i), start, here > 1);
   }
   update_command_points();
   update_supply();

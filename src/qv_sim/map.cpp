@@ -340,8 +340,20 @@ std::optional<std::vector<std::uint16_t>> route(const Map& m, std::uint16_t from
   return std::nullopt;
 }
 
+namespace {
+
+// v turned by a: each component a Fixed product of the sine table's values.
+Vec2 turned(Vec2 v, Angle16 a) {
+  const Fixed c = fixed::cos(a);
+  const Fixed s = fixed::sin(a);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+}  // namespace
+
+// Players who share a start system would otherwise stand on one point and start fighting at once.
 Vec2 start_point(const System& sys, std::size_t system_count, std::uint32_t player,
-                 std::uint32_t players) {
+                 std::uint32_t players, std::uint32_t rank, std::uint32_t sharing) {
   const auto on_ring = [&] {
     const Angle16 theta = fixed::angle_fraction(player, players);
     return Vec2{fixed::cos(theta) * kSingleSystemStartRing,
@@ -352,7 +364,9 @@ Vec2 start_point(const System& sys, std::size_t system_count, std::uint32_t play
   const auto it = std::find_if(sys.bodies.begin(), sys.bodies.end(),
                                [](const Body& b) { return b.kind == 0; });
   const Vec2 planet = it != sys.bodies.end() ? it->pos : sys.bodies.front().pos;
-  return planet + (-planet).normalized() * kStartFromPlanet;
+  Vec2 toward = (-planet).normalized();
+  if (rank > 0) toward = turned(toward, fixed::angle_fraction(rank, sharing));
+  return planet + toward * kStartFromPlanet;
 }
 
 Map generate(std::uint64_t seed, std::uint32_t players, std::uint32_t systems) {
@@ -385,13 +399,20 @@ Map generate(std::uint64_t seed, std::uint32_t players, std::uint32_t systems) {
     }
   }
 
+  std::vector<std::uint32_t> start_system(players);
+  std::vector<std::uint32_t> sharing(n, 0);
+  for (std::uint32_t p = 0; p < players; ++p) {
+    start_system[p] =
+        n == 1 ? 0 : static_cast<std::uint32_t>((std::uint64_t{p} * ring / players) % ring);
+    ++sharing[start_system[p]];
+  }
+  std::vector<std::uint32_t> placed(n, 0);
   m.starts.reserve(players);
   for (std::uint32_t p = 0; p < players; ++p) {
-    const std::uint32_t sys =
-        n == 1 ? 0
-               : static_cast<std::uint32_t>((std::uint64_t{p} * ring / players) % ring);
-    m.starts.push_back(StartPosition{static_cast<std::uint16_t>(sys),
-                                     start_point(m.systems[sys], n, p, players)});
+    const std::uint32_t sys = start_system[p];
+    m.starts.push_back(
+        StartPosition{static_cast<std::uint16_t>(sys),
+                      start_point(m.systems[sys], n, p, players, placed[sys]++, sharing[sys])});
   }
   return m;
 }

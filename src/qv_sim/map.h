@@ -125,8 +125,10 @@ std::optional<std::vector<std::uint16_t>> route(const Map& m, std::uint16_t from
 // The start point of `player` (of `players`) in system `sys`, exposed for tests: 2600 metres from
 // the system's first kind-0 body toward the star (its first body of any kind when it has none),
 // or on the 9000-metre circle when the map has one system or the start system has no bodies.
+// When `sharing` players start in that system, the one of `rank` (from 0, in player order)
+// stands at the same 2600 metres, turned round the body by rank / sharing of a turn.
 Vec2 start_point(const System& sys, std::size_t system_count, std::uint32_t player,
-                 std::uint32_t players);
+                 std::uint32_t players, std::uint32_t rank = 0, std::uint32_t sharing = 1);
 
 }  // namespace map
 }  // namespace qv

@@ -170,6 +170,34 @@ TEST(StartBases, HubInOrbitAndEscortsOnTheRing) {
   EXPECT_GT(w.players[0].command_used, 0);
 }
 
+// Three players on three systems: players 0 and 1 share system 0 and its planet. Each hub takes
+// the free run nearest its own start point, so the bases stand on opposite sides of the planet;
+// flying hubs hover on their own start point's side.
+TEST(StartBases, PlayersSharingAPlanetBuildOnTheirOwnSides) {
+  for (const std::uint8_t faction : {kCompact, kKesh}) {
+    SCOPED_TRACE(+faction);
+    World w = skirmish(3, setups({{faction, 0}, {faction, 1}, {kSyndicate, 2}}), 3);
+    ASSERT_EQ(w.map.starts[0].system, w.map.starts[1].system);
+    w.spawn_start_bases();
+    const Entity& hub0 = w.entities[0];
+    const Entity& hub1 = w.entities[6];
+    ASSERT_EQ(category_of(w, hub0), UnitCategory::Hub);
+    ASSERT_EQ(category_of(w, hub1), UnitCategory::Hub);
+    const Vec2 start0 = w.map.starts[0].pos;
+    const Vec2 start1 = w.map.starts[1].pos;
+    EXPECT_LT(distance_squared(hub0.pos, start0), distance_squared(hub0.pos, start1));
+    EXPECT_LT(distance_squared(hub1.pos, start1), distance_squared(hub1.pos, start0));
+    EXPECT_FALSE(within(hub0.pos, hub1.pos, metres(3000)));
+    if (hub0.orbit) {
+      ASSERT_TRUE(hub1.orbit);
+      EXPECT_EQ(hub0.orbit->body, hub1.orbit->body);
+      const std::uint8_t width = w.defs->slot_width(hub0.def);
+      w.entity_mut(hub1.id)->alive = false;  // hub 0's run alone covers none of hub 1's slots
+      EXPECT_TRUE(w.orbit_slots_free(hub1.system, hub1.orbit->body, hub1.orbit->slot, width));
+    }
+  }
+}
+
 TEST(StartBases, FlyingHubsBarePlanetsAndMissingDefinitions) {
   World w = skirmish(5, setups({{kKesh, 0}, {kCompact, 1}, {200, 2}}), 4);
   // Player 1's start system loses its planets: its hub stands on the start point.

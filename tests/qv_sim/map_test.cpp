@@ -124,7 +124,39 @@ TEST(MapGenerate, FourPlayersOnARingOfThree) {
   EXPECT_EQ(m.starts[1].system, 0);
   EXPECT_EQ(m.starts[2].system, 1);
   EXPECT_EQ(m.starts[3].system, 2);
-  EXPECT_EQ(m.starts[0], m.starts[1]);
+  // Sharing system 0, players 0 and 1 stand on opposite sides of its planet.
+  EXPECT_NE(m.starts[0].pos, m.starts[1].pos);
+}
+
+// Every setup in which players share a start system (3 or more players on at most as many
+// systems) gives each player a point of its own, all 2600 m from the planet; the first player of
+// a system, and every player of a system it has alone, keeps the point toward the star.
+TEST(StartPoint, PlayersSharingASystemStandApart) {
+  for (std::uint32_t players = 1; players <= 8; ++players) {
+    for (std::uint32_t systems = 1; systems <= 9; ++systems) {
+      for (std::uint64_t seed = 0; seed < 4; ++seed) {
+        SCOPED_TRACE(::testing::Message() << players << " players, " << systems << " systems, seed "
+                                          << seed);
+        const qv::Map m = map::generate(seed, players, systems);
+        std::vector<std::uint32_t> seen(m.systems.size(), 0);
+        for (std::uint32_t p = 0; p < players; ++p) {
+          const qv::StartPosition& st = m.starts[p];
+          for (std::uint32_t q = 0; q < p; ++q) EXPECT_NE(m.starts[q], st) << p << " and " << q;
+          const qv::System& sys = m.systems[st.system];
+          const std::uint32_t rank = seen[st.system]++;
+          if (rank == 0) {
+            EXPECT_EQ(st.pos, map::start_point(sys, m.systems.size(), p, players));
+          }
+          if (m.systems.size() == 1 || rank == 0) continue;
+          const auto home = std::find_if(sys.bodies.begin(), sys.bodies.end(),
+                                         [](const qv::Body& b) { return b.kind == 0; });
+          ASSERT_NE(home, sys.bodies.end());
+          const std::int64_t gap = (home->pos - st.pos).length().raw;
+          EXPECT_NEAR(static_cast<double>(gap), 2600.0 * kMetre, 2.0 * kMetre);
+        }
+      }
+    }
+  }
 }
 
 TEST(MapGenerate, NameAndSectorPositions) {
