@@ -2,6 +2,9 @@
 // input frames on a small world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "play_fixtures.h"
 #include "qv_game/play/picking.h"
 #include "qv_game/play/placement.h"
@@ -309,6 +312,80 @@ TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
   // Nearer first; the other (less work) second; then the one whose last site is nearer.
   EXPECT_EQ(builders, (std::vector<EntityId>{b1, b2, b1}));
   EXPECT_EQ(s.targeting, 2);
+}
+
+// The hints of a placement click: a blocked ghost says "Can't build there", issues nothing and
+// keeps the mode; a placeable one with a builder orders it, and says "Not enough resources" when
+// any of ore, gas or crew is below the cost in whole units, leaving the decision to the simulation.
+TEST(Placement, ClickHintsForBlockedSitesAndShortStocks) {
+  Session s = play_session();
+  const EntityId builder = put(s, kBuilderCat, 0, -4000, -4000);
+  settle(s);
+  s.cameras[0].distance = 400.0f;
+  const std::uint16_t sensor = def_of(kSensorCat);
+  const UnitDef& d = s.defs->unit(sensor);
+  ASSERT_GT(d.ore_cost, 0u);
+  ASSERT_GT(d.gas_cost, 0u);
+  Player& me = s.world.players[0];
+  auto screen = [&](std::int64_t x, std::int64_t y) {
+    const glm::vec2 g = ground(x, y);
+    const auto p = view::project_to_screen(s.cameras[0], {g.x, 0.0f, g.y}, 1920, 1080);
+    EXPECT_TRUE(p);
+    return p.value_or(glm::vec2{});
+  };
+  const glm::vec2 near_star = screen(-1500, 1000);  // inside the star's 2600 m
+  const glm::vec2 open = screen(-5000, 3000);
+  auto click = [&](glm::vec2 at, std::vector<EntityId> selection) {
+    s.hints.clear();
+    s.pending.clear();
+    s.selection = std::move(selection);
+    s.targeting = 2;
+    s.pending_platform = sensor;
+    Clicker c{s};
+    c.run(at);  // the ghost follows the mouse before the press
+    c.press(at);
+  };
+  auto hinted = [&](std::string_view text) {
+    return std::any_of(s.hints.begin(), s.hints.end(),
+                       [&](const Hint& h) { return h.text == text; });
+  };
+  const Fixed plenty = metres(100000);
+  me.ore = me.gas = me.crew = plenty;
+
+  click(near_star, {builder});
+  EXPECT_TRUE(hinted("Can't build there"));
+  EXPECT_TRUE(s.pending.empty());
+  EXPECT_EQ(s.targeting, 2);
+
+  const struct {
+    const char* name;
+    Fixed ore, gas, crew;
+    bool short_of;
+  } stocks[] = {
+      {"plenty", plenty, plenty, plenty, false},
+      {"exactly the cost", metres(d.ore_cost), metres(d.gas_cost), metres(d.crew_cost), false},
+      {"ore short by a fraction", metres(d.ore_cost) - Fixed::from_raw(1), plenty, plenty, true},
+      {"gas short", plenty, metres(d.gas_cost) - Fixed::one(), plenty, true},
+      {"no ore at all", Fixed{}, plenty, plenty, true},
+  };
+  for (const auto& c : stocks) {
+    SCOPED_TRACE(c.name);
+    me.ore = c.ore;
+    me.gas = c.gas;
+    me.crew = c.crew;
+    click(open, {builder});
+    EXPECT_FALSE(hinted("Can't build there"));
+    EXPECT_EQ(hinted("Not enough resources"), c.short_of);
+    ASSERT_EQ(s.pending.size(), 1u);  // issued either way: the simulation decides
+    EXPECT_TRUE(std::holds_alternative<cmd::Build>(s.pending[0].kind));
+    EXPECT_EQ(s.targeting, 0);
+  }
+
+  // With no builder selected nothing is ordered, so nothing is said about the cost.
+  me.ore = Fixed{};
+  click(open, {});
+  EXPECT_TRUE(s.pending.empty());
+  EXPECT_FALSE(hinted("Not enough resources"));
 }
 
 TEST(Placement, ChooseBuilderWithQueuePrefersLessWork) {
