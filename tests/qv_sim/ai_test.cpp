@@ -51,26 +51,21 @@ std::vector<Body> default_home() { return {body(6000, 0, 12), body(-9000, 3000, 
 // of the Compact on four teams, so that seat 3's staggered clock can be tried.
 World make_world(std::shared_ptr<const Defs> defs = shared_defs(),
                  std::vector<Body> home = default_home()) {
-  Map m;
+  test::Scene scene;
+  scene.defs = std::move(defs);  // the computer player builds the shipped factions' classes
+  scene.systems = test::empty_systems(3, 18000);
   const char* names[] = {"Home", "Away", "Edge"};
-  for (std::uint16_t i = 0; i < 3; ++i) {
-    System s;
-    s.name = names[i];
-    s.radius = metres(18000);
-    s.id = i;
-    m.systems.push_back(s);
-  }
-  m.systems[0].bodies = std::move(home);
-  m.systems[1].bodies = {body(5000, 5000, 12)};
-  m.lanes.push_back(Lane{xy(0, 12000), 0, xy(0, -12000), 1, 0});
-  m.lanes.push_back(Lane{xy(10000, 0), 2, xy(-12000, -6000), 0, 1});
-  std::vector<PlayerSetup> setup;
+  for (std::uint16_t i = 0; i < 3; ++i) scene.systems[i].name = names[i];
+  scene.systems[0].bodies = std::move(home);
+  scene.systems[1].bodies = {body(5000, 5000, 12)};
+  scene.lanes = {test::lane(0, xy(0, 12000), 1, xy(0, -12000)),
+                 test::lane(2, xy(10000, 0), 0, xy(-12000, -6000))};
+  scene.players.clear();
   for (std::uint8_t i = 0; i < 4; ++i) {
-    setup.push_back({"P" + std::to_string(i), true, kCompact, i});
+    scene.players.push_back({"P" + std::to_string(i), true, kCompact, i});
   }
-  WorldRules rules;
-  rules.seed = 3;
-  return World::from_map(std::move(defs), m, setup, rules);
+  scene.rules.seed = 3;
+  return test::world_of(scene);
 }
 
 EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {

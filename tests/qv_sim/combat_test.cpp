@@ -37,24 +37,16 @@ Fixed raw(std::int64_t r) { return Fixed::from_raw(r); }
 // system 1; `nebula` is placed in system 0.
 World make_world(std::shared_ptr<const Defs> defs = test::shared_defs(),
                  std::vector<Nebula> nebulae = {}) {
-  Map m;
-  for (int i = 0; i < 2; ++i) {
-    System s;
-    s.name = i == 0 ? "Near" : "Far";
-    s.radius = metres(20000);
-    s.id = static_cast<std::uint16_t>(i);
-    m.systems.push_back(s);
-  }
-  m.systems[0].nebulae = std::move(nebulae);
-  Lane lane;
-  lane.a_system = 0;
-  lane.a_end = {metres(10000), metres(0)};
-  lane.b_system = 1;
-  lane.b_end = {metres(-10000), metres(0)};
-  m.lanes.push_back(lane);
-  const std::vector<PlayerSetup> setup = {
+  test::Scene scene;
+  scene.defs = std::move(defs);  // the shipped weapons, and the Syndicate's own rule
+  scene.systems = test::empty_systems(2);
+  scene.systems[0].name = "Near";
+  scene.systems[1].name = "Far";
+  scene.systems[0].nebulae = std::move(nebulae);
+  scene.lanes = {test::lane(0, Vec2::from_int(10000, 0), 1, Vec2::from_int(-10000, 0))};
+  scene.players = {
       {"Ada", false, 0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 1, 2}, {"Di", false, 0, 1}};
-  return World::from_map(std::move(defs), m, setup, WorldRules{});
+  return test::world_of(scene);
 }
 
 std::uint32_t spawn(World& w, std::uint16_t def, std::uint8_t owner, std::int64_t x,

@@ -15,25 +15,16 @@ namespace qv {
 namespace {
 
 using test::metres;
-using test::shared_defs;
 
 // Two systems; system 0 has one body (both ore and gas) and an ore field and a gas cloud.
-// Players 0 and 2 are allies (team 0), player 1 the enemy; all Meridian Compact.
+// Players 0 and 2 are allies (team 0), player 1 the enemy; all of faction 0.
 World small_world() {
-  Map m;
-  for (int i = 0; i < 2; ++i) {
-    System s;
-    s.radius = Fixed::from_int(20000);
-    s.id = static_cast<std::uint16_t>(i);
-    m.systems.push_back(s);
-  }
-  Body b;
-  b.pos = Vec2::from_int(8000, 0);
-  b.radius = metres(900);
+  test::Scene scene;
+  scene.systems = test::empty_systems(2);
+  Body b = test::planet(8000, 0, 900);
   b.ore = b.ore_max = metres(2000);
   b.gas = b.gas_max = metres(2000);
-  b.slots = 12;
-  m.systems[0].bodies.push_back(b);
+  scene.systems[0].bodies.push_back(b);
   AsteroidField ore;
   ore.pos = Vec2::from_int(-8000, 0);
   ore.radius = metres(1500);
@@ -41,10 +32,9 @@ World small_world() {
   AsteroidField gas = ore;
   gas.pos = Vec2::from_int(0, 8000);
   gas.is_gas = 1;
-  m.systems[0].fields = {ore, gas};
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, 0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}};
-  return World::from_map(shared_defs(), m, setup, WorldRules{});
+  scene.systems[0].fields = {ore, gas};
+  scene.players = test::allies_and_enemy();
+  return test::world_of(scene);
 }
 
 constexpr std::uint16_t kBuilder = 0;
@@ -55,8 +45,8 @@ constexpr std::uint16_t kCapital = 8;
 constexpr std::uint16_t kHub = 10;
 constexpr std::uint16_t kLightYard = 13;  // makes scouts, lights, lines, capture ships, supply
 constexpr std::uint16_t kTechLab = 15;
-constexpr std::uint16_t kSensor = 16;   // 80 ore, 50 gas
-constexpr std::uint16_t kKeshHub = 76;  // a platform that flies
+constexpr std::uint16_t kSensor = 16;
+constexpr std::uint16_t kKeshHub = test::fixture_def(UnitCategory::Hub, 1);  // it flies
 
 EntityId spawn(World& w, std::uint16_t def, std::uint8_t owner, std::int64_t x = 0,
                std::int64_t y = 0, std::uint16_t system = 0) {

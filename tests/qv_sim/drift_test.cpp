@@ -40,20 +40,14 @@ Body body(std::int64_t x, std::int64_t y, std::int64_t radius, std::int64_t ore 
 // Systems 0 and 1 joined by a lane; player 0 and 1 are Kesh enemies, player 2 allied with 0.
 World kesh_world(std::vector<Body> system0, std::vector<Body> system1 = {},
                  std::shared_ptr<const Defs> defs = shared_defs()) {
-  Map m;
-  for (std::uint16_t i = 0; i < 2; ++i) {
-    System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = metres(20000);
-    s.id = i;
-    m.systems.push_back(s);
-  }
-  m.systems[0].bodies = std::move(system0);
-  m.systems[1].bodies = std::move(system1);
-  m.lanes.push_back(Lane{Vec2::from_int(9000, 0), 0, Vec2::from_int(-9000, 0), 1, 0});
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, kKesh, 0}, {"Bo", false, kKesh, 1}, {"Cy", false, kKesh, 0}};
-  return World::from_map(std::move(defs), m, setup, WorldRules{});
+  test::Scene scene;
+  scene.defs = std::move(defs);  // the Kesh's own flying platforms
+  scene.systems = test::empty_systems(2);
+  scene.systems[0].bodies = std::move(system0);
+  scene.systems[1].bodies = std::move(system1);
+  scene.lanes = {test::lane(0, Vec2::from_int(9000, 0), 1, Vec2::from_int(-9000, 0))};
+  scene.players = {{"Ada", false, kKesh, 0}, {"Bo", false, kKesh, 1}, {"Cy", false, kKesh, 0}};
+  return test::world_of(scene);
 }
 
 EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {

@@ -61,16 +61,15 @@ struct Scene {
 
 // One system; player 0 (Compact) and player 1 (Brood) are enemies.
 World home(const Scene& s = {}) {
-  Map m;
-  System sys;
-  sys.name = "Home";
-  sys.radius = metres(18000);
-  sys.bodies = s.bodies;
-  sys.fields = s.fields;
-  sys.nebulae = s.nebulae;
-  m.systems.push_back(sys);
-  World w = World::from_map(s.defs, m, {{"Ana", false, 0, 0}, {"Vrell", false, 4, 1}},
-                            WorldRules{});
+  test::Scene scene;
+  scene.defs = s.defs;
+  scene.systems = {test::empty_system(18000)};
+  scene.systems[0].name = "Home";
+  scene.systems[0].bodies = s.bodies;
+  scene.systems[0].fields = s.fields;
+  scene.systems[0].nebulae = s.nebulae;
+  scene.players = {{"Ana", false, 0, 0}, {"Vrell", false, 4, 1}};
+  World w = test::world_of(scene);
   w.tick = 1000;  // long after any hit at tick 0
   return w;
 }

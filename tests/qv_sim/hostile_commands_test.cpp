@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "qv_data/data.h"
+#include "fixtures.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -146,7 +146,7 @@ void expect_invariants(const World& w) {
 }
 
 TEST(HostileCommands, MillionCommandStreamLeavesTheWorldSound) {
-  const auto defs = std::make_shared<const Defs>(data::build_defs());
+  const auto defs = test::shared_defs();
   std::vector<PlayerSetup> players;
   for (std::uint8_t i = 0; i < 8; ++i) {
     players.push_back({"P" + std::to_string(i), i >= 4, static_cast<std::uint8_t>(i % 7), i});

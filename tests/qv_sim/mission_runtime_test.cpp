@@ -15,7 +15,6 @@ namespace qv {
 namespace {
 
 using test::metres;
-using test::shared_defs;
 
 constexpr std::uint8_t kAna = 0;  // the campaign player, team 4
 constexpr std::uint8_t kBo = 1;   // an enemy, team 1
@@ -23,7 +22,7 @@ constexpr std::uint8_t kCy = 2;   // a friend of Ana, team 4
 constexpr std::uint8_t kAnaTeam = 4;
 
 std::uint16_t def_of(UnitCategory c, std::uint8_t faction = 0) {
-  return *shared_defs()->def_for(faction, c);
+  return test::fixture_def(c, faction);
 }
 std::uint8_t cat(UnitCategory c) { return static_cast<std::uint8_t>(c); }
 
@@ -34,18 +33,11 @@ struct Fixture {
   EntityId builder;
 
   explicit Fixture(std::uint32_t difficulty = 100) {
-    Map m;
-    for (int i = 0; i < 2; ++i) {
-      System s;
-      s.name = "S" + std::to_string(i);
-      s.radius = metres(18000);
-      s.id = static_cast<std::uint16_t>(i);
-      m.systems.push_back(s);
-    }
-    m.starts = {{0, Vec2::zero()}, {1, Vec2::zero()}, {0, Vec2::from_int(5000, 0)}};
-    w = World::from_map(shared_defs(), m,
-                        {{"Ana", false, 0, kAnaTeam}, {"Bo", true, 0, 1}, {"Cy", false, 0, kAnaTeam}},
-                        WorldRules{});
+    test::Scene scene;
+    scene.systems = test::empty_systems(2, 18000);
+    scene.starts = {{0, Vec2::zero()}, {1, Vec2::zero()}, {0, Vec2::from_int(5000, 0)}};
+    scene.players = {{"Ana", false, 0, kAnaTeam}, {"Bo", true, 0, 1}, {"Cy", false, 0, kAnaTeam}};
+    w = test::world_of(scene);
     builder = spawn(UnitCategory::Builder, kAna, 0, -12000, -12000);
     MissionState st;
     st.difficulty = difficulty;
@@ -403,7 +395,7 @@ TEST(MissionActions, ProtectedGroupsSurviveDestroyGroup) {
 
 TEST(MissionActions, MoveGroupOrdersEachOwnersMovableMembersTogether) {
   Fixture f;
-  const std::uint16_t ark = def_of(UnitCategory::Hub, /*kesh*/ 3);
+  const std::uint16_t ark = def_of(UnitCategory::Hub, 1);  // the second faction's hub flies
   ASSERT_TRUE(f.w.defs->unit(ark).mobile);
   const EntityId a = f.spawn(UnitCategory::Line, kBo, 0, 1000, 0);
   const EntityId hub = f.w.spawn(ark, kAna, 0, metres(0), metres(5000));

@@ -10,7 +10,6 @@ namespace qv {
 namespace {
 
 using test::metres;
-using test::shared_defs;
 
 Body body_at(std::int64_t x, std::int64_t y, std::int64_t radius) {
   Body b;
@@ -21,29 +20,19 @@ Body body_at(std::int64_t x, std::int64_t y, std::int64_t radius) {
 }
 
 // System 0 has three bodies whose index order is not their distance order; system 1 has none;
-// one lane joins systems 0 and 2 (none joins 0 and 1). Two "compact" players, teams 0 and 1.
+// one lane joins systems 0 and 2 (none joins 0 and 1). Two players of faction 0, teams 0 and 1.
 World placement_world() {
-  Map m;
-  for (int i = 0; i < 3; ++i) {
-    System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = metres(18000);
-    s.id = static_cast<std::uint16_t>(i);
-    m.systems.push_back(s);
-  }
-  m.systems[0].bodies = {body_at(12000, 0, 1000), body_at(0, 5000, 800), body_at(-8000, 0, 1200)};
-  Lane lane;
-  lane.a_system = 0;
-  lane.a_end = Vec2::from_int(0, -10000);
-  lane.b_system = 2;
-  lane.b_end = Vec2::from_int(10000, 0);
-  m.lanes.push_back(lane);
-  m.starts = {{0, Vec2::from_int(100, 200)}, {2, Vec2::from_int(-300, 0)}};
-  return World::from_map(shared_defs(), m, {{"Ana", false, 0, 0}, {"Bo", true, 0, 1}},
-                         WorldRules{});
+  test::Scene scene;
+  scene.systems = test::empty_systems(3, 18000);
+  scene.systems[0].bodies = {body_at(12000, 0, 1000), body_at(0, 5000, 800),
+                             body_at(-8000, 0, 1200)};
+  scene.lanes = {test::lane(0, Vec2::from_int(0, -10000), 2, Vec2::from_int(10000, 0))};
+  scene.starts = {{0, Vec2::from_int(100, 200)}, {2, Vec2::from_int(-300, 0)}};
+  scene.players = {{"Ana", false, 0, 0}, {"Bo", true, 0, 1}};
+  return test::world_of(scene);
 }
 
-std::uint16_t def_of(UnitCategory c) { return *shared_defs()->def_for(0, c); }
+std::uint16_t def_of(UnitCategory c) { return test::fixture_def(c); }
 
 EntityId spawn(World& w, UnitCategory c, std::uint8_t owner, std::uint16_t system = 0,
                std::int64_t x = 0, std::int64_t y = 0) {

@@ -31,27 +31,20 @@ const Vec2 kFarMouth = Vec2::from_int(-10000, 0);  // and in system 1
 // Two systems of radius 16 km, joined by one lane unless `lane` is false. System 0 holds a body
 // at (8000, 0) and an ore field at (-8000, 0). Players 0 and 2 are allies, player 1 the enemy.
 World two_systems(bool lane = true) {
-  Map m;
-  for (int i = 0; i < 2; ++i) {
-    System s;
-    s.name = i == 0 ? "Home" : "Far";
-    s.radius = metres(16000);
-    s.id = static_cast<std::uint16_t>(i);
-    m.systems.push_back(s);
-  }
-  Body b;
-  b.pos = Vec2::from_int(8000, 0);
-  b.radius = metres(900);
-  b.slots = 12;
-  m.systems[0].bodies.push_back(b);
+  test::Scene scene;
+  scene.defs = shared_defs();  // the speeds, turn rates and sizes of the shipped classes
+  scene.systems = test::empty_systems(2, 16000);
+  scene.systems[0].name = "Home";
+  scene.systems[1].name = "Far";
+  scene.systems[0].bodies.push_back(test::planet(8000, 0, 900));
   AsteroidField f;
   f.pos = Vec2::from_int(-8000, 0);
   f.radius = metres(1500);
-  m.systems[0].fields.push_back(f);
-  if (lane) m.lanes.push_back(Lane{kHomeMouth, 0, kFarMouth, 1, 0});
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, 0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}};
-  return World::from_map(shared_defs(), m, setup, WorldRules{.seed = 7});
+  scene.systems[0].fields.push_back(f);
+  if (lane) scene.lanes.push_back(test::lane(0, kHomeMouth, 1, kFarMouth));
+  scene.players = test::allies_and_enemy();
+  scene.rules.seed = 7;
+  return test::world_of(scene);
 }
 
 EntityId spawn(World& w, std::uint16_t def, std::uint8_t owner, Vec2 at, std::uint16_t sys = 0) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "qv_data/data.h"
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
@@ -20,9 +19,7 @@ using qv::World;
 Fixed m(std::int64_t metres) { return Fixed::from_int(metres); }
 Vec2 at(std::int64_t x, std::int64_t y) { return Vec2::from_int(x, y); }
 
-using qv::test::shared_defs;
-
-std::uint16_t def_of(UnitCategory c) { return shared_defs()->def_for(0, c).value(); }
+std::uint16_t def_of(UnitCategory c) { return qv::test::fixture_def(c); }
 
 qv::Body body(Vec2 pos, std::uint8_t slots, std::int64_t ore = 0, std::int64_t gas = 0) {
   qv::Body b;
@@ -43,26 +40,14 @@ qv::AsteroidField field(Vec2 pos, bool gas, std::int64_t amount) {
   return f;
 }
 
-// Empty systems named "S0", "S1" ..., no lanes, and `players` players each allied only with itself.
+// Empty systems named "S0", "S1" ..., no lanes, and `players` players each allied only with
+// itself, with no resources.
 World hand_world(std::size_t systems, std::size_t players = 2) {
-  World w;
-  w.defs = shared_defs();
-  for (std::size_t i = 0; i < systems; ++i) {
-    qv::System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = m(18000);
-    s.id = static_cast<std::uint16_t>(i);
-    w.map.systems.push_back(s);
-  }
-  for (std::size_t i = 0; i < players; ++i) {
-    qv::Player p;
-    p.index = static_cast<std::uint8_t>(i);
-    p.team = static_cast<std::uint8_t>(i);
-    p.supplied.assign(systems, false);
-    w.players.push_back(p);
-    w.alliances[i][i] = true;
-  }
-  return w;
+  qv::test::Scene scene;
+  scene.systems = qv::test::empty_systems(systems, 18000);
+  scene.players = qv::test::rivals(players);
+  scene.rules.start_ore = scene.rules.start_gas = scene.rules.start_crew = Fixed{};
+  return qv::test::world_of(scene);
 }
 
 void add_lane(World& w, std::uint16_t a, Vec2 a_end, std::uint16_t b, Vec2 b_end) {

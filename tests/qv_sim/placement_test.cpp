@@ -1,12 +1,13 @@
 // Where platforms may stand: the site each kind takes for a wanted point, and which Build
 // commands name such a site.
+#include "qv_sim/placement.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
 #include "fixtures.h"
-#include "qv_sim/placement.h"
 
 namespace qv {
 namespace {
@@ -102,9 +103,8 @@ TEST(Placement, BuildCommandsMustNameTheSiteTheRulesGive) {
   const Vec2 slot0 = w.orbit_slot_position(0, 0, 0, w.defs->slot_width(refinery));
   const Vec2 gate_spot = Vec2::from_int(0, 14400);
   auto build = [](bool orbit, std::uint8_t body, std::uint8_t slot, std::uint16_t def,
-                  std::uint16_t system, Vec2 p) {
-    return cmd::Build{orbit, body, slot, false, def, system, p.x, p.y};
-  };
+                  std::uint16_t system,
+                  Vec2 p) { return cmd::Build{orbit, body, slot, false, def, system, p.x, p.y}; };
   const struct {
     const char* name;
     cmd::Build build;
@@ -117,12 +117,12 @@ TEST(Placement, BuildCommandsMustNameTheSiteTheRulesGive) {
        false},
       {"orbit run of a body that does not exist", build(true, 7, 0, refinery, 0, slot0), false},
       {"gate on its spot", build(false, 0, 0, fixture_def(C::Gate), 0, gate_spot), true},
-      {"gate beside its spot", build(false, 0, 0, fixture_def(C::Gate), 0, Vec2::from_int(0, 14000)),
-       false},
-      {"sensor in open space", build(false, 0, 0, fixture_def(C::Sensor), 0, Vec2::from_int(0, 9000)),
-       true},
-      {"sensor flagged in orbit", build(true, 0, 0, fixture_def(C::Sensor), 0, Vec2::from_int(0, 9000)),
-       false},
+      {"gate beside its spot",
+       build(false, 0, 0, fixture_def(C::Gate), 0, Vec2::from_int(0, 14000)), false},
+      {"sensor in open space",
+       build(false, 0, 0, fixture_def(C::Sensor), 0, Vec2::from_int(0, 9000)), true},
+      {"sensor flagged in orbit",
+       build(true, 0, 0, fixture_def(C::Sensor), 0, Vec2::from_int(0, 9000)), false},
       {"sensor at the star", build(false, 0, 0, fixture_def(C::Sensor), 0, Vec2{}), false},
       {"sensor in a system that does not exist",
        build(false, 0, 0, fixture_def(C::Sensor), 5, Vec2::from_int(0, 9000)), false},

@@ -20,22 +20,15 @@ constexpr std::uint16_t kHarvester = 1;
 constexpr std::uint16_t kLight = 4;
 constexpr std::uint16_t kLine = 5;
 constexpr std::uint16_t kHub = 10;
-constexpr std::uint16_t kRefinery = 11;  // unarmed, 1260 hull: takes a full strike and lives
+constexpr std::uint16_t kRefinery = 11;  // unarmed, 2000 hull: takes a full strike and lives
 
 // Two empty systems; player 0 (the caller) and 2 are allies, player 1 the enemy. Player 0 holds
 // one power of the given kind and level.
 World power_world(PowerKind kind, std::uint8_t level) {
-  Map m;
-  for (std::uint16_t i = 0; i < 2; ++i) {
-    System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = metres(20000);
-    s.id = i;
-    m.systems.push_back(s);
-  }
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, 0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}};
-  World w = World::from_map(shared_defs(), m, setup, WorldRules{});
+  test::Scene scene;
+  scene.systems = test::empty_systems(2);
+  scene.players = test::allies_and_enemy();
+  World w = test::world_of(scene);
   w.players[0].powers = {PowerSlot{0, level, static_cast<std::uint8_t>(kind)}};
   return w;
 }

@@ -27,27 +27,20 @@ constexpr std::uint8_t kWeapons = static_cast<std::uint8_t>(ResearchKind::Weapon
 
 // Ada plays team 0, Bo (a computer player) and Cy team 1. System 0 ("Home") has one body with
 // 12 orbit slots and ore and gas to mine; system 1 ("Far") is empty space.
+// The shipped definitions: these rules read their build times and abilities.
 World make_world(std::shared_ptr<const Defs> defs = shared_defs()) {
-  Map map;
-  for (std::uint16_t i = 0; i < 2; ++i) {
-    System s;
-    s.name = i == 0 ? "Home" : "Far";
-    s.radius = metres(18000);
-    s.id = i;
-    map.systems.push_back(s);
-  }
-  Body b;
-  b.pos = Vec2::from_int(6000, 0);
-  b.radius = metres(800);
+  test::Scene scene;
+  scene.defs = std::move(defs);
+  scene.systems = test::empty_systems(2, 18000);
+  scene.systems[0].name = "Home";
+  scene.systems[1].name = "Far";
+  Body b = test::planet(6000, 0, 800);
   b.ore = b.ore_max = metres(5000);
   b.gas = b.gas_max = metres(5000);
-  b.slots = 12;
-  map.systems[0].bodies.push_back(b);
-  WorldRules rules;
-  rules.seed = 7;
-  const std::vector<PlayerSetup> players = {
-      {"Ada", false, 0, 0}, {"Bo", true, 0, 1}, {"Cy", false, 0, 1}};
-  return World::from_map(std::move(defs), map, players, rules);
+  scene.systems[0].bodies.push_back(b);
+  scene.rules.seed = 7;
+  scene.players = {{"Ada", false, 0, 0}, {"Bo", true, 0, 1}, {"Cy", false, 0, 1}};
+  return test::world_of(scene);
 }
 
 EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "qv_data/data.h"
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
@@ -20,33 +19,19 @@ using qv::World;
 Fixed m(std::int64_t metres) { return Fixed::from_int(metres); }
 Vec2 at(std::int64_t x, std::int64_t y) { return Vec2::from_int(x, y); }
 
-using qv::test::shared_defs;
-
-std::uint16_t def_of(UnitCategory c) { return shared_defs()->def_for(0, c).value(); }
+std::uint16_t def_of(UnitCategory c) { return qv::test::fixture_def(c); }
 
 // Three systems in a row, S0 - S1 - S2: lane 0 has its mouths at (8000, 0) in S0 and (-9000, 0)
-// in S1, lane 1 at (9000, 0) in S1 and (-8000, 0) in S2. Each player is allied only with itself.
+// in S1, lane 1 at (9000, 0) in S1 and (-8000, 0) in S2. Each player is allied only with itself
+// and holds 1000 of each resource.
 World chain_world(std::size_t players = 2) {
-  World w;
-  w.defs = shared_defs();
-  for (std::uint16_t i = 0; i < 3; ++i) {
-    qv::System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = m(18000);
-    s.id = i;
-    w.map.systems.push_back(s);
-  }
-  w.map.lanes.push_back(qv::Lane{at(8000, 0), 0, at(-9000, 0), 1, 0});
-  w.map.lanes.push_back(qv::Lane{at(9000, 0), 1, at(-8000, 0), 2, 1});
-  for (std::size_t i = 0; i < players; ++i) {
-    qv::Player p;
-    p.index = static_cast<std::uint8_t>(i);
-    p.team = static_cast<std::uint8_t>(i);
-    p.ore = p.gas = p.crew = m(1000);
-    w.players.push_back(p);
-    w.alliances[i][i] = true;
-  }
-  return w;
+  qv::test::Scene scene;
+  scene.systems = qv::test::empty_systems(3, 18000);
+  scene.lanes = {qv::test::lane(0, at(8000, 0), 1, at(-9000, 0)),
+                 qv::test::lane(1, at(9000, 0), 2, at(-8000, 0))};
+  scene.players = qv::test::rivals(players);
+  scene.rules.start_ore = scene.rules.start_gas = scene.rules.start_crew = m(1000);
+  return qv::test::world_of(scene);
 }
 
 EntityId put(World& w, UnitCategory c, std::uint8_t owner, std::uint16_t system, Vec2 pos,
@@ -150,7 +135,7 @@ TEST(Supply, AlliesShareHubsAndGatesOnlyInTheDirectionOfTheAlliance) {
 
 // Definitions with round prices on the refinery and the gate, so refunds are easy to read.
 std::shared_ptr<const qv::Defs> priced_defs() {
-  auto defs = std::make_shared<qv::Defs>(qv::data::build_defs());
+  auto defs = std::make_shared<qv::Defs>(*qv::test::fixture_defs());
   qv::UnitDef& refinery = defs->units[def_of(UnitCategory::Refinery)];
   refinery.ore_cost = 150;
   refinery.gas_cost = 50;

@@ -7,33 +7,24 @@
 #include <memory>
 #include <string>
 
-#include "qv_data/data.h"
+#include "fixtures.h"
 #include "qv_sim/world.h"
 
 namespace qv {
 namespace {
 
-const Defs& base_defs() {
-  static const Defs defs = data::build_defs();
-  return defs;
-}
-
 // Two systems of radius 20 km. Players 0 and 2 are allies (team 0), player 1 the enemy (team 1).
+// Abilities and faction rules are the shipped factions' own, so these worlds use the shipped
+// definitions unless given others.
 World small_world(std::shared_ptr<const Defs> defs = nullptr, std::uint8_t faction0 = 0) {
-  if (!defs) defs = std::make_shared<const Defs>(base_defs());
-  Map m;
-  for (int i = 0; i < 2; ++i) {
-    System s;
-    s.radius = Fixed::from_int(20000);
-    s.id = static_cast<std::uint16_t>(i);
-    m.systems.push_back(s);
-  }
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, faction0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}};
-  return World::from_map(std::move(defs), m, setup, WorldRules{});
+  test::Scene scene;
+  scene.defs = defs ? std::move(defs) : test::shared_defs();
+  scene.systems = test::empty_systems(2);
+  scene.players = {{"Ada", false, faction0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}};
+  return test::world_of(scene);
 }
 
-Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
+using test::metres;
 Fixed raw(std::int64_t r) { return Fixed::from_raw(r); }
 
 // Compact definitions (faction 0).
@@ -269,7 +260,7 @@ TEST(TechAbilities, SynodPaysHalfTruncated) {
   // 100.0 x 0.3 is 1966000 raw; a store whose full cost is odd (19661) pays 9830.
   const std::array<Case, 2> cases = {{{6553600, 983000}, {65540, 9830}}};
   for (const Case& c : cases) {
-    Defs defs = base_defs();
+    Defs defs = *test::shared_defs();
     defs.units[kSynodCapital].supply_store = raw(c.store_raw);
     World w = small_world(std::make_shared<const Defs>(std::move(defs)), kSynod);
     const std::uint32_t caster = spawn(w, kSynodCapital, 0, metres(0));

@@ -23,15 +23,10 @@ constexpr std::uint16_t kShroud = 21;
 
 // Two systems. Player 0 views; player 2 is its ally; players 1 and 3 are enemies of it and of
 // each other. System 0 holds a Static nebula of 3000 m at (-10000, 0) and an Ion one beyond it.
-World vision_world(std::shared_ptr<const Defs> defs = shared_defs()) {
-  Map m;
-  for (std::uint16_t i = 0; i < 2; ++i) {
-    System s;
-    s.name = "S" + std::to_string(i);
-    s.radius = metres(20000);
-    s.id = i;
-    m.systems.push_back(s);
-  }
+World vision_world(std::shared_ptr<const Defs> defs = test::fixture_defs()) {
+  test::Scene scene;
+  scene.defs = std::move(defs);
+  scene.systems = test::empty_systems(2);
   Nebula ion;
   ion.pos = Vec2::from_int(-10000, 10000);
   ion.radius = metres(3000);
@@ -39,10 +34,10 @@ World vision_world(std::shared_ptr<const Defs> defs = shared_defs()) {
   Nebula still = ion;
   still.pos = Vec2::from_int(-10000, 0);
   still.kind = NebulaKind::Static;
-  m.systems[0].nebulae = {ion, still};
-  const std::vector<PlayerSetup> setup = {
-      {"Ada", false, 0, 0}, {"Bo", false, 0, 1}, {"Cy", false, 0, 0}, {"Di", false, 0, 2}};
-  return World::from_map(std::move(defs), m, setup, WorldRules{});
+  scene.systems[0].nebulae = {ion, still};
+  scene.players = test::allies_and_enemy();
+  scene.players.push_back({"Di", false, 0, 2});
+  return test::world_of(scene);
 }
 
 EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Fixed x, Fixed y,

@@ -13,23 +13,16 @@ namespace qv {
 namespace {
 
 using test::metres;
-using test::shared_defs;
 
-// One empty system of radius 20 km; two players of the "compact" faction on teams 0 and 1.
+// One empty system of radius 20 km named "Asher"; `players` players of faction 0 on teams 0, 1, ...
 World small_world(std::size_t players = 2) {
-  Map m;
-  System s;
-  s.name = "Asher";
-  s.radius = Fixed::from_int(20000);
-  m.systems.push_back(s);
-  std::vector<PlayerSetup> setup;
-  for (std::size_t i = 0; i < players; ++i) {
-    setup.push_back({"P" + std::to_string(i), false, 0, static_cast<std::uint8_t>(i)});
-  }
-  return World::from_map(shared_defs(), m, setup, WorldRules{});
+  test::Scene scene;
+  scene.systems[0].name = "Asher";
+  scene.players = test::rivals(players);
+  return test::world_of(scene);
 }
 
-constexpr std::uint16_t kBuilder = 0;  // compact_builder
+constexpr std::uint16_t kBuilder = 0;
 constexpr std::uint16_t kCorvette = 4;
 constexpr std::uint16_t kHub = 10;
 
