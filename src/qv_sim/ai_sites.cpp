@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qv_sim/ai.h"
+#include "qv_sim/placement.h"
 
 namespace qv::ai {
 
@@ -20,8 +21,6 @@ constexpr std::int64_t kSpiralRing = 800;
 
 // A wormhole mouth with a gate this close is taken, whoever owns the gate.
 constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
-// A new gate stands this far inside the mouth, towards the star.
-constexpr std::int64_t kGateInset = 600;
 
 // Bodies poorer than this are not worth a refinery or a habitat.
 const Fixed kRefineryMinimum = Fixed::from_int(200);
@@ -67,7 +66,7 @@ std::optional<BuildSite> gate_site(const World& w, std::uint16_t s) {
       return distance_squared(g, mouth) <= reach;
     });
     if (guarded) continue;
-    const Vec2 at = mouth + (-mouth).normalized() * kGateInset;
+    const Vec2 at = placement::gate_spot(mouth);
     return BuildSite{at.x, at.y, s, false, 0, 0};
   }
   return std::nullopt;

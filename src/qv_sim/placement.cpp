@@ -50,7 +50,7 @@ Site at_gate(const World& w, std::uint16_t system, Vec2 p) {
     }
   }
   if (!best) return at(p, false);
-  const Vec2 spot = *best + (-*best).normalized() * kGateInset;
+  const Vec2 spot = gate_spot(*best);
   for (const Entity& e : w.entities) {
     if (e.alive && e.system == system && w.def_of(e).category == UnitCategory::Gate &&
         within_wide(e.pos, spot, kGateSpacing)) {
@@ -82,6 +82,8 @@ Site in_orbit(const World& w, const System& sys, std::uint16_t system, std::uint
 }
 
 }  // namespace
+
+Vec2 gate_spot(Vec2 mouth) { return mouth + (-mouth).normalized() * kGateInset; }
 
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p) {
   if (system >= world.map.systems.size() || def >= world.defs->units.size()) return at(p, false);

@@ -35,6 +35,9 @@ struct Site {
 // definition the world does not have). p may lie anywhere: nothing here wraps.
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p);
 
+// The spot a jump gate takes at a wormhole mouth: 600 m inside it, toward the star.
+Vec2 gate_spot(Vec2 mouth);
+
 // Whether the rules allow a Build command's site: the site they give for the command's own point
 // is that point, with the same orbit flag, and the same body and first slot when in orbit.
 bool allows(const World& world, const cmd::Build& build);
