@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     const float alpha = session.update(kDt);
     const double updated = ms_since(start);
     const auto framed_at = Clock::now();
-    qv::play::play_frame(session, play_ui, input, ui, kW, kH, alpha, kDt);
+    qv::frame::Context ctx{input, {kW, kH}};
+    qv::play::play_frame(session, play_ui, ctx, ui, alpha, kDt);
     const double framed = ms_since(framed_at);
     const auto scene_at = Clock::now();
     const qv::SceneFrame scene = qv::view::build_world_scene(session, alpha, kW / kH);

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   qv::UiBatch batch;
   qv::ui::draw_gradient_v(batch, 0, 0, kWidth, kHeight, {0.02f, 0.03f, 0.06f, 1},
                           {0.05f, 0.06f, 0.1f, 1});
-  qv::play::play_frame(session, play_ui, input, batch, kWidth, kHeight, 1.0f, 0.016f);
+  qv::frame::Context ctx{input, {kWidth, kHeight}};
+  qv::play::play_frame(session, play_ui, ctx, batch, 1.0f, 0.016f);
 
   const auto pixels = qv::ui::rasterize_batch(batch.vertices, batch.text.atlas, kWidth, kHeight);
   const auto bytes = qv::tools::write_png_file(path, pixels, kWidth, kHeight, "hudsample");

@@ -16,8 +16,6 @@ constexpr float kPx = kW - 340 - 8;
 
 class AlertsPanelTest : public testing::Test {
  protected:
-  void SetUp() override { frame::reset_tooltip_slot(); }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   void add(FeedKind kind, float age, std::optional<FeedPlace> place = std::nullopt) {
     s.feed.push_back(FeedMessage{place, "entry " + std::to_string(s.feed.size()), age,
                                  static_cast<std::uint8_t>(kind)});
@@ -25,7 +23,7 @@ class AlertsPanelTest : public testing::Test {
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_alerts(s, input, ui, layout, kW, kY0);
+    hud::draw_alerts(s, ctx, ui, layout, kW, kY0);
   }
   // Whether card i's kind stripe is drawn in this colour.
   bool stripe(std::size_t i, const Rgba& c) const {
@@ -35,6 +33,7 @@ class AlertsPanelTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(kW, 1080);  // s = 1
 };
 
@@ -96,7 +95,7 @@ TEST_F(AlertsPanelTest, ClicksJumpOnlyFromPlacedCardsAndBackspaceWins) {
   draw(press);
   EXPECT_TRUE(input.over_ui);
   EXPECT_FALSE(input.drag_start);
-  EXPECT_FALSE(frame::take_tooltip());
+  EXPECT_FALSE(ctx.take_tooltip());
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_FLOAT_EQ(s.cameras[0].target_x, 0.0f);
 
@@ -105,7 +104,7 @@ TEST_F(AlertsPanelTest, ClicksJumpOnlyFromPlacedCardsAndBackspaceWins) {
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_FLOAT_EQ(s.cameras[0].target_x, 5.0f);
   EXPECT_FLOAT_EQ(s.cameras[0].target_z, 7.0f);
-  const auto tip = frame::take_tooltip();
+  const auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "entry 0");
   EXPECT_EQ(tip->body, "Click (or press Backspace for the newest) to jump the camera there.");

@@ -16,15 +16,7 @@ namespace qv::test {
 
 class CardTest : public testing::Test {
  protected:
-  void SetUp() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-    rich();
-  }
-  void TearDown() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-  }
+  void SetUp() override { rich(); }
   void rich() {
     Player& me = s.world.players[0];
     me.ore = me.gas = me.crew = Fixed::from_int(5000);
@@ -36,8 +28,8 @@ class CardTest : public testing::Test {
     input = std::move(in);
     ui.vertices.clear();
     s.pending.clear();
-    hud::draw_command_card(s, input, ui, layout);
-    return frame::take_tooltip();
+    hud::draw_command_card(s, ctx, ui, layout);
+    return ctx.take_tooltip();
   }
   frame::Rect slot(std::size_t i) const { return hud::card_slot(layout, i); }
   std::optional<frame::Tooltip> hover(std::size_t i, bool click = false, bool shift = false) {
@@ -57,6 +49,7 @@ class CardTest : public testing::Test {
   Session s = play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 

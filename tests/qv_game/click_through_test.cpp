@@ -24,7 +24,6 @@ struct Spot {
 class ClickThrough : public testing::Test {
  protected:
   void SetUp() override {
-    frame::reset_tooltip_slot();
     s.world.tick = 1000;
     ship = test::put(s, kLightCat, 0, 0, 0);
     test::put(s, kBuilderCat, 0, 2000, 0);  // idle: the strip shows its tile
@@ -33,21 +32,20 @@ class ClickThrough : public testing::Test {
     s.world.players[0].powers = {{0, 0, kStrike}};
     s.feed.push_back({FeedPlace{0, test::metres(5000), test::metres(0)}, "Under attack", 1.0f, 0});
   }
-  void TearDown() override { frame::reset_tooltip_slot(); }
 
   // One frame with the button going down at (x, y), then one with it coming up there.
   void click(float x, float y, std::size_t button = frame::kLeft) {
     frame::InputState press = test::mouse_at(x, y);
     press.buttons_pressed[button] = press.buttons_down[button] = true;
-    play::play_frame(s, play_ui, press, ui, kW, kH, 1.0f, 0.016f);
+    test::play_frame(s, play_ui, press, ui, kW, kH, 1.0f, 0.016f);
     frame::InputState release = test::mouse_at(x, y);
     release.buttons_released[button] = true;
     release.drag_start = press.drag_start;
-    play::play_frame(s, play_ui, release, ui, kW, kH, 1.0f, 0.016f);
+    test::play_frame(s, play_ui, release, ui, kW, kH, 1.0f, 0.016f);
   }
   void key(frame::Key k) {
     frame::InputState in = test::keys({k});
-    play::play_frame(s, play_ui, in, ui, kW, kH, 1.0f, 0.016f);
+    test::play_frame(s, play_ui, in, ui, kW, kH, 1.0f, 0.016f);
   }
 
   // Where each floating panel answers at 1920 x 1080, and the two maps of the bottom panel.

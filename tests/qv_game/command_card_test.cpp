@@ -75,7 +75,7 @@ TEST_F(CommandCardTest, NothingOwnSelectedLeavesOnlyTheEmptyGrid) {
   UiBatch empty_grid;
   {
     frame::InputState in = test::mouse_at(5, 5);
-    hud::draw_command_card(s, in, empty_grid, layout);
+    hud::draw_command_card(s, ctx, empty_grid, layout);
   }
   const EntityId enemy = add(static_cast<std::uint8_t>(UnitCategory::Light), kEnemy);
   const EntityId gone = add(static_cast<std::uint8_t>(UnitCategory::Light));
@@ -255,7 +255,7 @@ TEST_F(CommandCardTest, BuilderButtonsExplainAndStartPlacementEvenWhenShort) {
   // The active placement lights its button; the Salvage tooltip names the order button.
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, slot(1).x, slot(1).y, slot(1).right(),
                               slot(1).bottom()));
-  frame::publish_mouse_mode(false);
+  ctx.left_click_orders = false;
   const auto salvage = hover(hud::kCornerSlot);
   ASSERT_TRUE(salvage);
   EXPECT_EQ(salvage->title, "Salvage");
@@ -355,7 +355,7 @@ TEST_F(CommandCardTest, ActionFaceEntriesAndCountLine) {
 
   // Escort only explains itself, naming the order button.
   for (const bool left : {true, false}) {
-    frame::publish_mouse_mode(left);
+    ctx.left_click_orders = left;
     const auto tip = click(3);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_EQ(last_hint(), fmt::format("{} a friendly ship to escort it",

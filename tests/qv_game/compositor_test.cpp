@@ -45,7 +45,7 @@ TEST(Compositor, ReplayHintsStandUnderTheBanner) {
     play::PlayUi ui;
     frame::InputState in = test::keys({});
     UiBatch b;
-    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     const float first = replay ? 40 + 34 + 10 : 40 + 10;
     EXPECT_TRUE(test::centred_text_drawn(b, kW / 2, first, 16, palette::kAccent, "Game speed x2.0"));
     if (replay) test::save_picture(b, static_cast<std::uint32_t>(kW), 200, "replay_banner");
@@ -61,7 +61,7 @@ TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
     ui.menu_open = menu;
     frame::InputState in = test::keys({});
     UiBatch b;
-    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     EXPECT_EQ(test::centred_text_drawn(b, kW / 2, 40 + 60, 30, palette::kAccent, "Paused"), !menu);
   }
 }
@@ -74,7 +74,7 @@ TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
     play::PlayUi ui;
     frame::InputState in = test::mouse_at(kW - 46 + 19, 20, true);
     UiBatch b;
-    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     EXPECT_TRUE(ui.menu_open);
     EXPECT_EQ(s.paused, !online);
   }
@@ -106,7 +106,7 @@ TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
     play::PlayUi ui;
     frame::InputState in = test::keys({});
     UiBatch b;
-    play::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
+    test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
     // Chat from the newest down, no fading; the notices centred under the top bar.
     EXPECT_EQ(test::text_drawn(b, 232, kTop + 136, 16, palette::kInfo, "Verel: gl hf"), c.online)
         << c.what;
@@ -151,7 +151,7 @@ TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
   play::PlayUi ui;
   frame::InputState in = test::keys({});
   UiBatch hud;
-  play::draw_hud(s, ui, in, hud, layout, kW, kH, 1.0f);
+  test::draw_hud(s, ui, in, hud, layout, kW, kH, 1.0f);
   const float panel_bottom = 40 + 8 + 34 + 2 * 24;
   EXPECT_TRUE(test::colour_in(hud, palette::kSuccess, kW - 348, 40, kW, panel_bottom));
   EXPECT_TRUE(test::colour_in(hud, palette::kInfo, kW - 400, panel_bottom + 8, kW, panel_bottom + 60));

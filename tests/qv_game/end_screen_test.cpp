@@ -39,7 +39,7 @@ void until_decided(Session& s) {
 }
 
 PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
-  return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
+  return test::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
 TEST(EndScreen, ForcedVictoryAndDefeatEndTheMatchScreen) {
@@ -102,7 +102,7 @@ TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
   s.mission_result = rpg::MissionScore{100, 0, 60, 40, 0, 200, 200};
   UiBatch b;
   frame::InputState in = test::keys({});
-  play::end_screen(s, in, b, kW, kH);
+  test::end_screen(s, in, b, kW, kH);
   test::save_picture(b, kW, kH, "end_victory");
   EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
                                        "+175 Renown", kFontTitle));
@@ -111,14 +111,14 @@ TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
   // A campaign victory offers the requisition screen first.
   EXPECT_TRUE(test::button_label_drawn(b, kRequisition, kS, palette::kText, "Requisition"));
   in = test::click_on(kRequisition);
-  EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::Requisition);
+  EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::Requisition);
 
   // A replayed mission gains only what beats the earlier best, and says so.
   s.mission_result->gained = 50;
   s.clock = 20.0f;
   UiBatch replayed;
   in = test::keys({});
-  play::end_screen(s, in, replayed, kW, kH);
+  test::end_screen(s, in, replayed, kW, kH);
   EXPECT_TRUE(test::centred_text_drawn(replayed, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
                                        "+50 Renown (replay: only what beats your best)",
                                        kFontTitle));
@@ -149,14 +149,14 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
 
     UiBatch b;
     frame::InputState in = test::keys({});
-    play::end_screen(s, in, b, kW, kH, file);
+    test::end_screen(s, in, b, kW, kH, file);
     if (c.label) test::save_picture(b, kW, kH, "end_defeat");
     for (const char* label : {"Retry on Easy", "Retry on Normal"}) {
       const bool wanted = c.label && std::string_view(c.label) == label;
       EXPECT_EQ(test::button_label_drawn(b, kRetry, kS, palette::kText, label), wanted) << label;
     }
     in = test::click_on(kRetry);
-    const PlayAction action = play::end_screen(s, in, b, kW, kH, file);
+    const PlayAction action = test::end_screen(s, in, b, kW, kH, file);
     EXPECT_EQ(action, c.label ? PlayAction::PlayAgain : PlayAction::Stay);
     if (c.stored) {
       EXPECT_EQ(rpg::read_progress_file(file)->level, c.after);
@@ -172,7 +172,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
       }
       UiBatch other;
       in = test::keys({});
-      play::end_screen(s, in, other, kW, kH, file);
+      test::end_screen(s, in, other, kW, kH, file);
       EXPECT_FALSE(test::button_label_drawn(other, kRetry, kS, palette::kText, "Retry on Easy"));
     }
   }
@@ -185,14 +185,14 @@ TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
     s.outcome = outcome;
     UiBatch b;
     frame::InputState in = test::keys({});
-    play::end_screen(s, in, b, kW, kH);
+    test::end_screen(s, in, b, kW, kH);
     EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 22 * kS, palette::kDim,
                                          "End of replay"));
     EXPECT_FALSE(has_button(b, kAgain, "Play Again"));
     in = test::click_on(kAgain);
-    EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::Stay);
+    EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::Stay);
     in = test::click_on(kMenu);
-    EXPECT_EQ(play::end_screen(s, in, b, kW, kH), PlayAction::ReturnToMenu);
+    EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::ReturnToMenu);
   }
 }
 

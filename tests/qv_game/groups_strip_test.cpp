@@ -15,18 +15,16 @@ constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kScoutCat = 3, kLight
 
 class GroupsStripTest : public testing::Test {
  protected:
-  void SetUp() override { frame::reset_tooltip_slot(); }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_idle_builders(s, input, ui, layout);
+    hud::draw_idle_builders(s, ctx, ui, layout);
   }
   // The title of the tooltip posted with the mouse at x on the strip, or "" when none.
   std::string title_at(float x) {
-    frame::reset_tooltip_slot();
+    ctx.tooltip.reset();
     draw(test::mouse_at(x, y0 + 10));
-    const auto tip = frame::take_tooltip();
+    const auto tip = ctx.take_tooltip();
     return tip ? tip->title : "";
   }
   static frame::InputState key(frame::Key k) {
@@ -37,6 +35,7 @@ class GroupsStripTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
   const float y0 = layout.bottom_panel.y - 48;
 };
@@ -72,7 +71,7 @@ TEST_F(GroupsStripTest, GroupTileSelectsLiveMembersAndMarksAnExactSelection) {
   draw(test::mouse_at(10, y0 + 10, true));
   EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
   EXPECT_EQ(s.groups[2].size(), 3u);  // the group keeps its ids
-  EXPECT_EQ(frame::take_tooltip()->body,
+  EXPECT_EQ(ctx.take_tooltip()->body,
             "2 units. Click or press 2 to select; double-press to jump to them. Ctrl+2 assigns.");
   draw(test::mouse_at(5, 500));
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, 7, y0 - 1, 59, y0 + 43));
@@ -99,11 +98,11 @@ TEST_F(GroupsStripTest, AClickOnAGroupTileKeepsTheGroupSelected) {
     s.selection.clear();
     play_ui.left_click_orders = left_click_orders;
     frame::InputState press = test::mouse_at(20, y0 + 10, true);
-    play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
+    test::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
     frame::InputState release = test::mouse_at(20, y0 + 10);
     release.buttons_released[frame::kLeft] = true;
     release.drag_start = press.drag_start;
-    play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
+    test::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.selection, (std::vector<EntityId>{a, b}));
     EXPECT_TRUE(s.pending.empty());
   }

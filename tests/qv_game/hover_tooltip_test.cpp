@@ -18,20 +18,20 @@ constexpr std::uint8_t kLightCat = 4, kRefineryCat = 11, kShroudCat = 21;
 class HoverTooltipTest : public testing::Test {
  protected:
   void SetUp() override {
-    frame::publish_mouse_mode(true);
     hud::install_commander_portraits(portrait::hud_commanders());
     explore(1);
   }
-  void TearDown() override { frame::publish_mouse_mode(true); }
   void explore(std::uint8_t v) {
     for (FogGrid& g : s.fog) g.explored.fill(v);
   }
   // The tooltip for the ground point (x, y) in metres, nothing hovered.
   std::optional<frame::Tooltip> at_ground(std::int64_t x, std::int64_t y) {
-    return hover::build_hover_tooltip(s, std::nullopt, test::ground(x, y), 5, 5, 1920, 1080);
+    return hover::build_hover_tooltip(s, std::nullopt, test::ground(x, y), 5, 5, 1920, 1080,
+                                      left_click_orders);
   }
   std::optional<frame::Tooltip> of_unit(EntityId id) {
-    return hover::build_hover_tooltip(s, id, test::ground(8000, 0), 5, 5, 1920, 1080);
+    return hover::build_hover_tooltip(s, id, test::ground(8000, 0), 5, 5, 1920, 1080,
+                                      left_click_orders);
   }
   std::string title_at(std::int64_t x, std::int64_t y) {
     const auto t = at_ground(x, y);
@@ -39,6 +39,7 @@ class HoverTooltipTest : public testing::Test {
   }
 
   Session s = test::play_session();
+  bool left_click_orders = true;  // the mouse mode the texts name the order button by
 };
 
 TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
@@ -67,7 +68,7 @@ TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
   };
   for (const Case& c : cases) EXPECT_EQ(title_at(c.x, c.y), c.title) << c.x << ", " << c.y;
 
-  EXPECT_FALSE(hover::build_hover_tooltip(s, std::nullopt, std::nullopt, 5, 5, 1920, 1080));
+  EXPECT_FALSE(hover::build_hover_tooltip(s, std::nullopt, std::nullopt, 5, 5, 1920, 1080, true));
   // A hovered unit that is gone hides everything under it.
   const EntityId ship = test::put(s, kLightCat, 1, 8000, 0);
   s.world.entity_mut(ship)->alive = false;
@@ -156,7 +157,7 @@ TEST_F(HoverTooltipTest, WormholeCountsAndOrderButton) {
   test::settle(s);
   s.visible[unseen.index] = 0;
   s.world.players[0].supplied.assign(2, true);
-  frame::publish_mouse_mode(false);
+  left_click_orders = false;
   t = at_ground(0, 15000);
   EXPECT_EQ(t->note, "Supplied");
   EXPECT_EQ(t->body,
@@ -328,15 +329,15 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
   const auto p = *view::project_to_screen(
       s.cameras[0], view::render_point(test::metres(-3000), test::metres(2000), 0.0f), 1920, 1080);
   auto t = hover::build_hover_tooltip(s, std::nullopt, test::ground(-3000, 2000), p.x + 2, p.y,
-                                      1920, 1080);
+                                      1920, 1080, true);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->title, s.world.defs->unit(refinery).name + " (last seen)");
   EXPECT_EQ(t->note, "Enemy · P1 · Refinery");
   EXPECT_EQ(t->tint, palette::kAlarm);
   EXPECT_TRUE(t->body.starts_with("Under the fog: this is where you last saw it"));
   // Far from it, the ground below speaks instead (here: nothing).
-  t = hover::build_hover_tooltip(s, std::nullopt, test::ground(-3000, 2000), p.x + 300, p.y,
-                                 1920, 1080);
+  t = hover::build_hover_tooltip(s, std::nullopt, test::ground(-3000, 2000), p.x + 300, p.y, 1920,
+                                 1080, true);
   EXPECT_FALSE(t);
 }
 

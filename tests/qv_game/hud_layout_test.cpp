@@ -1,11 +1,10 @@
-// HUD rectangles, the screen-size slot, the text button and the window events into the input
-// record.
+// HUD rectangles, the frame context's mouse mode, the text button and the window events into the
+// input record.
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "qv_game/app/input_events.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
 
 namespace qv {
@@ -44,22 +43,13 @@ TEST(HudLayout, RectanglesAtThreeWindowSizes) {
   EXPECT_FLOAT_EQ(frame::hud_layout(500, 500).info.w, 100.0f);
 }
 
-TEST(HudLayout, ScreenSizeSlotIsPerThreadWithDefault) {
-  std::array<float, 2> other{};
-  std::thread([&] { other = frame::screen_size_slot(); }).join();
-  EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
-  frame::set_screen_size(1600, 900);
-  EXPECT_EQ(frame::screen_size_slot(), (std::array<float, 2>{1600, 900}));
-  std::thread([&] { other = frame::screen_size_slot(); }).join();
-  EXPECT_EQ(other, (std::array<float, 2>{1280, 720}));
-  frame::set_screen_size(1280, 720);
-}
-
-TEST(HudLayout, OrderButtonLabelFollowsPublishedMode) {
-  frame::publish_mouse_mode(false);
-  EXPECT_EQ(frame::order_button_label(), "Right-click");
-  frame::publish_mouse_mode(true);
-  EXPECT_EQ(frame::order_button_label(), "Left-click");
+TEST(FrameContext, OrderButtonLabelFollowsTheMouseModeItCarries) {
+  frame::InputState in;
+  frame::Context ctx{in};
+  EXPECT_EQ(ctx.screen, (std::array<float, 2>{1280, 720}));
+  EXPECT_EQ(ctx.order_button_label(), "Left-click");
+  ctx.left_click_orders = false;
+  EXPECT_EQ(ctx.order_button_label(), "Right-click");
 }
 
 TEST(TextButton, HalfOpenBoxAndDisabledButtons) {

@@ -25,7 +25,8 @@ TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
   frame::InputState input;
   tools::dress_for_picture(session, play_ui, input, kW, kH);
   UiBatch batch;
-  play::play_frame(session, play_ui, input, batch, kW, kH, 1.0f, 0.016f);
+  frame::Context ctx{input, {kW, kH}};
+  play::play_frame(session, play_ui, ctx, batch, 1.0f, 0.016f);
   test::save_picture(batch, kW, kH, "hud");
   const test::Picture p(batch, kW, kH);
   const frame::HudLayout layout = frame::hud_layout(kW, kH);

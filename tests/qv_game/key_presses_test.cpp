@@ -49,7 +49,7 @@ class KeyPresses : public testing::Test {
   void frame() {
     frame::InputState in;
     for (const app::WindowEvent& e : window->poll()) app::record_input(in, e, 0.0);
-    play::play_frame(s, play_ui, in, ui, 1920, 1080, 1.0f, 0.016f);
+    test::play_frame(s, play_ui, in, ui, 1920, 1080, 1.0f, 0.016f);
   }
 
   std::unique_ptr<app::Window> window;

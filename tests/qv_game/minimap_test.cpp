@@ -28,15 +28,11 @@ const Command& last_order(const Session& s) {
 
 class MinimapTest : public testing::Test {
  protected:
-  void SetUp() override {
-    frame::reset_tooltip_slot();
-    frame::set_screen_size(1920, 1080);
-  }
-  void TearDown() override { frame::reset_tooltip_slot(); }
+  void SetUp() override { ctx.screen = {1920, 1080}; }
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_minimap(s, play_ui, input, ui, layout);
+    hud::draw_minimap(s, play_ui, ctx, ui, layout);
   }
   // The pixel of a world point of Home (radius 20 km).
   std::array<float, 2> px(std::int64_t x, std::int64_t y) const {
@@ -58,6 +54,7 @@ class MinimapTest : public testing::Test {
   play::PlayUi play_ui;
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1; minimap (8, 867, 204)
   const float cx = 110, cy = 969;
 };
@@ -132,7 +129,7 @@ TEST_F(MinimapTest, ZeroRadiusDrawsOnlyThePanel) {
   ui::draw_panel(panel, layout.minimap.x, layout.minimap.y, layout.minimap.w, layout.minimap.h);
   EXPECT_EQ(ui.vertices.size(), panel.vertices.size());
   // It still explains itself.
-  ASSERT_TRUE(frame::take_tooltip());
+  ASSERT_TRUE(ctx.take_tooltip());
 }
 
 TEST_F(MinimapTest, CameraOutlineLeavesOutEdgesAboveTheHorizon) {
@@ -218,7 +215,6 @@ TEST_F(MinimapTest, RightClickSendsTheSelection) {
 class SectorMapTest : public testing::Test {
  protected:
   void SetUp() override {
-    frame::reset_tooltip_slot();
     test::WorldShape shape;
     shape.systems = 4;
     shape.players = {{0, 0}, {0, 1}, {0, 0}};
@@ -235,11 +231,10 @@ class SectorMapTest : public testing::Test {
     w.map.lanes.push_back(Lane{Vec2::from_int(14000, 0), 1, Vec2{Fixed::from_int(-14000), Fixed::from_raw(-1)}, 2, 1});
     s = test::session_on(std::move(w));
   }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_sector_map(s, input, ui, layout);
+    hud::draw_sector_map(s, ctx, ui, layout);
   }
   std::array<float, 2> at(std::size_t j) const {
     return hud::sector_point(layout.sector_map, s.world.map.systems[j].pos);
@@ -252,6 +247,7 @@ class SectorMapTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // sector map (220, 867, 204)
 };
 
@@ -304,7 +300,7 @@ TEST_F(SectorMapTest, DiscColourAndContestedWarning) {
     draw(click_on(1, true));
     const auto p = at(1);
     EXPECT_TRUE(test::colour_in(ui, c.disc, p[0] - 0.01f, p[1] - 0.01f, p[0] + 0.01f, p[1] + 0.01f));
-    const auto tip = frame::take_tooltip();
+    const auto tip = ctx.take_tooltip();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->warning.has_value(), c.contested);
   }
@@ -312,7 +308,7 @@ TEST_F(SectorMapTest, DiscColourAndContestedWarning) {
 
 TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
   draw(test::mouse_at(layout.sector_map.x + 2, layout.sector_map.y + 2));
-  EXPECT_EQ(frame::take_tooltip()->title, "Sector map");
+  EXPECT_EQ(ctx.take_tooltip()->title, "Sector map");
   EXPECT_TRUE(input.over_ui);
 
   test::put(s, kLightCat, 0, 0, 0, 1);
@@ -321,7 +317,7 @@ TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
   test::settle(s);
   s.world.players[0].supplied = {true, true, false, false};
   draw(test::mouse_at(at(1)[0] - 14.4f, at(1)[1] + 14.39f));
-  auto tip = frame::take_tooltip();
+  auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Vela");
   EXPECT_EQ(tip->note, "Supplied");
@@ -336,9 +332,9 @@ TEST_F(SectorMapTest, TooltipsOfTheMapAndOfASystem) {
 
   // The hover square's far edges are outside.
   draw(test::mouse_at(at(3)[0] + 14.4f, at(3)[1]));
-  EXPECT_EQ(frame::take_tooltip()->title, "Sector map");
+  EXPECT_EQ(ctx.take_tooltip()->title, "Sector map");
   draw(test::mouse_at(at(3)[0], at(3)[1] - 14.4f));
-  tip = frame::take_tooltip();
+  tip = ctx.take_tooltip();
   EXPECT_EQ(tip->title, "Cut");
   EXPECT_EQ(tip->note, "No supply");
   EXPECT_EQ(tip->body.substr(0, 30), "0 planets. Wormholes to .\nYour");
@@ -389,14 +385,14 @@ TEST(MinimapPicture, BottomLeftSquares) {
   test::put(s, kLightCat, 1, 0, 0, 1);
   test::settle(s);
   s.world.players[0].supplied = {true, false};
-  frame::set_screen_size(1600, 900);
   const frame::HudLayout layout = frame::hud_layout(1600, 900);
   play::PlayUi play_ui;
   frame::InputState in = test::mouse_at(0, 0);
+  frame::Context ctx{in, {1600, 900}};
   UiBatch ui;
   ui::fill_rect(ui, 0, layout.bottom_panel.y, 440, layout.bottom_panel.h, {0, 0, 0, 1});
-  hud::draw_minimap(s, play_ui, in, ui, layout);
-  hud::draw_sector_map(s, in, ui, layout);
+  hud::draw_minimap(s, play_ui, ctx, ui, layout);
+  hud::draw_sector_map(s, ctx, ui, layout);
   test::save_picture(ui, 440, 900, "minimap");
   EXPECT_FALSE(ui.vertices.empty());
 }

@@ -51,7 +51,7 @@ class OverlaysTest : public testing::Test {
   void draw(float distance) {
     s.cameras[0].distance = distance;
     ui.vertices.clear();
-    hud::draw_world_overlays(s, play_ui, input, ui, layout, 1920, 1080, 1.0f);
+    hud::draw_world_overlays(s, play_ui, ctx, ui, layout, 1920, 1080, 1.0f);
   }
   Rgba marker_fill(std::uint8_t owner, float t) const {
     const auto& c = s.world.players[owner].colour;
@@ -60,6 +60,7 @@ class OverlaysTest : public testing::Test {
   Session s = test::play_session();
   play::PlayUi play_ui;
   frame::InputState input = test::mouse_at(0, 0);
+  frame::Context ctx{input, {1920, 1080}};
   UiBatch ui;
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
@@ -321,7 +322,7 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
     SCOPED_TRACE(distance);
     s.cameras[0].distance = distance;
     ui.vertices.clear();
-    hud::draw_world_overlays(s, play_ui, input, ui, small, kW, kH, 1.0f);
+    hud::draw_world_overlays(s, play_ui, ctx, ui, small, kW, kH, 1.0f);
     test::save_picture(ui, kW, kH, distance > 200 ? "overlays_far" : "overlays_near");
     const test::Picture p(ui, kW, kH);
     const bool far = distance > 200;

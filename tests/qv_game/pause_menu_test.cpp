@@ -32,7 +32,7 @@ constexpr float kTrackX = kX0 + 120;
 Rect mouse_mode_button() { return {kX0 + 30, kSliderTop + 68 + 38, 300, 38}; }
 
 PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
-  return play::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
+  return test::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
 PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in) {

@@ -320,7 +320,8 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
     s.targeting = faces[i].targeting;
     const std::size_t before = ui.vertices.size();
     frame::InputState in = test::mouse_at(0, 0);
-    hud::draw_command_card(s, in, ui, l);
+    frame::Context ctx{in, {910, 660}};
+    hud::draw_command_card(s, ctx, ui, l);
     for (std::size_t v = before; v < ui.vertices.size(); ++v) {
       const auto [x, y] = ui.vertices[v].pos;
       ASSERT_TRUE(x >= l.command.x - 0.5f && x <= l.command.right() + 0.5f &&
@@ -328,7 +329,6 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
           << "face " << i << " vertex at " << x << "," << y;
     }
   }
-  frame::reset_tooltip_slot();
   test::save_picture(ui, 910, 660, "command_card_faces");
 }
 

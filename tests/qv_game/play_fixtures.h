@@ -6,8 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
+#include "qv_game/hud/compositor.h"
+#include "qv_game/play/end_screen.h"
 #include "qv_game/play/mouse.h"
+#include "qv_game/play/play_frame.h"
 #include "qv_game/session/camera.h"
 #include "session_fixtures.h"
 
@@ -74,6 +78,27 @@ inline glm::vec2 screen_of(const Session& s, EntityId id, float height = 0.6f, f
   const Entity* e = s.world.entity(id);
   return *view::project_to_screen(s.cameras[s.viewed_system],
                                   view::render_point(e->pos.x, e->pos.y, height), w, h);
+}
+
+// The screens and the HUD for one frame in a w x h window, each inside a fresh frame context
+// around the given input, for tests that look at what was drawn or decided rather than at the
+// context.
+inline play::PlayAction play_frame(Session& s, play::PlayUi& ui, frame::InputState& in,
+                                   UiBatch& batch, float w, float h, float alpha = 1.0f,
+                                   float dt = 0.016f) {
+  frame::Context ctx{in, {w, h}};
+  return play::play_frame(s, ui, ctx, batch, alpha, dt);
+}
+inline play::PlayAction end_screen(Session& s, frame::InputState& in, UiBatch& batch, float w,
+                                   float h,
+                                   const std::filesystem::path& progress = "requisition.cfg") {
+  frame::Context ctx{in, {w, h}};
+  return play::end_screen(s, ctx, batch, progress);
+}
+inline void draw_hud(Session& s, play::PlayUi& ui, frame::InputState& in, UiBatch& batch,
+                     const frame::HudLayout& layout, float w, float h, float alpha = 1.0f) {
+  frame::Context ctx{in, {w, h}};
+  play::draw_hud(s, ui, ctx, batch, layout, alpha);
 }
 
 }  // namespace qv::test

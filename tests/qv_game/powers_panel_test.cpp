@@ -16,16 +16,12 @@ constexpr std::uint8_t kStrike = 0, kEmp = 1, kWarp = 2, kReinforce = 3;
 
 class PowersPanelTest : public testing::Test {
  protected:
-  void SetUp() override {
-    frame::reset_tooltip_slot();
-    s.world.tick = 1000;
-  }
-  void TearDown() override { frame::reset_tooltip_slot(); }
+  void SetUp() override { s.world.tick = 1000; }
   void give(std::vector<PowerSlot> p) { s.world.players[s.local_player].powers = std::move(p); }
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_commander_powers(s, input, ui, layout);
+    hud::draw_commander_powers(s, ctx, ui, layout);
   }
   static frame::InputState keys(std::initializer_list<frame::Key> ks) {
     frame::InputState in = test::mouse_at(5, 500);
@@ -41,6 +37,7 @@ class PowersPanelTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 
@@ -62,7 +59,7 @@ TEST_F(PowersPanelTest, SlotKeysAndTooltips) {
     const auto [x, y] = slot(i, 5);
     draw(test::mouse_at(x + 30, y + 30));
     EXPECT_TRUE(input.over_ui);
-    const auto tip = frame::take_tooltip();
+    const auto tip = ctx.take_tooltip();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->title, titles[i]);
     EXPECT_FALSE(tip->warning);
@@ -72,7 +69,7 @@ TEST_F(PowersPanelTest, SlotKeysAndTooltips) {
   }
   const PowerSlot& first = s.world.players[0].powers[0];
   draw(test::mouse_at(slot(0, 5)[0] + 1, slot(0, 5)[1] + 1));
-  const auto tip = frame::take_tooltip();
+  const auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->body, fmt::format("{}\nRecharges in {} s after use.",
                                    powers::describe(kStrike, 1),
@@ -93,7 +90,7 @@ TEST_F(PowersPanelTest, RechargeShowsSecondsAndAShrinkingVeil) {
   EXPECT_FALSE(test::colour_in(ui, {0, 0, 0, 0.62f}, x + 1, y, x + 66, top - 0.01f));
   // A click does nothing on a recharging power; its tooltip warns.
   EXPECT_EQ(s.targeting, 0);
-  EXPECT_EQ(frame::take_tooltip()->warning, "Recharging");
+  EXPECT_EQ(ctx.take_tooltip()->warning, "Recharging");
   // Its key only explains.
   draw(keys({frame::Key::F5}));
   EXPECT_EQ(s.targeting, 0);

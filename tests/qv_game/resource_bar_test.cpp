@@ -90,17 +90,16 @@ TEST(ClockText, MinutesRunPastTwoDigits) {
 
 class ResourceBarTest : public testing::Test {
  protected:
-  void SetUp() override { frame::reset_tooltip_slot(); }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   bool draw(frame::InputState in) {
     input = in;
     ui.vertices.clear();
-    return hud::draw_resource_bar(s, meter, input, ui, layout, 1920);
+    return hud::draw_resource_bar(s, meter, ctx, ui, layout, 1920);
   }
   Session s = test::play_session();
   IncomeMeter meter;
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1, bar height 40
   Player& me() { return s.world.players[s.local_player]; }
 };
@@ -137,7 +136,7 @@ TEST_F(ResourceBarTest, ResourceTooltipNamesTheIncome) {
   }
   draw(test::mouse_at(430, 20));  // over gas: [416, 566)
   EXPECT_TRUE(input.over_ui);
-  const auto tip = frame::take_tooltip();
+  const auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Gas");
   EXPECT_NE(tip->body.find("Income over the last minute: 360 per minute."), std::string::npos);
@@ -152,7 +151,7 @@ TEST_F(ResourceBarTest, CommandPointsAtTheCapWarn) {
     const bool full = used == 40;
     EXPECT_EQ(test::colour_in(ui, palette::kAlarm, 716, 4, 830, 36), full);
     EXPECT_EQ(test::colour_in(ui, palette::kAccent, 716, 4, 740, 36), !full);
-    const auto tip = frame::take_tooltip();
+    const auto tip = ctx.take_tooltip();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->title, "Command points");
     EXPECT_EQ(tip->warning.has_value(), full);
@@ -164,7 +163,7 @@ TEST_F(ResourceBarTest, SpeedLabelOnlyAwayFromNormalSpeed) {
   s.world.tick = 20 * 75;
   draw(test::mouse_at(xr - 20, 20));
   EXPECT_FALSE(test::colour_in(ui, palette::kAccent, 1600, 4, xr - 40, 36));
-  auto tip = frame::take_tooltip();
+  auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Mission time");
   EXPECT_EQ(tip->body, "Time since the match began.");
@@ -172,7 +171,7 @@ TEST_F(ResourceBarTest, SpeedLabelOnlyAwayFromNormalSpeed) {
   s.speed = 0.5f;
   draw(test::mouse_at(xr - 20, 20));
   EXPECT_TRUE(test::colour_in(ui, palette::kAccent, 1600, 4, xr - 40, 36));
-  tip = frame::take_tooltip();
+  tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->body, "Game speed x0.5");
 }
@@ -182,7 +181,7 @@ TEST_F(ResourceBarTest, ArrowsStepTheViewedSystem) {
   const float prev = cx - 130 + 5, next = cx + 130 - 10;
   draw(test::mouse_at(next, 20, true));
   EXPECT_EQ(s.viewed_system, 1);
-  auto tip = frame::take_tooltip();
+  auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Next system");
   EXPECT_EQ(tip->body, "Look at Vela.");
@@ -193,11 +192,11 @@ TEST_F(ResourceBarTest, ArrowsStepTheViewedSystem) {
 
   // With one system the arrows are drawn but do nothing and explain nothing.
   s.world.map.systems.resize(1);
-  frame::reset_tooltip_slot();
+  ctx.tooltip.reset();
   draw(test::mouse_at(next, 20, true));
   EXPECT_EQ(s.viewed_system, 0);
   EXPECT_TRUE(input.over_ui);
-  EXPECT_FALSE(frame::take_tooltip());
+  EXPECT_FALSE(ctx.take_tooltip());
 }
 
 TEST_F(ResourceBarTest, SupplyFollowsTheViewedSystem) {
@@ -214,7 +213,7 @@ TEST_F(ResourceBarTest, MenuButtonReportsAClick) {
   const float xr = 1920 - 46;
   EXPECT_FALSE(draw(test::mouse_at(xr + 10, 20)));
   EXPECT_TRUE(input.over_ui);
-  EXPECT_EQ(frame::take_tooltip()->title, "Menu");
+  EXPECT_EQ(ctx.take_tooltip()->title, "Menu");
   EXPECT_TRUE(draw(test::mouse_at(xr + 10, 20, true)));
   EXPECT_FALSE(draw(test::mouse_at(xr - 60, 20, true)));
   s.speed = 2.0f;

@@ -15,23 +15,15 @@ constexpr std::uint8_t kScoutCat = 3, kLightCat = 4;
 
 class SelectionPanelTest : public testing::Test {
  protected:
-  void SetUp() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-  }
-  void TearDown() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-  }
   void draw(frame::InputState in = test::mouse_at(5, 5)) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_selection_panel(s, input, ui, layout);
+    hud::draw_selection_panel(s, ctx, ui, layout);
   }
   std::optional<frame::Tooltip> tip_at(float x, float y) {
-    frame::reset_tooltip_slot();
+    ctx.tooltip.reset();
     draw(test::mouse_at(x, y));
-    return frame::take_tooltip();
+    return ctx.take_tooltip();
   }
   // n ships of a category, side by side, all selected after what is selected already.
   std::vector<EntityId> add(std::uint8_t category, int n, std::uint8_t owner = 0) {
@@ -53,6 +45,7 @@ class SelectionPanelTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   frame::HudLayout layout = frame::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
 };
 
@@ -71,7 +64,7 @@ TEST_F(SelectionPanelTest, HelpSheetNamesTheOrderButton) {
   s.world.entity_mut(dead)->alive = false;
   s.selection = {dead};
   for (const Case& c : cases) {
-    frame::publish_mouse_mode(c.left_click_orders);
+    ctx.left_click_orders = c.left_click_orders;
     draw();
     UiBatch ref;
     ui::draw_wrapped_text(

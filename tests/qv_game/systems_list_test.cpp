@@ -15,12 +15,10 @@ constexpr std::uint8_t kLightCat = 4, kHubCat = 10, kRefineryCat = 11;
 
 class SystemsListTest : public testing::Test {
  protected:
-  void SetUp() override { frame::reset_tooltip_slot(); }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   void draw(frame::InputState in) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_systems_list(s, input, ui, layout);
+    hud::draw_systems_list(s, ctx, ui, layout);
   }
   // Top of row i; the top bar is 40 px high at s = 1.
   static float row(std::size_t i) { return 40 + 34 + 25 * static_cast<float>(i); }
@@ -31,6 +29,7 @@ class SystemsListTest : public testing::Test {
   Session s = test::play_session();  // Home and Vela; player 2 is allied, player 1 the enemy
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   const frame::HudLayout layout = frame::hud_layout(1920, 1080);  // s = 1
 };
 
@@ -39,7 +38,7 @@ TEST_F(SystemsListTest, OneSystemMapShowsNothing) {
   draw(test::mouse_at(50, row(0) + 5, true));
   EXPECT_TRUE(ui.vertices.empty());
   EXPECT_FALSE(input.over_ui);
-  EXPECT_FALSE(frame::take_tooltip());
+  EXPECT_FALSE(ctx.take_tooltip());
 }
 
 TEST_F(SystemsListTest, CountsOwnVisibleHostilesAndKnownPlatforms) {
@@ -138,11 +137,11 @@ TEST_F(SystemsListTest, HoverExplainsAndAClickViewsTheSystem) {
   test::put(s, kLightCat, 0, 0, 0, 1);
   test::put(s, kLightCat, 1, 0, 0, 1);
   test::settle(s);
-  frame::publish_mouse_mode(false);  // the text does not follow the mouse mode
+  ctx.left_click_orders = false;  // the text does not follow the mouse mode
   draw(test::mouse_at(100, row(1) + 22.9f));
-  frame::publish_mouse_mode(true);
+  ctx.left_click_orders = true;
   EXPECT_TRUE(input.over_ui);
-  auto tip = frame::take_tooltip();
+  auto tip = ctx.take_tooltip();
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Vela");
   EXPECT_EQ(tip->body,
@@ -177,12 +176,12 @@ TEST_F(SystemsListTest, AClickOnARowLeavesTheSelectionAlone) {
     s.viewed_system = 0;
     play_ui.left_click_orders = left_click_orders;
     frame::InputState press = test::mouse_at(100, row(1) + 5, true);
-    play::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
+    test::play_frame(s, play_ui, press, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.viewed_system, 1);
     frame::InputState release = test::mouse_at(100, row(1) + 5);
     release.buttons_released[frame::kLeft] = true;
     release.drag_start = press.drag_start;
-    play::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
+    test::play_frame(s, play_ui, release, ui, 1920, 1080, 1, 0.016f);
     EXPECT_EQ(s.selection, std::vector<EntityId>{ship});
     EXPECT_TRUE(s.pending.empty());
   }

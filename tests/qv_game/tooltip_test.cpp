@@ -1,9 +1,11 @@
-// HUD tooltips: the slot, box size and placement, the narrow-window fallback, the fade timing.
+// HUD tooltips: the frame's one tooltip, box size and placement, the narrow-window fallback, the
+// fade timing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
@@ -15,18 +17,18 @@ using frame::Tooltip;
 
 class TooltipTest : public testing::Test {
  protected:
-  void SetUp() override { frame::reset_tooltip_slot(); }
-  void TearDown() override { frame::reset_tooltip_slot(); }
   UiBatch ui;
+  frame::InputState in;
+  frame::Context ctx{in, {1920, 1080}};
 };
 
 TEST_F(TooltipTest, LastPostWinsAndTakeEmpties) {
-  frame::post_tooltip(Tooltip{.title = "first"});
-  frame::post_tooltip(Tooltip{.title = "second"});
-  const auto got = frame::take_tooltip();
+  ctx.post_tooltip(Tooltip{.title = "first"});
+  ctx.post_tooltip(Tooltip{.title = "second"});
+  const auto got = ctx.take_tooltip();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->title, "second");
-  EXPECT_FALSE(frame::take_tooltip());
+  EXPECT_FALSE(ctx.take_tooltip());
 }
 
 TEST_F(TooltipTest, HeightSums) {
@@ -119,15 +121,15 @@ TEST_F(TooltipTest, FadeDelaysAndRecentTooltips) {
 
 TEST_F(TooltipTest, FrameStepForgetsKeyWithoutPost) {
   const frame::HudLayout l = frame::hud_layout(1920, 1080);
-  frame::InputState in;
   frame::TooltipTimer timer;
-  frame::post_tooltip(Tooltip{.title = "Stop"});
-  EXPECT_FALSE(frame::show_frame_tooltip(ui, in, l, {1920, 1080}, timer, 1.0f));
+  ctx.post_tooltip(Tooltip{.title = "Stop"});
+  EXPECT_FALSE(frame::show_frame_tooltip(ui, in, l, ctx.screen, ctx.tooltip, timer, 1.0f));
   EXPECT_EQ(timer.key, "Stop|");
-  frame::post_tooltip(Tooltip{.title = "Stop"});
-  EXPECT_TRUE(frame::show_frame_tooltip(ui, in, l, {1920, 1080}, timer, 1.4f));
+  EXPECT_FALSE(ctx.tooltip);  // taken, shown or not
+  ctx.post_tooltip(Tooltip{.title = "Stop"});
+  EXPECT_TRUE(frame::show_frame_tooltip(ui, in, l, ctx.screen, ctx.tooltip, timer, 1.4f));
   EXPECT_FLOAT_EQ(timer.drawn, 1.4f);
-  EXPECT_FALSE(frame::show_frame_tooltip(ui, in, l, {1920, 1080}, timer, 1.5f));
+  EXPECT_FALSE(frame::show_frame_tooltip(ui, in, l, ctx.screen, ctx.tooltip, timer, 1.5f));
   EXPECT_TRUE(timer.key.empty());
 }
 

@@ -27,25 +27,17 @@ bool drawn_like(const UiBatch& ui, const std::function<void(UiBatch&)>& draw) {
 
 class UnitInfoTest : public testing::Test {
  protected:
-  void SetUp() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-    hud::install_commander_portraits(portrait::hud_commanders());
-  }
-  void TearDown() override {
-    frame::reset_tooltip_slot();
-    frame::publish_mouse_mode(true);
-  }
+  void SetUp() override { hud::install_commander_portraits(portrait::hud_commanders()); }
   void draw(EntityId id, frame::InputState in = test::mouse_at(5, 5)) {
     input = std::move(in);
     ui.vertices.clear();
-    hud::draw_unit_info(s, input, ui, layout, id);
+    hud::draw_unit_info(s, ctx, ui, layout, id);
   }
   // The tooltip posted with the mouse at (x, y), if any.
   std::optional<frame::Tooltip> tip_at(EntityId id, float x, float y) {
-    frame::reset_tooltip_slot();
+    ctx.tooltip.reset();
     draw(id, test::mouse_at(x, y));
-    return frame::take_tooltip();
+    return ctx.take_tooltip();
   }
   // Panel geometry at the layout's scale.
   float sc() const { return layout.scale; }
@@ -60,6 +52,7 @@ class UnitInfoTest : public testing::Test {
   Session s = test::play_session();
   UiBatch ui;
   frame::InputState input;
+  frame::Context ctx{input, {1920, 1080}};
   frame::HudLayout layout = frame::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
 };
 
@@ -274,9 +267,9 @@ TEST_F(UnitInfoTest, ProductionQueueCancelsOnlyFromTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
     s.pending.clear();
-    frame::reset_tooltip_slot();
+    ctx.tooltip.reset();
     draw(c.unit, test::mouse_at(tile_x(c.tile), qy + t / 2, true));
-    const auto tip = frame::take_tooltip();
+    const auto tip = ctx.take_tooltip();
     if (c.body) {
       ASSERT_TRUE(tip);
       EXPECT_EQ(tip->title, s.world.defs->unit(ship).name);
@@ -360,7 +353,7 @@ TEST_F(UnitInfoTest, OrderLineAndPicture) {
   e.admiral = true;
   e.supply = Fixed::from_raw(e.supply.raw / 5);
   e.load = Fixed::from_int(40);
-  frame::publish_mouse_mode(false);
+  ctx.left_click_orders = false;
   const int meters = s.world.def_of(e).supply_store.raw > 0 ? 2 : 1;
   // Firepower, Range, Armour, Shield (when it has one), Speed, Sensors, Kills, Cargo.
   const int stats = 7 + (s.world.def_of(e).shield.raw > 0 ? 1 : 0);

@@ -18,6 +18,7 @@
 #include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/portrait_art.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/commander.h"
 #include "qv_game/menu/campaign_progress.h"
@@ -232,8 +233,8 @@ std::optional<view::Ghost> ghost_of(const play::PlacementGhost& g) {
   return ghost;
 }
 
-SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float height, float dt,
-                       float aspect, Pending& pending) {
+SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, float dt, float aspect,
+                       Pending& pending) {
   Session& s = *play.session;
   const float alpha = s.update(dt);
   // The match's requests are handed over before the cutscene runs: a scene that starts this
@@ -250,8 +251,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, float width, float heigh
     play.ui.voices = v.voices;
     play.ui.effects = v.effects;
   }
-  const PlayAction action =
-      play::play_frame(s, play.ui, app.input, app.ui, width, height, alpha, dt);
+  const PlayAction action = play::play_frame(s, play.ui, ctx, app.ui, alpha, dt);
   if (const auto changed = std::exchange(play.ui.volumes_changed, std::nullopt)) {
     if (app.sound) {
       const auto [music, voices, effects] = *changed;
@@ -442,8 +442,8 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   app.clock += dt;
   app.ui.vertices.clear();
   if (app.sound) sound_prologue(app, dt, height);
-  // HUD code that is not handed the window size reads it from this thread's slot.
-  frame::set_screen_size(width, height);
+  // Everything this frame's screen is drawn from besides its own state.
+  frame::Context ctx{app.input, {width, height}};
   const float aspect = width / std::max(height, 1.0f);
 
   Pending pending;
@@ -455,7 +455,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     scene = backdrop_frame(app, dt, aspect);
     requisition_frame(app, *view, width, height, dt, pending);
   } else if (auto* play = std::get_if<PlayScreen>(&app.screen)) {
-    scene = play_screen(app, *play, width, height, dt, aspect, pending);
+    scene = play_screen(app, *play, ctx, dt, aspect, pending);
   } else if (auto* briefing = std::get_if<BriefingView>(&app.screen)) {
     scene = briefing_frame(app, *briefing, width, height, dt, aspect, pending);
   }

@@ -1,15 +1,9 @@
-// HUD rectangles, the screen-size slot, the mouse-mode byte and the text button.
+// HUD rectangles and the text button.
 #include "qv_game/frame/layout.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace qv::frame {
-namespace {
-
-std::atomic<bool> g_left_click_orders{true};
-
-}  // namespace
 
 float hud_scale(float height) { return std::min(std::max(height / 1080.0f, 0.6f), 2.0f); }
 
@@ -25,23 +19,6 @@ HudLayout hud_layout(float width, float height) {
   l.info = {434.0f * s, row, std::max(width - 890.0f * s, 100.0f), 204.0f * s};
   l.command = {width - 446.0f * s, row, 438.0f * s, 204.0f * s};
   return l;
-}
-
-std::array<float, 2>& screen_size_slot() {
-  thread_local std::array<float, 2> size{1280.0f, 720.0f};
-  return size;
-}
-
-void set_screen_size(float width, float height) { screen_size_slot() = {width, height}; }
-
-void publish_mouse_mode(bool left_click_orders) {
-  g_left_click_orders.store(left_click_orders, std::memory_order_relaxed);
-}
-
-bool left_click_orders_published() { return g_left_click_orders.load(std::memory_order_relaxed); }
-
-std::string_view order_button_label() {
-  return left_click_orders_published() ? "Left-click" : "Right-click";
 }
 
 bool text_button(UiBatch& ui, InputState& input, Rect rect, std::string_view label,

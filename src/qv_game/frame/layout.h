@@ -1,5 +1,5 @@
-// The match screen's HUD rectangles, the interface palette, the per-thread screen size, the
-// process-wide mouse mode and the plain text button the pause menu and end screens are built from.
+// The match screen's HUD rectangles, the interface palette and the plain text button the pause
+// menu and end screens are built from.
 //
 // Everything here is immediate mode: `hud_layout` is recomputed every frame from the window
 // size and handed to each panel; `text_button` draws and hit-tests in one call.
@@ -65,19 +65,6 @@ struct HudLayout {
 // The HUD scale of a window height: height / 1080, at least 0.6, at most 2.0.
 float hud_scale(float height);
 HudLayout hud_layout(float width, float height);
-
-// The calling thread's window size in pixels; (1280, 720) until something stores one. The
-// application stores the client size at the start of every frame; HUD code that is not handed
-// the size reads it here.
-std::array<float, 2>& screen_size_slot();
-void set_screen_size(float width, float height);
-
-// The mouse mode in force, one byte for the whole process: the play screen publishes its
-// `left_click_orders` every frame so that hint and tooltip texts can name the order button.
-void publish_mouse_mode(bool left_click_orders);
-bool left_click_orders_published();
-// "Left-click" while the left button gives orders, else "Right-click".
-std::string_view order_button_label();
 
 // A chamfered text button. Hovering it (half-open box) claims the mouse for the interface
 // (input.over_ui); it reports a click when it is enabled and the left button went down on it in

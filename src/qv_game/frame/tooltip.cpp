@@ -1,4 +1,4 @@
-// The tooltip slot, its fade and the drawing of the box.
+// The tooltip's fade and the drawing of the box.
 #include "qv_game/frame/tooltip.h"
 
 #include <fmt/format.h>
@@ -11,22 +11,11 @@
 namespace qv::frame {
 namespace {
 
-std::optional<Tooltip>& slot() {
-  thread_local std::optional<Tooltip> tooltip;
-  return tooltip;
-}
-
 constexpr float kBodySize = 13.5f;
 
 float text_width(const Tooltip& t, float s) { return tooltip_width(t, s) - 2.0f * 10.0f * s; }
 
 }  // namespace
-
-void post_tooltip(Tooltip tooltip) { slot() = std::move(tooltip); }
-
-std::optional<Tooltip> take_tooltip() { return std::exchange(slot(), std::nullopt); }
-
-void reset_tooltip_slot() { slot().reset(); }
 
 std::string format_int(std::int64_t value) { return fmt::format("{}", value); }
 
@@ -160,8 +149,9 @@ std::optional<float> tooltip_fade(TooltipTimer& timer, const Tooltip& t, float c
 }
 
 bool show_frame_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
-                        std::array<float, 2> screen, TooltipTimer& timer, float clock) {
-  const std::optional<Tooltip> tip = take_tooltip();
+                        std::array<float, 2> screen, std::optional<Tooltip>& posted,
+                        TooltipTimer& timer, float clock) {
+  const std::optional<Tooltip> tip = std::exchange(posted, std::nullopt);
   if (!tip) {
     timer.key.clear();
     return false;

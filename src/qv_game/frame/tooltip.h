@@ -1,11 +1,12 @@
-// The match screen's one tooltip per frame: the record a hovered element posts, the per-thread
-// slot it goes into, the show delay and fade, and the drawing of the box.
+// The match screen's one tooltip per frame: the record a hovered element posts, the show delay and
+// fade, and the drawing of the box.
 //
 // Protocol: any HUD element (or the world hover) builds a `Tooltip` when its hover test succeeds
-// and calls `post_tooltip` in the middle of its own drawing; a later post replaces an
-// earlier one. After the last panel the compositor calls `show_frame_tooltip`, which takes
-// the slot (leaving it empty, so nothing carries over to the next frame), works out the fade
-// from the `TooltipTimer` kept in the PlayUi, and draws the box on top of everything.
+// and posts it into the frame's context (`Context::post_tooltip`, frame/context.h) in the middle
+// of its own drawing; a later post replaces an earlier one. After the last panel the compositor
+// calls `show_frame_tooltip`, which takes the context's tooltip (leaving none, so nothing carries
+// over), works out the fade from the `TooltipTimer` kept in the PlayUi, and draws the box on top
+// of everything.
 #pragma once
 
 #include <array>
@@ -39,13 +40,6 @@ struct Tooltip {
   bool in_world = false;  // a thing in the 3D view: narrower box, beside the cursor, longer delay
 };
 
-// Stores the tooltip in this thread's slot, dropping one already there.
-void post_tooltip(Tooltip tooltip);
-// Moves the slot's content out, leaving it empty.
-std::optional<Tooltip> take_tooltip();
-// Empties the slot; for tests that must not see an earlier test's post.
-void reset_tooltip_slot();
-
 // Box size and top-left corner for a mouse position (placement rules of the two kinds).
 float tooltip_width(const Tooltip& t, float s);
 float tooltip_height(UiBatch& ui, const Tooltip& t, float s);
@@ -76,10 +70,12 @@ inline constexpr float kTooltipMinFade = 0.25f;
 std::optional<float> tooltip_fade(TooltipTimer& timer, const Tooltip& tooltip, float clock,
                                   bool left_held);
 
-// The compositor's last step: takes the slot; with nothing posted forgets the key; otherwise
-// draws the tooltip when its delay allows and records the time. Returns whether a box was drawn.
+// The compositor's last step: takes the posted tooltip out of `posted`; with nothing posted
+// forgets the key; otherwise draws the tooltip when its delay allows and records the time.
+// Returns whether a box was drawn.
 bool show_frame_tooltip(UiBatch& ui, const InputState& input, const HudLayout& layout,
-                        std::array<float, 2> screen, TooltipTimer& timer, float clock);
+                        std::array<float, 2> screen, std::optional<Tooltip>& posted,
+                        TooltipTimer& timer, float clock);
 
 // Plain decimal text of a whole amount: "-" for negatives, no grouping.
 std::string format_int(std::int64_t value);

@@ -42,8 +42,9 @@ frame::Rect alert_card(const frame::HudLayout& layout, float width, float y0, st
   return {width - w - 8 * s, y0 + 30 * s * static_cast<float>(i), w, 26 * s};
 }
 
-void draw_alerts(Session& session, frame::InputState& input, UiBatch& ui,
-                 const frame::HudLayout& layout, float width, float y0) {
+void draw_alerts(Session& session, frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
+                 float width, float y0) {
+  frame::InputState& input = ctx.input;
   const float s = layout.scale;
   const std::vector<FeedMessage>& feed = session.feed;
   std::optional<FeedPlace> target;
@@ -60,7 +61,7 @@ void draw_alerts(Session& session, frame::InputState& input, UiBatch& ui,
     if (hovered) input.over_ui = true;
     const bool active = hovered && msg.place.has_value();
     if (active) {
-      frame::post_tooltip(frame::Tooltip{
+      ctx.post_tooltip(frame::Tooltip{
           .title = msg.text,
           .body = "Click (or press Backspace for the newest) to jump the camera there."});
     }

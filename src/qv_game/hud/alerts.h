@@ -2,6 +2,7 @@
 // fading out after 20 s, each a camera jump to where it happened.
 #pragma once
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -19,7 +20,7 @@ frame::Rect alert_card(const frame::HudLayout& layout, float width, float y0, st
 // `width` pixels wide. A click on a card with a place, or Backspace (the newest placed entry of
 // the whole feed, winning over a click), moves the session's view there: the viewed system and
 // that system's camera target change, its angle and distance do not.
-void draw_alerts(Session& session, frame::InputState& input, UiBatch& ui,
-                 const frame::HudLayout& layout, float width, float y0);
+void draw_alerts(Session& session, frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
+                 float width, float y0);
 
 }  // namespace qv::hud

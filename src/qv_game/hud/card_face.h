@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/hud/command_card.h"
 
 namespace qv::hud {
 
 struct CardFrame {
   Session& session;
-  frame::InputState& input;
+  frame::Context& ctx;
+  frame::InputState& input;  // ctx.input
   UiBatch& ui;
   const frame::HudLayout& layout;
   float s = 1.0f;

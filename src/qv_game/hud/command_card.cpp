@@ -77,7 +77,7 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
                                      slot_letter(i), allowed, active, cost, card.stock, card.s);
     if (!allowed) {
       draw_small_icon(card.ui, card.slot(i), card.s);
-      if (card.hovered(i)) frame::post_tooltip(mission_lock_tooltip(def));
+      if (card.hovered(i)) card.ctx.post_tooltip(mission_lock_tooltip(def));
       continue;
     }
     const std::optional<std::string> shortfall = shortfall_text(cost, card.stock);
@@ -89,7 +89,7 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
       if (!can_pay && shortfall) session.hint(*shortfall);
     }
     if (card.hovered(i)) {
-      frame::post_tooltip(frame::Tooltip{
+      card.ctx.post_tooltip(frame::Tooltip{
           .title = def.name,
           .cost = cost,
           .note = fmt::format("{} s", def.build_ticks / kTicksPerSecond),
@@ -105,13 +105,13 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     session.targeting = kTargetSalvage;
   }
   if (card.hovered(kCornerSlot)) {
-    frame::post_tooltip(frame::Tooltip{
+    card.ctx.post_tooltip(frame::Tooltip{
         .title = "Salvage",
         .note = "B",
         .body = fmt::format("Then {} one of your ships or platforms: the builders take it apart "
                             "and you get back 60% of its cost (less if it is damaged). Takes a "
                             "third of its build time.",
-                            frame::order_button_label())});
+                            card.ctx.order_button_label())});
   }
 }
 
@@ -138,7 +138,7 @@ std::string_view ability_body(std::uint8_t kind) {
 }
 
 frame::Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t recharge,
-                              const Stock& stock) {
+                              const Stock& stock, std::string_view order_button) {
   switch (action) {
     case Action::AttackMove:
       return {.title = "Attack-move",
@@ -149,7 +149,7 @@ frame::Tooltip action_tooltip(Action action, std::uint8_t ability, std::uint32_t
     case Action::Escort:
       return {.title = "Escort",
               .body = fmt::format("{} a friendly ship to follow it and keep it supplied.",
-                                  frame::order_button_label())};
+                                  order_button)};
     case Action::Ability: {
       frame::Tooltip t{.title = std::string(ability_kind::name(ability)),
                        .body = std::string(ability_body(ability))};
@@ -220,14 +220,18 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
         case Action::Stop: session.issue(cmd::Stop{}, session.selection); break;
         case Action::Hold: session.issue(cmd::Hold{}, session.selection); break;
         case Action::Escort:
-          session.hint(fmt::format("{} a friendly ship to escort it", frame::order_button_label()));
+          session.hint(
+              fmt::format("{} a friendly ship to escort it", card.ctx.order_button_label()));
           break;
         case Action::Ability: session.issue(cmd::Ability{}, casters); break;
         case Action::Admiral: session.issue(cmd::Admiral{}, {members[0].id}); break;
       }
     }
     if (r > 0) card.recharge_bar(k, r, tech::ability_recharge(ability));
-    if (card.hovered(k)) frame::post_tooltip(action_tooltip(e.action, ability, r, card.stock));
+    if (card.hovered(k)) {
+      card.ctx.post_tooltip(
+          action_tooltip(e.action, ability, r, card.stock, card.ctx.order_button_label()));
+    }
   }
 
   const auto warships = std::count_if(members.begin(), members.end(), [](const Member& m) {
@@ -290,7 +294,7 @@ void CardFrame::recharge_bar(std::size_t i, std::uint32_t remaining, std::uint32
   ui::fill_rect(ui, r.x + 4, r.y + ch - 6 * s, (cw - 8) * left, 3 * s, palette::kAccent);
 }
 
-void draw_command_card(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_command_card(Session& session, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout) {
   const float s = layout.scale;
   const frame::Rect& box = layout.command;
@@ -305,10 +309,8 @@ void draw_command_card(Session& session, frame::InputState& input, UiBatch& ui,
 
   const Player& me = session.world.players[session.local_player];
   const frame::Rect first = card_slot(layout, 0);
-  CardFrame card{session,   input,   ui,
-                 layout,    s,       first.w,
-                 first.h,   {me.ore, me.gas, me.crew},
-                 me.command_cap - me.command_used};
+  CardFrame card{session, ctx, ctx.input, ui, layout, s, first.w, first.h,
+                 {me.ore, me.gas, me.crew}, me.command_cap - me.command_used};
 
   if (members.size() == 1 && members[0].def->is_platform()) {
     draw_platform_face(card, *members[0].entity);

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/icon_button.h"
@@ -59,7 +60,7 @@ bool affordable(const Cost& cost, const Stock& stock);
 // the cost; none when nothing is missing.
 std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock);
 
-void draw_command_card(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_command_card(Session& session, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -186,18 +186,21 @@ std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
   return y + h;
 }
 
-void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-              const frame::HudLayout& layout, float width, float height, float alpha) {
+void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+              const frame::HudLayout& layout, float alpha) {
+  const float width = ctx.width();
+  const float height = ctx.height();
+  frame::InputState& input = ctx.input;
   const float s = layout.scale;
   const float top = layout.top_bar.bottom();
   const float bottom_top = layout.bottom_panel.y;
 
-  hud::draw_world_overlays(session, play_ui, input, ui, layout, width, height, alpha);
-  if (hud::draw_resource_bar(session, play_ui.income, input, ui, layout, width)) {
+  hud::draw_world_overlays(session, play_ui, ctx, ui, layout, width, height, alpha);
+  if (hud::draw_resource_bar(session, play_ui.income, ctx, ui, layout, width)) {
     play_ui.menu_open = true;
     session.paused = !session.net;
   }
-  hud::draw_systems_list(session, input, ui, layout);
+  hud::draw_systems_list(session, ctx, ui, layout);
 
   if (session.playback) {
     const std::string text = replay_banner_text(session.speed);
@@ -207,7 +210,7 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBat
   draw_hints(session, ui, width, session.playback ? top + 34.0f * s : top, s);
   if (session.net) draw_net_lines(*session.net, ui, width, top, s);
   draw_objectives(session, ui, layout, width);
-  hud::draw_alerts(session, input, ui, layout, width, alerts_top(session, layout, width));
+  hud::draw_alerts(session, ctx, ui, layout, width, alerts_top(session, layout, width));
   draw_transmissions(session, campaign_hooks(), ui, width, bottom_top, s);
   if (session.paused && !play_ui.menu_open) {
     ui::draw_text_centered(ui, width / 2.0f, top + 60.0f * s, 30.0f * s, palette::kAccent,
@@ -218,19 +221,20 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBat
   ui::draw_gradient_v(ui, bp.x, bp.y, bp.w, bp.h, {0.0033f, 0.0052f, 0.008f, 0.75f},
                       {0.0f, 0.0f, 0.0f, 0.95f});
   ui::fill_rect(ui, 0.0f, bottom_top, width, 1.0f, palette::kOutline);
-  hud::draw_minimap(session, play_ui, input, ui, layout);
-  hud::draw_sector_map(session, input, ui, layout);
-  hud::draw_selection_panel(session, input, ui, layout);
-  hud::draw_command_card(session, input, ui, layout);
+  hud::draw_minimap(session, play_ui, ctx, ui, layout);
+  hud::draw_sector_map(session, ctx, ui, layout);
+  hud::draw_selection_panel(session, ctx, ui, layout);
+  hud::draw_command_card(session, ctx, ui, layout);
 
-  hud::draw_commander_powers(session, input, ui, layout);
-  hud::draw_idle_builders(session, input, ui, layout);
+  hud::draw_commander_powers(session, ctx, ui, layout);
+  hud::draw_idle_builders(session, ctx, ui, layout);
 
   if (const auto text = click_mode_banner(session.targeting)) {
     banner(ui, width, bottom_top - 82.0f * s, 26.0f * s, bottom_top - 77.0f * s, 15.0f * s,
            30.0f * s, s, *text);
   }
-  frame::show_frame_tooltip(ui, input, layout, {width, height}, play_ui.tooltip, play_ui.clock);
+  frame::show_frame_tooltip(ui, input, layout, {width, height}, ctx.tooltip, play_ui.tooltip,
+                            play_ui.clock);
 }
 
 }  // namespace qv::play

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
@@ -22,8 +23,8 @@ namespace qv::play {
 // Draws the HUD of one frame into `ui`. The panels it calls handle their own clicks; the
 // resource bar's menu button opens the pause menu (pausing a local game only). Writes the
 // PlayUi's menu flag and tooltip timer, the session's pause flag, and whatever the panels write.
-void draw_hud(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-              const frame::HudLayout& layout, float width, float height, float alpha);
+void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+              const frame::HudLayout& layout, float alpha);
 
 // Whether (x, y) lies on a panel that floats over the 3D view and answers the mouse: the systems
 // list, the control-group strip, the alert cards or the commander powers. Such a panel takes the

@@ -109,8 +109,9 @@ std::vector<StripTile> strip_tiles(const Session& session, const frame::HudLayou
   return tiles;
 }
 
-void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_idle_builders(Session& session, frame::Context& ctx, UiBatch& ui,
                         const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   const float s = layout.scale;
   const bool click = input.buttons_pressed[frame::kLeft];
   for (const StripTile& t : strip_tiles(session, layout)) {
@@ -127,7 +128,7 @@ void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
         ui::draw_text_right(ui, x + 46 * s, y0 + 25 * s, 13 * s, palette::kText,
                             fmt::format("{}", units.size()));
         if (hovered) {
-          frame::post_tooltip(
+          ctx.post_tooltip(
               frame::Tooltip{.title = fmt::format("Group {}", t.group),
                              .body = fmt::format("{} units. Click or press {} to select; "
                                                  "double-press to jump to them. Ctrl+{} assigns.",
@@ -142,7 +143,7 @@ void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
         ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kWarning,
                       fmt::format("{}", units.size()));
         if (hovered) {
-          frame::post_tooltip(
+          ctx.post_tooltip(
               frame::Tooltip{.title = "Idle builders",
                              .body = "Builders with nothing to do. Click or press . (period) to "
                                      "select the next one."});
@@ -160,7 +161,7 @@ void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
         ui::draw_text(ui, x + 30 * s, y0 + 12 * s, 17 * s, palette::kText,
                       fmt::format("{}", units.size()));
         if (hovered) {
-          frame::post_tooltip(
+          ctx.post_tooltip(
               frame::Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
         }
         if ((hovered && click) || input.was_pressed(frame::Key::F2)) session.selection = units;

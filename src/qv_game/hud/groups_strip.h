@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -38,7 +39,7 @@ std::vector<StripTile> strip_tiles(const Session& session, const frame::HudLayou
 // or the period key selects the next idle builder and brings the camera to it; the army tile or
 // F2 selects the viewed system's warships. Empty groups, and the idle and army tiles with nothing
 // to count, are not drawn and their keys do nothing.
-void draw_idle_builders(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_idle_builders(Session& session, frame::Context& ctx, UiBatch& ui,
                         const frame::HudLayout& layout);
 
 }  // namespace qv::hud

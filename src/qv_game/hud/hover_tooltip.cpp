@@ -281,12 +281,12 @@ Tooltip body_tooltip(const Session& s, std::size_t index) {
   return t;
 }
 
-Tooltip wormhole_tooltip(const Session& s, std::uint16_t target) {
+Tooltip wormhole_tooltip(const Session& s, std::uint16_t target, bool left_click_orders) {
   const World& w = s.world;
   const System& to = w.map.systems[target];
   std::string body = fmt::format(
       "A wormhole to {}: {} planets. {} it with ships selected to jump. Supply lines cross it.",
-      to.name, to.bodies.size(), frame::order_button_label());
+      to.name, to.bodies.size(), frame::order_button_label(left_click_orders));
   std::size_t own = 0, enemies = 0;
   for (const Entity& e : w.entities) {
     if (!e.alive || e.system != target) continue;
@@ -354,7 +354,8 @@ frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field)
 std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
                                                   std::optional<EntityId> hover,
                                                   std::optional<glm::vec2> ground, float mouse_x,
-                                                  float mouse_y, float width, float height) {
+                                                  float mouse_y, float width, float height,
+                                                  bool left_click_orders) {
   if (hover) {
     const Entity* e = session.world.entity(*hover);
     if (!e || !e->alive) return std::nullopt;
@@ -383,7 +384,7 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
       target = lane.a_system;
     }
     if (target && *target < session.world.map.systems.size()) {
-      return wormhole_tooltip(session, *target);
+      return wormhole_tooltip(session, *target, left_click_orders);
     }
   }
   for (const AsteroidField& f : sys.fields) {

@@ -3,7 +3,7 @@
 // an asteroid field or gas cloud, or a nebula.
 //
 // The play screen's mouse step builds it once a frame when no targeting mode, pan or box drag is
-// under way and posts it with `frame::post_tooltip`; a HUD panel drawn later in the frame may still
+// under way and posts it into the frame's context; a HUD panel drawn later in the frame may still
 // replace it. Nothing here changes the session.
 #pragma once
 
@@ -13,19 +13,21 @@
 
 #include <glm/vec2.hpp>
 
-#include "qv_game/frame/tooltip.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/session/session.h"
 
 namespace qv::hover {
 
-// The first match wins: the hovered unit (a unit that no longer resolves gives nothing, and
-// nothing further is tried); else the remembered platform of the viewed system nearest the
-// mouse within its pick radius; else, on the ground point (render x, z), the first body within
-// its radius + 250 m, the first wormhole end within 1100 m, the first field, the first nebula.
+// Texts that name the order button follow `left_click_orders`. The first match wins: the hovered
+// unit (a unit that no longer resolves gives nothing, and nothing further is tried); else the
+// remembered platform of the viewed system nearest the mouse within its pick radius; else, on the
+// ground point (render x, z), the first body within its radius + 250 m, the first wormhole end
+// within 1100 m, the first field, the first nebula.
 std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
                                                   std::optional<EntityId> hover,
                                                   std::optional<glm::vec2> ground, float mouse_x,
-                                                  float mouse_y, float width, float height);
+                                                  float mouse_y, float width, float height,
+                                                  bool left_click_orders);
 
 // An asteroid field or gas cloud of the viewed system: its remaining amount once explored.
 frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field);

@@ -67,8 +67,9 @@ std::array<Fixed, 2> minimap_world_point(const frame::Rect& sq, Fixed radius, fl
   return {axis(px - sq.x - sq.w / 2, sq.w), axis(py - sq.y - sq.h / 2, sq.h)};
 }
 
-void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                   const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   const World& w = session.world;
   const frame::Rect sq = layout.minimap;
   const float s = layout.scale;
@@ -81,7 +82,7 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& in
   const bool hovered = sq.contains(input.mouse[0], input.mouse[1]);
   if (hovered) {
     input.over_ui = true;
-    frame::post_tooltip(frame::Tooltip{
+    ctx.post_tooltip(frame::Tooltip{
         .title = fmt::format("{} system map", sys.name),
         .body = "Click or drag to move the camera. Right-click to send the selected ships there.\n"
                 "Dots are ships and platforms in your players' colours; circles are planets, "
@@ -134,7 +135,7 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& in
     // What the camera sees between the top bar and the bottom panel, cast onto the ground.
     if (viewed < session.cameras.size()) {
       const Camera& cam = session.cameras[viewed];
-      const auto [sw, sh] = frame::screen_size_slot();
+      const auto [sw, sh] = ctx.screen;
       const float top = layout.top_bar.bottom(), bottom = layout.bottom_panel.y;
       const std::array<std::array<float, 2>, 4> corners{
           {{0, top}, {sw, top}, {sw, bottom}, {0, bottom}}};

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/play/play_ui.h"
@@ -34,7 +35,7 @@ std::array<Fixed, 2> minimap_world_point(const frame::Rect& square, Fixed radius
 //   attack-move targeting mode is on, queued with shift) through play::order_selection_to.
 // Hovering the square claims the mouse and posts the map's tooltip. A system of radius 0 draws
 // only the panel.
-void draw_minimap(Session& session, play::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                   const frame::HudLayout& layout);
 
 }  // namespace qv::hud

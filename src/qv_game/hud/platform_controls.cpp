@@ -37,7 +37,7 @@ void under_construction(CardFrame& card, const Entity& platform, const UnitDef& 
   if (cancel_button(card)) card.session.issue(cmd::CancelBuild{platform.id}, {platform.id});
   if (card.hovered(kCornerSlot)) {
     const Cost cost = cost_of(def);
-    frame::post_tooltip(frame::Tooltip{
+    card.ctx.post_tooltip(frame::Tooltip{
         .title = "Cancel construction",
         .note = fmt::format("Refund {} ore, {} gas, {} crew", 3 * cost[0] / 4, 3 * cost[1] / 4,
                             3 * cost[2] / 4),
@@ -50,7 +50,7 @@ void cancel_work(CardFrame& card, const Entity& platform) {
   if (!platform.production.empty()) {
     if (cancel_button(card)) card.session.issue(cmd::CancelQueue{}, {platform.id});
     if (card.hovered(kCornerSlot)) {
-      frame::post_tooltip(frame::Tooltip{
+      card.ctx.post_tooltip(frame::Tooltip{
           .title = "Cancel production",
           .note = world.defs->unit(platform.production.back()).name,
           .body = "Removes the last ship in the queue and refunds its cost. Click a ship in the "
@@ -59,7 +59,7 @@ void cancel_work(CardFrame& card, const Entity& platform) {
   } else if (platform.research) {
     if (cancel_button(card)) card.session.issue(cmd::CancelResearch{}, {platform.id});
     if (card.hovered(kCornerSlot)) {
-      frame::post_tooltip(
+      card.ctx.post_tooltip(
           frame::Tooltip{.title = "Cancel research",
                          .body = "Stops this lab's research and refunds its cost in full."});
     }
@@ -82,7 +82,7 @@ void production(CardFrame& card, const Entity& platform, const UnitDef& def) {
                     can_pay && fits && allowed, false, cost, card.stock, card.s);
     if (!allowed) {
       draw_small_icon(card.ui, card.slot(i), card.s);
-      if (card.hovered(i)) frame::post_tooltip(mission_lock_tooltip(ship));
+      if (card.hovered(i)) card.ctx.post_tooltip(mission_lock_tooltip(ship));
       continue;
     }
     if (clicked || (card.slot_key_pressed(i) && can_pay && fits)) {
@@ -93,7 +93,7 @@ void production(CardFrame& card, const Entity& platform, const UnitDef& def) {
     if (card.hovered(i)) {
       std::optional<std::string> warning = shortfall_text(cost, card.stock);
       if (!warning && !fits) warning = "Not enough command points.";
-      frame::post_tooltip(
+      card.ctx.post_tooltip(
           frame::Tooltip{.title = ship.name,
                          .cost = cost,
                          .note = fmt::format("{} CP \u00b7 {} s", ship.command_cost,
@@ -173,7 +173,7 @@ void research(CardFrame& card, const Entity& lab) {
         tip.warning = shortfall_text(cost, card.stock);
       }
     }
-    frame::post_tooltip(std::move(tip));
+    card.ctx.post_tooltip(std::move(tip));
   }
 }
 
@@ -194,7 +194,7 @@ void sweep(CardFrame& card, const Entity& sensor) {
                           "Recharges in {} s.",
                           10, tech::kSensorSweepRecharge / kTicksPerSecond)};
   if (r > 0) tip.warning = fmt::format("Recharging: {} s", r / kTicksPerSecond + 1);
-  frame::post_tooltip(std::move(tip));
+  card.ctx.post_tooltip(std::move(tip));
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ bool powers_shown(const Session& session) {
          !session.world.players[session.local_player].powers.empty();
 }
 
-void draw_commander_powers(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
                            const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   if (!powers_shown(session)) return;
   // A copy: issuing below may not touch the world, but the list is small and this keeps the
   // loop independent of anything the session does with the player record.
@@ -114,7 +115,7 @@ void draw_commander_powers(Session& session, frame::InputState& input, UiBatch& 
                          .body = fmt::format("{}\nRecharges in {} s after use.",
                                              powers::describe(p.kind, p.level), cooldown)};
       if (!ready) tip.warning = "Recharging";
-      frame::post_tooltip(std::move(tip));
+      ctx.post_tooltip(std::move(tip));
     }
 
     const std::size_t presses = (clicked ? 1 : 0) + input.times_pressed(key_of(i));

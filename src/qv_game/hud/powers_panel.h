@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -29,7 +30,7 @@ bool powers_shown(const Session& session);
 // ready button or the slot's key (ready or not) activates it: aimed powers toggle the session's
 // power targeting for that slot, the others are ordered at once for the player's own selected
 // units; a recharging power only explains itself with a hint.
-void draw_commander_powers(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
                            const frame::HudLayout& layout);
 
 }  // namespace qv::hud

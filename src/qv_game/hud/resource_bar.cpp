@@ -19,11 +19,12 @@ IncomeSample stocks_of(const Session& session) {
 }
 
 // Claims the mouse and posts the tooltip when the mouse lies in [x0, x1) by [y0, y1).
-bool hover_region(frame::InputState& input, float x0, float x1, float y0, float y1,
+bool hover_region(frame::Context& ctx, float x0, float x1, float y0, float y1,
                   const frame::Tooltip& tooltip) {
+  frame::InputState& input = ctx.input;
   if (!input.mouse_in(x0, y0, x1 - x0, y1 - y0)) return false;
   input.over_ui = true;
-  frame::post_tooltip(tooltip);
+  ctx.post_tooltip(tooltip);
   return true;
 }
 
@@ -90,8 +91,9 @@ std::string clock_text(std::uint64_t tick) {
   return fmt::format("{:02}:{:02}", t / 60, t % 60);
 }
 
-bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputState& input,
-                       UiBatch& ui, const frame::HudLayout& layout, float screen_width) {
+bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::Context& ctx, UiBatch& ui,
+                       const frame::HudLayout& layout, float screen_width) {
+  frame::InputState& input = ctx.input;
   const float s = layout.scale;
   const float T = layout.top_bar.h;
   const float sw = screen_width;
@@ -116,7 +118,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
   ui::draw_vector_icon(ui, Icon::Star, 8 * s + e / 2, m, 0.34f * e, player_colour);
   const std::string faction_name = faction ? faction->name : std::string{};
   ui::draw_text_font(ui, T + 4 * s, m - 9 * s, 16 * s, palette::kText, faction_name, 1);
-  hover_region(input, 4 * s, 254 * s, 2 * s, T - 2 * s,
+  hover_region(ctx, 4 * s, 254 * s, 2 * s, T - 2 * s,
                frame::Tooltip{.title = faction_name,
                               .note = fmt::format("You · {}", player.name),
                               .body = faction ? faction->description : std::string{},
@@ -153,7 +155,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
     ui::draw_text(ui, x + 92 * s, m - 6 * s, 12.5f * s, palette::kDim,
                   fmt::format("+{:.0f}/m", income[i]));
     hover_region(
-        input, x - 4 * s, x + pitch - 4 * s, 4 * s, T - 4 * s,
+        ctx, x - 4 * s, x + pitch - 4 * s, 4 * s, T - 4 * s,
         frame::Tooltip{.title = r.title,
                        .body = fmt::format("{}\nIncome over the last minute: {:.0f} per minute.",
                                            r.description, income[i])});
@@ -174,7 +176,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
     if (full) {
       tip.warning = "At the cap: build a sensor array or lose ships before building more.";
     }
-    hover_region(input, x - 4 * s, x + 106 * s, 4 * s, T - 4 * s, tip);
+    hover_region(ctx, x - 4 * s, x + 106 * s, 4 * s, T - 4 * s, tip);
   }
 
   // 5. The viewed system and its arrows, clear of the command points.
@@ -193,8 +195,8 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
   if (arrow_button(ui, input, prev_x, 6 * s, b, s, Icon::Prev)) {
     input.over_ui = true;
     if (can_step) {
-      frame::post_tooltip(frame::Tooltip{.title = "Previous system",
-                                         .body = fmt::format("Look at {}.", system_name(before))});
+      ctx.post_tooltip(frame::Tooltip{.title = "Previous system",
+                                      .body = fmt::format("Look at {}.", system_name(before))});
       if (input.buttons_pressed[frame::kLeft])
         session.viewed_system = static_cast<std::uint16_t>(before);
     }
@@ -202,8 +204,8 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
   if (arrow_button(ui, input, next_x, 6 * s, b, s, Icon::Next)) {
     input.over_ui = true;
     if (can_step) {
-      frame::post_tooltip(frame::Tooltip{.title = "Next system",
-                                         .body = fmt::format("Look at {}.", system_name(after))});
+      ctx.post_tooltip(frame::Tooltip{.title = "Next system",
+                                      .body = fmt::format("Look at {}.", system_name(after))});
       if (input.buttons_pressed[frame::kLeft])
         session.viewed_system = static_cast<std::uint16_t>(after);
     }
@@ -213,7 +215,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
   const std::size_t now_viewed = session.viewed_system;
   if (now_viewed < systems) {
     const System& sys = world.map.systems[now_viewed];
-    hover_region(input, cx - 90 * s, cx + 90 * s, 4 * s, T - 4 * s,
+    hover_region(ctx, cx - 90 * s, cx + 90 * s, 4 * s, T - 4 * s,
                  frame::Tooltip{.title = sys.name,
                                 .note = "The system you are looking at",
                                 .body = fmt::format(
@@ -231,7 +233,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
     ui::draw_vector_icon(ui, Icon::Supply, x + 6 * s, m, 7 * s, c);
     ui::draw_text(ui, x + 16 * s, m - 8 * s, 14 * s, c, supplied ? "Supplied" : "No supply");
     hover_region(
-        input, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
+        ctx, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
         frame::Tooltip{.title = "Supply line",
                        .body = "Ships resupply from depots, hubs and tenders inside your supply "
                                "network. Unsupplied ships stop firing when their tanks run "
@@ -250,7 +252,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
     if (!normal) {
       ui::draw_text_right(ui, xr - 40 * s - R, m - 7 * s, 13 * s, palette::kAccent, speed);
     }
-    hover_region(input, xr - 34 * s - R, xr - 4 * s, 4 * s, T - 4 * s,
+    hover_region(ctx, xr - 34 * s - R, xr - 4 * s, 4 * s, T - 4 * s,
                  frame::Tooltip{.title = "Mission time",
                                 .body = normal ? std::string{"Time since the match began."}
                                                : fmt::format("Game speed {}", speed)});
@@ -265,7 +267,7 @@ bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputS
                        menu_hovered ? palette::kAccent : palette::kText);
   if (menu_hovered) {
     input.over_ui = true;
-    frame::post_tooltip(
+    ctx.post_tooltip(
         frame::Tooltip{.title = "Menu", .body = "Pause, settings and surrender (Esc)."});
   }
   return menu_hovered && input.buttons_pressed[frame::kLeft];

@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -50,7 +51,7 @@ std::string clock_text(std::uint64_t tick);
 
 // Draws the bar and handles its clicks: the Previous and Next arrows change the session's viewed
 // system (with two systems or more). Returns true when the menu button was clicked this frame.
-bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::InputState& input,
-                       UiBatch& ui, const frame::HudLayout& layout, float screen_width);
+bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::Context& ctx, UiBatch& ui,
+                       const frame::HudLayout& layout, float screen_width);
 
 }  // namespace qv::hud

@@ -64,8 +64,9 @@ Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t t
   return {Fixed{}, Fixed::from_int(6000)};
 }
 
-void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
                      const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   const World& w = session.world;
   const frame::Rect sq = layout.sector_map;
   const float s = layout.scale;
@@ -74,7 +75,7 @@ void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
   ui::draw_text(ui, sq.x + 10 * s, sq.y + 5 * s, 13 * s, palette::kDim, "Sector");
   if (sq.contains(input.mouse[0], input.mouse[1])) {
     input.over_ui = true;
-    frame::post_tooltip(frame::Tooltip{
+    ctx.post_tooltip(frame::Tooltip{
         .title = "Sector map",
         .body = "Every star system and the wormholes between them. Green: your forces; red: "
                 "enemies in sight; amber: both. A blue ring means your supply reaches it."});
@@ -115,7 +116,7 @@ void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
                             "attack-move along the way).",
                             sys.bodies.size(), wormhole_names(w.map, j), own, hostile)};
     if (own > 0 && hostile > 0) tip.warning = "Contested: your forces and the enemy's are both here.";
-    frame::post_tooltip(std::move(tip));
+    ctx.post_tooltip(std::move(tip));
     if (input.buttons_pressed[frame::kLeft]) {
       action = {j, MapAction::Look};
     } else if (input.buttons_pressed[frame::kRight]) {

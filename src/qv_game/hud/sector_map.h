@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -24,7 +25,7 @@ Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t t
 // and posts its tooltip (the map's own tooltip otherwise); a left press on it views it, a right
 // press sends the local player's selection there as an attack-move (queued with shift) through
 // play::order_selection_to. Where the hover squares of two systems overlap the later one wins.
-void draw_sector_map(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
                      const frame::HudLayout& layout);
 
 }  // namespace qv::hud

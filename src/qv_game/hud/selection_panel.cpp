@@ -21,10 +21,10 @@ constexpr std::string_view kHelpLines =
     "army\nTab next system · Backspace last alert · F1 help\nRest the mouse on anything to learn "
     "what it is.";
 
-void draw_help(UiBatch& ui, const frame::Rect& r, float s) {
+void draw_help(UiBatch& ui, const frame::Rect& r, float s, bool left_click_orders) {
   ui::draw_text_font(ui, r.x + 14 * s, r.y + 12 * s, 17 * s, palette::kDim, "No selection", 1);
   const std::string_view mode =
-      frame::left_click_orders_published()
+      left_click_orders
           ? "Click or drag to select, then left-click to give orders. Right-drag pans, "
             "right-click deselects."
           : "Click or drag to select, then right-click to give orders. Right-drag pans the view.";
@@ -61,8 +61,9 @@ std::vector<SelectionGroup> selection_groups(const std::vector<EntityId>& live, 
   return groups;
 }
 
-void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_selection_panel(Session& session, frame::Context& ctx, UiBatch& ui,
                           const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   const frame::Rect r = layout.info;
   const float s = layout.scale;
   ui::draw_styled_panel(ui, r.x, r.y, r.w, r.h, 8 * s, true);
@@ -70,11 +71,11 @@ void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& u
   const World& world = session.world;
   const std::vector<EntityId> live = live_selection(session.selection, world);
   if (live.size() == 1) {
-    draw_unit_info(session, input, ui, layout, live.front());
+    draw_unit_info(session, ctx, ui, layout, live.front());
     return;
   }
   if (live.empty()) {
-    draw_help(ui, r, s);
+    draw_help(ui, r, s, ctx.left_click_orders);
     return;
   }
 
@@ -97,7 +98,7 @@ void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& u
                   frame::format_int(static_cast<std::int64_t>(g.ids.size())));
     if (!hovered) continue;
     input.over_ui = true;
-    frame::post_tooltip(
+    ctx.post_tooltip(
         {.title = world.defs->unit(g.def).name, .body = "Click to select only this type."});
     if (click) chosen = g.ids;
   }
@@ -136,11 +137,10 @@ void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& u
       }
       if (!hovered) continue;
       input.over_ui = true;
-      frame::post_tooltip(
-          {.title = def.name,
-           .note = fmt::format("Hull {}/{}", std::max<std::int64_t>(e.hull.whole(), 0),
-                               def.hull.whole()),
-           .body = "Click to select. Shift+click to remove from the selection."});
+      ctx.post_tooltip({.title = def.name,
+                        .note = fmt::format("Hull {}/{}", std::max<std::int64_t>(e.hull.whole(), 0),
+                                            def.hull.whole()),
+                        .body = "Click to select. Shift+click to remove from the selection."});
       if (click) {
         chosen = input.shift ? selection_without(live, id) : std::vector<EntityId>{id};
       }

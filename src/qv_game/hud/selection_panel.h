@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -28,7 +29,7 @@ std::vector<SelectionGroup> selection_groups(const std::vector<EntityId>& live, 
 // that type, a click on a cell keeps only that unit, shift+click on a cell drops that unit.
 // Destroyed units in the selection are skipped, never removed. Hovering a tile or cell claims
 // the mouse for the interface and posts its tooltip.
-void draw_selection_panel(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_selection_panel(Session& session, frame::Context& ctx, UiBatch& ui,
                           const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -53,8 +53,9 @@ std::optional<frame::Rect> systems_list_panel(const Session& session,
                      static_cast<float>(n) * 25 * s + 32 * s};
 }
 
-void draw_systems_list(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_systems_list(Session& session, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout) {
+  frame::InputState& input = ctx.input;
   const World& w = session.world;
   const std::optional<frame::Rect> panel = systems_list_panel(session, layout);
   if (!panel) return;
@@ -115,7 +116,7 @@ void draw_systems_list(Session& session, frame::InputState& input, UiBatch& ui,
     }
 
     if (hovered) {
-      frame::post_tooltip(frame::Tooltip{
+      ctx.post_tooltip(frame::Tooltip{
           .title = sys.name,
           .body = fmt::format("Your units: {}. Hostile contacts: {}.\nClick to view. Right-click "
                               "the sector map to send the selection.",

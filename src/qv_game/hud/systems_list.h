@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
@@ -37,7 +38,7 @@ std::optional<frame::Rect> systems_list_panel(const Session& session,
 // Draws nothing on a map of fewer than two systems. Hovering the panel claims the mouse, and a row
 // posts its tooltip; a click on a row views that system from this frame's session state on and
 // disarms the world's box drag, so that its release is not also taken as a click in the world.
-void draw_systems_list(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_systems_list(Session& session, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout);
 
 }  // namespace qv::hud

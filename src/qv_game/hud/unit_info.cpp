@@ -57,10 +57,11 @@ std::string lower(std::string_view text) {
 }
 
 // Claims the mouse and posts the tooltip when the box is hovered.
-bool explain(frame::InputState& input, float x, float y, float w, float h, frame::Tooltip tip) {
+bool explain(frame::Context& ctx, float x, float y, float w, float h, frame::Tooltip tip) {
+  frame::InputState& input = ctx.input;
   if (!input.mouse_in(x, y, w, h)) return false;
   input.over_ui = true;
-  frame::post_tooltip(std::move(tip));
+  ctx.post_tooltip(std::move(tip));
   return true;
 }
 
@@ -151,8 +152,9 @@ void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view
   ui::draw_text_right(ui, x + w, y - s, 13.5f * s, palette::kText, value);
 }
 
-void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
                     const frame::HudLayout& layout, EntityId id) {
+  frame::InputState& input = ctx.input;
   const World& world = session.world;
   const Entity* found = world.entity(id);
   if (!found || !found->alive) return;
@@ -166,7 +168,7 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
   const std::string owner_name = owner ? owner->name : std::string{};
   const std::array<float, 3> owner_colour = owner ? owner->colour : std::array<float, 3>{};
   const std::string_view category = category_label(def.category);
-  const std::string order_label(frame::order_button_label());
+  const std::string order_label(ctx.order_button_label());
   const std::string order_lower = lower(order_label);
 
   const frame::Rect r = layout.info;
@@ -209,14 +211,15 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
     if (e.admiral) {
       body += "\nAdmiral: ships nearby deal more damage, move faster and use less supply.";
     }
-    explain(input, px, py, P, P, {.title = commander, .note = owner_name, .body = body});
+    explain(ctx, px, py, P, P, {.title = commander, .note = owner_name, .body = body});
   }
 
   // Name, role and commander.
   const float nx = pr + 14 * s;
   const float wn = ui::draw_text_font(ui, nx, py, 20 * s, palette::kText, def.name, 1);
-  explain(input, nx, py, std::max(wn, 60 * s), 24 * s,
-          {.title = def.name, .note = fmt::format("{} · {}", category, faction_name),
+  explain(ctx, nx, py, std::max(wn, 60 * s), 24 * s,
+          {.title = def.name,
+           .note = fmt::format("{} · {}", category, faction_name),
            .body = def.description});
   ui::draw_text(ui, nx, py + 26 * s, 13 * s, palette::kDim,
                 fmt::format("{} · {} · {}", category, faction_name, owner_name));
@@ -230,7 +233,7 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
   const auto meter = [&](std::string_view label, float f, const Rgba& colour, std::string value,
                          frame::Tooltip tip) {
     meter_bar(ui, nx, my, mw, s, label, f, colour, value);
-    explain(input, nx, my, mw, 16 * s, std::move(tip));
+    explain(ctx, nx, my, mw, 16 * s, std::move(tip));
     my += 18 * s;
     ++meters;
   };
@@ -284,7 +287,7 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
     const float top = sy + 18 * s * static_cast<float>(i / cols);
     ui::draw_text(ui, sx, top, 12.5f * s, palette::kDim, stats[i].label);
     ui::draw_text(ui, sx + 62 * s, top, 13.5f * s, palette::kText, stats[i].value);
-    explain(input, sx, top, cw - 4 * s, 17 * s,
+    explain(ctx, sx, top, cw - 4 * s, 17 * s,
             {.title = std::string(stats[i].label), .note = stats[i].value, .body = stats[i].body});
   }
   const std::size_t stat_rows = (stats.size() + cols - 1) / cols;
@@ -294,8 +297,9 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
   std::string status = draw_order_status(world, e);
   if (e.cloaked) status = fmt::format("{} · cloaked", status);
   const float wo = ui::draw_text(ui, nx, oy, 14 * s, palette::kAccent, status);
-  explain(input, nx, oy, std::max(wo, 40 * s), 18 * s,
-          {.title = "Current order", .note = status,
+  explain(ctx, nx, oy, std::max(wo, 40 * s), 18 * s,
+          {.title = "Current order",
+           .note = status,
            .body = fmt::format("{} in space to give a new order; hold Shift to queue it after "
                                "this one. S stops, H holds position.",
                                order_label)});
@@ -320,7 +324,7 @@ void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
         ui::fill_rect(ui, tx + 3, qy + t - 5 * s, (t - 6) * f, 3 * s, palette::kAccent);
       }
       const bool last = i + 1 == n;
-      explain(input, tx, qy, t, t,
+      explain(ctx, tx, qy, t, t,
               {.title = known ? world.defs->unit(queued).name : std::string{},
                .body = last ? "Click to cancel (refunds the cost)."
                             : "Queued. Cancel from the end of the queue."});

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/commander.h"
@@ -39,7 +40,7 @@ void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view
 // Draws the panel over `layout.info` for a live unit (the caller filters the selection; an id
 // that does not resolve draws nothing). A left click on the last tile of the local player's
 // platform queue cancels that item through the session's command queue; nothing else issues.
-void draw_unit_info(Session& session, frame::InputState& input, UiBatch& ui,
+void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
                     const frame::HudLayout& layout, EntityId id);
 
 }  // namespace qv::hud

@@ -64,8 +64,11 @@ std::optional<std::string> retry_label(std::uint8_t stored_level) {
   return fmt::format("Retry on {}", rpg::kDifficulties[level - 1].name);
 }
 
-PlayAction end_screen(Session& session, frame::InputState& input, UiBatch& ui, float width,
-                      float height, const std::filesystem::path& progress_file) {
+PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
+                      const std::filesystem::path& progress_file) {
+  frame::InputState& input = ctx.input;
+  const float width = ctx.width();
+  const float height = ctx.height();
   const float s = frame::hud_scale(height);
   const float cx = width / 2.0f;
   const float y1 = 0.3f * height;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "qv_data/rpg.h"
-#include "qv_game/frame/input.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/play/play_action.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -23,8 +23,8 @@ namespace qv::play {
 //                 first lowers the difficulty stored in `progress_file` by one step,
 //   Stay          nothing clicked.
 // A replay's end offers only "Return to Menu". The HUD is not drawn.
-PlayAction end_screen(Session& session, frame::InputState& input, UiBatch& ui, float width,
-                      float height, const std::filesystem::path& progress_file = "requisition.cfg");
+PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
+                      const std::filesystem::path& progress_file = "requisition.cfg");
 
 // The Renown shown `since` seconds after the outcome: it climbs from 0 to `gained` over 1.2 s,
 // fast at first and slowing down.

@@ -132,9 +132,12 @@ std::string save_slot_label(std::size_t slot, const std::filesystem::path& root)
   return fmt::format("{}: {}", slot + 1, saved ? record::list_label(*saved) : "Empty");
 }
 
-PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-                      const frame::HudLayout& layout, float width, float height, float alpha) {
-  draw_hud(session, play_ui, input, ui, layout, width, height, alpha);
+PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+                      const frame::HudLayout& layout, float alpha) {
+  frame::InputState& input = ctx.input;
+  const float width = ctx.width();
+  const float height = ctx.height();
+  draw_hud(session, play_ui, ctx, ui, layout, alpha);
   ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.5f});
 
   const float s = layout.scale;

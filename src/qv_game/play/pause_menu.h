@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "qv_game/frame/input.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/play/play_action.h"
 #include "qv_game/play/play_ui.h"
@@ -26,8 +26,8 @@ namespace qv::play {
 // and "Surrender" close the menu and unpause; saving writes the slot under `play_ui.files.root`
 // and says in a hint whether it worked; a moved slider leaves the new volumes in
 // `play_ui.volumes_changed`; the mouse-mode button flips the mode and rewrites settings.cfg.
-PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-                      const frame::HudLayout& layout, float width, float height, float alpha);
+PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+                      const frame::HudLayout& layout, float alpha);
 
 // Whether "Save Game" is offered: a local, recorded match that is still running.
 bool can_save(const Session& session);

@@ -14,17 +14,20 @@
 
 namespace qv::play {
 
-PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-                      float width, float height, float alpha, float dt) {
+PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+                      float alpha, float dt) {
+  frame::InputState& input = ctx.input;
+  const float width = ctx.width();
+  const float height = ctx.height();
   play_ui.clock += std::min(dt, 0.25f);
-  frame::publish_mouse_mode(play_ui.left_click_orders);
+  ctx.left_click_orders = play_ui.left_click_orders;
   MouseFrame mouse{frame::hud_layout(width, height), width, height, alpha};
   hud::sample_income(play_ui.income, session);
 
   if (session.outcome != kOutcomeRunning) {
     // The world is no longer played: no order hint follows the mouse over the end screen.
     play_ui.cursor_hint.reset();
-    return end_screen(session, input, ui, width, height, play_ui.files.progress);
+    return end_screen(session, ctx, ui, play_ui.files.progress);
   }
   if (session.cinematic && campaign_hooks().cinematic) {
     campaign_hooks().cinematic(session, input, ui, width, height);
@@ -33,7 +36,7 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& inpu
 
   menu_keys(session, play_ui, input);
   if (play_ui.menu_open) {
-    return pause_menu(session, play_ui, input, ui, mouse.layout, width, height, alpha);
+    return pause_menu(session, play_ui, ctx, ui, mouse.layout, alpha);
   }
 
   camera_step(session, play_ui, input, mouse, dt);
@@ -43,13 +46,14 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& inpu
   const auto ground = hover_step(session, play_ui, input, mouse);
   order_keys(session, input);
   if (click_step(session, play_ui, input, mouse, ground)) {
-    if (auto tip = hover::build_hover_tooltip(session, play_ui.hover, ground, input.mouse[0],
-                                              input.mouse[1], width, height)) {
-      frame::post_tooltip(std::move(*tip));
+    if (auto tip =
+            hover::build_hover_tooltip(session, play_ui.hover, ground, input.mouse[0],
+                                       input.mouse[1], width, height, ctx.left_click_orders)) {
+      ctx.post_tooltip(std::move(*tip));
     }
   }
 
-  draw_hud(session, play_ui, input, ui, mouse.layout, width, height, alpha);
+  draw_hud(session, play_ui, ctx, ui, mouse.layout, alpha);
   if (play_ui.controls_open) {
     draw_controls_sheet(ui, width, height, mouse.layout.scale, play_ui.left_click_orders);
   }

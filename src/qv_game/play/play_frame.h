@@ -2,7 +2,7 @@
 // shown, after advancing the session and before building the world scene.
 //
 // Order of work in one frame:
-//   1. the screen clock; the mouse mode is published for hint texts
+//   1. the screen clock; the mouse mode goes into the frame context for hint texts
 //   2. the HUD layout for the window size
 //   3. the income meter's reading
 //   4. a decided match: the end screen, nothing else (its buttons give the result); the world's
@@ -22,7 +22,7 @@
 // the same match again, or open the requisition screen (see PlayAction).
 #pragma once
 
-#include "qv_game/frame/input.h"
+#include "qv_game/frame/context.h"
 #include "qv_game/play/play_action.h"
 #include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
@@ -32,7 +32,7 @@ namespace qv::play {
 
 // One frame of the match screen in a window `width` x `height` pixels; `alpha` is the
 // interpolation factor Session::update returned and `dt` the frame's real seconds.
-PlayAction play_frame(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
-                      float width, float height, float alpha, float dt);
+PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+                      float alpha, float dt);
 
 }  // namespace qv::play
