@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qv_sim/ai.h"
+#include "qv_sim/map.h"
 #include "qv_sim/placement.h"
 
 namespace qv::ai {
@@ -54,19 +55,13 @@ std::optional<BuildSite> gate_site(const World& w, std::uint16_t s) {
   }
   const U128 reach = squared(kGateGuardReach);
   for (const Lane& l : w.map.lanes) {
-    Vec2 mouth;
-    if (l.a_system == s) {
-      mouth = l.a_end;
-    } else if (l.b_system == s) {
-      mouth = l.b_end;
-    } else {
-      continue;
-    }
+    const std::optional<Vec2> mouth = map::mouth_in(l, s);
+    if (!mouth) continue;
     const bool guarded = std::any_of(gates.begin(), gates.end(), [&](Vec2 g) {
-      return distance_squared(g, mouth) <= reach;
+      return distance_squared(g, *mouth) <= reach;
     });
     if (guarded) continue;
-    const Vec2 at = placement::gate_spot(mouth);
+    const Vec2 at = placement::gate_spot(*mouth);
     return BuildSite{at.x, at.y, s, false, 0, 0};
   }
   return std::nullopt;

@@ -340,6 +340,12 @@ std::optional<std::vector<std::uint16_t>> route(const Map& m, std::uint16_t from
   return std::nullopt;
 }
 
+std::optional<Vec2> mouth_in(const Lane& lane, std::uint16_t system) {
+  if (lane.a_system == system) return lane.a_end;
+  if (lane.b_system == system) return lane.b_end;
+  return std::nullopt;
+}
+
 namespace {
 
 // v turned by a: each component a Fixed product of the sine table's values.

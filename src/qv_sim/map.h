@@ -118,6 +118,10 @@ void add_lane(Map& m, Pcg32& g, std::uint16_t a, std::uint16_t b);
 // Id of the first lane joining a and b in either direction; none when there is none.
 std::optional<std::uint16_t> find_lane(const Map& m, std::uint16_t a, std::uint16_t b);
 
+// The lane's mouth in `system`: its a end when that lies there, else its b end; none when the
+// lane does not touch the system.
+std::optional<Vec2> mouth_in(const Lane& lane, std::uint16_t system);
+
 // System ids from `from` to `to` inclusive over the fewest lanes (ties: breadth-first scan order);
 // none when they are not connected or either id is not a system.
 std::optional<std::vector<std::uint16_t>> route(const Map& m, std::uint16_t from, std::uint16_t to);

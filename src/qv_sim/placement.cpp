@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "qv_sim/map.h"
 #include "qv_sim/world.h"
 
 namespace qv::placement {
@@ -35,17 +36,11 @@ Site at_gate(const World& w, std::uint16_t system, Vec2 p) {
   std::optional<Vec2> best;
   U128 best_d = 0;
   for (const Lane& lane : w.map.lanes) {
-    Vec2 end;
-    if (lane.a_system == system) {
-      end = lane.a_end;
-    } else if (lane.b_system == system) {
-      end = lane.b_end;
-    } else {
-      continue;
-    }
-    const U128 d = distance_squared_wide(end, p);
+    const std::optional<Vec2> end = map::mouth_in(lane, system);
+    if (!end) continue;
+    const U128 d = distance_squared_wide(*end, p);
     if (d < reach && (!best || d < best_d)) {
-      best = end;
+      best = *end;
       best_d = d;
     }
   }
