@@ -301,7 +301,8 @@ TEST_F(AppFlow, ClicksSoundOnButtonsAndPanelsButNotOverTheWorld) {
         break;
       case kBriefing:
         app().screen = app::BriefingView{std::make_unique<briefing::BriefingState>(
-            briefing::BriefingState::create(app().defs, 0))};
+            briefing::BriefingState::create(app().defs, 0, requisition::kProgressFile,
+                                            app().clips, app().art))};
         break;
       case kMatch: std::swap(app().screen, match); break;
     }
@@ -333,6 +334,8 @@ TEST_F(AppFlow, CutsceneSilencesWhatWasQueuedBeforeItAndCutsItsLineAtOnce) {
   app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
   frame();
   EXPECT_FALSE(s.voice_stop);
+  EXPECT_FALSE(play()->ui.menu_open) << "the scene takes the key, not the pause menu";
+  EXPECT_TRUE(!s.cinematic || s.cinematic->next_line == scene.lines.size());
   app().screen = menu::MenuState::create();
   app().sound.reset();
 }

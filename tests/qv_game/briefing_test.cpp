@@ -29,7 +29,7 @@ class Briefing : public ::testing::Test {
  protected:
   void SetUp() override { clips.folder = dir.path(); }  // no clips there unless a test writes one
   BriefingState open(std::uint64_t mission) {
-    return BriefingState::create(test::game_defs(), mission, dir / "requisition.cfg", clips);
+    return BriefingState::create(test::game_defs(), mission, dir / "requisition.cfg", clips, art);
   }
   // Frames of 0.05 s until the predicate holds (at most `seconds`).
   template <typename Pred>
@@ -45,6 +45,7 @@ class Briefing : public ::testing::Test {
 
   test::ScratchDir dir;
   clip::ClipSlot clips;
+  portrait_art::PortraitArtCache art;
 };
 
 TEST_F(Briefing, ObjectivesUnitsAndIntroClips) {
@@ -203,7 +204,8 @@ TEST_F(Briefing, IntroClipWaitingAndReplay) {
   const art::Bytes jpeg = art::make_jpeg(2048, 288, 512, 288, art::all);  // 4 frames: 0.4 s
   std::ofstream(dir / "water_ritual.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-  BriefingState st = BriefingState::create(test::game_defs(), 13, dir / "requisition.cfg", loaded);
+  BriefingState st =
+      BriefingState::create(test::game_defs(), 13, dir / "requisition.cfg", loaded, art);
   wait_for_clip(loaded);
   run(st, 10.0f, [&] { return st.started; });
   ASSERT_TRUE(st.clip_intro);

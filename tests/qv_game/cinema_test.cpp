@@ -43,6 +43,7 @@ struct Scene {
   Session s = test::session_on(test::small_world());
   std::vector<EntityId> group;
   EntityId near_ship, far_ship, hub;
+  portrait_art::PortraitArtCache art;
 
   Scene() {
     World& w = s.world;
@@ -92,7 +93,8 @@ std::vector<float> line_starts(Session& s, float dt, float* ended = nullptr,
         frame::InputState in;
         in.keys_pressed = {frame::code(frame::Key::Space)};
         UiBatch ui;
-        cinematic_overlay(s, in, ui, 1280, 720);
+        portrait_art::PortraitArtCache art;
+        cinematic_overlay(s, in, ui, 1280, 720, art);
       }
     }
   }
@@ -200,7 +202,7 @@ TEST(Cinema, EscapeSkipsToTheFinaleOrTheEnd) {
     frame::InputState in;
     in.keys_pressed = {frame::code(frame::Key::Escape)};
     UiBatch ui;
-    cinematic_overlay(sc.s, in, ui, 1280, 720);
+    cinematic_overlay(sc.s, in, ui, 1280, 720, sc.art);
     EXPECT_TRUE(sc.s.voice_stop);
     run_cinematic(sc.s, nullptr, 0.05f);
     if (with_group) {
@@ -241,7 +243,7 @@ TEST(Cinema, OverlayLetterboxAndSubtitle) {
   frame::InputState in;
   auto picture = [&] {
     ui.vertices.clear();
-    cinematic_overlay(sc.s, in, ui, kW, kH);
+    cinematic_overlay(sc.s, in, ui, kW, kH, sc.art);
     return ui::rasterize_batch(ui.vertices, ui.text.atlas, kW, kH);
   };
   auto alpha_at = [](const std::vector<std::uint8_t>& img, int x, int y) {

@@ -6,7 +6,6 @@
 #include "hud_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/campaign/commanders.h"
-#include "qv_game/hud/commander.h"
 #include "qv_game/hud/hover_tooltip.h"
 #include "qv_game/hud/unit_info.h"
 
@@ -18,7 +17,7 @@ constexpr std::uint8_t kLightCat = 4, kRefineryCat = 11, kShroudCat = 21;
 class HoverTooltipTest : public testing::Test {
  protected:
   void SetUp() override {
-    hud::install_commander_portraits(portrait::hud_commanders());
+    ctx.portraits = &portraits;
     explore(1);
   }
   void explore(std::uint8_t v) {
@@ -26,12 +25,10 @@ class HoverTooltipTest : public testing::Test {
   }
   // The tooltip for the ground point (x, y) in metres, nothing hovered.
   std::optional<frame::Tooltip> at_ground(std::int64_t x, std::int64_t y) {
-    return hover::build_hover_tooltip(s, std::nullopt, test::ground(x, y), 5, 5, 1920, 1080,
-                                      left_click_orders);
+    return hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(x, y));
   }
   std::optional<frame::Tooltip> of_unit(EntityId id) {
-    return hover::build_hover_tooltip(s, id, test::ground(8000, 0), 5, 5, 1920, 1080,
-                                      left_click_orders);
+    return hover::build_hover_tooltip(s, ctx, id, test::ground(8000, 0));
   }
   std::string title_at(std::int64_t x, std::int64_t y) {
     const auto t = at_ground(x, y);
@@ -39,7 +36,10 @@ class HoverTooltipTest : public testing::Test {
   }
 
   Session s = test::play_session();
-  bool left_click_orders = true;  // the mouse mode the texts name the order button by
+  portrait_art::PortraitArtCache art;
+  frame::Portraits portraits = portrait::commander_portraits(art);
+  frame::InputState input = test::mouse_at(5, 5);
+  frame::Context ctx{input, {1920, 1080}};  // its mouse mode names the order button in texts
 };
 
 TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
@@ -68,7 +68,7 @@ TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
   };
   for (const Case& c : cases) EXPECT_EQ(title_at(c.x, c.y), c.title) << c.x << ", " << c.y;
 
-  EXPECT_FALSE(hover::build_hover_tooltip(s, std::nullopt, std::nullopt, 5, 5, 1920, 1080, true));
+  EXPECT_FALSE(hover::build_hover_tooltip(s, ctx, std::nullopt, std::nullopt));
   // A hovered unit that is gone hides everything under it.
   const EntityId ship = test::put(s, kLightCat, 1, 8000, 0);
   s.world.entity_mut(ship)->alive = false;
@@ -157,7 +157,7 @@ TEST_F(HoverTooltipTest, WormholeCountsAndOrderButton) {
   test::settle(s);
   s.visible[unseen.index] = 0;
   s.world.players[0].supplied.assign(2, true);
-  left_click_orders = false;
+  ctx.left_click_orders = false;
   t = at_ground(0, 15000);
   EXPECT_EQ(t->note, "Supplied");
   EXPECT_EQ(t->body,
@@ -230,9 +230,10 @@ TEST_F(HoverTooltipTest, UnitNoteRowsAndBody) {
     const std::string first = t->body.substr(0, t->body.find('\n'));
     if (c.supply_row) {
       // The same captain the unit panel shows for it.
-      EXPECT_EQ(first, fmt::format("{}. Idle.",
-                                   hud::commander_name(hud::unit_commander(s.world, e))));
-      EXPECT_FALSE(hud::commander_name(hud::unit_commander(s.world, e)).empty());
+      const std::string captain =
+          frame::commander_name(&portraits, hud::unit_commander(s.world, e));
+      EXPECT_EQ(first, fmt::format("{}. Idle.", captain));
+      EXPECT_FALSE(captain.empty());
     } else {
       EXPECT_EQ(first, hover::first_sentence(def.description));
     }
@@ -328,16 +329,16 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
                                                    refinery, 1, 0, 1};  // another system
   const auto p = *view::project_to_screen(
       s.cameras[0], view::render_point(test::metres(-3000), test::metres(2000), 0.0f), 1920, 1080);
-  auto t = hover::build_hover_tooltip(s, std::nullopt, test::ground(-3000, 2000), p.x + 2, p.y,
-                                      1920, 1080, true);
+  input.mouse = {p.x + 2, p.y};
+  auto t = hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->title, s.world.defs->unit(refinery).name + " (last seen)");
   EXPECT_EQ(t->note, "Enemy · P1 · Refinery");
   EXPECT_EQ(t->tint, palette::kAlarm);
   EXPECT_TRUE(t->body.starts_with("Under the fog: this is where you last saw it"));
   // Far from it, the ground below speaks instead (here: nothing).
-  t = hover::build_hover_tooltip(s, std::nullopt, test::ground(-3000, 2000), p.x + 300, p.y, 1920,
-                                 1080, true);
+  input.mouse = {p.x + 300, p.y};
+  t = hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
   EXPECT_FALSE(t);
 }
 

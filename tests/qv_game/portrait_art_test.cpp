@@ -192,7 +192,9 @@ TEST(DrawPortrait, WithoutArtTheProceduralFaceIsDrawn) {
   UiBatch ui;
   ui.portrait_side = 3072;
   const auto p = *portrait::named_portrait("Professor Kade");
-  portrait::draw_portrait(ui, std::string_view("no_such_art_key"), true, 0, 0, 128, p, {0, 1, 1});
+  PortraitArtCache c;
+  portrait::draw_portrait(ui, std::string_view("no_such_art_key"), true, 0, 0, 128, p, {0, 1, 1},
+                          c);
   EXPECT_GT(ui.vertices.size(), 300u);
   EXPECT_TRUE(ui.portrait_tiles.empty());
 }

@@ -180,16 +180,17 @@ TEST(ShotScenes, MissionsPastTheCampaignStayOnTheMenuAndTheListSelectsAnyMission
 }
 
 TEST(ShotScenes, SheetsCoverThePicture) {
+  portrait_art::PortraitArtCache art;
   for (const char* key : {"faces", "faces6", "faces7", "icons", "tech"}) {
     UiBatch ui;
     ui::fill_rect(ui, 0, 0, 10, 10, {1, 0, 0, 1});  // the frame's interface, to be dropped
-    app::shot_scene::draw_sheet(ui, *defs(), key, 1600, 900);
+    app::shot_scene::draw_sheet(ui, *defs(), key, 1600, 900, art);
     ASSERT_GE(ui.vertices.size(), 6u) << key;
     EXPECT_EQ(ui.vertices[0].color[0], ui.vertices[5].color[0]) << key;
     EXPECT_NE(ui.vertices[0].color, (std::array<float, 4>{1, 0, 0, 1})) << key;
   }
   UiBatch ui;
-  app::shot_scene::draw_sheet(ui, *defs(), "battle", 1600, 900);
+  app::shot_scene::draw_sheet(ui, *defs(), "battle", 1600, 900, art);
   EXPECT_TRUE(ui.vertices.empty());
 }
 

@@ -10,7 +10,6 @@
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/speaker.h"
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/hud/commander.h"
 #include "qv_game/hud/unit_info.h"
 
 namespace qv {
@@ -27,7 +26,7 @@ bool drawn_like(const UiBatch& ui, const std::function<void(UiBatch&)>& draw) {
 
 class UnitInfoTest : public testing::Test {
  protected:
-  void SetUp() override { hud::install_commander_portraits(portrait::hud_commanders()); }
+  void SetUp() override { ctx.portraits = &portraits; }
   void draw(EntityId id, frame::InputState in = test::mouse_at(5, 5)) {
     input = std::move(in);
     ui.vertices.clear();
@@ -53,6 +52,8 @@ class UnitInfoTest : public testing::Test {
   UiBatch ui;
   frame::InputState input;
   frame::Context ctx{input, {1920, 1080}};
+  portrait_art::PortraitArtCache art;
+  frame::Portraits portraits = portrait::commander_portraits(art);
   frame::HudLayout layout = frame::hud_layout(1920, 1080);  // info 1030 x 204 at s = 1
 };
 

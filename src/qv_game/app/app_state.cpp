@@ -10,17 +10,15 @@
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/data.h"
+#include "qv_game/app/campaign_portraits.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/match_end.h"
-#include "qv_game/app/play_hooks.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/audio/volume.h"
 #include "qv_game/campaign/cinema.h"
-#include "qv_game/campaign/commanders.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/hud/commander.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/session/feed.h"
@@ -140,9 +138,9 @@ menu::MenuState campaign_list() {
 
 std::uint64_t campaign_missions() { return campaign::default_campaign().size(); }
 
-Screen briefing_for(const AppState& app, std::uint64_t mission) {
-  return BriefingView{std::make_unique<briefing::BriefingState>(
-      briefing::BriefingState::create(app.defs, mission))};
+Screen briefing_for(AppState& app, std::uint64_t mission) {
+  return BriefingView{std::make_unique<briefing::BriefingState>(briefing::BriefingState::create(
+      app.defs, mission, requisition::kProgressFile, app.clips, app.art))};
 }
 
 Screen requisition_screen(std::uint64_t next, std::uint64_t unlocked,
@@ -251,6 +249,9 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
     play.ui.voices = v.voices;
     play.ui.effects = v.effects;
   }
+  ctx.cutscene = [&s, &app](frame::Context& c, UiBatch& ui) {
+    cinema::cinematic_overlay(s, c.input, ui, c.width(), c.height(), app.art);
+  };
   const PlayAction action = play::play_frame(s, play.ui, ctx, app.ui, alpha, dt);
   if (const auto changed = std::exchange(play.ui.volumes_changed, std::nullopt)) {
     if (app.sound) {
@@ -412,9 +413,7 @@ StartSetup campaign_setup(std::uint64_t mission) {
 
 AppState initial_state() {
   AppState app;
-  hud::install_commander_portraits(portrait::hud_commanders());
   app.defs = std::make_shared<const Defs>(data::build_defs());
-  play::install_campaign_hooks(play_hooks(app.defs));
   const SeatChoice opponents[] = {kBackdropOpponent};
   std::optional<Session> backdrop =
       Session::new_skirmish(app.defs, kBackdropFaction, opponents, {}, 1, kBackdropSeed, true);
@@ -433,17 +432,19 @@ AppState initial_state() {
 }
 
 SceneFrame update_frame(AppState& app, float dt, float width, float height) {
-  portrait_art::bump_frame();
+  portrait_art::bump_frame(app.art);
   std::int32_t mouth = -1;
   if (app.sound) {
     if (const auto shape = app.sound->mouth_shape()) mouth = static_cast<std::int32_t>(*shape);
   }
-  portrait_art::set_mouth(mouth);
+  portrait_art::set_mouth(mouth, app.art);
   app.clock += dt;
   app.ui.vertices.clear();
   if (app.sound) sound_prologue(app, dt, height);
   // Everything this frame's screen is drawn from besides its own state.
+  const frame::Portraits portraits = campaign_portraits(app.defs, app.art);
   frame::Context ctx{app.input, {width, height}};
+  ctx.portraits = &portraits;
   const float aspect = width / std::max(height, 1.0f);
 
   Pending pending;

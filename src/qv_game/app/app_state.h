@@ -15,6 +15,8 @@
 
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/briefing.h"
+#include "qv_game/campaign/film_clip.h"
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/menu/menu_state.h"
@@ -74,6 +76,10 @@ struct AppState {
   std::optional<SoundSystem> sound;
   std::string music_key;
   CursorStyle cursor;
+  // The one film-clip slot and painted-portrait cache of the run: the renderer's portraits
+  // texture holds what they hand over, so every screen shares them.
+  clip::ClipSlot clips;
+  portrait_art::PortraitArtCache art;
   float clock = 0.0f;
   float cursor_scale = 1.0f;
   bool quit = false;

@@ -186,7 +186,7 @@ void after_set_up(AppState& app, std::string_view key, std::uint32_t ticks, floa
 }
 
 void overlay(AppState& app, std::string_view key, float width, float height) {
-  draw_sheet(app.ui, *app.defs, key, width, height);
+  draw_sheet(app.ui, *app.defs, key, width, height, app.art);
 }
 
 }  // namespace qv::app::shot_scene

@@ -140,7 +140,8 @@ void stage_campaign(AppState& app, const scene::Scene& sc, float seconds) {
         break;
       }
       auto state = std::make_unique<briefing::BriefingState>(
-          briefing::BriefingState::create(app.defs, mission_or_first(sc)));
+          briefing::BriefingState::create(app.defs, mission_or_first(sc),
+                                          requisition::kProgressFile, app.clips, app.art));
       // The film runs for the shot's seconds at 30 frames a second, with nothing to hear.
       const auto frames = static_cast<std::uint64_t>(std::max(0.0f, seconds) * 30.0f);
       for (std::uint64_t i = 0; i < frames; ++i) briefing::update_briefing(*state, kFrameTime, nullptr);

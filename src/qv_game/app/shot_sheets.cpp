@@ -83,7 +83,8 @@ std::vector<FaceCard> painted_cards(std::uint64_t first) {
   return cards;
 }
 
-void faces_sheet(UiBatch& ui, std::string_view key, float width, float height) {
+void faces_sheet(UiBatch& ui, std::string_view key, float width, float height,
+                 portrait_art::PortraitArtCache& art) {
   // The portrait loaders run on their own threads; give them a moment each frame.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   ui::fill_rect(ui, 0, 0, width, height, {0.05f, 0.06f, 0.08f, 1.0f});
@@ -95,7 +96,8 @@ void faces_sheet(UiBatch& ui, std::string_view key, float width, float height) {
     const float y = static_cast<float>(i / 9) * (c + 16.0f);
     const portrait::PortraitAnim anim{1.3f + 0.61f * static_cast<float>(i), i % 3 == 0 ? 1.0f : 0.0f,
                                       1.0f};
-    portrait::draw_portrait(ui, cards[i].art, false, x + 3, y + 3, c - 6, cards[i].face, anim);
+    portrait::draw_portrait(ui, cards[i].art, false, x + 3, y + 3, c - 6, cards[i].face, anim,
+                            art);
     ui::draw_text(ui, x + 4, y + c - 1, 11, {0.75f, 0.8f, 0.85f, 1.0f}, cards[i].name);
   }
 }
@@ -136,10 +138,11 @@ bool shows_sheet(std::string_view key) {
   return key.starts_with("faces") || key.starts_with("icons") || key == "tech";
 }
 
-void draw_sheet(UiBatch& ui, const Defs& defs, std::string_view key, float width, float height) {
+void draw_sheet(UiBatch& ui, const Defs& defs, std::string_view key, float width, float height,
+                portrait_art::PortraitArtCache& art) {
   if (!shows_sheet(key)) return;
   ui.vertices.clear();
-  if (key.starts_with("faces")) faces_sheet(ui, key, width, height);
+  if (key.starts_with("faces")) faces_sheet(ui, key, width, height, art);
   if (key.starts_with("icons")) icons_sheet(ui, defs, width, height);
   if (key == "tech") tech_sheet(ui, width, height);
 }

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/defs.h"
 
@@ -13,6 +14,7 @@ bool shows_sheet(std::string_view key);
 
 // Replaces the frame's interface with the key's sheet, covering the whole picture. Nothing for
 // keys without a sheet.
-void draw_sheet(UiBatch& ui, const Defs& defs, std::string_view key, float width, float height);
+void draw_sheet(UiBatch& ui, const Defs& defs, std::string_view key, float width, float height,
+                portrait_art::PortraitArtCache& art);
 
 }  // namespace qv::app::shot_scene

@@ -193,10 +193,11 @@ bool is_side_choice(std::uint64_t mission) {
 
 BriefingState BriefingState::create(std::shared_ptr<const Defs> defs, std::uint64_t mission,
                                     const std::filesystem::path& progress_file,
-                                    clip::ClipSlot& clips) {
+                                    clip::ClipSlot& clips, portrait_art::PortraitArtCache& art) {
   BriefingState st;
   st.progress_file = progress_file;
   st.clips = &clips;
+  st.art = &art;
   st.mission_index = mission;
   const rpg::Progress progress = requisition::load_requisition(progress_file);
   std::vector<Mission> missions = campaign::build_campaign(progress.choices);

@@ -26,6 +26,7 @@
 #include "qv_data/cinematic.h"
 #include "qv_data/rpg.h"
 #include "qv_game/campaign/film_clip.h"
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/session/session.h"
@@ -85,13 +86,15 @@ struct BriefingState {
   std::optional<rpg::Progress> chosen;
   // Where the progression is read and a side choice written.
   std::filesystem::path progress_file = requisition::kProgressFile;
-  clip::ClipSlot* clips = &clip::clip_slot();
+  // The application's film-clip slot and portrait cache, which outlive the briefing.
+  clip::ClipSlot* clips = nullptr;
+  portrait_art::PortraitArtCache* art = nullptr;
 
   // Reads the progression, rebuilds the campaign for its choices and prepares the mission's
   // film; the intro clip (if any) starts loading at once. Nothing is staged yet.
   static BriefingState create(std::shared_ptr<const Defs> defs, std::uint64_t mission,
-                              const std::filesystem::path& progress_file = requisition::kProgressFile,
-                              clip::ClipSlot& clips = clip::clip_slot());
+                              const std::filesystem::path& progress_file, clip::ClipSlot& clips,
+                              portrait_art::PortraitArtCache& art);
 };
 
 // One frame of the film: waiting, the intro clip, then shots with their blasts, voiced lines and

@@ -196,7 +196,7 @@ struct Frame {
       const float age = t - line.start;
       if (age < line.duration + 0.4f)
         cinema::draw_subtitle_panel(ui, *st.preview->world.defs, w, h, bar, s, st.total_time,
-                                    line.speaker, line.text, age, line.duration);
+                                    line.speaker, line.text, age, line.duration, *st.art);
     }
     if (skip_button() || in.was_pressed(frame::Key::Enter)) {
       finish_film();

@@ -178,7 +178,7 @@ void run_cinematic(Session& s, SoundSystem* sound, float dt) {
 }
 
 void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch& ui, float w,
-                       float h) {
+                       float h, portrait_art::PortraitArtCache& art) {
   if (!session.cinematic) return;
   Cinematic& c = *session.cinematic;
   const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
@@ -191,7 +191,7 @@ void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch
     const float age = c.elapsed - c.line_start;
     if (age < c.line_duration + kLineGap)
       draw_subtitle_panel(ui, *session.world.defs, w, h, bar, s, session.clock, line.speaker,
-                          line.text, age, c.line_duration);
+                          line.text, age, c.line_duration, art);
   }
   if (input.was_pressed(frame::Key::Escape)) {
     c.next_line = c.lines.size();
@@ -218,7 +218,7 @@ void draw_letterbox(UiBatch& ui, float w, float h, float bar, float anim) {
 
 void draw_subtitle_panel(UiBatch& ui, const Defs& defs, float w, float h, float bar, float s,
                          float t, std::string_view speaker, std::string_view text, float age,
-                         float duration) {
+                         float duration, portrait_art::PortraitArtCache& art) {
   const auto member = cast::find_cast(speaker);
   const std::array<float, 3> tint = member ? member->color : cast::kStrangerColor;
   const float a = std::clamp(4.0f * age, 0.0f, 1.0f);
@@ -233,10 +233,10 @@ void draw_subtitle_panel(UiBatch& ui, const Defs& defs, float w, float h, float 
   const float px = 52 * s, py = y0 + 12 * s, size = frame - 4 * s;
   if (const auto face = portrait::named_portrait(speaker)) {
     const auto key = portrait_art::art_key_for_character(speaker);
-    const std::optional<std::string_view> art =
+    const std::optional<std::string_view> art_key =
         key ? std::optional<std::string_view>(*key) : std::nullopt;
-    portrait::draw_portrait(ui, art, speaker == "Professor Kade", px, py, size, *face,
-                            {t, speaking ? 1.0f : 0.0f, a});
+    portrait::draw_portrait(ui, art_key, speaker == "Professor Kade", px, py, size, *face,
+                            {t, speaking ? 1.0f : 0.0f, a}, art);
   } else if (const auto bust = cast::bust_for_speaker(speaker)) {
     const float flicker = 0.86f + 0.14f * std::sin(23 * t) * std::sin(7 * t);
     ui::draw_icon(ui, px, py, size, size, static_cast<std::uint32_t>(defs.units.size()) + *bust,

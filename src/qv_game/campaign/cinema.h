@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
@@ -35,7 +36,7 @@ void run_cinematic(Session& session, SoundSystem* sound, float dt);
 // Draws the scene's letterbox and subtitle and reads Space (end the line) and Escape (skip to
 // the finale or the end); either also sets the session's voice_stop flag.
 void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch& ui, float w,
-                       float h);
+                       float h, portrait_art::PortraitArtCache& art);
 
 // Black bars of height bar x anim at the top and bottom, with rule lines once nearly grown.
 void draw_letterbox(UiBatch& ui, float w, float h, float bar, float anim);
@@ -44,7 +45,7 @@ void draw_letterbox(UiBatch& ui, float w, float h, float bar, float anim);
 // out in the bar. t is the clock the portrait animates by; age the seconds since the line began.
 void draw_subtitle_panel(UiBatch& ui, const Defs& defs, float w, float h, float bar, float s,
                          float t, std::string_view speaker, std::string_view text, float age,
-                         float duration);
+                         float duration, portrait_art::PortraitArtCache& art);
 
 // The first floor(clamp(fraction, 0, 1) x characters) whole characters of UTF-8 text.
 std::string_view typed_prefix(std::string_view text, float fraction);

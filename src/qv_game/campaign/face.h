@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "qv_game/campaign/portrait_art.h"
 #include "qv_game/campaign/speaker.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -63,6 +64,7 @@ void draw_procedural_face(UiBatch& batch, float x, float y, float size, const Po
 // The one call every screen shows a speaker with: the painted art when it is loaded, dressed
 // with scanlines, a vignette and flicker (stronger for a hologram), else the procedural face.
 void draw_portrait(UiBatch& batch, const std::optional<std::string_view>& art_key, bool hologram,
-                   float x, float y, float size, const Portrait& p, const PortraitAnim& anim);
+                   float x, float y, float size, const Portrait& p, const PortraitAnim& anim,
+                   portrait_art::PortraitArtCache& art);
 
 }  // namespace qv::portrait

@@ -28,11 +28,6 @@ bool spawn_detached(std::string name, std::shared_ptr<SharedClip> shared,
 
 }  // namespace
 
-ClipSlot& clip_slot() {
-  thread_local ClipSlot slot;
-  return slot;
-}
-
 void request_clip(std::string_view name, ClipSlot& slot) {
   if (slot.state >= 0 && slot.name == name) return;
   auto shared = std::make_shared<SharedClip>();

@@ -1,5 +1,6 @@
-// Silent briefing film clips: one clip at a time in a main-thread slot, decoded on a loader
-// thread from a JPEG grid of 512 x 288 frames, played at 10 frames a second without looping.
+// Silent briefing film clips: one clip at a time in a slot the application keeps, decoded on a
+// loader thread from a JPEG grid of 512 x 288 frames, played at 10 frames a second without
+// looping.
 //
 // The renderer keeps one clip frame in the corner of its portraits texture, so the slot hands a
 // frame to the batch only when the frame changes: at most ten copies a second, not one per
@@ -49,20 +50,17 @@ struct ClipSlot {
   Spawn spawn = nullptr;
 };
 
-// The main thread's slot.
-ClipSlot& clip_slot();
-
 // Starts loading the clip unless the slot already holds it; a different clip is dropped.
-void request_clip(std::string_view name, ClipSlot& slot = clip_slot());
+void request_clip(std::string_view name, ClipSlot& slot);
 // None while nothing or another clip is requested, or while loading; the length in seconds once
 // loaded; 0 when it failed, so a caller timing a shot by it moves on at once.
-std::optional<float> clip_ready(std::string_view name, ClipSlot& slot = clip_slot());
+std::optional<float> clip_ready(std::string_view name, ClipSlot& slot);
 // Draws the frame for t seconds into the clip (holding the last one) and returns true; false,
 // drawing nothing, unless this clip is loaded.
 bool draw_clip(UiBatch& batch, std::string_view name, float t, float x, float y, float w, float h,
-               const std::array<float, 4>& tint, ClipSlot& slot = clip_slot());
+               const std::array<float, 4>& tint, ClipSlot& slot);
 // Empties the slot.
-void release_clip(ClipSlot& slot = clip_slot());
+void release_clip(ClipSlot& slot);
 
 // assets/clips beside the executable or up to three folders above it, under the working
 // directory, then in the source tree.

@@ -8,7 +8,8 @@
 namespace qv::portrait {
 
 void draw_portrait(UiBatch& batch, const std::optional<std::string_view>& art_key, bool hologram,
-                   float x, float y, float size, const Portrait& p, const PortraitAnim& anim) {
+                   float x, float y, float size, const Portrait& p, const PortraitAnim& anim,
+                   portrait_art::PortraitArtCache& art) {
   const float tp = speaker_time(p, anim.t);
   if (art_key && size > 0.0f) {
     const float w = hologram ? 0.45f : 0.1f;
@@ -17,7 +18,7 @@ void draw_portrait(UiBatch& batch, const std::optional<std::string_view>& art_ke
     const std::array<float, 4> tint{bright * (1.0f - w + 1.2f * w * p.backdrop[0]),
                                     bright * (1.0f - w + 1.2f * w * p.backdrop[1]),
                                     bright * (1.0f - w + 1.2f * w * p.backdrop[2]), anim.alpha};
-    if (portrait_art::draw_art_portrait(batch, *art_key, x, y, size, tp, anim.talk, tint)) {
+    if (portrait_art::draw_art_portrait(batch, *art_key, x, y, size, tp, anim.talk, tint, art)) {
       const float a = anim.alpha;
       const float step = std::max(size / 64.0f, 2.5f);
       for (float ly = y + 1.0f; ly < y + size; ly += step)

@@ -113,11 +113,6 @@ std::size_t choose_frame(std::string_view key, std::size_t frames, float t, floa
   return 0;
 }
 
-PortraitArtCache& cache() {
-  thread_local PortraitArtCache c;
-  return c;
-}
-
 void bump_frame(PortraitArtCache& c) {
   ++c.use_counter;
   c.frame_start = c.use_counter;

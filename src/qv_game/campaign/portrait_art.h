@@ -67,16 +67,15 @@ struct PortraitArtCache {
                 std::optional<std::filesystem::path> folder) = nullptr;
 };
 
-// The main thread's cache.
-PortraitArtCache& cache();
-
-void bump_frame(PortraitArtCache& c = cache());
-void set_mouth(std::int32_t shape, PortraitArtCache& c = cache());
+// The application keeps one cache for the whole run (the renderer's texture holds its tiles) and
+// hands it to everything that draws a painted portrait.
+void bump_frame(PortraitArtCache& c);
+void set_mouth(std::int32_t shape, PortraitArtCache& c);
 
 // Draws the painted portrait and returns true, or draws nothing and returns false while the art
 // is not drawable (no texture yet, still loading, failed, or requested by this very call).
 bool draw_art_portrait(UiBatch& batch, std::string_view key, float x, float y, float size, float t,
-                       float speaking, std::array<float, 4> tint, PortraitArtCache& c = cache());
+                       float speaking, std::array<float, 4> tint, PortraitArtCache& c);
 
 // The first existing folder among: assets/<name> beside the executable or up to three folders
 // above it, under the working directory, then in the source tree.

@@ -61,7 +61,7 @@ void draw_net_lines(const NetPlay& net, UiBatch& ui, float width, float top, flo
 }
 
 // Spoken mission lines above the bottom panel, the newest lowest.
-void draw_transmissions(const Session& session, const CampaignHooks& hooks, UiBatch& ui,
+void draw_transmissions(const Session& session, const frame::Portraits* portraits, UiBatch& ui,
                         float width, float bottom_top, float s) {
   const auto& lines = session.transmissions;
   const float n = static_cast<float>(lines.size());
@@ -75,10 +75,11 @@ void draw_transmissions(const Session& session, const CampaignHooks& hooks, UiBa
                              faded(palette::kOutline, a));
     ui::fill_rect(ui, fx + 1.0f, fy + 8.0f * s, 3.0f * s, 44.0f * s, faded(palette::kInfo, a));
     float o = 14.0f * s;
-    if (hooks.has_face && hooks.draw_face && hooks.has_face(line.speaker)) {
+    if (frame::has_face(portraits, line.speaker)) {
       ui::draw_chamfered_panel(ui, fx + 8.0f * s, fy + 4.0f * s, 52.0f * s, 52.0f * s, 4.0f * s,
                                faded(palette::kFrameFill, a), faded(palette::kOutline, a));
-      hooks.draw_face(ui, line, fx + 9.0f * s, fy + 5.0f * s, 50.0f * s, session.clock, a);
+      portraits->draw_face(ui, line.speaker, line.text, line.age, fx + 9.0f * s, fy + 5.0f * s,
+                           50.0f * s, session.clock, a);
       o = 68.0f * s;
     }
     ui::draw_text(ui, fx + o, fy + 4.0f * s, 13.0f * s, faded(palette::kInfo, a), line.speaker);
@@ -211,7 +212,7 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& u
   if (session.net) draw_net_lines(*session.net, ui, width, top, s);
   draw_objectives(session, ui, layout, width);
   hud::draw_alerts(session, ctx, ui, layout, width, alerts_top(session, layout, width));
-  draw_transmissions(session, campaign_hooks(), ui, width, bottom_top, s);
+  draw_transmissions(session, ctx.portraits, ui, width, bottom_top, s);
   if (session.paused && !play_ui.menu_open) {
     ui::draw_text_centered(ui, width / 2.0f, top + 60.0f * s, 30.0f * s, palette::kAccent,
                            "Paused", 0);

@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "qv_game/frame/portraits.h"
 #include "qv_game/hud/body_kind.h"
 #include "qv_game/hud/category_label.h"
-#include "qv_game/hud/commander.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_game/hud/unit_info.h"
 #include "qv_game/play/distance.h"
@@ -101,7 +101,7 @@ bool works_planets(std::uint8_t category) {
          category == UnitCategory::Habitat;
 }
 
-Tooltip unit_tooltip(const Session& s, const Entity& e) {
+Tooltip unit_tooltip(const Session& s, const Entity& e, const frame::Portraits* portraits) {
   const World& w = s.world;
   const UnitDef& def = w.def_of(e);
   const Relation rel = relation_of(s, e.owner);
@@ -147,9 +147,9 @@ Tooltip unit_tooltip(const Session& s, const Entity& e) {
   std::vector<std::string> body;
   const bool platform = def.is_platform();
   if (rel.friendly) {
-    const hud::CommanderRequest who = hud::unit_commander(w, e);
-    body.push_back(
-        fmt::format("{}. {}.", hud::commander_name(who), hud::draw_order_status(w, e)));
+    const frame::CommanderRequest who = hud::unit_commander(w, e);
+    body.push_back(fmt::format("{}. {}.", frame::commander_name(portraits, who),
+                               hud::draw_order_status(w, e)));
   } else {
     body.emplace_back(first_sentence(def.description));
   }
@@ -352,16 +352,17 @@ frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field)
 }
 
 std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
+                                                  const frame::Context& ctx,
                                                   std::optional<EntityId> hover,
-                                                  std::optional<glm::vec2> ground, float mouse_x,
-                                                  float mouse_y, float width, float height,
-                                                  bool left_click_orders) {
+                                                  std::optional<glm::vec2> ground) {
   if (hover) {
     const Entity* e = session.world.entity(*hover);
     if (!e || !e->alive) return std::nullopt;
-    return unit_tooltip(session, *e);
+    return unit_tooltip(session, *e, ctx.portraits);
   }
-  if (const SeenPlatform* p = seen_under_mouse(session, mouse_x, mouse_y, width, height)) {
+  const auto [mouse_x, mouse_y] = ctx.input.mouse;
+  if (const SeenPlatform* p =
+          seen_under_mouse(session, mouse_x, mouse_y, ctx.width(), ctx.height())) {
     return last_seen_tooltip(session, *p);
   }
   if (!ground || session.viewed_system >= session.world.map.systems.size()) return std::nullopt;
@@ -384,7 +385,7 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
       target = lane.a_system;
     }
     if (target && *target < session.world.map.systems.size()) {
-      return wormhole_tooltip(session, *target, left_click_orders);
+      return wormhole_tooltip(session, *target, ctx.left_click_orders);
     }
   }
   for (const AsteroidField& f : sys.fields) {

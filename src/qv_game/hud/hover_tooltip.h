@@ -18,16 +18,16 @@
 
 namespace qv::hover {
 
-// Texts that name the order button follow `left_click_orders`. The first match wins: the hovered
+// The mouse, the window and the mouse mode (which texts name the order button by) come from the
+// frame context, as do the painters that name a unit's commander. The first match wins: the hovered
 // unit (a unit that no longer resolves gives nothing, and nothing further is tried); else the
 // remembered platform of the viewed system nearest the mouse within its pick radius; else, on the
 // ground point (render x, z), the first body within its radius + 250 m, the first wormhole end
 // within 1100 m, the first field, the first nebula.
 std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
+                                                  const frame::Context& ctx,
                                                   std::optional<EntityId> hover,
-                                                  std::optional<glm::vec2> ground, float mouse_x,
-                                                  float mouse_y, float width, float height,
-                                                  bool left_click_orders);
+                                                  std::optional<glm::vec2> ground);
 
 // An asteroid field or gas cloud of the viewed system: its remaining amount once explored.
 frame::Tooltip field_tooltip(const Session& session, const AsteroidField& field);

@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/portraits.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/category_label.h"
-#include "qv_game/hud/commander.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
@@ -124,7 +124,7 @@ std::uint8_t veteran_rank(std::uint32_t kills) {
   return kills >= 16 ? 3 : kills >= 8 ? 2 : kills >= 3 ? 1 : 0;
 }
 
-CommanderRequest unit_commander(const World& world, const Entity& unit) {
+frame::CommanderRequest unit_commander(const World& world, const Entity& unit) {
   const UnitDef& def = world.def_of(unit);
   const std::string_view faction =
       def.faction < world.defs->factions.size()
@@ -179,10 +179,11 @@ void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
 
   // Portrait: the unit's commander, a stable person per slot and owner.
   ui::draw_chamfered_panel(ui, px, py, P, P, 7 * s, palette::kFrameFill, palette::kOutline);
-  const CommanderRequest who = unit_commander(world, e);
-  const std::string commander = commander_name(who);
+  const frame::CommanderRequest who = unit_commander(world, e);
+  const std::string commander = frame::commander_name(ctx.portraits, who);
   const bool speaking = e.owner == session.local_player && session.clock < session.talk_until;
-  draw_commander(ui, who, px + 3 * s, py + 3 * s, P - 6 * s, session.clock, speaking ? 1.0f : 0.0f);
+  frame::draw_commander(ctx.portraits, ui, who, px + 3 * s, py + 3 * s, P - 6 * s, session.clock,
+                        speaking ? 1.0f : 0.0f);
 
   const float c = 0.42f * P;
   ui::draw_chamfered_panel(ui, pr - c - 4 * s, py + P - c - 4 * s, c, c, 4 * s,

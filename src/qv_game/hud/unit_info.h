@@ -13,7 +13,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/hud/commander.h"
+#include "qv_game/frame/portraits.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -29,7 +29,7 @@ std::uint8_t veteran_rank(std::uint32_t kills);
 // faction, in its owner's colours. The unit panel and the world's hover tooltip both name the
 // commander through this, so one unit has one captain wherever it is shown. The faction text
 // points into the world's definitions.
-CommanderRequest unit_commander(const World& world, const Entity& unit);
+frame::CommanderRequest unit_commander(const World& world, const Entity& unit);
 
 // One labelled meter: the label in dim text at (x, y); a track from x + 52 s that leaves 78 s on
 // the right for the value, filled to clamp(fraction, 0, 1) in `colour`, with nine tick marks;

@@ -29,8 +29,8 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
     play_ui.cursor_hint.reset();
     return end_screen(session, ctx, ui, play_ui.files.progress);
   }
-  if (session.cinematic && campaign_hooks().cinematic) {
-    campaign_hooks().cinematic(session, input, ui, width, height);
+  if (session.cinematic && ctx.cutscene) {
+    ctx.cutscene(ctx, ui);
     return PlayAction::Stay;
   }
 
@@ -46,9 +46,7 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   const auto ground = hover_step(session, play_ui, input, mouse);
   order_keys(session, input);
   if (click_step(session, play_ui, input, mouse, ground)) {
-    if (auto tip =
-            hover::build_hover_tooltip(session, play_ui.hover, ground, input.mouse[0],
-                                       input.mouse[1], width, height, ctx.left_click_orders)) {
+    if (auto tip = hover::build_hover_tooltip(session, ctx, play_ui.hover, ground)) {
       ctx.post_tooltip(std::move(*tip));
     }
   }

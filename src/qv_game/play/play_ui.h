@@ -51,21 +51,6 @@ struct PlayFiles {
   std::filesystem::path progress = "requisition.cfg"; // the campaign difficulty for "Retry on"
 };
 
-// What the match screen borrows from the campaign screens, which sit above it: the application
-// installs these once at start-up. Until then a running cutscene is not drawn (the match goes on
-// under it) and mission transmissions show text without a face.
-struct CampaignHooks {
-  // Draws the running cutscene (letterbox, subtitle, portrait) and handles its keys.
-  std::function<void(Session&, frame::InputState&, UiBatch&, float width, float height)> cinematic;
-  // Whether the speaker of a transmission has a face to show.
-  std::function<bool(std::string_view speaker)> has_face;
-  // Draws that face into the square at (x, y); `age` is how long the line has been shown, so
-  // the mouth can move while it is spoken.
-  std::function<void(UiBatch&, const TransmissionLine& line, float x, float y, float size,
-                     float clock, float alpha)>
-      draw_face;
-};
-
 struct PlayUi {
   hud::IncomeMeter income;                        // fed once a frame, read by the resource bar
   frame::TooltipTimer tooltip;                    // compositor only
@@ -90,10 +75,6 @@ struct PlayUi {
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
   PlayFiles files;
 };
-
-// Replaces the process-wide hooks; main thread, before the first frame.
-void install_campaign_hooks(CampaignHooks hooks);
-const CampaignHooks& campaign_hooks();
 
 // A fresh state; the mouse mode comes from settings.cfg (right-click orders only when a line is
 // exactly "mouse=right").
