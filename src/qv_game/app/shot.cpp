@@ -106,7 +106,7 @@ void render_shot(const std::string& path, const std::string& scene, float second
   request.report = true;
   if (const std::uint32_t ticks = shot_ticks(seconds); ticks > kQuickShotTicks) {
     fmt::print(stderr, "simulating {} ticks ({:.0f} s of game time) before the shot\n", ticks,
-               ticks / 20.0);
+               static_cast<double>(ticks) / kTicksPerSecond);
   }
   auto result = take_shot(request);
   if (const auto* failure = std::get_if<ShotFailure>(&result)) fatal(failure->step, failure->detail);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qv_math/safe_file.h"
+#include "qv_sim/defs.h"
 
 namespace qv::app {
 
@@ -39,7 +40,7 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
 // The longest simulation a shot runs first: a day of game time, the longest match a saved game
 // may hold, and a few minutes' work. Longer times ("inf", "1e308") are taken as this rather than
 // as days of silent work.
-inline constexpr std::uint32_t kMaxShotTicks = 24 * 3600 * 20;
+inline constexpr std::uint32_t kMaxShotTicks = 24 * 3600 * kTicksPerSecond;
 // About a minute's work (the battle scene runs some 7,500 ticks a second on the reference
 // machine); a longer run first says on standard error how many ticks it simulates.
 inline constexpr std::uint32_t kQuickShotTicks = 450'000;

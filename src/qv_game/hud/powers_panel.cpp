@@ -98,11 +98,11 @@ void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
                             palette::faded(palette::kAccent,
                                            0.35f + 0.25f * std::sin(3 * session.clock)));
     } else {
-      const double whole = std::max<double>(static_cast<double>(cooldown) * 20.0, 1.0);
+      const double whole = std::max<double>(static_cast<double>(cooldown) * kTicksPerSecond, 1.0);
       const float f = static_cast<float>(std::min(static_cast<double>(remaining) / whole, 1.0));
       ui::fill_rect(ui, x + 2, y0 + 2 + (1 - f) * (b - 4), b - 4, f * (b - 4), {0, 0, 0, 0.62f});
       ui::draw_text_centered(ui, x + 0.5f * b, y0 + 0.5f * b - 9 * s, 18 * s, palette::kText,
-                             fmt::format("{}", (remaining + 19) / 20), 0);
+                             fmt::format("{}", (remaining + kTicksPerSecond - 1) / kTicksPerSecond), 0);
       name_colour = palette::kDim;
     }
     const std::string_view name = look.name;

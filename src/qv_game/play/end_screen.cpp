@@ -16,7 +16,7 @@ namespace {
 constexpr float kCountUpSeconds = 1.2f;
 
 std::string match_time(std::uint64_t tick) {
-  return fmt::format("Match time {:02}:{:02}", tick / 1200, tick / kTicksPerSecond % 60);
+  return fmt::format("Match time {:02}:{:02}", tick / kTicksPerSecond / 60, tick / kTicksPerSecond % 60);
 }
 
 void draw_renown(const Session& session, const rpg::MissionScore& score, UiBatch& ui, float cx,

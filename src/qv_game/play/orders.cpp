@@ -28,8 +28,8 @@ std::string unit_name(const World& w, EntityId id) {
   return e ? w.def_of(*e).name : std::string{};
 }
 
-bool is_builder(std::uint8_t c) { return c == 0; }
-bool is_harvester(std::uint8_t c) { return c == 1; }
+bool is_builder(std::uint8_t c) { return c == UnitCategory::Builder; }
+bool is_harvester(std::uint8_t c) { return c == UnitCategory::Harvester; }
 
 constexpr float kMarkerSeconds = 0.5f;
 

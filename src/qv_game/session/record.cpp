@@ -183,7 +183,7 @@ std::optional<Header> read_header(Reader& r) {
 }
 
 std::string label_line(std::string_view label, std::uint64_t ticks) {
-  return fmt::format("{}  ({:02}:{:02})", label, ticks / 1200, ticks / kTicksPerSecond % 60);
+  return fmt::format("{}  ({:02}:{:02})", label, ticks / kTicksPerSecond / 60, ticks / kTicksPerSecond % 60);
 }
 
 // Entries strictly increasing and all before `ticks`, which is bounded: a load never simulates

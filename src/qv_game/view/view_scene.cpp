@@ -168,7 +168,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     if (e.stun != 0) f.sprites.push_back(glow(p, 1.4f * r, rgba(0.4f, 0.7f, 1.0f, 0.6f)));
     if (!platform) {
       const float v = velocity_length(e.vel);
-      if (v * 20.0f * kMetresToRender > 0.2f) {
+      if (v * static_cast<float>(kTicksPerSecond) * kMetresToRender > 0.2f) {
         const float top = float_from_fixed(def.speed);
         const float k = std::clamp(top > 0.0f ? v / top : 1.0f, 0.2f, 1.0f);
         const glm::vec3 at(p.x - 1.62f * r * std::cos(theta), h, p.z - 1.62f * r * std::sin(theta));
