@@ -29,11 +29,6 @@ const Fixed kHabitatMinimum = Fixed::from_int(200);
 
 constexpr std::size_t kMaxBodies = 256;  // a body index travels as a byte
 
-bool free_standing(std::uint8_t c) {
-  return c >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
-         c <= static_cast<std::uint8_t>(UnitCategory::HeavyDefense);
-}
-
 BuildSite spiral_site(const World& w, std::uint8_t p, std::uint16_t s, Vec2 ref) {
   std::uint64_t t = 0;
   for (const Entity& e : w.entities) {
@@ -160,7 +155,7 @@ std::optional<BuildSite> choose_build_site(const World& world, std::uint8_t play
                                            std::uint8_t category) {
   if (player >= world.players.size() || system >= world.map.systems.size()) return std::nullopt;
   const Vec2 ref{x, y};
-  if (free_standing(category)) return spiral_site(world, player, system, ref);
+  if (placement::stands_in_open_space(category)) return spiral_site(world, player, system, ref);
   if (category == UnitCategory::Gate) return gate_site(world, system);
   return orbital_site(world, player, system, ref, category);
 }

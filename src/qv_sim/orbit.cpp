@@ -8,8 +8,6 @@ namespace qv {
 
 namespace {
 
-// The slot ring lies this far outside the body's surface.
-constexpr Fixed kRingGap = Fixed::from_int(1250);
 // A gate belongs to a lane when it stands this close to the lane's mouth.
 constexpr Fixed kGateLaneReach = Fixed::from_int(2000);
 // A far mouth counts as guarded by a gate this close to it; no twin is opened there.
@@ -100,7 +98,7 @@ Vec2 World::orbit_slot_position(std::uint16_t system, std::uint8_t body, std::ui
                                 std::uint8_t width) const {
   const Body* b = body_at(map, system, body);
   if (b == nullptr) return Vec2::zero();
-  return b->pos + fixed::polar(run_angle(*b, first_slot, width), b->radius + kRingGap);
+  return b->pos + fixed::polar(run_angle(*b, first_slot, width), b->radius + kOrbitRingGap);
 }
 
 Angle16 World::orbit_slot_facing(std::uint16_t system, std::uint8_t body, std::uint8_t first_slot,

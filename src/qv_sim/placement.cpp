@@ -16,11 +16,6 @@ constexpr Fixed kGateSpacing = Fixed::from_int(1500);
 constexpr Fixed kGateReach = Fixed::from_int(4000);
 constexpr Fixed kOrbitReach = Fixed::from_int(3000);
 
-bool open_space(std::uint8_t category) {
-  return category >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
-         category <= static_cast<std::uint8_t>(UnitCategory::HeavyDefense);
-}
-
 Site at(Vec2 p, bool allowed) { return Site{p, allowed, false, 0, 0}; }
 
 Site in_open_space(const System& sys, Vec2 p) {
@@ -78,13 +73,23 @@ Site in_orbit(const World& w, const System& sys, std::uint16_t system, std::uint
 
 }  // namespace
 
+bool stands_in_open_space(std::uint8_t category) {
+  return category >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
+         category <= static_cast<std::uint8_t>(UnitCategory::HeavyDefense);
+}
+
+bool takes_orbit_slots(std::uint8_t category) {
+  return unit_category::is_platform(category) && !stands_in_open_space(category) &&
+         category != UnitCategory::Gate;
+}
+
 Vec2 gate_spot(Vec2 mouth) { return mouth + (-mouth).normalized() * kGateInset; }
 
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p) {
   if (system >= world.map.systems.size() || def >= world.defs->units.size()) return at(p, false);
   const System& sys = world.map.systems[system];
   const std::uint8_t category = world.defs->unit(def).category;
-  if (open_space(category)) return in_open_space(sys, p);
+  if (stands_in_open_space(category)) return in_open_space(sys, p);
   if (category == UnitCategory::Gate) return at_gate(world, system, p);
   return in_orbit(world, sys, system, def, p);
 }

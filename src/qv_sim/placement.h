@@ -35,6 +35,12 @@ struct Site {
 // definition the world does not have). p may lie anywhere: nothing here wraps.
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p);
 
+// Whether platforms of a category stand in open space (sensors, depots, turrets and heavy
+// defences), and whether they take a run of orbit slots (every other platform but the jump gate).
+// Ships do neither.
+bool stands_in_open_space(std::uint8_t category);
+bool takes_orbit_slots(std::uint8_t category);
+
 // The spot a jump gate takes at a wormhole mouth: 600 m inside it, toward the star.
 Vec2 gate_spot(Vec2 mouth);
 

@@ -38,6 +38,8 @@ namespace qv {
 inline constexpr std::size_t kMaxPlayers = 8;
 inline constexpr std::size_t kResearchKinds = 7;
 inline constexpr std::uint8_t kOutcomeMissionLost = 255;
+// A body's ring of orbit slots lies this far outside its surface.
+inline constexpr Fixed kOrbitRingGap = Fixed::from_int(1250);
 
 enum class ResearchKind : std::uint8_t {
   Weapons = 0,

@@ -11,6 +11,7 @@
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/cinema.h"
+#include "qv_sim/placement.h"
 
 namespace qv::briefing {
 
@@ -73,7 +74,7 @@ std::optional<std::vector<EntityId>> spawn_group(BriefingState& st, const cast::
                                        st.origin_y + metres(g.move_to->second)}
                                 : Vec2{st.origin_x, st.origin_y};
   const bool platform = w.defs->unit(*def).is_platform();
-  const bool free_standing = (g.category >= 16 && g.category <= 20) || !platform;
+  const bool free_standing = !placement::takes_orbit_slots(g.category);
   std::vector<EntityId> ids;
   for (std::uint64_t j = 0; j < g.count; ++j) {
     Vec2 pos = centre;

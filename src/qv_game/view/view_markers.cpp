@@ -50,7 +50,7 @@ void orbit_slot_arc(const Session& s, SceneFrame& f, std::uint16_t def, std::uin
   const float w = static_cast<float>(std::max<std::uint8_t>(s.world.defs->slot_width(def), 1));
   const float n = static_cast<float>(std::max<std::uint8_t>(b.slots, 1));
   const float step = kTau / n;
-  const float radius = (float_from_fixed(b.radius) + 1250.0f) * kMetresToRender;
+  const float radius = (float_from_fixed(b.radius) + float_from_fixed(kOrbitRingGap)) * kMetresToRender;
   const glm::vec3 centre = render_point(b.pos.x, b.pos.y, 0.0f);
   const float first = static_cast<float>(first_slot);
   const float a0 = (first - 0.5f) * step + 0.05f * step;

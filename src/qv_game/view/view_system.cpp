@@ -82,7 +82,7 @@ void bodies(const Session& s, SceneFrame& f) {
       f.clouds.push_back(ring({c.x, 0.01f, c.z}, 1.62f * r, rgba(0.8f * q, 0.4f), 0.18f, angle));
     }
     f.sprites.push_back(
-        ring({c.x, -0.2f, c.z}, r + 12.5f, rgba(0.3f, 0.45f, 0.6f, 0.35f), 0.02f));
+        ring({c.x, -0.2f, c.z}, r + render_len(kOrbitRingGap), rgba(0.3f, 0.45f, 0.6f, 0.35f), 0.02f));
     const auto body = static_cast<std::uint8_t>(bi);
     for (std::uint8_t m = 0; m < b.slots; ++m) {
       const Vec2 at = s.world.orbit_slot_position_single(s.viewed_system, body, m);
