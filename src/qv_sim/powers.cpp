@@ -27,11 +27,8 @@ bool needs_system(std::uint8_t kind) {
   return kind == kind_of(PowerKind::OrbitalStrike) || kind == kind_of(PowerKind::EmpPulse);
 }
 
-Fixed strike_radius(std::uint8_t level) {
-  return Fixed::from_int(1200 + 200 * std::int64_t{level});
-}
+Fixed strike_radius(std::uint8_t level) { return Fixed::from_int(strike_radius_m(level)); }
 std::int64_t strike_damage(std::uint8_t level) { return 400 + 120 * std::int64_t{level}; }
-std::int64_t emp_radius_m(std::uint8_t level) { return 1500 + 300 * std::int64_t{level}; }
 std::uint32_t emp_ticks(std::uint8_t level) { return 120 + 40 * std::uint32_t{level}; }
 std::int64_t warp_limit(std::uint8_t level) { return 12 + 6 * std::int64_t{level}; }
 std::int64_t reinforcement_pairs(std::uint8_t level) { return 2 + std::int64_t{level}; }
@@ -198,6 +195,9 @@ void run_due_strikes(World& world) {
   }
 }
 
+std::int64_t strike_radius_m(std::uint8_t level) { return 1200 + 200 * std::int64_t{level}; }
+std::int64_t emp_radius_m(std::uint8_t level) { return 1500 + 300 * std::int64_t{level}; }
+
 std::uint32_t cooldown_secs(std::uint8_t kind, std::uint8_t level) {
   std::uint32_t base = 180;
   switch (kind) {
@@ -226,7 +226,7 @@ std::string describe(std::uint8_t kind, std::uint8_t level) {
       return "Marks a spot; 3 s later a lance from orbit hits everything there: " +
              std::to_string(strike_damage(level)) +
              " damage at the centre, falling off to the edge of a " +
-             std::to_string(1200 + 200 * l) + " m circle.";
+             std::to_string(strike_radius_m(level)) + " m circle.";
   }
 }
 

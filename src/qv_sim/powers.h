@@ -24,6 +24,10 @@ std::vector<EntityId> warp_candidates(const World& world, std::uint8_t player, s
 // Strikes and warps whose tick has come take effect (a tick phase).
 void run_due_strikes(World& world);
 
+// The radius in whole metres of an orbital strike and of an EMP pulse at that level.
+std::int64_t strike_radius_m(std::uint8_t level);
+std::int64_t emp_radius_m(std::uint8_t level);
+
 // Whole seconds the power waits after a call: each of the first two levels takes a sixth off.
 // Unknown kinds count as the orbital strike.
 std::uint32_t cooldown_secs(std::uint8_t kind, std::uint8_t level);

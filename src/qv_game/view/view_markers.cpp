@@ -9,6 +9,7 @@
 #include "qv_game/view/view_passes.h"
 #include "qv_math/convert.h"
 #include "qv_sim/map.h"
+#include "qv_sim/powers.h"
 
 namespace qv::view {
 
@@ -110,14 +111,13 @@ void power_aim(const Session& s, SceneFrame& f) {
   const std::vector<PowerSlot>& powers = s.world.players[s.local_player].powers;
   if (s.power_aim->power >= powers.size()) return;
   const PowerSlot& power = powers[s.power_aim->power];
-  const float level = static_cast<float>(power.level);
   float rho;
   glm::vec3 c;
   if (power.kind == static_cast<std::uint8_t>(PowerKind::OrbitalStrike)) {
-    rho = (1200.0f + 200.0f * level) * 0.01f;
+    rho = static_cast<float>(powers::strike_radius_m(power.level)) * kMetresToRender;
     c = {1.0f, 0.3f, 0.2f};
   } else if (power.kind == static_cast<std::uint8_t>(PowerKind::EmpPulse)) {
-    rho = (1500.0f + 300.0f * level) * 0.01f;
+    rho = static_cast<float>(powers::emp_radius_m(power.level)) * kMetresToRender;
     c = {0.4f, 0.75f, 1.2f};
   } else {
     return;
