@@ -68,7 +68,7 @@ inline void dress_for_picture(Session& s, play::PlayUi& ui, frame::InputState& i
     s.groups[1] = s.selection;
     s.groups[2] = {s.selection.front()};
   }
-  s.targeting = 1;
+  ui.targeting = play::Targeting::AttackMove;
 
   // The mouse on the ore stock of the resource bar; a tooltip drawn a moment ago lets the next
   // one show at once.

@@ -11,6 +11,7 @@
 #include "play_fixtures.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/command_card.h"
+#include "qv_game/play/play_ui.h"
 
 namespace qv::test {
 
@@ -28,7 +29,7 @@ class CardTest : public testing::Test {
     input = std::move(in);
     ui.vertices.clear();
     s.pending.clear();
-    hud::draw_command_card(s, ctx, ui, layout);
+    hud::draw_command_card(s, play_ui, ctx, ui, layout);
     return ctx.take_tooltip();
   }
   frame::Rect slot(std::size_t i) const { return hud::card_slot(layout, i); }
@@ -47,6 +48,7 @@ class CardTest : public testing::Test {
   }
 
   Session s = play_session();
+  play::PlayUi play_ui;
   UiBatch ui;
   frame::InputState input;
   frame::Context ctx{input, {1920, 1080}};

@@ -12,7 +12,8 @@ namespace qv {
 namespace {
 
 constexpr float kW = 1920, kH = 1080;  // HUD scale 1: the layout's own numbers
-constexpr std::uint8_t kAttackMove = 1, kAimPower = 5;
+constexpr play::Targeting kAttackMove = play::Targeting::AttackMove;
+constexpr play::Targeting kAimPower = play::Targeting::Power;
 constexpr std::uint8_t kStrike = 0;
 constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kLineCat = 5;
 
@@ -75,16 +76,16 @@ class ClickThrough : public testing::Test {
 };
 
 TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
-  for (const std::uint8_t mode : {kAttackMove, kAimPower}) {
+  for (const play::Targeting mode : {kAttackMove, kAimPower}) {
     for (const Spot& spot : spots()) {
       if (mode == kAimPower && std::string_view(spot.what) == "power button") continue;
-      SCOPED_TRACE(testing::Message() << spot.what << " in mode " << int{mode});
+      SCOPED_TRACE(testing::Message() << spot.what << " in mode " << static_cast<int>(mode));
       ASSERT_TRUE(play::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
       s.pending.clear();
       s.selection = {ship};
       s.viewed_system = 0;
-      s.targeting = mode;
-      s.targeting_arg = 0;
+      play_ui.targeting = mode;
+      play_ui.power_slot = 0;
       click(spot.x, spot.y);
       EXPECT_TRUE(s.pending.empty());
     }
@@ -110,14 +111,14 @@ TEST_F(ClickThrough, TheAimedPowersOwnButtonOrKeyCancelsTheAim) {
     SCOPED_TRACE(by_key ? "F5" : "button");
     s.pending.clear();
     s.sounds.clear();
-    s.targeting = kAimPower;
-    s.targeting_arg = 0;
+    play_ui.targeting = kAimPower;
+    play_ui.power_slot = 0;
     if (by_key) {
       key(frame::Key::F5);
     } else {
       click(power_button()[0], power_button()[1]);
     }
-    EXPECT_EQ(s.targeting, 0);
+    EXPECT_EQ(play_ui.targeting, play::Targeting::None);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_TRUE(s.sounds.empty());
   }
@@ -127,7 +128,7 @@ TEST_F(ClickThrough, PanelsStillDoTheirOwnWorkInAttackMove) {
   const EntityId second = test::put(s, kLineCat, 0, 300, 0);
   test::settle(s);
   s.selection = {ship};
-  s.targeting = kAttackMove;
+  play_ui.targeting = kAttackMove;
   const Spot army = spots()[3];
   click(army.x, army.y);
   EXPECT_EQ(s.selection, (std::vector<EntityId>{ship, second}));

@@ -27,10 +27,11 @@ TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
             "Replay  -  speed x1  -  + and - change speed, Esc for the menu");
   EXPECT_NE(play::replay_banner_text(1.5f).find("speed x1.5  -"), std::string::npos);
   EXPECT_NE(play::replay_banner_text(0.5f).find("speed x0.5  -"), std::string::npos);
-  EXPECT_FALSE(play::click_mode_banner(0));
-  EXPECT_FALSE(play::click_mode_banner(3));  // the sensor sweep has none
-  EXPECT_EQ(play::click_mode_banner(1), "Attack-move: click a destination. Right-click cancels.");
-  EXPECT_EQ(play::click_mode_banner(5),
+  EXPECT_FALSE(play::click_mode_banner(play::Targeting::None));
+  EXPECT_FALSE(play::click_mode_banner(play::Targeting::Sweep));  // the sensor sweep has none
+  EXPECT_EQ(play::click_mode_banner(play::Targeting::AttackMove),
+            "Attack-move: click a destination. Right-click cancels.");
+  EXPECT_EQ(play::click_mode_banner(play::Targeting::Power),
             "Commander power: click the map to aim it. Right-click or Esc cancels.");
 }
 

@@ -14,9 +14,12 @@ namespace k = intent::kind;
 constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kLightCat = 4, kCaptureCat = 6,
                        kHeavyCat = 7, kDepotCat = 17, kHubCat = 10;
 
+constexpr play::Targeting kNoMode = play::Targeting::None;
+
 std::uint8_t classify(const Session& s, std::optional<EntityId> hover,
-                      std::optional<glm::vec2> g = std::nullopt) {
-  return intent::code(intent::classify_target(s, hover, g));
+                      std::optional<glm::vec2> g = std::nullopt,
+                      play::Targeting mode = kNoMode) {
+  return intent::code(intent::classify_target(s, mode, hover, g));
 }
 
 TEST(Intent, SelectionAndTargetCases) {
@@ -79,7 +82,7 @@ TEST(Intent, SelectionAndTargetCases) {
 
   // Heavy armour needs Boarding 2.
   s.selection = {boarder};
-  auto cap = intent::classify_target(s, enemy_heavy, std::nullopt);
+  auto cap = intent::classify_target(s, kNoMode, enemy_heavy, std::nullopt);
   ASSERT_EQ(intent::code(cap), 5);
   const std::uint8_t heavy_armour = s.world.def_of(*s.world.entity(enemy_heavy)).armour_class;
   EXPECT_EQ(std::get<k::Capture>(cap).allowed, heavy_armour <= 1);
@@ -103,7 +106,7 @@ TEST(Intent, BoardingRulesByArmourAndResearch) {
       } else {
         want = u.armour_class <= 1 || (u.armour_class == 2 && level >= 1) || level >= 2;
       }
-      const intent::Intent i = intent::classify_target(s, target, std::nullopt);
+      const intent::Intent i = intent::classify_target(s, kNoMode, target, std::nullopt);
       const bool allowed = std::holds_alternative<k::Capture>(i) && std::get<k::Capture>(i).allowed;
       EXPECT_EQ(allowed, want) << int(cat) << " at " << int(level);
     }
@@ -130,7 +133,7 @@ TEST(Intent, BodiesFieldsAndWormholeDistances) {
     EXPECT_EQ(classify(s, std::nullopt, ground(c.x, c.y)), c.want);
   }
   // The jump leads to Vela, 1600 m from its end towards its centre.
-  const auto jump = intent::classify_target(s, std::nullopt, ground(0, 14000));
+  const auto jump = intent::classify_target(s, kNoMode, std::nullopt, ground(0, 14000));
   const auto& j = std::get<k::JumpTo>(jump);
   EXPECT_EQ(j.system_name, "Vela");
   EXPECT_EQ(j.system, 1);
@@ -149,7 +152,7 @@ TEST(Intent, BodiesFieldsAndWormholeDistances) {
   const intent::BodyPick pick = intent::find_body_at(s, metres(8000), Fixed{});
   EXPECT_EQ(pick.resource, 1);
   EXPECT_EQ(pick.amount, metres(300));
-  const auto h = intent::classify_target(s, std::nullopt, ground(8000, 0));
+  const auto h = intent::classify_target(s, kNoMode, std::nullopt, ground(8000, 0));
   EXPECT_EQ(std::get<k::Harvest>(h).resource, 1);
   // A field with 5.0 left is used up.
   s.world.map.systems[0].fields[0].amount = metres(5);
@@ -163,15 +166,16 @@ TEST(Intent, TargetingModes) {
   const EntityId ship = put(s, kLightCat, 0, 0, 2000);
   const EntityId other = put(s, kLightCat, 0, 0, 3000);
   s.selection = {ship};
-  const std::pair<std::uint8_t, std::uint8_t> modes[] = {{1, 3}, {2, 14}, {3, 15}, {5, 16}};
+  using play::Targeting;
+  const std::pair<Targeting, std::uint8_t> modes[] = {
+      {Targeting::AttackMove, 3}, {Targeting::Place, 14}, {Targeting::Sweep, 15},
+      {Targeting::Power, 16}};
   for (auto [mode, want] : modes) {
-    s.targeting = mode;
-    EXPECT_EQ(classify(s, std::nullopt, ground(0, 0)), want);
+    EXPECT_EQ(classify(s, std::nullopt, ground(0, 0), mode), want);
   }
-  s.targeting = 4;
-  EXPECT_EQ(classify(s, other), 12);
-  EXPECT_EQ(classify(s, ship), 0);  // in the selection
-  EXPECT_EQ(classify(s, std::nullopt, ground(0, 0)), 0);
+  EXPECT_EQ(classify(s, other, std::nullopt, Targeting::Salvage), 12);
+  EXPECT_EQ(classify(s, ship, std::nullopt, Targeting::Salvage), 0);  // in the selection
+  EXPECT_EQ(classify(s, std::nullopt, ground(0, 0), Targeting::Salvage), 0);
 }
 
 TEST(Intent, CursorHintLabelsAndColours) {
@@ -227,7 +231,7 @@ TEST(IntentOrders, MixedHarvestAndDepletedField) {
   const EntityId ship = put(s, kLightCat, 0, 0, 2500);
   s.selection = {ship, harvester};
   const glm::vec2 g = ground(8000, 0);
-  intent::issue_context_orders(s, intent::classify_target(s, std::nullopt, g), g, false);
+  intent::issue_context_orders(s, intent::classify_target(s, kNoMode, std::nullopt, g), g, false);
   ASSERT_EQ(s.pending.size(), 2u);
   EXPECT_EQ(s.pending[0].units, std::vector<EntityId>{harvester});
   EXPECT_TRUE(std::holds_alternative<cmd::Harvest>(s.pending[0].kind));
@@ -241,7 +245,7 @@ TEST(IntentOrders, MixedHarvestAndDepletedField) {
   s.selection = {harvester};
   s.world.map.systems[0].fields[0].amount = metres(5);
   const glm::vec2 f = ground(-8000, 0);
-  intent::issue_context_orders(s, intent::classify_target(s, std::nullopt, f), f, false);
+  intent::issue_context_orders(s, intent::classify_target(s, kNoMode, std::nullopt, f), f, false);
   EXPECT_TRUE(s.pending.empty());
   ASSERT_FALSE(s.hints.empty());
   EXPECT_EQ(s.hints.back().text, "That resource is used up");
@@ -278,10 +282,8 @@ TEST(IntentOrders, CaptureWithoutResearchStillAttacksAndSalvageLeavesMode) {
   EXPECT_EQ(s.hints.back().text, "Research Boarding to capture that hull");
 
   s.pending.clear();
-  s.targeting = 4;
   intent::issue_context_orders(s, k::Salvage{enemy}, std::nullopt, false);
   EXPECT_TRUE(s.pending.empty());  // no builder selected
-  EXPECT_EQ(s.targeting, 0);
 }
 
 TEST(IntentOrders, SplitKeepsOrderAndSendsTheGoneToOthers) {

@@ -92,7 +92,7 @@ TEST_F(KeyPresses, EveryPressInOneFrameCounts) {
   tap(SDL_SCANCODE_F5, KMOD_NONE);
   tap(SDL_SCANCODE_F5, KMOD_NONE);
   frame();
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
 }
 
 }  // namespace

@@ -189,12 +189,15 @@ TEST_F(MinimapTest, RightClickSendsTheSelection) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   s.selection = {ship};
   struct Case {
-    std::uint8_t targeting;
+    play::Targeting targeting;
     bool shift;
     bool attack_move;
   };
-  for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{0, true, false}}) {
-    s.targeting = c.targeting;
+  const Case cases[] = {{play::Targeting::None, false, false},
+                        {play::Targeting::AttackMove, false, true},
+                        {play::Targeting::None, true, false}};
+  for (const Case c : cases) {
+    play_ui.targeting = c.targeting;
     draw(right_click(cx + 47.94f, cy - 47.94f, c.shift));
     const auto* move = std::get_if<cmd::Move>(&last_order(s).kind);
     ASSERT_TRUE(move);

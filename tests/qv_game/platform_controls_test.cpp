@@ -246,7 +246,7 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
   at(sensor).ability_cooldown = 410;
   auto tip = hover(0, true);
   key(Key::V);
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Sensor sweep");
   EXPECT_EQ(tip->warning, "Recharging: 21 s");
@@ -261,9 +261,9 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
 
   at(sensor).ability_cooldown = 0;
   for (const bool by_key : {false, true}) {
-    s.targeting = 0;
+    play_ui.targeting = play::Targeting::None;
     tip = by_key ? key(Key::V) : hover(0, true);
-    EXPECT_EQ(s.targeting, hud::kTargetSweep);
+    EXPECT_EQ(play_ui.targeting, play::Targeting::Sweep);
   }
   hover(0);
   EXPECT_TRUE(in_slot(0, palette::kAccent));  // active while the sweep waits for its click
@@ -306,22 +306,27 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
 
   struct Face {
     std::vector<EntityId> selection;
-    std::uint8_t targeting;
+    play::Targeting targeting = play::Targeting::None;
   };
-  const Face faces[] = {{{builder}, 2},      {{heavy, capital, tender}, 1}, {{yard}, 0},
-                        {{lab}, 0},          {{sensor}, 0},                 {{site}, 0}};
-  s.pending_platform = test::def_of(11);
+  const Face faces[] = {{{builder}, play::Targeting::Place},
+                        {{heavy, capital, tender}, play::Targeting::AttackMove},
+                        {{yard}},
+                        {{lab}},
+                        {{sensor}},
+                        {{site}}};
+  play::PlayUi play_ui;
+  play_ui.pending_platform = test::def_of(11);
   UiBatch ui;
   for (std::size_t i = 0; i < std::size(faces); ++i) {
     frame::HudLayout l;
     l.command = {10 + 450.0f * static_cast<float>(i % 2), 10 + 216.0f * static_cast<float>(i / 2),
                  438, 204};
     s.selection = faces[i].selection;
-    s.targeting = faces[i].targeting;
+    play_ui.targeting = faces[i].targeting;
     const std::size_t before = ui.vertices.size();
     frame::InputState in = test::mouse_at(0, 0);
     frame::Context ctx{in, {910, 660}};
-    hud::draw_command_card(s, ctx, ui, l);
+    hud::draw_command_card(s, play_ui, ctx, ui, l);
     for (std::size_t v = before; v < ui.vertices.size(); ++v) {
       const auto [x, y] = ui.vertices[v].pos;
       ASSERT_TRUE(x >= l.command.x - 0.5f && x <= l.command.right() + 0.5f &&

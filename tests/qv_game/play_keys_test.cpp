@@ -28,49 +28,53 @@ frame::InputState pressing_with_ctrl(Key key) {
 
 TEST(PlayKeys, SpeedStepsAndHint) {
   Session s = play_session();
-  for (int i = 0; i < 8; ++i) play::order_keys(s, pressing({i % 2 ? Key::Equal : Key::NumpadAdd}));
+  play::PlayUi ui;
+  for (int i = 0; i < 8; ++i) {
+    play::order_keys(s, ui, pressing({i % 2 ? Key::Equal : Key::NumpadAdd}));
+  }
   EXPECT_FLOAT_EQ(s.speed, 4.0f);
   EXPECT_EQ(s.hints.back().text, "Game speed x4.0");
   s.speed = 0.5f;
   s.hints.clear();
-  play::order_keys(s, pressing({Key::Minus}));
+  play::order_keys(s, ui, pressing({Key::Minus}));
   EXPECT_FLOAT_EQ(s.speed, 0.5f);
   EXPECT_EQ(s.hints.back().text, "Game speed x0.5");
 
-  play::order_keys(s, pressing_with_ctrl(Key::P));
+  play::order_keys(s, ui, pressing_with_ctrl(Key::P));
   EXPECT_TRUE(s.paused);
-  play::order_keys(s, pressing({Key::Pause}));
+  play::order_keys(s, ui, pressing({Key::Pause}));
   EXPECT_FALSE(s.paused);
   // A networked match runs at the relay's pace.
   go_online(s);
-  play::order_keys(s, pressing({Key::Pause, Key::Equal}));
+  play::order_keys(s, ui, pressing({Key::Pause, Key::Equal}));
   EXPECT_FALSE(s.paused);
   EXPECT_FLOAT_EQ(s.speed, 0.5f);
 }
 
 TEST(PlayKeys, GroupsStoreRecallAndDoublePress) {
   Session s = play_session();
+  play::PlayUi ui;
   const EntityId far = put(s, 4, 0, 9000, 9000, 1);
   // Ctrl+3 with nothing selected stores an empty group; 3 then does nothing.
-  play::order_keys(s, pressing_with_ctrl(Key::Digit3));
+  play::order_keys(s, ui, pressing_with_ctrl(Key::Digit3));
   EXPECT_EQ(s.hints.back().text, "Group 3 set (0 units)");
   s.selection = {far};
-  play::order_keys(s, pressing({Key::Digit3}));
+  play::order_keys(s, ui, pressing({Key::Digit3}));
   EXPECT_EQ(s.selection, std::vector<EntityId>{far});
 
-  play::order_keys(s, pressing_with_ctrl(Key::Digit3));
+  play::order_keys(s, ui, pressing_with_ctrl(Key::Digit3));
   EXPECT_EQ(s.hints.back().text, "Group 3 set (1 units)");
   for (auto [gap, jumps] : {std::pair{0.39f, true}, std::pair{0.41f, false}}) {
     SCOPED_TRACE(gap);
     s.selection.clear();
     s.viewed_system = 0;
-    s.group_key = kNoGroupKey;
+    ui.group_key = play::kNoGroupKey;
     s.clock = 10.0f;
-    play::order_keys(s, pressing({Key::Digit3}));
+    play::order_keys(s, ui, pressing({Key::Digit3}));
     EXPECT_EQ(s.selection, std::vector<EntityId>{far});
     EXPECT_EQ(s.viewed_system, 0);
     s.clock = 10.0f + gap;
-    play::order_keys(s, pressing({Key::Digit3}));
+    play::order_keys(s, ui, pressing({Key::Digit3}));
     EXPECT_EQ(s.viewed_system, jumps ? 1 : 0);
   }
   EXPECT_FLOAT_EQ(s.cameras[1].target_x, 90.0f);
@@ -78,23 +82,23 @@ TEST(PlayKeys, GroupsStoreRecallAndDoublePress) {
 
 TEST(PlayKeys, OrdersAndMenuKeys) {
   Session s = play_session();
+  play::PlayUi ui;
   const EntityId ship = put(s, 4, 0, 0, 0);
-  play::order_keys(s, pressing({Key::A}));
-  EXPECT_EQ(s.targeting, 0);  // nothing selected
+  play::order_keys(s, ui, pressing({Key::A}));
+  EXPECT_EQ(ui.targeting, play::Targeting::None);  // nothing selected
   s.selection = {ship};
-  play::order_keys(s, pressing({Key::A, Key::S, Key::H}));
-  EXPECT_EQ(s.targeting, 1);
+  play::order_keys(s, ui, pressing({Key::A, Key::S, Key::H}));
+  EXPECT_EQ(ui.targeting, play::Targeting::AttackMove);
   ASSERT_EQ(s.pending.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<cmd::Stop>(s.pending[0].kind));
   EXPECT_TRUE(std::holds_alternative<cmd::Hold>(s.pending[1].kind));
 
-  play::PlayUi ui;
   ui.controls_open = true;
   play::menu_keys(s, ui, pressing({Key::Escape}));
   EXPECT_FALSE(ui.controls_open);
-  EXPECT_EQ(s.targeting, 1);
+  EXPECT_EQ(ui.targeting, play::Targeting::AttackMove);
   play::menu_keys(s, ui, pressing({Key::Escape}));
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(ui.targeting, play::Targeting::None);
   EXPECT_FALSE(ui.menu_open);
   play::menu_keys(s, ui, pressing({Key::F10}));
   EXPECT_TRUE(ui.menu_open);

@@ -13,6 +13,7 @@ namespace qv {
 namespace {
 
 using namespace qv::test;
+using play::Targeting;
 
 constexpr std::uint8_t kBuilderCat = 0, kScoutCat = 3, kLightCat = 4, kHubCat = 10,
                        kRefineryCat = 11, kSensorCat = 16, kGateCat = 20;
@@ -206,38 +207,58 @@ TEST(MouseSelection, HudAndTargetingModes) {
   EXPECT_FALSE(c.ui.cursor_hint);
   EXPECT_FALSE(c.in.drag_start);
   // Attack-move: a marker and the order; Shift keeps the mode.
-  s.targeting = 1;
+  c.ui.targeting = Targeting::AttackMove;
   c.in.shift = true;
   c.press({960, 500});
   ASSERT_EQ(s.pending.size(), 1u);
   EXPECT_TRUE(std::get<cmd::Move>(s.pending[0].kind).attack_move);
-  EXPECT_EQ(s.targeting, 1);
+  EXPECT_EQ(c.ui.targeting, Targeting::AttackMove);
   EXPECT_FALSE(c.in.drag_start);
   c.in.shift = false;
   // Above the horizon no order, but the mode is left.
   s.cameras[0].pitch = 0.1f;
   c.press({960, 1});
   EXPECT_EQ(s.pending.size(), 1u);
-  EXPECT_EQ(s.targeting, 1);  // the click was on the top bar: over the HUD
+  EXPECT_EQ(c.ui.targeting, Targeting::AttackMove);  // the click was on the top bar: over the HUD
   c.press({960, 45});
   EXPECT_EQ(s.pending.size(), 1u);
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(c.ui.targeting, Targeting::None);
   s.cameras[0].pitch = 0.95f;
   // A right click cancels a mode.
-  s.targeting = 3;
+  c.ui.targeting = Targeting::Sweep;
   c.in.buttons_released[frame::kRight] = true;
   c.run({960, 500});
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(c.ui.targeting, Targeting::None);
   // Power: the order without units and the sound.
-  s.targeting = 5;
-  s.targeting_arg = 1;
+  c.ui.targeting = Targeting::Power;
+  c.ui.power_slot = 1;
   c.run({960, 500});
   EXPECT_TRUE(s.power_aim);
   c.press({960, 500});
   ASSERT_EQ(s.pending.size(), 2u);
   EXPECT_EQ(std::get<cmd::Power>(s.pending[1].kind).slot, 1);
   EXPECT_EQ(s.sounds.back(), (SoundRequest{7, 0.6f}));
-  EXPECT_EQ(s.targeting, 0);
+  EXPECT_EQ(c.ui.targeting, Targeting::None);
+}
+
+TEST(MouseSelection, SalvageTakesTheClickedOwnUnitAndShiftKeepsTheMode) {
+  Session s = play_session();
+  const EntityId builder = put(s, kBuilderCat, 0, 0, 0);
+  const EntityId hub = put(s, kHubCat, 0, 2000, 0);
+  settle(s);
+  s.selection = {builder};
+  Clicker c{s};
+  c.ui.targeting = Targeting::Salvage;
+  c.in.shift = true;
+  c.run(screen_of(s, hub));
+  c.press(screen_of(s, hub));
+  ASSERT_EQ(s.pending.size(), 1u);
+  EXPECT_EQ(std::get<cmd::Salvage>(s.pending[0].kind).target, hub);
+  EXPECT_EQ(c.ui.targeting, Targeting::Salvage);
+  c.in.shift = false;
+  c.press(screen_of(s, hub));
+  EXPECT_EQ(s.pending.size(), 2u);
+  EXPECT_EQ(c.ui.targeting, Targeting::None);
 }
 
 TEST(Placement, OpenSpaceGateAndOrbit) {
@@ -291,9 +312,9 @@ TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
   settle(s);
   s.cameras[0].distance = 400.0f;
   s.selection = {b1, b2};
-  s.targeting = 2;
-  s.pending_platform = def_of(kSensorCat);
   Clicker c{s};
+  c.ui.targeting = Targeting::Place;
+  c.ui.pending_platform = def_of(kSensorCat);
   c.in.shift = true;
   std::vector<EntityId> builders;
   const glm::vec2 sites[] = {ground(-5000, 3000), ground(-6000, 3000), ground(-5000, 5000)};
@@ -311,7 +332,7 @@ TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
   }
   // Nearer first; the other (less work) second; then the one whose last site is nearer.
   EXPECT_EQ(builders, (std::vector<EntityId>{b1, b2, b1}));
-  EXPECT_EQ(s.targeting, 2);
+  EXPECT_EQ(c.ui.targeting, Targeting::Place);
 }
 
 // The hints of a placement click: a blocked ghost says "Can't build there", issues nothing and
@@ -335,15 +356,17 @@ TEST(Placement, ClickHintsForBlockedSitesAndShortStocks) {
   };
   const glm::vec2 near_star = screen(-1500, 1000);  // inside the star's 2600 m
   const glm::vec2 open = screen(-5000, 3000);
+  Targeting mode_after = Targeting::None;  // the targeting mode the last click left
   auto click = [&](glm::vec2 at, std::vector<EntityId> selection) {
     s.hints.clear();
     s.pending.clear();
     s.selection = std::move(selection);
-    s.targeting = 2;
-    s.pending_platform = sensor;
     Clicker c{s};
+    c.ui.targeting = Targeting::Place;
+    c.ui.pending_platform = sensor;
     c.run(at);  // the ghost follows the mouse before the press
     c.press(at);
+    mode_after = c.ui.targeting;
   };
   auto hinted = [&](std::string_view text) {
     return std::any_of(s.hints.begin(), s.hints.end(),
@@ -355,7 +378,7 @@ TEST(Placement, ClickHintsForBlockedSitesAndShortStocks) {
   click(near_star, {builder});
   EXPECT_TRUE(hinted("Can't build there"));
   EXPECT_TRUE(s.pending.empty());
-  EXPECT_EQ(s.targeting, 2);
+  EXPECT_EQ(mode_after, Targeting::Place);
 
   const struct {
     const char* name;
@@ -378,7 +401,7 @@ TEST(Placement, ClickHintsForBlockedSitesAndShortStocks) {
     EXPECT_EQ(hinted("Not enough resources"), c.short_of);
     ASSERT_EQ(s.pending.size(), 1u);  // issued either way: the simulation decides
     EXPECT_TRUE(std::holds_alternative<cmd::Build>(s.pending[0].kind));
-    EXPECT_EQ(s.targeting, 0);
+    EXPECT_EQ(mode_after, Targeting::None);
   }
 
   // With no builder selected nothing is ordered, so nothing is said about the cost.

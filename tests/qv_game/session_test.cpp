@@ -38,7 +38,6 @@ TEST(SessionRecord, OneCameraPerSystemAndOnlyTheStartSystemLooksAtTheStart) {
   EXPECT_EQ(s.outcome, kOutcomeRunning);
   EXPECT_EQ(s.speed, 1.0f);
   EXPECT_TRUE(s.fog_enabled);
-  EXPECT_EQ(s.group_key, 99u);
   EXPECT_EQ(s.label, "Test");
   EXPECT_EQ(s.fog.size(), 4u);  // the first fog refresh ran
 }
@@ -217,25 +216,26 @@ TEST(Orders, TheVoiceIsTheFirstOwnShipsFactionPassingPlatformsEnemiesAndTheDead)
 TEST(Orders, QuickRepeatClicksBarkSelectThenAnnoyedThenStartOver) {
   BarkWorld b = bark_world();
   Session& s = b.s;
+  std::optional<LastClick> run;
   // The first click selects the ship: the selection change answers it.
   s.selection = {b.ship};
   s.update(0.0f);
-  s.selection_bark(b.ship);
+  s.selection_bark(b.ship, run);
   EXPECT_EQ(kinds(s), (std::vector<std::string>{"select"}));
   for (int click = 2; click <= 5; ++click) {
     s.clock += 1.5f;
-    s.selection_bark(b.ship);
+    s.selection_bark(b.ship, run);
   }
   EXPECT_EQ(kinds(s), (std::vector<std::string>{"select", "select", "select", "annoyed"}));
 
   // A pause of 1.6 s or more restarts the run: the next click is a first click again.
   s.barks.clear();
   s.clock += 1.5f;
-  s.selection_bark(b.ship);  // the second click of a new run
+  s.selection_bark(b.ship, run);  // the second click of a new run
   s.clock += 1.625f;
-  s.selection_bark(b.ship);
+  s.selection_bark(b.ship, run);
   EXPECT_EQ(kinds(s), (std::vector<std::string>{"select"}));
-  EXPECT_EQ(s.last_click->count, 1u);
+  EXPECT_EQ(run->count, 1u);
 }
 
 TEST(Orders, SelectionChangesBarkOnceAndPlatformsAlonesStaySilent) {

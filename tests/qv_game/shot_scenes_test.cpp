@@ -142,8 +142,9 @@ TEST(ShotScenes, CursorTargetsAndPowers) {
   }
   Session s = staged(Kind::Battle, 0);
   frame::InputState in;
-  app::shot_scene::stage_powers(s, in, kW, kH);
-  EXPECT_EQ(s.targeting, 5);
+  play::PlayUi ui;
+  app::shot_scene::stage_powers(s, ui, in, kW, kH);
+  EXPECT_EQ(ui.targeting, play::Targeting::Power);
   EXPECT_EQ(s.cameras[s.viewed_system].distance, 95.0f);
   EXPECT_TRUE(s.sounds.empty());
 

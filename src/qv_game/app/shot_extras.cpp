@@ -11,7 +11,6 @@
 namespace qv::app::shot_scene {
 namespace {
 
-constexpr std::uint8_t kAimingPower = 5;
 
 Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
 
@@ -150,7 +149,8 @@ void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float w
   hover(s, input, view::render_point(target->x, target->y, 0.0f), width, height);
 }
 
-void stage_powers(Session& s, frame::InputState& input, float width, float height) {
+void stage_powers(Session& s, play::PlayUi& ui, frame::InputState& input, float width,
+                  float height) {
   World& w = s.world;
   const std::uint16_t system = s.viewed_system;
   if (system >= s.cameras.size()) return;
@@ -177,8 +177,8 @@ void stage_powers(Session& s, frame::InputState& input, float width, float heigh
     silence(s);
   }
 
-  s.targeting = kAimingPower;
-  s.targeting_arg = 0;
+  ui.targeting = play::Targeting::Power;
+  ui.power_slot = 0;
   camera.distance = 95.0f;
   hover(s, input, {camera.target_x - 20.0f, 0.0f, camera.target_z + 12.0f}, width, height);
 }

@@ -178,7 +178,9 @@ void after_set_up(AppState& app, std::string_view key, std::uint32_t ticks, floa
 
   Session* s = match(app);
   if (s != nullptr && (key == "plans" || key == "rally")) add_plans(*s, key);
-  if (s != nullptr && key == "powers") stage_powers(*s, app.input, width, height);
+  if (auto* play = std::get_if<PlayScreen>(&app.screen); play && key == "powers") {
+    stage_powers(*play->session, play->ui, app.input, width, height);
+  }
   if (const auto n = scene::cursor_number(key); s != nullptr && n) {
     stage_cursor(*s, app.input, *n, width, height);
   }

@@ -1,4 +1,5 @@
-// What the command card's faces share within one frame: the session, input and batch, the slot
+// What the command card's faces share within one frame: the session, the play screen's state,
+// input and batch, the slot
 // geometry and the local player's purse. Internal to the card (command_card.cpp and
 // platform_controls.cpp).
 #pragma once
@@ -9,11 +10,13 @@
 
 #include "qv_game/frame/context.h"
 #include "qv_game/hud/command_card.h"
+#include "qv_game/play/play_ui.h"
 
 namespace qv::hud {
 
 struct CardFrame {
   Session& session;
+  play::PlayUi& play;  // the targeting mode the faces start
   frame::Context& ctx;
   frame::InputState& input;  // ctx.input
   UiBatch& ui;

@@ -10,7 +10,7 @@
 //   builder face   only builders: one button per platform they can build, Salvage on B
 //   action face    anything else: Attack-move, Stop, Hold, Escort, the ship ability, Admiral
 // Orders go through `Session::issue`, explanations through `Session::hint`; placing a platform,
-// salvaging, attack-moving and sweeping only set the session's targeting mode, which the play
+// salvaging, attack-moving and sweeping only set the play screen's targeting mode, which the play
 // screen carries out on the next click in space.
 //
 // Every slot has a fixed letter (QWERT / YUIOP / ZXCVB) shown on its button and used as its
@@ -27,6 +27,7 @@
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/icon_button.h"
+#include "qv_game/play/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -39,11 +40,6 @@ inline constexpr std::size_t kCornerSlot = 14;
 // button under Salvage or Cancel.
 inline constexpr std::size_t kMaxCardBuildables = 14;
 
-// Values of `Session::targeting` that the card sets.
-inline constexpr std::uint8_t kTargetAttackMove = 1;
-inline constexpr std::uint8_t kTargetPlace = 2;
-inline constexpr std::uint8_t kTargetSweep = 3;
-inline constexpr std::uint8_t kTargetSalvage = 4;
 
 // Slot i's box in the `command` rectangle: column i mod 5, row i div 5.
 frame::Rect card_slot(const frame::HudLayout& layout, std::size_t slot);
@@ -60,7 +56,7 @@ bool affordable(const Cost& cost, const Stock& stock);
 // the cost; none when nothing is missing.
 std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock);
 
-void draw_command_card(Session& session, frame::Context& ctx, UiBatch& ui,
+void draw_command_card(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -94,14 +94,18 @@ std::string replay_banner_text(float speed) {
   return fmt::format("Replay  -  speed x{}  -  + and - change speed, Esc for the menu", speed);
 }
 
-std::optional<std::string> click_mode_banner(std::uint8_t targeting) {
+std::optional<std::string> click_mode_banner(Targeting targeting) {
   switch (targeting) {
-    case 1: return "Attack-move: click a destination. Right-click cancels.";
-    case 2: return "Build: click to place. Shift places more. Right-click cancels.";
-    case 4: return "Salvage: click one of your ships or platforms. Right-click cancels.";
-    case 5: return "Commander power: click the map to aim it. Right-click or Esc cancels.";
-    default: return std::nullopt;
+    case Targeting::AttackMove: return "Attack-move: click a destination. Right-click cancels.";
+    case Targeting::Place: return "Build: click to place. Shift places more. Right-click cancels.";
+    case Targeting::Salvage:
+      return "Salvage: click one of your ships or platforms. Right-click cancels.";
+    case Targeting::Power:
+      return "Commander power: click the map to aim it. Right-click or Esc cancels.";
+    case Targeting::None:
+    case Targeting::Sweep: break;
   }
+  return std::nullopt;
 }
 
 float hint_alpha(float age) {
@@ -225,12 +229,12 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& u
   hud::draw_minimap(session, play_ui, ctx, ui, layout);
   hud::draw_sector_map(session, ctx, ui, layout);
   hud::draw_selection_panel(session, ctx, ui, layout);
-  hud::draw_command_card(session, ctx, ui, layout);
+  hud::draw_command_card(session, play_ui, ctx, ui, layout);
 
-  hud::draw_commander_powers(session, ctx, ui, layout);
+  hud::draw_commander_powers(session, play_ui, ctx, ui, layout);
   hud::draw_idle_builders(session, ctx, ui, layout);
 
-  if (const auto text = click_mode_banner(session.targeting)) {
+  if (const auto text = click_mode_banner(play_ui.targeting)) {
     banner(ui, width, bottom_top - 82.0f * s, 26.0f * s, bottom_top - 77.0f * s, 15.0f * s,
            30.0f * s, s, *text);
   }

@@ -37,7 +37,7 @@ bool over_floating_panel(const Session& session, const frame::HudLayout& layout,
 // The replay banner's text for a game speed: "Replay  -  speed x1.5  -  ...".
 std::string replay_banner_text(float speed);
 // The click-mode banner of a targeting mode; none for no mode and the sensor sweep.
-std::optional<std::string> click_mode_banner(std::uint8_t targeting);
+std::optional<std::string> click_mode_banner(Targeting targeting);
 // Opacity of a hint toast of this age: whole for 4 s, then gone over 2 s.
 float hint_alpha(float age);
 // Opacity of a transmission line of this age: whole for 11 s, then gone over 3 s.

@@ -19,7 +19,6 @@ constexpr Rgba kGasCloud{0.3f, 0.9f, 0.6f, 0.3f};
 constexpr Rgba kAsteroids{0.6f, 0.5f, 0.4f, 0.35f};
 constexpr Rgba kWormhole{0.7f, 0.5f, 1.0f, 1.0f};
 constexpr Rgba kViewOutline{1.0f, 1.0f, 1.0f, 0.6f};
-constexpr std::uint8_t kAttackMoveTargeting = 1;
 
 Rgba nebula_colour(NebulaKind kind) {
   switch (kind) {
@@ -167,8 +166,8 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, 
   }
   if (input.buttons_pressed[frame::kRight] && hovered) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
-    play::order_selection_to(session, viewed, x, y, session.targeting == kAttackMoveTargeting,
-                             input.shift);
+    const bool attack_move = play_ui.targeting == play::Targeting::AttackMove;
+    play::order_selection_to(session, viewed, x, y, attack_move, input.shift);
   }
 }
 

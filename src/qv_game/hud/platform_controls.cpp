@@ -178,12 +178,12 @@ void research(CardFrame& card, const Entity& lab) {
 }
 
 void sweep(CardFrame& card, const Entity& sensor) {
-  Session& session = card.session;
   const std::uint32_t r = sensor.ability_cooldown;
-  if (icon_button(card.ui, card.input, card.slot(0), Icon::Jump, "Sweep", "V", r == 0,
-                  session.targeting == kTargetSweep, std::nullopt, card.stock, card.s) ||
+  const bool sweeping = card.play.targeting == play::Targeting::Sweep;
+  if (icon_button(card.ui, card.input, card.slot(0), Icon::Jump, "Sweep", "V", r == 0, sweeping,
+                  std::nullopt, card.stock, card.s) ||
       (r == 0 && card.key(Key::V))) {
-    session.targeting = kTargetSweep;
+    card.play.targeting = play::Targeting::Sweep;
   }
   if (r > 0) card.recharge_bar(0, r, tech::kSensorSweepRecharge);
   if (!card.hovered(0)) return;

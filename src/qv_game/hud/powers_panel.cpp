@@ -13,8 +13,12 @@
 namespace qv::hud {
 namespace {
 
-constexpr std::uint8_t kTargetPower = 5;
 constexpr std::uint8_t kPowerSound = 7;
+
+// Whether the power of slot i is the one being aimed.
+bool aiming_slot(const play::PlayUi& play_ui, std::size_t i) {
+  return play_ui.targeting == play::Targeting::Power && play_ui.power_slot == i;
+}
 
 struct PowerLook {
   const char* name;
@@ -67,8 +71,8 @@ bool powers_shown(const Session& session) {
          !session.world.players[session.local_player].powers.empty();
 }
 
-void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
-                           const frame::HudLayout& layout) {
+void draw_commander_powers(Session& session, play::PlayUi& play_ui, frame::Context& ctx,
+                           UiBatch& ui, const frame::HudLayout& layout) {
   frame::InputState& input = ctx.input;
   if (!powers_shown(session)) return;
   // A copy: issuing below may not touch the world, but the list is small and this keeps the
@@ -86,7 +90,7 @@ void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
     const float x = power_button(layout, powers.size(), i).x;
     const std::uint64_t remaining = p.ready > now ? p.ready - now : 0;
     const bool ready = p.ready <= now;
-    const bool active = session.targeting == kTargetPower && session.targeting_arg == i;
+    const bool active = aiming_slot(play_ui, i);
     const std::string_view key = power_key_text(i);
     const std::uint32_t cooldown = powers::cooldown_secs(p.kind, p.level);
 
@@ -125,9 +129,9 @@ void draw_commander_powers(Session& session, frame::Context& ctx, UiBatch& ui,
     } else if (look.aimed) {
       // Each press toggles the aim: a quick double tap within one frame enters and leaves it.
       for (std::size_t k = 0; k < presses; ++k) {
-        const bool aiming = session.targeting == kTargetPower && session.targeting_arg == i;
-        session.targeting_arg = static_cast<std::uint8_t>(i);
-        session.targeting = aiming ? 0 : kTargetPower;
+        const bool aiming = aiming_slot(play_ui, i);
+        play_ui.power_slot = static_cast<std::uint8_t>(i);
+        play_ui.targeting = aiming ? play::Targeting::None : play::Targeting::Power;
       }
     } else {
       session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},

@@ -88,14 +88,15 @@ std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y)
   return std::nullopt;
 }
 
-Intent classify_target(const Session& s, std::optional<EntityId> hovered,
+Intent classify_target(const Session& s, play::Targeting mode, std::optional<EntityId> hovered,
                        std::optional<glm::vec2> ground) {
-  switch (s.targeting) {
-    case 1: return kind::AttackMove{};
-    case 2: return kind::PlacePlatform{};
-    case 3: return kind::SensorSweep{};
-    case 5: return kind::Power{};
-    case 4: {
+  using play::Targeting;
+  switch (mode) {
+    case Targeting::AttackMove: return kind::AttackMove{};
+    case Targeting::Place: return kind::PlacePlatform{};
+    case Targeting::Sweep: return kind::SensorSweep{};
+    case Targeting::Power: return kind::Power{};
+    case Targeting::Salvage: {
       if (!hovered) return kind::None{};
       const Entity* e = s.world.entity(*hovered);
       const bool selected = std::find(s.selection.begin(), s.selection.end(), *hovered) !=
@@ -103,7 +104,7 @@ Intent classify_target(const Session& s, std::optional<EntityId> hovered,
       if (e && e->owner == s.local_player && !selected) return kind::Salvage{*hovered};
       return kind::None{};
     }
-    default: break;
+    case Targeting::None: break;
   }
 
   const World& w = s.world;

@@ -18,6 +18,7 @@
 #include <glm/vec2.hpp>
 
 #include "qv_game/frame/layout.h"
+#include "qv_game/play/targeting.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/icons.h"
 
@@ -105,7 +106,9 @@ std::vector<EntityId> own_selection(const Session& s);
 BodyPick find_body_at(const Session& s, Fixed x, Fixed y);
 std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y);
 
-Intent classify_target(const Session& s, std::optional<EntityId> hovered,
+// A targeting mode decides the intent by itself, except salvage, which needs an own unit
+// outside the selection under the cursor.
+Intent classify_target(const Session& s, play::Targeting mode, std::optional<EntityId> hovered,
                        std::optional<glm::vec2> ground);
 
 std::optional<OrderHint> order_availability(const Session& s, const Intent& intent);

@@ -86,7 +86,7 @@ void right_drag(const Session& s, PlayUi& ui, const frame::InputState& in, const
 
 // A digit key: Ctrl sets the group to the selection; otherwise a non-empty group is selected, and
 // a second press within the jump time brings the camera to it.
-void group_key(Session& s, int n, bool ctrl) {
+void group_key(Session& s, PlayUi& ui, int n, bool ctrl) {
   std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
   if (ctrl) {
     group = s.selection;
@@ -95,11 +95,11 @@ void group_key(Session& s, int n, bool ctrl) {
   }
   if (group.empty()) return;
   const auto key = static_cast<std::uint64_t>(n);
-  if (s.group_key == key && s.clock - s.group_key_time < kGroupJumpSeconds) {
+  if (ui.group_key == key && s.clock - ui.group_key_time < kGroupJumpSeconds) {
     if (const Entity* e = s.world.entity(group.front())) look_at(s, *e);
   }
-  s.group_key = key;
-  s.group_key_time = s.clock;
+  ui.group_key = key;
+  ui.group_key_time = s.clock;
   s.selection = group;
 }
 
@@ -109,8 +109,8 @@ void menu_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
   if (in.was_pressed(frame::Key::Escape) || in.was_pressed(frame::Key::F10)) {
     if (ui.controls_open) {
       ui.controls_open = false;
-    } else if (s.targeting != 0) {
-      s.targeting = 0;
+    } else if (ui.targeting != Targeting::None) {
+      ui.targeting = Targeting::None;
     } else {
       ui.menu_open = !ui.menu_open;
       // Closing the menu always unpauses, even a game paused with the Pause key before.
@@ -187,8 +187,8 @@ void jump_keys(Session& s, const frame::InputState& in) {
   }
 }
 
-void order_keys(Session& s, const frame::InputState& in) {
-  if (in.was_pressed(frame::Key::A) && !s.selection.empty()) s.targeting = 1;
+void order_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
+  if (in.was_pressed(frame::Key::A) && !s.selection.empty()) ui.targeting = Targeting::AttackMove;
   if (in.was_pressed(frame::Key::S)) s.issue(cmd::Stop{}, s.selection);
   if (in.was_pressed(frame::Key::H)) s.issue(cmd::Hold{}, s.selection);
 
@@ -210,7 +210,7 @@ void order_keys(Session& s, const frame::InputState& in) {
       }
     }
     if (p.code >= frame::code(frame::Key::Digit0) && p.code <= frame::code(frame::Key::Digit9)) {
-      group_key(s, p.code - frame::code(frame::Key::Digit0), p.ctrl);
+      group_key(s, ui, p.code - frame::code(frame::Key::Digit0), p.ctrl);
     }
   }
   if (speed_changed) s.hint(fmt::format("Game speed x{:.1f}", s.speed));

@@ -34,6 +34,6 @@ void camera_step(Session& s, PlayUi& ui, const frame::InputState& in, const Mous
 void jump_keys(Session& s, const frame::InputState& in);
 
 // A (attack-move), S (stop), H (hold), the game speed and pause keys, and the control groups.
-void order_keys(Session& s, const frame::InputState& in);
+void order_keys(Session& s, PlayUi& ui, const frame::InputState& in);
 
 }  // namespace qv::play

@@ -69,50 +69,50 @@ void place_platform(Session& s, PlayUi& ui, const frame::InputState& in) {
             {*builder});
     marker(s, view::render_point(g.x, g.y, 0.0f), {0.4f, 1.0f, 0.5f});
   }
-  if (!in.shift) s.targeting = 0;
+  if (!in.shift) ui.targeting = Targeting::None;
 }
 
 // A left press while a targeting mode is on.
 void targeting_click(Session& s, PlayUi& ui, const frame::InputState& in,
                      std::optional<glm::vec2> ground) {
-  switch (s.targeting) {
-    case 1:
+  switch (ui.targeting) {
+    case Targeting::AttackMove:
       if (ground) {
         const Vec2 p = intent::ground_to_sim(*ground);
         s.issue(cmd::Move{true, in.shift, s.viewed_system, p.x, p.y}, s.selection);
         marker(s, {ground->x, 0.0f, ground->y}, {1.0f, 0.4f, 0.3f});
       }
-      if (!in.shift) s.targeting = 0;
+      if (!in.shift) ui.targeting = Targeting::None;
       break;
-    case 2:
+    case Targeting::Place:
       if (ui.ghost.validity == kGhostBlocked) s.hint("Can't build there");
       if (ui.ghost.validity == kGhostPlaceable) place_platform(s, ui, in);
       break;
-    case 3:
+    case Targeting::Sweep:
       if (ground) {
         const Vec2 p = intent::ground_to_sim(*ground);
         s.issue(cmd::SensorSweep{s.viewed_system, p.x, p.y}, selected_sensors(s));
       }
-      s.targeting = 0;
+      ui.targeting = Targeting::None;
       break;
-    case 4: {
-      const intent::Intent i = intent::classify_target(s, ui.hover, ground);
+    case Targeting::Salvage: {
+      const intent::Intent i = intent::classify_target(s, ui.targeting, ui.hover, ground);
       if (std::holds_alternative<intent::kind::Salvage>(i)) {
         intent::issue_context_orders(s, i, ground, false);
       }
-      s.targeting = in.shift ? 4 : 0;
+      if (!in.shift) ui.targeting = Targeting::None;
       break;
     }
-    case 5:
+    case Targeting::Power:
       if (ground) {
         const Vec2 p = intent::ground_to_sim(*ground);
-        s.issue(cmd::Power{s.targeting_arg, s.viewed_system, p.x, p.y}, {});
+        s.issue(cmd::Power{ui.power_slot, s.viewed_system, p.x, p.y}, {});
         s.sounds.push_back(SoundRequest{kPowerSound, kPowerVolume});
-        s.targeting = 0;
+        ui.targeting = Targeting::None;
         s.power_aim.reset();
       }
       break;
-    default:
+    case Targeting::None:
       break;
   }
 }
@@ -149,7 +149,7 @@ void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const Mou
     return;
   }
   s.selection = {hit};
-  s.selection_bark(hit);
+  s.selection_bark(hit, ui.last_click);
 }
 
 }  // namespace
@@ -174,12 +174,12 @@ std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputSt
                                                 f.height);
   const std::optional<glm::vec2> ground = ground_under(s, in.mouse[0], in.mouse[1], f);
   ui.ghost.validity = kNoGhost;
-  if (s.targeting == 2 && ground) {
-    ui.ghost = place_ghost(s, s.pending_platform, intent::ground_to_sim(*ground));
+  if (ui.targeting == Targeting::Place && ground) {
+    ui.ghost = place_ghost(s, ui.pending_platform, intent::ground_to_sim(*ground));
   }
-  if (s.targeting == 5 && ground) {
+  if (ui.targeting == Targeting::Power && ground) {
     const Vec2 p = intent::ground_to_sim(*ground);
-    s.power_aim = PowerAim{s.targeting_arg, p.x, p.y};
+    s.power_aim = PowerAim{ui.power_slot, p.x, p.y};
   } else {
     s.power_aim.reset();
   }
@@ -193,11 +193,12 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     if (in.buttons_released[frame::kLeft]) in.drag_start.reset();
     return false;
   }
-  ui.cursor_hint = intent::order_availability(s, intent::classify_target(s, ui.hover, ground));
+  ui.cursor_hint =
+      intent::order_availability(s, intent::classify_target(s, ui.targeting, ui.hover, ground));
 
   bool mode_click = false;
   if (in.buttons_pressed[frame::kLeft]) {
-    if (s.targeting == 0) {
+    if (ui.targeting == Targeting::None) {
       in.drag_start = in.mouse;
     } else {
       targeting_click(s, ui, in, ground);
@@ -218,7 +219,7 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     } else {
       bool ordered = false;
       if (ui.left_click_orders && some_own_unit_selected(s)) {
-        const intent::Intent i = intent::classify_target(s, ui.hover, ground);
+        const intent::Intent i = intent::classify_target(s, ui.targeting, ui.hover, ground);
         if (left_click_order(s, i, in.ctrl)) {
           intent::issue_context_orders(s, i, ground, in.shift);
           ordered = true;
@@ -232,18 +233,18 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     const std::uint8_t old = ui.pan_state;
     ui.pan_state = kPanNone;
     if (old != kPanDragging) {
-      if (s.targeting != 0) {
-        s.targeting = 0;  // a right click cancels a mode
+      if (ui.targeting != Targeting::None) {
+        ui.targeting = Targeting::None;  // a right click cancels a mode
       } else if (ui.left_click_orders) {
         s.selection.clear();
       } else {
-        intent::issue_context_orders(s, intent::classify_target(s, ui.hover, ground), ground,
-                                     in.shift);
+        const intent::Intent i = intent::classify_target(s, ui.targeting, ui.hover, ground);
+        intent::issue_context_orders(s, i, ground, in.shift);
       }
     }
   }
 
-  return s.targeting == 0 && ui.pan_state != kPanDragging && !in.drag_start;
+  return ui.targeting == Targeting::None && ui.pan_state != kPanDragging && !in.drag_start;
 }
 
 void order_selection_to(Session& s, std::uint16_t system, Fixed x, Fixed y, bool attack_move,

@@ -190,7 +190,6 @@ void issue_context_orders(Session& s, const Intent& intent, std::optional<glm::v
         } else if constexpr (std::is_same_v<T, kind::Salvage>) {
           auto builders = split_by_category(w, own, is_builder).first;
           if (!builders.empty()) s.issue(cmd::Salvage{i.target}, std::move(builders));
-          s.targeting = 0;
         } else if constexpr (std::is_same_v<T, kind::SetRally>) {
           if (!ground) return;
           const Vec2 p = ground_to_sim(*ground);

@@ -44,7 +44,7 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   mouse.over_panel =
       over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
   const auto ground = hover_step(session, play_ui, input, mouse);
-  order_keys(session, input);
+  order_keys(session, play_ui, input);
   if (click_step(session, play_ui, input, mouse, ground)) {
     if (auto tip = hover::build_hover_tooltip(session, ctx, play_ui.hover, ground)) {
       ctx.post_tooltip(std::move(*tip));

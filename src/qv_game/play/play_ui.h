@@ -3,7 +3,8 @@
 // A fresh PlayUi is built whenever the application enters the match screen (new skirmish or
 // mission, loaded game, replay, play again); nothing of it survives the screen. The frame is its
 // main writer; the application mirrors the sound volumes into it and takes `volumes_changed`,
-// and the HUD compositor keeps its tooltip timer and minimap drag here.
+// the HUD compositor keeps its tooltip timer and minimap drag here, and the command card and
+// the powers panel start the targeting modes that the mouse step carries out.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/play/intent.h"
+#include "qv_game/play/targeting.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/entity.h"
@@ -44,6 +46,9 @@ inline constexpr std::uint8_t kPanArmed = 0;    // held, not yet moved more than
 inline constexpr std::uint8_t kPanDragging = 1;  // dragging the camera
 inline constexpr std::uint8_t kPanNone = 2;
 
+// No control group key pressed yet.
+inline constexpr std::uint64_t kNoGroupKey = 99;
+
 // Where the match screen reads and writes its files; tests point them at a scratch folder.
 struct PlayFiles {
   std::filesystem::path root;                         // holds saves/; empty: the working directory
@@ -57,6 +62,12 @@ struct PlayUi {
   std::optional<intent::OrderHint> cursor_hint;   // none over the HUD
   std::optional<std::array<float, 3>> volumes_changed;  // music, voices, effects; taken by the app
   PlacementGhost ghost;
+  Targeting targeting = Targeting::None;
+  std::uint16_t pending_platform = 0;  // the definition to place, with Targeting::Place
+  std::uint8_t power_slot = 0;         // the commander power aimed, with Targeting::Power
+  std::uint64_t group_key = kNoGroupKey;  // the last control group key and when it was pressed
+  float group_key_time = 0.0f;            // (session clock), for the double press that jumps
+  std::optional<LastClick> last_click;    // the run of quick clicks on one unit, for its barks
   std::optional<EntityId> hover;  // the unit under the cursor; none over the HUD
   std::array<float, 2> rotate_last{};  // mouse at the previous frame of a middle-button drag
   std::array<float, 2> pan_anchor{};   // where the right button went down

@@ -58,16 +58,14 @@ std::optional<std::string> Session::find_bark_voice(std::span<const EntityId> id
   return std::nullopt;
 }
 
-void Session::selection_bark(EntityId clicked) {
+void Session::selection_bark(EntityId clicked, std::optional<LastClick>& run) {
   std::uint32_t count = 1;
-  if (last_click && last_click->id == clicked && clock - last_click->time < kClickRunWindow) {
-    count = last_click->count + 1;
-  }
-  last_click = LastClick{clicked, count, clock};
+  if (run && run->id == clicked && clock - run->time < kClickRunWindow) count = run->count + 1;
+  run = LastClick{clicked, count, clock};
   // The first click is answered by the selection-change bark.
   if (count == 1) return;
   const std::string_view kind = count >= kAnnoyedClick ? "annoyed" : "select";
-  if (count >= kAnnoyedClick) last_click->count = 0;
+  if (count >= kAnnoyedClick) run->count = 0;
   const EntityId one[] = {clicked};
   if (auto voice = find_bark_voice(one)) {
     barks.push_back(BarkRequest{std::move(*voice), std::string(kind)});

@@ -159,7 +159,6 @@ inline constexpr float kTickSeconds = 1.0f / kTicksPerSecond;
 inline constexpr std::uint8_t kOutcomeDefeat = 0;
 inline constexpr std::uint8_t kOutcomeVictory = 1;
 inline constexpr std::uint8_t kOutcomeRunning = 2;
-inline constexpr std::uint64_t kNoGroupKey = 99;
 
 struct Session {
   // --- match ---------------------------------------------------------------------------------
@@ -199,13 +198,6 @@ struct Session {
   std::optional<GameRecord> recording;  // never together with playback
   std::optional<Playback> playback;
 
-  // --- play-screen state -----------------------------------------------------------------------
-  std::uint64_t group_key = kNoGroupKey;
-  float group_key_time = 0.0f;
-  std::optional<LastClick> last_click;
-  std::uint8_t targeting = 0;
-  std::uint8_t targeting_arg = 0;
-  std::uint16_t pending_platform = 0;  // read only while targeting is 2
   std::optional<rpg::MissionScore> mission_result;
 
   // --- clocks and totals -----------------------------------------------------------------------
@@ -255,8 +247,8 @@ struct Session {
   // Queues an order of the local player for the next tick, with its acknowledgement bark.
   void issue(CommandKind kind, std::vector<EntityId> units);
   // After a click that selected exactly this one unit: quick repeats bark "select", then
-  // "annoyed".
-  void selection_bark(EntityId clicked);
+  // "annoyed". `run` is the screen's record of the clicks so far, brought up to date here.
+  void selection_bark(EntityId clicked, std::optional<LastClick>& run);
   // The faction voice of the first own ship (not platform) among the ids.
   std::optional<std::string> find_bark_voice(std::span<const EntityId> ids) const;
   // Barks "select" once when the selection differs from the previous frame's.

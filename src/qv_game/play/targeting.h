@@ -1,0 +1,19 @@
+// The play screen's targeting modes: what the next left click in the world does, instead of
+// selecting or giving the selection its context order. The command card, the powers panel and
+// the A key start a mode; a click in the world, a right click or Escape ends it.
+#pragma once
+
+#include <cstdint>
+
+namespace qv::play {
+
+enum class Targeting : std::uint8_t {
+  None,        // clicks select and give orders
+  AttackMove,  // the selection attack-moves to the clicked point
+  Place,       // the pending platform goes where its ghost stands
+  Sweep,       // the selected sensors sweep the clicked point
+  Salvage,     // the builders take the clicked own unit apart
+  Power,       // the commander power of the aimed slot lands on the clicked point
+};
+
+}  // namespace qv::play
