@@ -107,6 +107,12 @@ TEST(PlayKeys, OrdersAndMenuKeys) {
   EXPECT_FALSE(ui.menu_open);
   EXPECT_FALSE(s.paused);
   EXPECT_TRUE(ui.controls_open);
+  // A networked match runs on under its menu.
+  go_online(s);
+  play::menu_keys(s, ui, pressing({Key::Escape}));
+  play::menu_keys(s, ui, pressing({Key::F10}));
+  EXPECT_TRUE(ui.menu_open);
+  EXPECT_FALSE(s.paused);
 }
 
 TEST(PlayCamera, WheelZoomLimitsAndBottomPanel) {

@@ -70,14 +70,6 @@ struct Pending {
   std::optional<rpg::Progress> progress;  // the side choice just made, when there was one
 };
 
-// The session's sound requests when nothing will play them.
-void discard_sound(Session& s) {
-  s.sounds.clear();
-  s.voice_queue.clear();
-  s.barks.clear();
-  s.announcements.clear();
-}
-
 void drain_sound(Session& s, std::optional<SoundSystem>& sound) {
   if (sound) {
     for (const SoundRequest& r : s.sounds) sound->play_effect(r.effect, r.volume);
@@ -88,7 +80,7 @@ void drain_sound(Session& s, std::optional<SoundSystem>& sound) {
     }
     for (const Announcement& a : s.announcements) sound->announce(a.voice, a.event, a.text);
   }
-  discard_sound(s);
+  s.drop_sound_requests();
 }
 
 // The synthesised attack alerts of every system on the map, asked for before they are needed.
@@ -125,7 +117,7 @@ std::pair<std::string, std::string_view> music_of(const Screen& screen) {
 SceneFrame backdrop_frame(AppState& app, float dt, float aspect) {
   Session& s = *app.backdrop;
   const float alpha = s.update(dt);
-  discard_sound(s);
+  s.drop_sound_requests();
   s.cameras[s.viewed_system].yaw += kBackdropTurn * dt;
   return view::build_world_scene(s, alpha, aspect);
 }

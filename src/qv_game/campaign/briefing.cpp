@@ -168,10 +168,7 @@ void drain_preview(Session& s, SoundSystem* sound) {
       sound->play_effect(r.effect, r.volume * 0.8f);
     }
   }
-  s.sounds.clear();
-  s.voice_queue.clear();
-  s.barks.clear();
-  s.announcements.clear();
+  s.drop_sound_requests();
   s.feed.clear();
   s.hints.clear();
   s.transmissions.clear();

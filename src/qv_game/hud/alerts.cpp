@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/session/camera.h"
 #include "qv_gfx/ui/icons.h"
 
 namespace qv::hud {
@@ -27,11 +26,7 @@ KindLook look_of(std::uint8_t kind) {
 }
 
 void jump_to(Session& session, const FeedPlace& place) {
-  if (place.system >= session.cameras.size()) return;
-  session.viewed_system = place.system;
-  Camera& cam = session.cameras[place.system];
-  cam.target_x = view::to_render(place.x);
-  cam.target_z = view::to_render(place.y);
+  if (place.system < session.cameras.size()) session.look_at(place.system, {place.x, place.y});
 }
 
 }  // namespace

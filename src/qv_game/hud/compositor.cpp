@@ -203,7 +203,7 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& u
   hud::draw_world_overlays(session, play_ui, ctx, ui, layout, width, height, alpha);
   if (hud::draw_resource_bar(session, play_ui.income, ctx, ui, layout, width)) {
     play_ui.menu_open = true;
-    session.paused = !session.net;
+    session.pause_for_menu(true);
   }
   hud::draw_systems_list(session, ctx, ui, layout);
 

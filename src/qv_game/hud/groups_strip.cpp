@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/session/camera.h"
 #include "qv_gfx/ui/icons.h"
 
 namespace qv::hud {
@@ -47,11 +46,7 @@ void next_idle_builder(Session& session, const std::vector<EntityId>& idle) {
   }
   const Entity& e = *session.world.entity(idle[next]);
   session.selection = {e.id};
-  session.viewed_system = e.system;
-  if (e.system < session.cameras.size()) {
-    session.cameras[e.system].target_x = view::to_render(e.pos.x);
-    session.cameras[e.system].target_z = view::to_render(e.pos.y);
-  }
+  session.look_at(e.system, e.pos);
 }
 
 }  // namespace

@@ -18,15 +18,6 @@ constexpr float kPageZoom = 1.5f;        // per second
 constexpr float kYawPerPixel = 0.006f;
 constexpr float kPitchPerPixel = 0.004f;
 
-// Points the system's camera at an entity's position.
-void look_at(Session& s, const Entity& e) {
-  s.viewed_system = e.system;
-  if (e.system < s.cameras.size()) {
-    s.cameras[e.system].target_x = view::to_render(e.pos.x);
-    s.cameras[e.system].target_z = view::to_render(e.pos.y);
-  }
-}
-
 // Pan steps from the window edges; (0, 0) while edge scrolling does not apply.
 std::array<float, 2> edge_scroll(const PlayUi& ui, const frame::InputState& in, const MouseFrame& f,
                                  float e) {
@@ -96,7 +87,7 @@ void group_key(Session& s, PlayUi& ui, int n, bool ctrl) {
   if (group.empty()) return;
   const auto key = static_cast<std::uint64_t>(n);
   if (ui.group_key == key && s.clock - ui.group_key_time < kGroupJumpSeconds) {
-    if (const Entity* e = s.world.entity(group.front())) look_at(s, *e);
+    if (const Entity* e = s.world.entity(group.front())) s.look_at(e->system, e->pos);
   }
   ui.group_key = key;
   ui.group_key_time = s.clock;
@@ -113,8 +104,7 @@ void menu_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
       ui.targeting = Targeting::None;
     } else {
       ui.menu_open = !ui.menu_open;
-      // Closing the menu always unpauses, even a game paused with the Pause key before.
-      s.paused = !s.net && ui.menu_open;
+      s.pause_for_menu(ui.menu_open);
     }
   }
   if (in.times_pressed(frame::Key::F1) % 2 == 1) ui.controls_open = !ui.controls_open;
@@ -177,7 +167,7 @@ void camera_step(Session& s, PlayUi& ui, const frame::InputState& in, const Mous
 
 void jump_keys(Session& s, const frame::InputState& in) {
   if (in.was_pressed(frame::Key::Space) && !s.selection.empty()) {
-    if (const Entity* e = s.world.entity(s.selection.front())) look_at(s, *e);
+    if (const Entity* e = s.world.entity(s.selection.front())) s.look_at(e->system, e->pos);
   }
   if (in.was_pressed(frame::Key::Home)) s.focus_home();
   const std::size_t tabs = in.times_pressed(frame::Key::Tab);

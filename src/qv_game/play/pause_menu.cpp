@@ -156,12 +156,12 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   PlayAction result = PlayAction::Stay;
   if (frame::text_button(ui, input, row(0), "Resume", true, false, s)) {
     play_ui.menu_open = false;
-    session.paused = false;
+    session.pause_for_menu(false);
   }
   if (frame::text_button(ui, input, row(1), "Controls (F1)", true, false, s)) {
     play_ui.menu_open = false;
     play_ui.controls_open = true;
-    session.paused = false;
+    session.pause_for_menu(false);
   }
   if (frame::text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
     play_ui.save_open = !play_ui.save_open;
@@ -172,7 +172,7 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   if (frame::text_button(ui, input, row(4), "Surrender", !replay, false, s)) {
     session.issue(cmd::Surrender{}, {});
     play_ui.menu_open = false;
-    session.paused = false;
+    session.pause_for_menu(false);
   }
   const frame::Rect quit = row(5);
   if (frame::text_button(ui, input, quit, "Quit to Menu", true, false, s)) {

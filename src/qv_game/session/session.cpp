@@ -40,11 +40,7 @@ Session Session::from_world(World world, std::uint8_t local_player, std::string 
   s.label = std::move(label);
   if (local_player < s.world.map.starts.size()) {
     const StartPosition& start = s.world.map.starts[local_player];
-    s.viewed_system = start.system;
-    if (start.system < s.cameras.size()) {
-      s.cameras[start.system].target_x = view::to_render(start.pos.x);
-      s.cameras[start.system].target_z = view::to_render(start.pos.y);
-    }
+    s.look_at(start.system, start.pos);
   }
   s.snapshot_poses();
   s.refresh_fog();
@@ -108,13 +104,26 @@ void Session::focus_home() {
   for (const Entity& e : world.entities) {
     if (!e.alive || e.owner != local_player) continue;
     if (world.def_of(e).category != UnitCategory::Hub) continue;
-    viewed_system = e.system;
-    if (e.system < cameras.size()) {
-      cameras[e.system].target_x = view::to_render(e.pos.x);
-      cameras[e.system].target_z = view::to_render(e.pos.y);
-    }
+    look_at(e.system, e.pos);
     return;
   }
+}
+
+void Session::look_at(std::uint16_t system, Vec2 at) {
+  viewed_system = system;
+  if (system < cameras.size()) {
+    cameras[system].target_x = view::to_render(at.x);
+    cameras[system].target_z = view::to_render(at.y);
+  }
+}
+
+void Session::pause_for_menu(bool menu_open) { paused = !net && menu_open; }
+
+void Session::drop_sound_requests() {
+  sounds.clear();
+  voice_queue.clear();
+  barks.clear();
+  announcements.clear();
 }
 
 void Session::snapshot_poses() {

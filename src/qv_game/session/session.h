@@ -236,6 +236,14 @@ struct Session {
       const std::filesystem::path& brain_file = neural::kBrainFile);
   // Views the local player's first Command Hub, if it has one.
   void focus_home();
+  // Views the system and points its camera at the simulation point (x, y); a system without a
+  // camera is viewed as it stands.
+  void look_at(std::uint16_t system, Vec2 at);
+  // While the pause menu is open a local match stands still; a networked one runs on at the
+  // relay's pace. Closing the menu always resumes, even a match paused with the Pause key.
+  void pause_for_menu(bool menu_open);
+  // Drops the sound, voice, bark and announcement requests, for a frame nothing will play them in.
+  void drop_sound_requests();
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
 
