@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   std::size_t hits = 0;
   const double pick = best_micros_per_frame(frames, [&](int i) {
     mouse_at(i);
-    hits += qv::view::hover_pick(s, 0.5f, in.mouse[0], in.mouse[1], kW, kH).has_value();
+    hits += qv::play::hover_pick(s, 0.5f, in.mouse[0], in.mouse[1], kW, kH).has_value();
   });
   const double steps = best_micros_per_frame(frames, [&](int i) {
     mouse_at(i);

@@ -17,21 +17,21 @@ TEST(Compositor, NoticesFadeOnTheirOwnClocks) {
   };
   for (const Case c : {Case{0, 1, 1}, {4, 1, 1}, {5, 0.5f, 1}, {6, 0, 1}, {11, 0, 1},
                        {12.5f, 0, 0.5f}, {14, 0, 0}, {30, 0, 0}}) {
-    EXPECT_FLOAT_EQ(play::hint_alpha(c.age), c.hint) << c.age;
-    EXPECT_FLOAT_EQ(play::transmission_alpha(c.age), c.transmission) << c.age;
+    EXPECT_FLOAT_EQ(hud::hint_alpha(c.age), c.hint) << c.age;
+    EXPECT_FLOAT_EQ(hud::transmission_alpha(c.age), c.transmission) << c.age;
   }
 }
 
 TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
-  EXPECT_EQ(play::replay_banner_text(1.0f),
+  EXPECT_EQ(hud::replay_banner_text(1.0f),
             "Replay  -  speed x1  -  + and - change speed, Esc for the menu");
-  EXPECT_NE(play::replay_banner_text(1.5f).find("speed x1.5  -"), std::string::npos);
-  EXPECT_NE(play::replay_banner_text(0.5f).find("speed x0.5  -"), std::string::npos);
-  EXPECT_FALSE(play::click_mode_banner(play::Targeting::None));
-  EXPECT_FALSE(play::click_mode_banner(play::Targeting::Sweep));  // the sensor sweep has none
-  EXPECT_EQ(play::click_mode_banner(play::Targeting::AttackMove),
+  EXPECT_NE(hud::replay_banner_text(1.5f).find("speed x1.5  -"), std::string::npos);
+  EXPECT_NE(hud::replay_banner_text(0.5f).find("speed x0.5  -"), std::string::npos);
+  EXPECT_FALSE(hud::click_mode_banner(play::Targeting::None));
+  EXPECT_FALSE(hud::click_mode_banner(play::Targeting::Sweep));  // the sensor sweep has none
+  EXPECT_EQ(hud::click_mode_banner(play::Targeting::AttackMove),
             "Attack-move: click a destination. Right-click cancels.");
-  EXPECT_EQ(play::click_mode_banner(play::Targeting::Power),
+  EXPECT_EQ(hud::click_mode_banner(play::Targeting::Power),
             "Commander power: click the map to aim it. Right-click or Esc cancels.");
 }
 
@@ -133,14 +133,14 @@ TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
   const frame::HudLayout layout = frame::hud_layout(kW, kH);
   Session s = test::play_session();
   UiBatch none;
-  EXPECT_FALSE(play::draw_objectives(s, none, layout, kW));
+  EXPECT_FALSE(hud::draw_objectives(s, none, layout, kW));
   EXPECT_TRUE(none.vertices.empty());
 
   MissionState mission;
   mission.objectives = {{"Hidden", {}, true, true, false, false}};
   s.world.mission = mission;
   UiBatch b;
-  const auto bottom = play::draw_objectives(s, b, layout, kW);
+  const auto bottom = hud::draw_objectives(s, b, layout, kW);
   ASSERT_TRUE(bottom);
   EXPECT_FLOAT_EQ(*bottom, 40 + 8 + 34);
 

@@ -25,10 +25,10 @@ class HoverTooltipTest : public testing::Test {
   }
   // The tooltip for the ground point (x, y) in metres, nothing hovered.
   std::optional<frame::Tooltip> at_ground(std::int64_t x, std::int64_t y) {
-    return hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(x, y));
+    return hud::hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(x, y));
   }
   std::optional<frame::Tooltip> of_unit(EntityId id) {
-    return hover::build_hover_tooltip(s, ctx, id, test::ground(8000, 0));
+    return hud::hover::build_hover_tooltip(s, ctx, id, test::ground(8000, 0));
   }
   std::string title_at(std::int64_t x, std::int64_t y) {
     const auto t = at_ground(x, y);
@@ -68,7 +68,7 @@ TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
   };
   for (const Case& c : cases) EXPECT_EQ(title_at(c.x, c.y), c.title) << c.x << ", " << c.y;
 
-  EXPECT_FALSE(hover::build_hover_tooltip(s, ctx, std::nullopt, std::nullopt));
+  EXPECT_FALSE(hud::hover::build_hover_tooltip(s, ctx, std::nullopt, std::nullopt));
   // A hovered unit that is gone hides everything under it.
   const EntityId ship = test::put(s, kLightCat, 1, 8000, 0);
   s.world.entity_mut(ship)->alive = false;
@@ -84,14 +84,14 @@ TEST_F(HoverTooltipTest, SubjectUnderTheMouse) {
 TEST_F(HoverTooltipTest, NumeralsAndFirstSentences) {
   const std::pair<std::size_t, const char*> numerals[] = {
       {1, "I"}, {4, "IV"}, {9, "IX"}, {10, "X"}, {11, "?"}, {0, "?"}};
-  for (const auto& [n, text] : numerals) EXPECT_EQ(hover::roman_numeral(n), text) << n;
+  for (const auto& [n, text] : numerals) EXPECT_EQ(hud::hover::roman_numeral(n), text) << n;
   const std::pair<const char*, const char*> sentences[] = {
       {"Fast and fragile. Hits hard.", "Fast and fragile."},
       {"No sentence end", "No sentence end"},
       {"Only at the end.", "Only at the end."},
       {"v2.5 engines. Good.", "v2.5 engines."},
   };
-  for (const auto& [text, first] : sentences) EXPECT_EQ(hover::first_sentence(text), first);
+  for (const auto& [text, first] : sentences) EXPECT_EQ(hud::hover::first_sentence(text), first);
 }
 
 TEST_F(HoverTooltipTest, BodyRowsOrbitAndMinedOut) {
@@ -177,12 +177,12 @@ TEST_F(HoverTooltipTest, FieldsAndNebulae) {
   AsteroidField cloud = s.world.map.systems[0].fields[0];
   cloud.is_gas = 1;
   cloud.amount = Fixed::from_raw(Fixed::kOne - 1);
-  t = hover::field_tooltip(s, cloud);
+  t = hud::hover::field_tooltip(s, cloud);
   EXPECT_EQ(t->title, "Gas cloud");
   EXPECT_EQ(t->rows[0].label, "Gas");
   EXPECT_EQ(t->rows[0].value, "0 left");
   explore(0);
-  t = hover::field_tooltip(s, cloud);
+  t = hud::hover::field_tooltip(s, cloud);
   EXPECT_EQ(t->note, "Unexplored");
   EXPECT_TRUE(t->rows.empty());
 
@@ -235,7 +235,7 @@ TEST_F(HoverTooltipTest, UnitNoteRowsAndBody) {
       EXPECT_EQ(first, fmt::format("{}. Idle.", captain));
       EXPECT_FALSE(captain.empty());
     } else {
-      EXPECT_EQ(first, hover::first_sentence(def.description));
+      EXPECT_EQ(first, hud::hover::first_sentence(def.description));
     }
     EXPECT_NE(t->body.find(fmt::format("\nShip with {}.\nGuns: ",
                                        armour_class::name(def.armour_class))),
@@ -330,7 +330,7 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
   const auto p = *view::project_to_screen(
       s.cameras[0], view::render_point(test::metres(-3000), test::metres(2000), 0.0f), 1920, 1080);
   input.mouse = {p.x + 2, p.y};
-  auto t = hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
+  auto t = hud::hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->title, s.world.defs->unit(refinery).name + " (last seen)");
   EXPECT_EQ(t->note, "Enemy · P1 · Refinery");
@@ -338,7 +338,7 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
   EXPECT_TRUE(t->body.starts_with("Under the fog: this is where you last saw it"));
   // Far from it, the ground below speaks instead (here: nothing).
   input.mouse = {p.x + 300, p.y};
-  t = hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
+  t = hud::hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
   EXPECT_FALSE(t);
 }
 

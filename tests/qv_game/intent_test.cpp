@@ -9,6 +9,7 @@ namespace qv {
 namespace {
 
 using namespace qv::test;
+namespace intent = play::intent;
 namespace k = intent::kind;
 
 constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kLightCat = 4, kCaptureCat = 6,

@@ -98,7 +98,7 @@ inline play::PlayAction end_screen(Session& s, frame::InputState& in, UiBatch& b
 inline void draw_hud(Session& s, play::PlayUi& ui, frame::InputState& in, UiBatch& batch,
                      const frame::HudLayout& layout, float w, float h, float alpha = 1.0f) {
   frame::Context ctx{in, {w, h}};
-  play::draw_hud(s, ui, ctx, batch, layout, alpha);
+  hud::draw_hud(s, ui, ctx, batch, layout, alpha);
 }
 
 }  // namespace qv::test

@@ -19,7 +19,7 @@ constexpr std::uint8_t kBuilderCat = 0, kScoutCat = 3, kLightCat = 4, kHubCat = 
                        kRefineryCat = 11, kSensorCat = 16, kGateCat = 20;
 
 std::optional<EntityId> pick_at(const Session& s, glm::vec2 p) {
-  return view::hover_pick(s, 1.0f, p.x, p.y, 1920, 1080);
+  return play::hover_pick(s, 1.0f, p.x, p.y, 1920, 1080);
 }
 
 TEST(Picking, NearestWinsTiesGoToLowerSlotAndSmallUnitsKeep13Pixels) {
@@ -53,7 +53,7 @@ TEST(Picking, JumpedUnitsAreNotInterpolated) {
   settle(s);
   s.world.entity_mut(u)->pos = Vec2::from_int(2000, 0);  // moved 2000 m in one tick
   const glm::vec2 now = screen_of(s, u);
-  EXPECT_EQ(view::hover_pick(s, 0.0f, now.x, now.y, 1920, 1080), u);
+  EXPECT_EQ(play::hover_pick(s, 0.0f, now.x, now.y, 1920, 1080), u);
 }
 
 TEST(Picking, BoxPrefersShipsAndIgnoresEnemies) {
@@ -65,10 +65,10 @@ TEST(Picking, BoxPrefersShipsAndIgnoresEnemies) {
   for (int i = 0; i < 3; ++i) platforms.push_back(put(s, kHubCat, 0, -1000 + 1000 * i, -500));
   settle(s);
   const std::array<float, 2> a{0, 0}, b{1920, 1080};
-  EXPECT_EQ(view::box_select(s, 1.0f, a, b, 1920, 1080), (std::vector<EntityId>{s1, s2}));
+  EXPECT_EQ(play::box_select(s, 1.0f, a, b, 1920, 1080), (std::vector<EntityId>{s1, s2}));
   s.world.entity_mut(s1)->alive = false;
   s.world.entity_mut(s2)->alive = false;
-  EXPECT_EQ(view::box_select(s, 1.0f, b, a, 1920, 1080), platforms);
+  EXPECT_EQ(play::box_select(s, 1.0f, b, a, 1920, 1080), platforms);
 }
 
 // One frame of the click step with the mouse at `at`.

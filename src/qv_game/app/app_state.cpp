@@ -292,7 +292,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   return scene;
 }
 
-void draw_label_panel(UiBatch& ui, const intent::OrderHint& hint, float x, float y, float c) {
+void draw_label_panel(UiBatch& ui, const play::intent::OrderHint& hint, float x, float y, float c) {
   const float tx = x + 21 * c;
   const float ty = y + 4 * c;
   const float w = ui::measure_text(ui, hint.label, 13 * c, 0) + 10 * c;
@@ -303,7 +303,7 @@ void draw_label_panel(UiBatch& ui, const intent::OrderHint& hint, float x, float
 
 // The play screen's order hint beside the cursor, and the cursor the window should show.
 void cursor_hint(AppState& app, float width) {
-  std::optional<intent::OrderHint> hint;
+  std::optional<play::intent::OrderHint> hint;
   if (const auto* play = std::get_if<PlayScreen>(&app.screen)) {
     if (!play->session->cinematic && !play->ui.menu_open) hint = play->ui.cursor_hint;
   }

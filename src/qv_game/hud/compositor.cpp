@@ -18,7 +18,7 @@
 #include "qv_game/hud/systems_list.h"
 #include "qv_gfx/ui/icons.h"
 
-namespace qv::play {
+namespace qv::hud {
 namespace {
 
 using palette::faded;
@@ -94,7 +94,8 @@ std::string replay_banner_text(float speed) {
   return fmt::format("Replay  -  speed x{}  -  + and - change speed, Esc for the menu", speed);
 }
 
-std::optional<std::string> click_mode_banner(Targeting targeting) {
+std::optional<std::string> click_mode_banner(play::Targeting targeting) {
+  using play::Targeting;
   switch (targeting) {
     case Targeting::AttackMove: return "Attack-move: click a destination. Right-click cancels.";
     case Targeting::Place: return "Build: click to place. Shift places more. Right-click cancels.";
@@ -191,7 +192,7 @@ std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
   return y + h;
 }
 
-void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_hud(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
               const frame::HudLayout& layout, float alpha) {
   const float width = ctx.width();
   const float height = ctx.height();
@@ -242,4 +243,4 @@ void draw_hud(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& u
                             play_ui.clock);
 }
 
-}  // namespace qv::play
+}  // namespace qv::hud

@@ -20,7 +20,7 @@
 #include "qv_math/convert.h"
 #include "qv_sim/drift.h"
 
-namespace qv::hover {
+namespace qv::hud::hover {
 namespace {
 
 using frame::StatRow;
@@ -366,7 +366,7 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
     return last_seen_tooltip(session, *p);
   }
   if (!ground || session.viewed_system >= session.world.map.systems.size()) return std::nullopt;
-  const Vec2 g = intent::ground_to_sim(*ground);
+  const Vec2 g = play::intent::ground_to_sim(*ground);
   const std::uint16_t viewed = session.viewed_system;
   const System& sys = session.world.map.systems[viewed];
 
@@ -397,4 +397,4 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
   return std::nullopt;
 }
 
-}  // namespace qv::hover
+}  // namespace qv::hud::hover

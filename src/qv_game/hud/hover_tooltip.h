@@ -16,7 +16,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/session/session.h"
 
-namespace qv::hover {
+namespace qv::hud::hover {
 
 // The mouse, the window and the mouse mode (which texts name the order button by) come from the
 // frame context, as do the painters that name a unit's commander. The first match wins: the hovered
@@ -38,4 +38,4 @@ std::string_view first_sentence(std::string_view text);
 // "I" to "X" for 1 to 10; "?" otherwise.
 std::string_view roman_numeral(std::size_t n);
 
-}  // namespace qv::hover
+}  // namespace qv::hud::hover

@@ -7,7 +7,7 @@
 #include "qv_game/session/camera.h"
 #include "qv_sim/tech.h"
 
-namespace qv::intent {
+namespace qv::play::intent {
 namespace {
 
 const Fixed kBodyReach = Fixed::from_int(400);
@@ -180,4 +180,4 @@ std::pair<std::vector<EntityId>, std::vector<EntityId>> split_by_category(
   return out;
 }
 
-}  // namespace qv::intent
+}  // namespace qv::play::intent

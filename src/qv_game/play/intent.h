@@ -22,7 +22,7 @@
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/icons.h"
 
-namespace qv::intent {
+namespace qv::play::intent {
 
 namespace kind {
 struct None {};        // nothing to do, no hint
@@ -126,4 +126,4 @@ std::pair<std::vector<EntityId>, std::vector<EntityId>> split_by_category(
     const World& world, const std::vector<EntityId>& units,
     const std::function<bool(std::uint8_t)>& category);
 
-}  // namespace qv::intent
+}  // namespace qv::play::intent

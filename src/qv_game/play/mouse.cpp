@@ -129,7 +129,7 @@ void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const Mou
     const float top = f.layout.top_bar.h;
     const frame::Rect strip{0.0f, top, f.width, f.layout.bottom_panel.y - top};
     std::vector<EntityId> ids =
-        view::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
+        play::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
     if (in.shift) {
       append_missing(s.selection, ids);
       if (!contains(s.selection, hit)) s.selection.push_back(hit);
@@ -170,7 +170,7 @@ std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const 
 std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,
                                     const MouseFrame& f) {
   ui.hover = over_hud(f, in) ? std::nullopt
-                             : view::hover_pick(s, f.alpha, in.mouse[0], in.mouse[1], f.width,
+                             : play::hover_pick(s, f.alpha, in.mouse[0], in.mouse[1], f.width,
                                                 f.height);
   const std::optional<glm::vec2> ground = ground_under(s, in.mouse[0], in.mouse[1], f);
   ui.ghost.validity = kNoGhost;
@@ -210,7 +210,7 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     const std::array<float, 2> start = *in.drag_start;
     in.drag_start.reset();
     if (std::hypot(in.mouse[0] - start[0], in.mouse[1] - start[1]) > kClickSlop) {
-      std::vector<EntityId> ids = view::box_select(s, f.alpha, start, in.mouse, f.width, f.height);
+      std::vector<EntityId> ids = play::box_select(s, f.alpha, start, in.mouse, f.width, f.height);
       if (in.shift) {
         append_missing(s.selection, ids);
       } else {

@@ -137,7 +137,7 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   frame::InputState& input = ctx.input;
   const float width = ctx.width();
   const float height = ctx.height();
-  draw_hud(session, play_ui, ctx, ui, layout, alpha);
+  hud::draw_hud(session, play_ui, ctx, ui, layout, alpha);
   ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.5f});
 
   const float s = layout.scale;

@@ -15,7 +15,7 @@
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 
-namespace qv::view {
+namespace qv::play {
 
 inline constexpr float kShipPickHeight = 0.6f;
 
@@ -33,7 +33,7 @@ std::vector<EntityId> box_select(const Session& s, float alpha, std::array<float
 std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::uint16_t def,
                                             frame::Rect rect, float width, float height);
 
-}  // namespace qv::view
+}  // namespace qv::play
 
 namespace qv::play {
 

@@ -42,16 +42,16 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
   camera_step(session, play_ui, input, mouse, dt);
   jump_keys(session, input);
   mouse.over_panel =
-      over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
+      hud::over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
   const auto ground = hover_step(session, play_ui, input, mouse);
   order_keys(session, play_ui, input);
   if (click_step(session, play_ui, input, mouse, ground)) {
-    if (auto tip = hover::build_hover_tooltip(session, ctx, play_ui.hover, ground)) {
+    if (auto tip = hud::hover::build_hover_tooltip(session, ctx, play_ui.hover, ground)) {
       ctx.post_tooltip(std::move(*tip));
     }
   }
 
-  draw_hud(session, play_ui, ctx, ui, mouse.layout, alpha);
+  hud::draw_hud(session, play_ui, ctx, ui, mouse.layout, alpha);
   if (play_ui.controls_open) {
     draw_controls_sheet(ui, width, height, mouse.layout.scale, play_ui.left_click_orders);
   }
