@@ -152,38 +152,43 @@ void meter_bar(UiBatch& ui, float x, float y, float w, float s, std::string_view
   ui::draw_text_right(ui, x + w, y - s, 13.5f * s, palette::kText, value);
 }
 
-void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
-                    const frame::HudLayout& layout, EntityId id) {
-  frame::InputState& input = ctx.input;
-  const World& world = session.world;
-  const Entity* found = world.entity(id);
-  if (!found || !found->alive) return;
-  const Entity& e = *found;
-  const UnitDef& def = world.def_of(e);
-  const bool platform = def.is_platform();
-  const FactionDef* faction =
-      def.faction < world.defs->factions.size() ? &world.defs->factions[def.faction] : nullptr;
-  const std::string faction_name = faction ? faction->name : std::string{};
-  const Player* owner = e.owner < world.players.size() ? &world.players[e.owner] : nullptr;
-  const std::string owner_name = owner ? owner->name : std::string{};
-  const std::array<float, 3> owner_colour = owner ? owner->colour : std::array<float, 3>{};
-  const std::string_view category = category_label(def.category);
-  const std::string order_label(ctx.order_button_label());
-  const std::string order_lower = lower(order_label);
+namespace {
 
-  const frame::Rect r = layout.info;
-  const float s = layout.scale;
-  const float P = r.h - 16 * s;
-  const float px = r.x + 8 * s, py = r.y + 8 * s;
-  const float pr = px + P;
+// One unit panel being drawn: the unit, its owner and the panel's geometry, shared by its steps.
+struct InfoPanel {
+  Session& session;
+  frame::Context& ctx;
+  UiBatch& ui;
+  EntityId id;
+  const Entity& e;
+  const UnitDef& def;
+  const Player* owner;  // none when the owner is not in the player table
+  std::string faction_name;
+  std::string owner_name;
+  frame::Rect r;
+  float s = 1.0f;
+  float P = 0.0f;             // the portrait's side
+  float px = 0.0f, py = 0.0f;  // the portrait's top-left corner
+  float nx = 0.0f;            // the left edge of the text column
+  float avail = 0.0f;         // the text column's width
+};
+
+// The commander's portrait, with the unit's icon, the owner's colour, the rank stars and the
+// admiral's tag on it; returns the commander's name.
+std::string draw_commander_block(const InfoPanel& p) {
+  const float s = p.s, P = p.P, px = p.px, py = p.py, pr = px + P;
+  const World& world = p.session.world;
+  UiBatch& ui = p.ui;
+  const Entity& e = p.e;
+  const std::array<float, 3> owner_colour = p.owner ? p.owner->colour : std::array<float, 3>{};
 
   // Portrait: the unit's commander, a stable person per slot and owner.
   ui::draw_chamfered_panel(ui, px, py, P, P, 7 * s, palette::kFrameFill, palette::kOutline);
   const frame::CommanderRequest who = unit_commander(world, e);
-  const std::string commander = frame::commander_name(ctx.portraits, who);
-  const bool speaking = e.owner == session.local_player && session.clock < session.talk_until;
-  frame::draw_commander(ctx.portraits, ui, who, px + 3 * s, py + 3 * s, P - 6 * s, session.clock,
-                        speaking ? 1.0f : 0.0f);
+  std::string commander = frame::commander_name(p.ctx.portraits, who);
+  const bool speaking = e.owner == p.session.local_player && p.session.clock < p.session.talk_until;
+  frame::draw_commander(p.ctx.portraits, ui, who, px + 3 * s, py + 3 * s, P - 6 * s,
+                        p.session.clock, speaking ? 1.0f : 0.0f);
 
   const float c = 0.42f * P;
   ui::draw_chamfered_panel(ui, pr - c - 4 * s, py + P - c - 4 * s, c, c, 4 * s,
@@ -202,39 +207,46 @@ void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
                              {0.06f, 0.035f, 0.008f, 0.9f}, palette::kAccent);
     ui::draw_text_centered(ui, pr - 35 * s, py + 7 * s, 12 * s, palette::kAccent, "Admiral", 0);
   }
-  {
-    std::string body = fmt::format("{} of this {}. Speaks up when you give orders.",
-                                   platform ? "Runs the station" : "Commands the ship", def.name);
-    if (rank > 0) {
-      body += fmt::format("\nRank {} from {} kills: veterans hit harder and take less damage.",
-                          rank, e.kills);
-    }
-    if (e.admiral) {
-      body += "\nAdmiral: ships nearby deal more damage, move faster and use less supply.";
-    }
-    explain(ctx, px, py, P, P, {.title = commander, .note = owner_name, .body = body});
+  std::string body = fmt::format("{} of this {}. Speaks up when you give orders.",
+                                 p.def.is_platform() ? "Runs the station" : "Commands the ship",
+                                 p.def.name);
+  if (rank > 0) {
+    body += fmt::format("\nRank {} from {} kills: veterans hit harder and take less damage.", rank,
+                        e.kills);
   }
+  if (e.admiral) {
+    body += "\nAdmiral: ships nearby deal more damage, move faster and use less supply.";
+  }
+  explain(p.ctx, px, py, P, P, {.title = commander, .note = p.owner_name, .body = body});
+  return commander;
+}
 
-  // Name, role and commander.
-  const float nx = pr + 14 * s;
-  const float wn = ui::draw_text_font(ui, nx, py, 20 * s, palette::kText, def.name, 1);
-  explain(ctx, nx, py, std::max(wn, 60 * s), 24 * s,
-          {.title = def.name,
-           .note = fmt::format("{} · {}", category, faction_name),
-           .body = def.description});
-  ui::draw_text(ui, nx, py + 26 * s, 13 * s, palette::kDim,
-                fmt::format("{} · {} · {}", category, faction_name, owner_name));
-  const float avail = r.x + r.w - nx - 12 * s;
-  ui::draw_text_right(ui, r.x + r.w - 12 * s, py, 13 * s, palette::kInfo, commander);
+// The unit's name, its category, faction and owner, and the commander's name on the right.
+void draw_title(const InfoPanel& p, std::string_view commander) {
+  const float s = p.s, nx = p.nx, py = p.py;
+  const std::string_view category = category_label(p.def.category);
+  const float wn = ui::draw_text_font(p.ui, nx, py, 20 * s, palette::kText, p.def.name, 1);
+  explain(p.ctx, nx, py, std::max(wn, 60 * s), 24 * s,
+          {.title = p.def.name,
+           .note = fmt::format("{} · {}", category, p.faction_name),
+           .body = p.def.description});
+  ui::draw_text(p.ui, nx, py + 26 * s, 13 * s, palette::kDim,
+                fmt::format("{} · {} · {}", category, p.faction_name, p.owner_name));
+  ui::draw_text_right(p.ui, p.r.x + p.r.w - 12 * s, py, 13 * s, palette::kInfo, commander);
+}
 
-  // Meters.
-  const float mw = std::min(avail, 420 * s);
-  float my = py + 48 * s;
+// Hull, then supply, construction and research where the unit has them; returns how many.
+int draw_meters(const InfoPanel& p, std::string_view order_lower) {
+  const float s = p.s, nx = p.nx;
+  const Entity& e = p.e;
+  const UnitDef& def = p.def;
+  const float mw = std::min(p.avail, 420 * s);
+  float my = p.py + 48 * s;
   int meters = 0;
   const auto meter = [&](std::string_view label, float f, const Rgba& colour, std::string value,
                          frame::Tooltip tip) {
-    meter_bar(ui, nx, my, mw, s, label, f, colour, value);
-    explain(ctx, nx, my, mw, 16 * s, std::move(tip));
+    meter_bar(p.ui, nx, my, mw, s, label, f, colour, value);
+    explain(p.ctx, nx, my, mw, 16 * s, std::move(tip));
     my += 18 * s;
     ++meters;
   };
@@ -268,7 +280,7 @@ void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
   if (e.research) {
     const std::uint8_t kind = e.research->kind;
     const std::uint32_t level =
-        owner && kind < kResearchKinds ? owner->research[kind] : 0;
+        p.owner && kind < kResearchKinds ? p.owner->research[kind] : 0;
     const float f = static_cast<float>(e.research->progress) /
                     static_cast<float>(800 + 500 * level);
     const std::string_view name = research_kind::name(kind);
@@ -276,65 +288,112 @@ void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
           {.title = std::string(name), .note = fmt::format("{:.0f}% done", f * 100.0f),
            .body = std::string(research_description(kind))});
   }
+  return meters;
+}
 
-  // Stats, in as many columns as fit (at most four).
-  const std::vector<Stat> stats = collect_stats(e, def);
+// The stats under the meters, in as many columns as fit (at most four); returns the y below them.
+float draw_stats(const InfoPanel& p, int meters) {
+  const float s = p.s, nx = p.nx;
+  const std::vector<Stat> stats = collect_stats(p.e, p.def);
   const float cw = 130 * s;
   const std::size_t cols =
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(avail / cw, 0.0f)), 1, 4);
-  const float sy = py + 48 * s + 18 * s * static_cast<float>(meters) + 4 * s;
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(p.avail / cw, 0.0f)), 1, 4);
+  const float sy = p.py + 48 * s + 18 * s * static_cast<float>(meters) + 4 * s;
   for (std::size_t i = 0; i < stats.size(); ++i) {
     const float sx = nx + cw * static_cast<float>(i % cols);
     const float top = sy + 18 * s * static_cast<float>(i / cols);
-    ui::draw_text(ui, sx, top, 12.5f * s, palette::kDim, stats[i].label);
-    ui::draw_text(ui, sx + 62 * s, top, 13.5f * s, palette::kText, stats[i].value);
-    explain(ctx, sx, top, cw - 4 * s, 17 * s,
+    ui::draw_text(p.ui, sx, top, 12.5f * s, palette::kDim, stats[i].label);
+    ui::draw_text(p.ui, sx + 62 * s, top, 13.5f * s, palette::kText, stats[i].value);
+    explain(p.ctx, sx, top, cw - 4 * s, 17 * s,
             {.title = std::string(stats[i].label), .note = stats[i].value, .body = stats[i].body});
   }
   const std::size_t stat_rows = (stats.size() + cols - 1) / cols;
-  const float oy = sy + 18 * s * static_cast<float>(stat_rows) + 4 * s;
+  return sy + 18 * s * static_cast<float>(stat_rows) + 4 * s;
+}
 
-  // Current order.
-  std::string status = draw_order_status(world, e);
-  if (e.cloaked) status = fmt::format("{} · cloaked", status);
-  const float wo = ui::draw_text(ui, nx, oy, 14 * s, palette::kAccent, status);
-  explain(ctx, nx, oy, std::max(wo, 40 * s), 18 * s,
+// The current order at `oy`.
+void draw_current_order(const InfoPanel& p, float oy, std::string_view order_label) {
+  const float s = p.s;
+  std::string status = draw_order_status(p.session.world, p.e);
+  if (p.e.cloaked) status = fmt::format("{} · cloaked", status);
+  const float wo = ui::draw_text(p.ui, p.nx, oy, 14 * s, palette::kAccent, status);
+  explain(p.ctx, p.nx, oy, std::max(wo, 40 * s), 18 * s,
           {.title = "Current order",
            .note = status,
            .body = fmt::format("{} in space to give a new order; hold Shift to queue it after "
                                "this one. S stops, H holds position.",
                                order_label)});
+}
+
+// One's own platform's production queue at `qy`, the last entry cancelled by a click.
+void draw_production_queue(const InfoPanel& p, float qy) {
+  const float s = p.s, nx = p.nx;
+  const World& world = p.session.world;
+  const Entity& e = p.e;
+  frame::InputState& input = p.ctx.input;
+  const float t = std::clamp(p.r.y + p.r.h - qy - 8 * s, 30 * s, 46 * s);
+  const std::size_t n = e.production.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t queued = e.production[i];
+    const float tx = nx + (t + 4 * s) * static_cast<float>(i);
+    const bool hovered = input.mouse_in(tx, qy, t, t);
+    ui::draw_chamfered_panel(p.ui, tx, qy, t, t, 4 * s,
+                             hovered ? palette::kHoveredFill : palette::kFrameFill,
+                             i == 0 ? palette::kAccent : palette::kOutline);
+    ui::draw_icon(p.ui, tx + 1, qy + 1, t - 2, t - 2, queued, {1, 1, 1, 1});
+    const bool known = queued < world.defs->units.size();
+    if (i == 0 && known) {
+      const double whole = std::max<std::uint32_t>(world.defs->unit(queued).build_ticks, 1);
+      const float f = static_cast<float>(std::min(1.0, e.production_timer / whole));
+      ui::fill_rect(p.ui, tx + 3, qy + t - 5 * s, (t - 6) * f, 3 * s, palette::kAccent);
+    }
+    const bool last = i + 1 == n;
+    explain(p.ctx, tx, qy, t, t,
+            {.title = known ? world.defs->unit(queued).name : std::string{},
+             .body = last ? "Click to cancel (refunds the cost)."
+                          : "Queued. Cancel from the end of the queue."});
+    if (hovered && last && input.buttons_pressed[frame::kLeft]) {
+      p.session.issue(cmd::CancelQueue{}, {p.id});
+    }
+  }
+}
+
+}  // namespace
+
+void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
+                    const frame::HudLayout& layout, EntityId id) {
+  const World& world = session.world;
+  const Entity* found = world.entity(id);
+  if (!found || !found->alive) return;
+  const Entity& e = *found;
+  const UnitDef& def = world.def_of(e);
+  const FactionDef* faction =
+      def.faction < world.defs->factions.size() ? &world.defs->factions[def.faction] : nullptr;
+  const Player* owner = e.owner < world.players.size() ? &world.players[e.owner] : nullptr;
+  const std::string order_label(ctx.order_button_label());
+
+  InfoPanel p{session, ctx, ui, id, e, def, owner,
+              faction ? faction->name : std::string{}, owner ? owner->name : std::string{},
+              layout.info};
+  p.s = layout.scale;
+  p.P = p.r.h - 16 * p.s;
+  p.px = p.r.x + 8 * p.s;
+  p.py = p.r.y + 8 * p.s;
+  p.nx = p.px + p.P + 14 * p.s;
+  p.avail = p.r.x + p.r.w - p.nx - 12 * p.s;
+
+  const std::string commander = draw_commander_block(p);
+  draw_title(p, commander);
+  const int meters = draw_meters(p, lower(order_label));
+  const float oy = draw_stats(p, meters);
+  draw_current_order(p, oy, order_label);
 
   // The production queue of one's own platform, else the description.
-  const float qy = oy + 20 * s;
-  if (platform && !e.production.empty() && e.owner == session.local_player) {
-    const float t = std::clamp(r.y + r.h - qy - 8 * s, 30 * s, 46 * s);
-    const std::size_t n = e.production.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint16_t queued = e.production[i];
-      const float tx = nx + (t + 4 * s) * static_cast<float>(i);
-      const bool hovered = input.mouse_in(tx, qy, t, t);
-      ui::draw_chamfered_panel(ui, tx, qy, t, t, 4 * s,
-                               hovered ? palette::kHoveredFill : palette::kFrameFill,
-                               i == 0 ? palette::kAccent : palette::kOutline);
-      ui::draw_icon(ui, tx + 1, qy + 1, t - 2, t - 2, queued, {1, 1, 1, 1});
-      const bool known = queued < world.defs->units.size();
-      if (i == 0 && known) {
-        const double whole = std::max<std::uint32_t>(world.defs->unit(queued).build_ticks, 1);
-        const float f = static_cast<float>(std::min(1.0, e.production_timer / whole));
-        ui::fill_rect(ui, tx + 3, qy + t - 5 * s, (t - 6) * f, 3 * s, palette::kAccent);
-      }
-      const bool last = i + 1 == n;
-      explain(ctx, tx, qy, t, t,
-              {.title = known ? world.defs->unit(queued).name : std::string{},
-               .body = last ? "Click to cancel (refunds the cost)."
-                            : "Queued. Cancel from the end of the queue."});
-      if (hovered && last && input.buttons_pressed[frame::kLeft]) {
-        session.issue(cmd::CancelQueue{}, {id});
-      }
-    }
-  } else if (qy + 16 * s < r.y + r.h) {
-    ui::draw_wrapped_text(ui, nx, qy, avail, 13 * s, palette::kDim, def.description);
+  const float qy = oy + 20 * p.s;
+  if (def.is_platform() && !e.production.empty() && e.owner == session.local_player) {
+    draw_production_queue(p, qy);
+  } else if (qy + 16 * p.s < p.r.y + p.r.h) {
+    ui::draw_wrapped_text(ui, p.nx, qy, p.avail, 13 * p.s, palette::kDim, def.description);
   }
 }
 
