@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   const std::uint64_t frame_count = run->frames, ticks = run->ticks;
 
   qv::Session session = qv::tools::sample_match(8, 8, ticks);
-  qv::play::PlayUi play_ui;
+  qv::control::PlayUi play_ui;
   qv::frame::InputState input;
   input.mouse_inside = true;
   input.focused = true;

@@ -20,8 +20,8 @@
 #include "cli.h"
 #include "qv_data/data.h"
 #include "qv_game/hud/order_status.h"
-#include "qv_game/play/mouse.h"
-#include "qv_game/play/picking.h"
+#include "qv_game/control/mouse.h"
+#include "qv_game/control/picking.h"
 
 namespace {
 
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
   }
   const int frames = static_cast<int>(frame_count);
   qv::Session s = crowded();
-  qv::play::PlayUi ui;
+  qv::control::PlayUi ui;
   qv::frame::InputState in;
   in.focused = in.mouse_inside = true;
-  const qv::play::MouseFrame f{qv::frame::hud_layout(kW, kH), kW, kH, 0.5f};
+  const qv::control::MouseFrame f{qv::frame::hud_layout(kW, kH), kW, kH, 0.5f};
   auto mouse_at = [&](int i) {
     in.mouse = {static_cast<float>((i * 37) % 1900), 60.0f + static_cast<float>((i * 53) % 780)};
   };
@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
   std::size_t hits = 0;
   const double pick = best_micros_per_frame(frames, [&](int i) {
     mouse_at(i);
-    hits += qv::play::hover_pick(s, 0.5f, in.mouse[0], in.mouse[1], kW, kH).has_value();
+    hits += qv::control::hover_pick(s, 0.5f, in.mouse[0], in.mouse[1], kW, kH).has_value();
   });
   const double steps = best_micros_per_frame(frames, [&](int i) {
     mouse_at(i);
-    const auto g = qv::play::hover_step(s, ui, in, f);
-    qv::play::click_step(s, ui, in, f, g);
+    const auto g = qv::control::hover_step(s, ui, in, f);
+    qv::control::click_step(s, ui, in, f, g);
   });
   std::size_t chars = 0;
   const qv::Entity& one = s.world.entities[kUnits / 2];

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   qv::app::AppState app = qv::app::initial_state();
   auto session = std::make_unique<qv::Session>(qv::tools::sample_match(8, 8, run->ticks));
   look_at_biggest_fight(*session, static_cast<float>(run->distance));
-  app.screen = qv::app::PlayScreen{qv::menu::default_skirmish_setup(), qv::play::PlayUi{},
+  app.screen = qv::app::PlayScreen{qv::menu::default_skirmish_setup(), qv::control::PlayUi{},
                                    std::move(session), true};
   app.input.mouse_inside = true;
   app.input.focused = true;

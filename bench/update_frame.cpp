@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const std::uint64_t frame_count = run->frames, ticks = run->ticks;
 
   qv::app::AppState app = qv::app::initial_state();
-  app.screen = qv::app::PlayScreen{qv::menu::default_skirmish_setup(), qv::play::PlayUi{},
+  app.screen = qv::app::PlayScreen{qv::menu::default_skirmish_setup(), qv::control::PlayUi{},
                                    std::make_unique<qv::Session>(qv::tools::sample_match(8, 8, ticks)),
                                    true};
   app.input.mouse_inside = true;

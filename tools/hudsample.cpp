@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const std::string path = argc == 2 ? argv[1] : "hudsample.png";
 
   qv::Session session = qv::tools::sample_match(4, 3, 3600);
-  qv::play::PlayUi play_ui;
+  qv::control::PlayUi play_ui;
   qv::frame::InputState input;
   qv::tools::dress_for_picture(session, play_ui, input, kWidth, kHeight);
 

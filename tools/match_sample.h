@@ -11,7 +11,7 @@
 
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "skirmish_world.h"
 
@@ -43,8 +43,8 @@ inline Session sample_match(std::uint32_t players, std::uint32_t systems, std::u
 // Something on every layer of the HUD, for pictures: two hints, three alerts, a transmission, a
 // mission with a done, a failed and an open objective, two commander powers, two control groups,
 // the attack-move mode, and the mouse resting on the ore stock so its tooltip shows at once.
-inline void dress_for_picture(Session& s, play::PlayUi& ui, frame::InputState& input, float width,
-                              float height) {
+inline void dress_for_picture(Session& s, control::PlayUi& ui, frame::InputState& input,
+                              float width, float height) {
   s.hint("Game speed x1.5");
   s.hint("Group 2 set (6 units)");
   const std::uint16_t home = s.viewed_system;
@@ -68,7 +68,7 @@ inline void dress_for_picture(Session& s, play::PlayUi& ui, frame::InputState& i
     s.groups[1] = s.selection;
     s.groups[2] = {s.selection.front()};
   }
-  ui.targeting = play::Targeting::AttackMove;
+  ui.targeting = control::Targeting::AttackMove;
 
   // The mouse on the ore stock of the resource bar; a tooltip drawn a moment ago lets the next
   // one show at once.

@@ -11,7 +11,7 @@
 #include "play_fixtures.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/command_card.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 
 namespace qv::test {
 
@@ -48,7 +48,7 @@ class CardTest : public testing::Test {
   }
 
   Session s = play_session();
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   UiBatch ui;
   frame::InputState input;
   frame::Context ctx{input, {1920, 1080}};

@@ -12,8 +12,8 @@ namespace qv {
 namespace {
 
 constexpr float kW = 1920, kH = 1080;  // HUD scale 1: the layout's own numbers
-constexpr play::Targeting kAttackMove = play::Targeting::AttackMove;
-constexpr play::Targeting kAimPower = play::Targeting::Power;
+constexpr control::Targeting kAttackMove = control::Targeting::AttackMove;
+constexpr control::Targeting kAimPower = control::Targeting::Power;
 constexpr std::uint8_t kStrike = 0;
 constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kLineCat = 5;
 
@@ -70,17 +70,17 @@ class ClickThrough : public testing::Test {
   }
 
   Session s = test::play_session();
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   UiBatch ui;
   EntityId ship;
 };
 
 TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
-  for (const play::Targeting mode : {kAttackMove, kAimPower}) {
+  for (const control::Targeting mode : {kAttackMove, kAimPower}) {
     for (const Spot& spot : spots()) {
       if (mode == kAimPower && std::string_view(spot.what) == "power button") continue;
       SCOPED_TRACE(testing::Message() << spot.what << " in mode " << static_cast<int>(mode));
-      ASSERT_TRUE(play::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
+      ASSERT_TRUE(control::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
       s.pending.clear();
       s.selection = {ship};
       s.viewed_system = 0;
@@ -118,7 +118,7 @@ TEST_F(ClickThrough, TheAimedPowersOwnButtonOrKeyCancelsTheAim) {
     } else {
       click(power_button()[0], power_button()[1]);
     }
-    EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::None);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_TRUE(s.sounds.empty());
   }

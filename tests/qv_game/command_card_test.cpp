@@ -85,7 +85,7 @@ TEST_F(CommandCardTest, NothingOwnSelectedLeavesOnlyTheEmptyGrid) {
     EXPECT_FALSE(click(0));
     EXPECT_EQ(ui.vertices.size(), empty_grid.vertices.size());
     EXPECT_TRUE(s.pending.empty());
-    EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   }
 }
 
@@ -126,12 +126,12 @@ TEST_F(CommandCardTest, EachFaceOfEachFactionIssuesItsOrder) {
 
     // Builder face: a platform to place, then Salvage.
     select({add(0, kLocal, f)});
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     click(0);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::Place);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::Place);
     EXPECT_EQ(play_ui.pending_platform, builder_def.buildable.at(0));
     click(hud::kCornerSlot);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::Salvage);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::Salvage);
     EXPECT_TRUE(s.pending.empty());
 
     // Light yard: its first ship.
@@ -153,18 +153,18 @@ TEST_F(CommandCardTest, EachFaceOfEachFactionIssuesItsOrder) {
 
     // Sensor platform: the sweep.
     select({add(static_cast<std::uint8_t>(UnitCategory::Sensor), kLocal, f)});
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     click(0);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::Sweep);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::Sweep);
 
     // Warships: attack-move, stop, hold; the heavy warship's ability and admiral.
     const EntityId heavy = add(static_cast<std::uint8_t>(UnitCategory::Heavy), kLocal, f);
     const EntityId light = add(static_cast<std::uint8_t>(UnitCategory::Light), kLocal, f);
     const EntityId enemy = add(static_cast<std::uint8_t>(UnitCategory::Light), kEnemy);
     select({light, heavy, enemy});
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     click(0);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::AttackMove);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::AttackMove);
     click(1);
     ASSERT_EQ(s.pending.size(), 1u);
     EXPECT_EQ(s.pending[0].kind, CommandKind(cmd::Stop{}));
@@ -199,9 +199,9 @@ TEST_F(CommandCardTest, LockedBuildButtonShowsTheLockAndIgnoresClicksAndItsLette
   select({add(0)});
 
   click(0);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   key(Key::Q);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   const auto tip = hover(0);
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, s.world.defs->unit(builder.buildable[0]).name);
@@ -215,7 +215,7 @@ TEST_F(CommandCardTest, LockedBuildButtonShowsTheLockAndIgnoresClicksAndItsLette
   EXPECT_TRUE(badge(0, "Q", palette::kDim));
   // The next button is allowed and works.
   key(Key::W);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Place);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Place);
   EXPECT_EQ(play_ui.pending_platform, builder.buildable[1]);
 }
 
@@ -249,7 +249,7 @@ TEST_F(CommandCardTest, BuilderButtonsExplainAndStartPlacementEvenWhenShort) {
   // A refinery (160 ore) against 100.9 ore: placement starts and the hint says what is missing.
   ASSERT_EQ(s.world.defs->unit(builder.buildable[1]).ore_cost, 160u);
   key(Key::W);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Place);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Place);
   EXPECT_EQ(play_ui.pending_platform, builder.buildable[1]);
   EXPECT_EQ(last_hint(), "Need 60 ore more.");
   // The active placement lights its button; the Salvage tooltip names the order button.
@@ -291,14 +291,14 @@ TEST_F(CommandCardTest, FifteenthBuildableIsLeftOffSoSalvageFiresAlone) {
 
   // Slot 13 (V) still places the fourteenth.
   key(Key::V);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Place);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Place);
   EXPECT_EQ(play_ui.pending_platform, list[13]);
   // A click and the B key on the corner only salvage.
   for (int pass = 0; pass < 2; ++pass) {
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     play_ui.pending_platform = 0;
     const auto tip = pass == 0 ? click(hud::kCornerSlot) : key(Key::B);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::Salvage);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::Salvage);
     EXPECT_EQ(play_ui.pending_platform, 0);
     EXPECT_TRUE(s.hints.empty());
     if (pass == 0) {
@@ -325,12 +325,12 @@ TEST_F(CommandCardTest, CtrlTurnsSlotLettersOff) {
                         {sensor, Key::V}};
   for (const Case& c : cases) {
     select({c.unit});
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     key(c.key, true);
     EXPECT_TRUE(s.pending.empty()) << frame::code(c.key);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::None) << frame::code(c.key);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::None) << frame::code(c.key);
     key(c.key, false);
-    EXPECT_TRUE(!s.pending.empty() || play_ui.targeting != play::Targeting::None)
+    EXPECT_TRUE(!s.pending.empty() || play_ui.targeting != control::Targeting::None)
         << frame::code(c.key);
   }
 }

@@ -27,11 +27,11 @@ TEST(Compositor, BannersNameTheSpeedAndTheClickMode) {
             "Replay  -  speed x1  -  + and - change speed, Esc for the menu");
   EXPECT_NE(hud::replay_banner_text(1.5f).find("speed x1.5  -"), std::string::npos);
   EXPECT_NE(hud::replay_banner_text(0.5f).find("speed x0.5  -"), std::string::npos);
-  EXPECT_FALSE(hud::click_mode_banner(play::Targeting::None));
-  EXPECT_FALSE(hud::click_mode_banner(play::Targeting::Sweep));  // the sensor sweep has none
-  EXPECT_EQ(hud::click_mode_banner(play::Targeting::AttackMove),
+  EXPECT_FALSE(hud::click_mode_banner(control::Targeting::None));
+  EXPECT_FALSE(hud::click_mode_banner(control::Targeting::Sweep));  // the sensor sweep has none
+  EXPECT_EQ(hud::click_mode_banner(control::Targeting::AttackMove),
             "Attack-move: click a destination. Right-click cancels.");
-  EXPECT_EQ(hud::click_mode_banner(play::Targeting::Power),
+  EXPECT_EQ(hud::click_mode_banner(control::Targeting::Power),
             "Commander power: click the map to aim it. Right-click or Esc cancels.");
 }
 
@@ -43,7 +43,7 @@ TEST(Compositor, ReplayHintsStandUnderTheBanner) {
     Session s = test::play_session();
     if (replay) s.playback = Playback{};
     s.hint("Game speed x2.0");
-    play::PlayUi ui;
+    control::PlayUi ui;
     frame::InputState in = test::keys({});
     UiBatch b;
     test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
@@ -58,7 +58,7 @@ TEST(Compositor, PausedShowsOnlyWhileTheMenuIsClosed) {
   for (const bool menu : {false, true}) {
     Session s = test::play_session();
     s.paused = true;
-    play::PlayUi ui;
+    control::PlayUi ui;
     ui.menu_open = menu;
     frame::InputState in = test::keys({});
     UiBatch b;
@@ -72,7 +72,7 @@ TEST(Compositor, MenuButtonOpensTheMenuButPausesOnlyALocalGame) {
   for (const bool online : {false, true}) {
     Session s = test::play_session();
     if (online) s.net.emplace();
-    play::PlayUi ui;
+    control::PlayUi ui;
     frame::InputState in = test::mouse_at(kW - 46 + 19, 20, true);
     UiBatch b;
     test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
@@ -104,7 +104,7 @@ TEST(Compositor, MultiplayerLinesShowOnlyUnderTheirConditions) {
       if (c.error) s.net->link_error = "the relay closed the connection";
       s.net->desync = c.desync;
     }
-    play::PlayUi ui;
+    control::PlayUi ui;
     frame::InputState in = test::keys({});
     UiBatch b;
     test::draw_hud(s, ui, in, b, layout, kW, kH, 1.0f);
@@ -149,7 +149,7 @@ TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
   mission.objectives.push_back({"Also shown", {}, true, false, true, false});
   s.world.mission = mission;
   s.push_message(3, "Scouts report movement", std::nullopt);
-  play::PlayUi ui;
+  control::PlayUi ui;
   frame::InputState in = test::keys({});
   UiBatch hud;
   test::draw_hud(s, ui, in, hud, layout, kW, kH, 1.0f);

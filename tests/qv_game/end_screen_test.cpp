@@ -38,7 +38,7 @@ void until_decided(Session& s) {
   for (int i = 0; i < 100 && s.outcome == kOutcomeRunning; ++i) s.update(kTickSeconds);
 }
 
-PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
+PlayAction frame(Session& s, control::PlayUi& ui, frame::InputState in, UiBatch& batch) {
   return test::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
@@ -51,7 +51,7 @@ TEST(EndScreen, ForcedVictoryAndDefeatEndTheMatchScreen) {
     s.pending.push_back({{}, cmd::Surrender{}, 1});
     until_decided(s);
     ASSERT_EQ(s.outcome, kOutcomeVictory);
-    play::PlayUi ui = test::scratch_play_ui(dir);
+    control::PlayUi ui = test::scratch_play_ui(dir);
     UiBatch b;
     EXPECT_EQ(frame(s, ui, test::keys({}), b), PlayAction::Stay);
     EXPECT_TRUE(title_drawn(b, palette::kAccent, "Victory"));
@@ -66,7 +66,7 @@ TEST(EndScreen, ForcedVictoryAndDefeatEndTheMatchScreen) {
   {
     // We give up from the pause menu; the surrender is applied by the next tick.
     Session s = test::recorded_skirmish(dir);
-    play::PlayUi ui = test::scratch_play_ui(dir);
+    control::PlayUi ui = test::scratch_play_ui(dir);
     ui.menu_open = true;
     const float s1 = frame::hud_scale(kH);
     const Rect surrender{kW / 2 - 150 * s1, 0.42f * kH - 275 * s1 + 270 * s1, 300 * s1, 42 * s1};
@@ -206,7 +206,7 @@ TEST(EndScreen, TheEndScreensClearTheWorldsCursorHint) {
     const EntityId enemy = test::put(s, 4, 1, 3000, 0);
     test::settle(s);
     s.selection = {ship};
-    play::PlayUi ui;
+    control::PlayUi ui;
     const glm::vec2 at = test::screen_of(s, enemy, 0.6f, kW, kH);
     UiBatch b;
     frame(s, ui, test::mouse_at(at.x, at.y), b);

@@ -9,7 +9,7 @@
 
 #include "common/scratch_dir.h"
 #include "hud_fixtures.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "session_fixtures.h"
 
@@ -28,8 +28,8 @@ inline Session recorded_skirmish(const ScratchDir& dir) {
 }
 
 // A PlayUi whose files live in the scratch folder.
-inline play::PlayUi scratch_play_ui(const ScratchDir& dir) {
-  play::PlayUi ui;
+inline control::PlayUi scratch_play_ui(const ScratchDir& dir) {
+  control::PlayUi ui;
   ui.files.root = dir.path();
   ui.files.settings = dir.path() / "settings.cfg";
   ui.files.progress = dir.path() / "requisition.cfg";

@@ -92,7 +92,7 @@ TEST_F(GroupsStripTest, AClickOnAGroupTileKeepsTheGroupSelected) {
   const EntityId b = test::put(s, kLightCat, 0, 100, 0);
   test::settle(s);
   s.groups[2] = {a, b};
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   for (const bool left_click_orders : {true, false}) {
     SCOPED_TRACE(left_click_orders);
     s.selection.clear();

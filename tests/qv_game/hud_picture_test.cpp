@@ -21,7 +21,7 @@ constexpr std::uint32_t kW = 1600, kH = 900;
 // once for all the checks.
 TEST(HudPicture, EveryPanelShowsWhereTheLayoutPutsIt) {
   Session session = tools::sample_match(2, 2, 1200);
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   frame::InputState input;
   tools::dress_for_picture(session, play_ui, input, kW, kH);
   UiBatch batch;

@@ -3,23 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "play_fixtures.h"
-#include "qv_game/play/intent.h"
+#include "qv_game/control/intent.h"
 
 namespace qv {
 namespace {
 
 using namespace qv::test;
-namespace intent = play::intent;
+namespace intent = control::intent;
 namespace k = intent::kind;
 
 constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kLightCat = 4, kCaptureCat = 6,
                        kHeavyCat = 7, kDepotCat = 17, kHubCat = 10;
 
-constexpr play::Targeting kNoMode = play::Targeting::None;
+constexpr control::Targeting kNoMode = control::Targeting::None;
 
 std::uint8_t classify(const Session& s, std::optional<EntityId> hover,
                       std::optional<glm::vec2> g = std::nullopt,
-                      play::Targeting mode = kNoMode) {
+                      control::Targeting mode = kNoMode) {
   return intent::code(intent::classify_target(s, mode, hover, g));
 }
 
@@ -167,7 +167,7 @@ TEST(Intent, TargetingModes) {
   const EntityId ship = put(s, kLightCat, 0, 0, 2000);
   const EntityId other = put(s, kLightCat, 0, 0, 3000);
   s.selection = {ship};
-  using play::Targeting;
+  using control::Targeting;
   const std::pair<Targeting, std::uint8_t> modes[] = {
       {Targeting::AttackMove, 3}, {Targeting::Place, 14}, {Targeting::Sweep, 15},
       {Targeting::Power, 16}};

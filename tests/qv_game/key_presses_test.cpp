@@ -55,7 +55,7 @@ class KeyPresses : public testing::Test {
   std::unique_ptr<app::Window> window;
   Session s = test::play_session();
   EntityId ship = test::put(s, 4, 0, 0, 0);
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   UiBatch ui;
 };
 
@@ -92,7 +92,7 @@ TEST_F(KeyPresses, EveryPressInOneFrameCounts) {
   tap(SDL_SCANCODE_F5, KMOD_NONE);
   tap(SDL_SCANCODE_F5, KMOD_NONE);
   frame();
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
 }
 
 }  // namespace

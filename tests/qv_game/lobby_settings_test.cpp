@@ -7,7 +7,7 @@
 #include "../common/scratch_dir.h"
 #include "qv_game/audio/volume.h"
 #include "qv_game/menu/lobby_settings.h"
-#include "qv_game/play/mouse_setting.h"
+#include "qv_game/control/mouse_setting.h"
 
 namespace qv {
 namespace {
@@ -44,7 +44,7 @@ TEST(LobbySettings, SaveKeepsTheOtherOwnersLines) {
   EXPECT_EQ(read_all(file),
             "mouse=right\n\nvolumes=0.50,0.25,1.00\nname=Ada\nserver=ws://relay:7777\n");
   EXPECT_EQ(lobby::read_lobby_settings(file), (LobbySettings{"Ada", "ws://relay:7777"}));
-  EXPECT_FALSE(play::read_left_click_orders(file));
+  EXPECT_FALSE(control::read_left_click_orders(file));
   EXPECT_FLOAT_EQ(audio::load_volumes(file).voices, 0.25f);
   // A folder in the file's place is left as it is.
   lobby::save_lobby_settings("Ada", "x", dir.path());

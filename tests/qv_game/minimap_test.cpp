@@ -51,7 +51,7 @@ class MinimapTest : public testing::Test {
     return in;
   }
   Session s = test::play_session();
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   UiBatch ui;
   frame::InputState input;
   frame::Context ctx{input, {1920, 1080}};
@@ -189,13 +189,13 @@ TEST_F(MinimapTest, RightClickSendsTheSelection) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   s.selection = {ship};
   struct Case {
-    play::Targeting targeting;
+    control::Targeting targeting;
     bool shift;
     bool attack_move;
   };
-  const Case cases[] = {{play::Targeting::None, false, false},
-                        {play::Targeting::AttackMove, false, true},
-                        {play::Targeting::None, true, false}};
+  const Case cases[] = {{control::Targeting::None, false, false},
+                        {control::Targeting::AttackMove, false, true},
+                        {control::Targeting::None, true, false}};
   for (const Case c : cases) {
     play_ui.targeting = c.targeting;
     draw(right_click(cx + 47.94f, cy - 47.94f, c.shift));
@@ -389,7 +389,7 @@ TEST(MinimapPicture, BottomLeftSquares) {
   test::settle(s);
   s.world.players[0].supplied = {true, false};
   const frame::HudLayout layout = frame::hud_layout(1600, 900);
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   frame::InputState in = test::mouse_at(0, 0);
   frame::Context ctx{in, {1600, 900}};
   UiBatch ui;

@@ -58,7 +58,7 @@ class OverlaysTest : public testing::Test {
     return {c[0] * 0.8f + 0.2f, c[1] * 0.8f + 0.2f, c[2] * 0.8f + 0.2f, t};
   }
   Session s = test::play_session();
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   frame::InputState input = test::mouse_at(0, 0);
   frame::Context ctx{input, {1920, 1080}};
   UiBatch ui;

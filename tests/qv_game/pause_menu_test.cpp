@@ -31,11 +31,11 @@ constexpr float kSliderTop = kY0 + 70 + 250 + 56;  // the "Music" row; "Quit to 
 constexpr float kTrackX = kX0 + 120;
 Rect mouse_mode_button() { return {kX0 + 30, kSliderTop + 68 + 38, 300, 38}; }
 
-PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in, UiBatch& batch) {
+PlayAction frame(Session& s, control::PlayUi& ui, frame::InputState in, UiBatch& batch) {
   return test::play_frame(s, ui, in, batch, kW, kH, 1.0f, 0.016f);
 }
 
-PlayAction frame(Session& s, play::PlayUi& ui, frame::InputState in) {
+PlayAction frame(Session& s, control::PlayUi& ui, frame::InputState in) {
   UiBatch batch;
   return frame(s, ui, std::move(in), batch);
 }
@@ -49,7 +49,7 @@ std::string read_all(const std::filesystem::path& p) {
 
 TEST(PauseMenu, EscapeClosesTheControlsSheetFirstThenOpensTheMenuAndPauses) {
   Session s = test::play_session();
-  play::PlayUi ui;
+  control::PlayUi ui;
   ui.controls_open = true;
 
   const auto sheet_shown = [](const UiBatch& b) {
@@ -108,7 +108,7 @@ TEST(PauseMenu, TheControlsSheetFollowsTheMouseMode) {
   // Drawn by the frame in the mode of the match: the first lines of its rows as the sheet wraps
   // them.
   Session s = test::play_session();
-  play::PlayUi ui;
+  control::PlayUi ui;
   ui.controls_open = true;
   ui.left_click_orders = false;
   UiBatch sheet;
@@ -148,7 +148,7 @@ TEST(PauseMenu, ButtonsCloseTheMenuOrEndTheFrameWithTheirAction) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << (c.replay ? " replay" : ""));
     Session s = test::play_session();
     if (c.replay) s.playback = Playback{};
-    play::PlayUi ui;
+    control::PlayUi ui;
     ui.menu_open = true;
     s.paused = true;
     EXPECT_EQ(frame(s, ui, test::click_on(menu_button(c.row))), c.action);
@@ -164,7 +164,7 @@ TEST(PauseMenu, ButtonsCloseTheMenuOrEndTheFrameWithTheirAction) {
 TEST(PauseMenu, SavingIntoSlotTwoShowsItsLabelAndLoadsTheSameMatch) {
   ScratchDir dir;
   Session s = test::recorded_skirmish(dir);
-  play::PlayUi ui = test::scratch_play_ui(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
   while (s.world.tick < 4830) {
     if (s.world.tick == 100) {
       std::vector<EntityId> mine;
@@ -213,7 +213,7 @@ TEST(PauseMenu, SavingIntoSlotTwoShowsItsLabelAndLoadsTheSameMatch) {
 TEST(PauseMenu, ASaveThatCannotBeWrittenSaysSo) {
   ScratchDir dir;
   Session s = test::recorded_skirmish(dir);
-  play::PlayUi ui = test::scratch_play_ui(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
   ui.files.root = dir.path() / "not-a-folder";
   std::ofstream(ui.files.root) << "x";
   ui.menu_open = true;
@@ -234,7 +234,7 @@ TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {
   EXPECT_FALSE(play::can_save(s));
 
   // A greyed-out "Save Game" opens nothing.
-  play::PlayUi ui = test::scratch_play_ui(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
   ui.menu_open = true;
   frame(s, ui, test::click_on(menu_button(2)));
   EXPECT_FALSE(ui.save_open);
@@ -242,7 +242,7 @@ TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {
 
 TEST(PauseMenu, SlidersClampAndReportTheirValues) {
   Session s = test::play_session();
-  play::PlayUi ui;
+  control::PlayUi ui;
   ui.menu_open = true;
   frame(s, ui, test::keys({}));
   EXPECT_FALSE(ui.volumes_changed);
@@ -265,7 +265,7 @@ TEST(PauseMenu, SlidersClampAndReportTheirValues) {
 TEST(PauseMenu, MouseModeButtonFlipsTheModeAndRewritesTheSettings) {
   ScratchDir dir;
   Session s = test::play_session();
-  play::PlayUi ui = test::scratch_play_ui(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
   std::ofstream(ui.files.settings) << "name=Ada\nmouse=left\n";
   ui.menu_open = true;
 

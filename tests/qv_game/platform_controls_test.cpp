@@ -246,7 +246,7 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
   at(sensor).ability_cooldown = 410;
   auto tip = hover(0, true);
   key(Key::V);
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   ASSERT_TRUE(tip);
   EXPECT_EQ(tip->title, "Sensor sweep");
   EXPECT_EQ(tip->warning, "Recharging: 21 s");
@@ -261,9 +261,9 @@ TEST_F(PlatformControlsTest, SensorSweepRechargeAndTargeting) {
 
   at(sensor).ability_cooldown = 0;
   for (const bool by_key : {false, true}) {
-    play_ui.targeting = play::Targeting::None;
+    play_ui.targeting = control::Targeting::None;
     tip = by_key ? key(Key::V) : hover(0, true);
-    EXPECT_EQ(play_ui.targeting, play::Targeting::Sweep);
+    EXPECT_EQ(play_ui.targeting, control::Targeting::Sweep);
   }
   hover(0);
   EXPECT_TRUE(in_slot(0, palette::kAccent));  // active while the sweep waits for its click
@@ -306,15 +306,15 @@ TEST(CommandCardPicture, EveryFaceStaysInsideTheCard) {
 
   struct Face {
     std::vector<EntityId> selection;
-    play::Targeting targeting = play::Targeting::None;
+    control::Targeting targeting = control::Targeting::None;
   };
-  const Face faces[] = {{{builder}, play::Targeting::Place},
-                        {{heavy, capital, tender}, play::Targeting::AttackMove},
+  const Face faces[] = {{{builder}, control::Targeting::Place},
+                        {{heavy, capital, tender}, control::Targeting::AttackMove},
                         {{yard}},
                         {{lab}},
                         {{sensor}},
                         {{site}}};
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   play_ui.pending_platform = test::def_of(11);
   UiBatch ui;
   for (std::size_t i = 0; i < std::size(faces); ++i) {

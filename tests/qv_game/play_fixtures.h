@@ -10,7 +10,7 @@
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/compositor.h"
 #include "qv_game/play/end_screen.h"
-#include "qv_game/play/mouse.h"
+#include "qv_game/control/mouse.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/session/camera.h"
 #include "session_fixtures.h"
@@ -68,7 +68,7 @@ inline glm::vec2 ground(std::int64_t x, std::int64_t y) {
   return {view::to_render(metres(x)), view::to_render(metres(y))};
 }
 
-inline play::MouseFrame mouse_frame(float w = 1920, float h = 1080) {
+inline control::MouseFrame mouse_frame(float w = 1920, float h = 1080) {
   return {frame::hud_layout(w, h), w, h, 1.0f};
 }
 
@@ -83,7 +83,7 @@ inline glm::vec2 screen_of(const Session& s, EntityId id, float height = 0.6f, f
 // The screens and the HUD for one frame in a w x h window, each inside a fresh frame context
 // around the given input, for tests that look at what was drawn or decided rather than at the
 // context.
-inline play::PlayAction play_frame(Session& s, play::PlayUi& ui, frame::InputState& in,
+inline play::PlayAction play_frame(Session& s, control::PlayUi& ui, frame::InputState& in,
                                    UiBatch& batch, float w, float h, float alpha = 1.0f,
                                    float dt = 0.016f) {
   frame::Context ctx{in, {w, h}};
@@ -95,7 +95,7 @@ inline play::PlayAction end_screen(Session& s, frame::InputState& in, UiBatch& b
   frame::Context ctx{in, {w, h}};
   return play::end_screen(s, ctx, batch, progress);
 }
-inline void draw_hud(Session& s, play::PlayUi& ui, frame::InputState& in, UiBatch& batch,
+inline void draw_hud(Session& s, control::PlayUi& ui, frame::InputState& in, UiBatch& batch,
                      const frame::HudLayout& layout, float w, float h, float alpha = 1.0f) {
   frame::Context ctx{in, {w, h}};
   hud::draw_hud(s, ui, ctx, batch, layout, alpha);

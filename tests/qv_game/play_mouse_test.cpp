@@ -6,20 +6,20 @@
 #include <string_view>
 
 #include "play_fixtures.h"
-#include "qv_game/play/picking.h"
-#include "qv_game/play/placement.h"
+#include "qv_game/control/picking.h"
+#include "qv_game/control/placement.h"
 
 namespace qv {
 namespace {
 
 using namespace qv::test;
-using play::Targeting;
+using control::Targeting;
 
 constexpr std::uint8_t kBuilderCat = 0, kScoutCat = 3, kLightCat = 4, kHubCat = 10,
                        kRefineryCat = 11, kSensorCat = 16, kGateCat = 20;
 
 std::optional<EntityId> pick_at(const Session& s, glm::vec2 p) {
-  return play::hover_pick(s, 1.0f, p.x, p.y, 1920, 1080);
+  return control::hover_pick(s, 1.0f, p.x, p.y, 1920, 1080);
 }
 
 TEST(Picking, NearestWinsTiesGoToLowerSlotAndSmallUnitsKeep13Pixels) {
@@ -53,7 +53,7 @@ TEST(Picking, JumpedUnitsAreNotInterpolated) {
   settle(s);
   s.world.entity_mut(u)->pos = Vec2::from_int(2000, 0);  // moved 2000 m in one tick
   const glm::vec2 now = screen_of(s, u);
-  EXPECT_EQ(play::hover_pick(s, 0.0f, now.x, now.y, 1920, 1080), u);
+  EXPECT_EQ(control::hover_pick(s, 0.0f, now.x, now.y, 1920, 1080), u);
 }
 
 TEST(Picking, BoxPrefersShipsAndIgnoresEnemies) {
@@ -65,23 +65,23 @@ TEST(Picking, BoxPrefersShipsAndIgnoresEnemies) {
   for (int i = 0; i < 3; ++i) platforms.push_back(put(s, kHubCat, 0, -1000 + 1000 * i, -500));
   settle(s);
   const std::array<float, 2> a{0, 0}, b{1920, 1080};
-  EXPECT_EQ(play::box_select(s, 1.0f, a, b, 1920, 1080), (std::vector<EntityId>{s1, s2}));
+  EXPECT_EQ(control::box_select(s, 1.0f, a, b, 1920, 1080), (std::vector<EntityId>{s1, s2}));
   s.world.entity_mut(s1)->alive = false;
   s.world.entity_mut(s2)->alive = false;
-  EXPECT_EQ(play::box_select(s, 1.0f, b, a, 1920, 1080), platforms);
+  EXPECT_EQ(control::box_select(s, 1.0f, b, a, 1920, 1080), platforms);
 }
 
 // One frame of the click step with the mouse at `at`.
 struct Clicker {
   Session& s;
-  play::PlayUi ui{};
+  control::PlayUi ui{};
   frame::InputState in{};
-  play::MouseFrame f = mouse_frame();
+  control::MouseFrame f = mouse_frame();
 
   void run(glm::vec2 at) {
     in.mouse = {at.x, at.y};
-    const auto g = play::hover_step(s, ui, in, f);
-    play::click_step(s, ui, in, f, g);
+    const auto g = control::hover_step(s, ui, in, f);
+    control::click_step(s, ui, in, f, g);
     in.buttons_pressed = {};
     in.buttons_released = {};
   }
@@ -190,7 +190,7 @@ TEST(MouseSelection, LeftClickOrdersAndSelects) {
   EXPECT_TRUE(std::holds_alternative<cmd::Attack>(s.pending[0].kind));
   // A right release after a drag pan does nothing.
   s.pending.clear();
-  c.ui.pan_state = play::kPanDragging;
+  c.ui.pan_state = control::kPanDragging;
   c.in.buttons_released[frame::kRight] = true;
   c.run(screen_of(s, enemy));
   EXPECT_TRUE(s.pending.empty());
@@ -265,43 +265,46 @@ TEST(Placement, OpenSpaceGateAndOrbit) {
   Session s = play_session();
   const std::uint16_t sensor = def_of(kSensorCat);
   auto validity = [&](std::uint16_t def, std::int64_t x, std::int64_t y) {
-    return play::place_ghost(s, def, Vec2::from_int(x, y)).validity;
+    return control::place_ghost(s, def, Vec2::from_int(x, y)).validity;
   };
-  EXPECT_EQ(validity(sensor, 2600, 0), play::kGhostBlocked);  // exactly 2600 m from the star
-  EXPECT_EQ(validity(sensor, 0, 2601), play::kGhostPlaceable);
-  EXPECT_EQ(validity(sensor, 0, 20000), play::kGhostPlaceable);  // on the edge
-  EXPECT_EQ(validity(sensor, 0, 20001), play::kGhostBlocked);
-  EXPECT_EQ(validity(sensor, 8000 - 1300, 0), play::kGhostBlocked);  // body radius + 300 blocks
-  EXPECT_EQ(validity(sensor, 8000 - 1301, 0), play::kGhostPlaceable);
+  EXPECT_EQ(validity(sensor, 2600, 0), control::kGhostBlocked);  // exactly 2600 m from the star
+  EXPECT_EQ(validity(sensor, 0, 2601), control::kGhostPlaceable);
+  EXPECT_EQ(validity(sensor, 0, 20000), control::kGhostPlaceable);  // on the edge
+  EXPECT_EQ(validity(sensor, 0, 20001), control::kGhostBlocked);
+  EXPECT_EQ(validity(sensor, 8000 - 1300, 0), control::kGhostBlocked);  // body radius + 300 blocks
+  EXPECT_EQ(validity(sensor, 8000 - 1301, 0), control::kGhostPlaceable);
 
   // Gate: snaps 600 m inside the wormhole end; another gate 1500 m away blocks.
   const std::uint16_t gate = def_of(kGateCat);
-  const play::PlacementGhost g = play::place_ghost(s, gate, Vec2::from_int(500, 13000));
-  EXPECT_EQ(g.validity, play::kGhostPlaceable);
+  const control::PlacementGhost g = control::place_ghost(s, gate, Vec2::from_int(500, 13000));
+  EXPECT_EQ(g.validity, control::kGhostPlaceable);
   EXPECT_EQ(g.x, Fixed::zero());
   EXPECT_EQ(g.y, metres(15000 - 600));
-  EXPECT_EQ(validity(gate, 0, 15000 - 4000), play::kGhostBlocked);  // 40 render units: out of reach
+  // 40 render units: out of reach
+  EXPECT_EQ(validity(gate, 0, 15000 - 4000), control::kGhostBlocked);
   put(s, kGateCat, 1, 0, 14400 - 1500);
-  EXPECT_EQ(validity(gate, 0, 15000), play::kGhostBlocked);
+  EXPECT_EQ(validity(gate, 0, 15000), control::kGhostBlocked);
 
   // Orbit: the nearest free run; a taken run moves the ghost to the next nearest.
   const std::uint16_t refinery = def_of(kRefineryCat);
   const std::uint8_t w = s.defs->slot_width(refinery);
-  const play::PlacementGhost o = play::place_ghost(s, refinery, Vec2::from_int(8000 + 2250, 0));
-  ASSERT_EQ(o.validity, play::kGhostPlaceable);
+  const control::PlacementGhost o =
+      control::place_ghost(s, refinery, Vec2::from_int(8000 + 2250, 0));
+  ASSERT_EQ(o.validity, control::kGhostPlaceable);
   ASSERT_EQ(o.orbit, 1);
   const Vec2 at = s.world.orbit_slot_position(0, 0, o.slot, w);
   EXPECT_EQ((Vec2{o.x, o.y}), at);
-  const auto found = play::find_orbit_slot(s, o.x, o.y, w);
+  const auto found = control::find_orbit_slot(s, o.x, o.y, w);
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.slot, o.slot);
   const EntityId taken = put(s, kRefineryCat, 0, 0, 0);
   s.world.entity_mut(taken)->pos = at;
   s.world.entity_mut(taken)->orbit = OrbitPlace{0, o.slot};
-  const play::PlacementGhost next = play::place_ghost(s, refinery, Vec2::from_int(8000 + 2250, 0));
-  EXPECT_EQ(next.validity, play::kGhostPlaceable);
+  const control::PlacementGhost next =
+      control::place_ghost(s, refinery, Vec2::from_int(8000 + 2250, 0));
+  EXPECT_EQ(next.validity, control::kGhostPlaceable);
   EXPECT_NE(next.slot, o.slot);
-  EXPECT_EQ(validity(refinery, 8000 + 4001, 0), play::kGhostBlocked);  // beyond radius + 3000
+  EXPECT_EQ(validity(refinery, 8000 + 4001, 0), control::kGhostBlocked);  // beyond radius + 3000
 }
 
 TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
@@ -416,9 +419,9 @@ TEST(Placement, ChooseBuilderWithQueuePrefersLessWork) {
   const EntityId near = put(s, kBuilderCat, 0, 100, 0);
   const EntityId far = put(s, kBuilderCat, 0, 9000, 0);
   s.world.entity_mut(near)->order_queue.push_back(order::Build{false, 0, 0, 0, 0, metres(100), Fixed{}});
-  EXPECT_EQ(play::choose_builder(s, {near, far}, Vec2{}, false), near);
-  EXPECT_EQ(play::choose_builder(s, {near, far}, Vec2{}, true), far);
-  EXPECT_EQ(play::choose_builder(s, {EntityId{}}, Vec2{}, true), std::nullopt);
+  EXPECT_EQ(control::choose_builder(s, {near, far}, Vec2{}, false), near);
+  EXPECT_EQ(control::choose_builder(s, {near, far}, Vec2{}, true), far);
+  EXPECT_EQ(control::choose_builder(s, {EntityId{}}, Vec2{}, true), std::nullopt);
 }
 
 TEST(MouseOrders, OrderSelectionToSystem) {
@@ -426,12 +429,12 @@ TEST(MouseOrders, OrderSelectionToSystem) {
   const EntityId ship = put(s, kLightCat, 0, 0, 0);
   const EntityId hub = put(s, kHubCat, 0, 0, 3000);
   s.selection = {ship};
-  play::order_selection_to(s, 0, metres(10), metres(20), false, false);
+  control::order_selection_to(s, 0, metres(10), metres(20), false, false);
   EXPECT_TRUE(s.hints.empty());
-  play::order_selection_to(s, 1, metres(10), metres(20), true, false);
+  control::order_selection_to(s, 1, metres(10), metres(20), true, false);
   EXPECT_EQ(s.hints.back().text, "Fleet ordered to Vela");
   s.selection = {hub};
-  play::order_selection_to(s, 0, metres(10), metres(20), false, false);
+  control::order_selection_to(s, 0, metres(10), metres(20), false, false);
   EXPECT_EQ(s.hints.back().text, "Rally point set in Home");
   EXPECT_TRUE(std::holds_alternative<cmd::SetRally>(s.pending.back().kind));
 }

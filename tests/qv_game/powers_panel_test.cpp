@@ -35,7 +35,7 @@ class PowersPanelTest : public testing::Test {
     return {x0 + static_cast<float>(i) * (b + 8), layout.command.y - b - 34};
   }
   Session s = test::play_session();
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   UiBatch ui;
   frame::InputState input;
   frame::Context ctx{input, {1920, 1080}};
@@ -49,7 +49,7 @@ TEST_F(PowersPanelTest, NothingWithoutPowersOrOnceTheMatchIsDecided) {
   s.outcome = kOutcomeVictory;
   draw(keys({frame::Key::F5}));
   EXPECT_TRUE(ui.vertices.empty());
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
 }
 
 TEST_F(PowersPanelTest, SlotKeysAndTooltips) {
@@ -90,11 +90,11 @@ TEST_F(PowersPanelTest, RechargeShowsSecondsAndAShrinkingVeil) {
   EXPECT_TRUE(test::colour_in(ui, {0, 0, 0, 0.62f}, x + 1, top - 0.01f, x + 66, top + 0.01f));
   EXPECT_FALSE(test::colour_in(ui, {0, 0, 0, 0.62f}, x + 1, y, x + 66, top - 0.01f));
   // A click does nothing on a recharging power; its tooltip warns.
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   EXPECT_EQ(ctx.take_tooltip()->warning, "Recharging");
   // Its key only explains.
   draw(keys({frame::Key::F5}));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   ASSERT_FALSE(s.hints.empty());
   EXPECT_EQ(s.hints.back().text, "Orbital Strike is recharging");
 }
@@ -102,16 +102,16 @@ TEST_F(PowersPanelTest, RechargeShowsSecondsAndAShrinkingVeil) {
 TEST_F(PowersPanelTest, AimedPowersToggleAndSwitchTheAim) {
   give({{0, 0, kStrike}, {0, 0, kEmp}});
   draw(keys({frame::Key::F5}));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Power);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Power);
   EXPECT_EQ(play_ui.power_slot, 0);
   draw(keys({frame::Key::F6}));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Power);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Power);
   EXPECT_EQ(play_ui.power_slot, 1);
   draw(keys({frame::Key::F6}));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
   const auto [x, y] = slot(0, 2);
   draw(test::mouse_at(x + 30, y + 30, true));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::Power);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Power);
   EXPECT_EQ(play_ui.power_slot, 0);
   EXPECT_TRUE(s.pending.empty());
 }
@@ -128,7 +128,7 @@ TEST_F(PowersPanelTest, ImmediatePowersOrderOwnUnitsOnly) {
   EXPECT_EQ(s.pending[0].kind, (CommandKind{cmd::Power{2, 1, {}, {}}}));
   ASSERT_FALSE(s.sounds.empty());
   EXPECT_EQ(s.sounds.back(), (SoundRequest{7, 0.6f}));
-  EXPECT_EQ(play_ui.targeting, play::Targeting::None);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
 
   s.selection = {theirs};
   draw(keys({frame::Key::F7}));
@@ -140,7 +140,7 @@ TEST_F(PowersPanelTest, PictureShowsEachButtonsState) {
   // Strike recharging for 15 s more, the pulse being aimed, the warp under the mouse, the
   // reinforcements ready.
   give({{1000 + 300, 0, kStrike}, {0, 0, kEmp}, {0, 0, kWarp}, {0, 0, kReinforce}});
-  play_ui.targeting = play::Targeting::Power;
+  play_ui.targeting = control::Targeting::Power;
   play_ui.power_slot = 1;
   const auto [x, y] = slot(2, 4);
   draw(test::mouse_at(x + 20, y + 20));

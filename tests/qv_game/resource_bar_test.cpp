@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-using hud::IncomeMeter;
-using hud::IncomeSample;
+using control::IncomeMeter;
+using control::IncomeSample;
 
 class IncomeTest : public testing::Test {
  protected:
@@ -22,22 +22,22 @@ class IncomeTest : public testing::Test {
   void step(std::uint64_t ticks, std::int64_t ore) {
     s.world.tick += ticks;
     me().ore = me().ore + Fixed::from_int(ore);
-    hud::sample_income(meter, s);
+    control::sample_income(meter, s);
   }
 };
 
 TEST_F(IncomeTest, SteadyIncomeReadsPerMinute) {
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   for (int i = 0; i < 10; ++i) step(20, 6);
   ASSERT_EQ(meter.samples.size(), 10u);
   for (const IncomeSample& x : meter.samples) EXPECT_FLOAT_EQ(x.ore, 6.0f);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(meter)[0], 360.0f);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(meter)[1], 0.0f);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(IncomeMeter{})[0], 0.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(meter)[0], 360.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(meter)[1], 0.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(IncomeMeter{})[0], 0.0f);
 }
 
 TEST_F(IncomeTest, DecreasesAreIgnored) {
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   step(1, 30);
   step(1, -50);
   step(18, 0);  // the second completes
@@ -46,15 +46,15 @@ TEST_F(IncomeTest, DecreasesAreIgnored) {
 }
 
 TEST_F(IncomeTest, KeepsOnlyTheNewestSixty) {
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   step(20, 600);  // the oldest sample, soon dropped
   for (int i = 0; i < 60; ++i) step(20, 1);
   ASSERT_EQ(meter.samples.size(), 60u);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(meter)[0], 60.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(meter)[0], 60.0f);
 }
 
 TEST_F(IncomeTest, AJumpPutsTheWholeGainInTheFirstSample) {
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   step(60, 9);
   ASSERT_EQ(meter.samples.size(), 3u);
   EXPECT_FLOAT_EQ(meter.samples[0].ore, 9.0f);
@@ -65,20 +65,20 @@ TEST_F(IncomeTest, AJumpPutsTheWholeGainInTheFirstSample) {
 TEST_F(IncomeTest, ALoadedGameFillsOnlyTheLastSixtyThenRestartsWhenTheClockGoesBack) {
   s.world.tick = 20 * 1000 + 7;
   me().ore = Fixed::from_int(5000);  // stock already held is no income
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   EXPECT_EQ(meter.samples.size(), 60u);
   EXPECT_EQ(meter.seconds, 1000u);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(meter)[0], 0.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(meter)[0], 0.0f);
   step(20, 6);
   EXPECT_EQ(meter.samples.size(), 60u);
   EXPECT_FLOAT_EQ(meter.samples.back().ore, 6.0f);
 
   // A new match on the same screen: the clock stands earlier than the meter's count.
   s.world.tick = 40;
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   EXPECT_EQ(meter.seconds, 2u);
   EXPECT_EQ(meter.samples.size(), 2u);
-  EXPECT_FLOAT_EQ(hud::income_per_minute(meter)[0], 0.0f);
+  EXPECT_FLOAT_EQ(control::income_per_minute(meter)[0], 0.0f);
 }
 
 TEST(ClockText, MinutesRunPastTwoDigits) {
@@ -128,11 +128,11 @@ TEST_F(ResourceBarTest, StockTurnsWarningBelowOneHundred) {
 }
 
 TEST_F(ResourceBarTest, ResourceTooltipNamesTheIncome) {
-  hud::sample_income(meter, s);
+  control::sample_income(meter, s);
   for (int i = 0; i < 10; ++i) {
     s.world.tick += 20;
     me().gas = me().gas + Fixed::from_int(6);
-    hud::sample_income(meter, s);
+    control::sample_income(meter, s);
   }
   draw(test::mouse_at(430, 20));  // over gas: [416, 566)
   EXPECT_TRUE(input.over_ui);

@@ -142,9 +142,9 @@ TEST(ShotScenes, CursorTargetsAndPowers) {
   }
   Session s = staged(Kind::Battle, 0);
   frame::InputState in;
-  play::PlayUi ui;
+  control::PlayUi ui;
   app::shot_scene::stage_powers(s, ui, in, kW, kH);
-  EXPECT_EQ(ui.targeting, play::Targeting::Power);
+  EXPECT_EQ(ui.targeting, control::Targeting::Power);
   EXPECT_EQ(s.cameras[s.viewed_system].distance, 95.0f);
   EXPECT_TRUE(s.sounds.empty());
 

@@ -170,7 +170,7 @@ TEST_F(SystemsListTest, AClickOnARowLeavesTheSelectionAlone) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   test::settle(s);
   s.selection = {ship};
-  play::PlayUi play_ui;
+  control::PlayUi play_ui;
   for (const bool left_click_orders : {true, false}) {
     SCOPED_TRACE(left_click_orders);
     s.viewed_system = 0;

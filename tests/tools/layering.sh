@@ -16,9 +16,6 @@ arrows=${2:-$src/../ARCHITECTURE.md}
 arrows=$(cd "$(dirname "$arrows")" && pwd)/$(basename "$arrows")
 cd "$src"
 
-# Pairs of folders that still include each other, each with the move that will part them; both
-# directions of such a pair pass, whatever the order says.
-loops='qv_game/hud<->qv_game/play'
 # Who may include SDL, and Dawn's declarations.
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render'
@@ -46,7 +43,7 @@ rules=$(awk '
 {
   find . -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'FILE:%P\n'
   grep -rE '^[[:space:]]*#[[:space:]]*include' --include='*.h' --include='*.cpp' . || true
-} | awk -v rules="$rules" -v loops="$loops" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
+} | awk -v rules="$rules" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
 function folder_of(path,   p, n) {
   n = split(path, p, "/")
   if (p[1] == "qv_gfx" || p[1] == "qv_game") return n >= 3 ? p[1] "/" p[2] : p[1]
@@ -54,8 +51,6 @@ function folder_of(path,   p, n) {
 }
 function fail(msg) { print "layering: " msg > "/dev/stderr"; status = 1 }
 BEGIN {
-  k = split(loops, a, " ")
-  for (j = 1; j <= k; ++j) { split(a[j], p, "<->"); loop[p[1] "|" p[2]] = 1; loop[p[2] "|" p[1]] = 1 }
   n = split(rules, lines, "\n")
   for (i = 1; i <= n; ++i) {
     c = index(lines[i], ":")
@@ -66,7 +61,7 @@ BEGIN {
     k = split(substr(lines[i], c + 1), to, " ")
     for (j = 1; j <= k; ++j) {
       if (to[j] == "*") { everything[f] = 1; continue }
-      if (!(to[j] in floor) && !((f "|" to[j]) in loop)) fail("ARCHITECTURE.md lets " f " include " to[j] ", which is not listed above it")
+      if (!(to[j] in floor)) fail("ARCHITECTURE.md lets " f " include " to[j] ", which is not listed above it")
       if ((f "|" to[j]) in allow) fail("ARCHITECTURE.md names " f " -> " to[j] " twice")
       allow[f "|" to[j]] = 1
     }
@@ -93,9 +88,9 @@ BEGIN {
     target = folder_of(inc)
     if (target != own) {
       used[own "|" target] = 1
-      if ((target in floor) && floor[target] > floor[own] && !((own "|" target) in loop))
+      if ((target in floor) && floor[target] > floor[own])
         fail(file " includes " inc ": " own " sits below " target ", so the include runs back up")
-      else if (!((own "|" target) in allow) && !((own in everything) && (target in floor) && floor[target] < floor[own]) && !((own "|" target) in loop))
+      else if (!((own "|" target) in allow) && !((own in everything) && (target in floor) && floor[target] < floor[own]))
         fail(file " includes " inc ": ARCHITECTURE.md has no arrow " own " -> " target)
     }
   }
@@ -109,7 +104,7 @@ END {
   for (pair in used) {
     split(pair, p, "|")
     ++arrows
-    if (((p[2] "|" p[1]) in used) && p[1] < p[2] && !(pair in loop))
+    if (((p[2] "|" p[1]) in used) && p[1] < p[2])
       fail(p[1] " and " p[2] " include each other")
   }
   for (pair in allow) {
@@ -118,9 +113,6 @@ END {
       fail("ARCHITECTURE.md lets " p[1] " include " p[2] ", but no include does: drop the arrow")
   }
   if (status) exit 1
-  left = ""
-  for (pair in loop) { split(pair, p, "|"); if (p[1] < p[2] && (pair in used)) left = left " " p[1] "<->" p[2] }
-  printf "layering holds: %d folders listed bottom to top, %d arrows used, every include runs down the list, ", folders, arrows
-  if (left == "") print "no two folders include each other, no listed arrow unused"
-  else print "no two folders include each other but the pairs still named in the script (" substr(left, 2) "), no listed arrow unused"
+  printf "layering holds: %d folders listed bottom to top, %d arrows used, ", folders, arrows
+  print "every include runs down the list, no two folders include each other, no listed arrow unused"
 }'

@@ -216,9 +216,9 @@ SceneFrame briefing_frame(AppState& app, BriefingView& view, float width, float 
 }
 
 // The placement preview the play screen shows, as the scene draws it.
-std::optional<view::Ghost> ghost_of(const play::PlacementGhost& g) {
-  if (g.validity == play::kNoGhost) return std::nullopt;
-  view::Ghost ghost{g.x, g.y, g.def, std::nullopt, g.validity == play::kGhostPlaceable};
+std::optional<view::Ghost> ghost_of(const control::PlacementGhost& g) {
+  if (g.validity == control::kNoGhost) return std::nullopt;
+  view::Ghost ghost{g.x, g.y, g.def, std::nullopt, g.validity == control::kGhostPlaceable};
   if (g.orbit != 0) ghost.orbit = OrbitPlace{g.body, g.slot};
   return ghost;
 }
@@ -292,7 +292,8 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   return scene;
 }
 
-void draw_label_panel(UiBatch& ui, const play::intent::OrderHint& hint, float x, float y, float c) {
+void draw_label_panel(UiBatch& ui, const control::intent::OrderHint& hint, float x, float y,
+                      float c) {
   const float tx = x + 21 * c;
   const float ty = y + 4 * c;
   const float w = ui::measure_text(ui, hint.label, 13 * c, 0) + 10 * c;
@@ -303,7 +304,7 @@ void draw_label_panel(UiBatch& ui, const play::intent::OrderHint& hint, float x,
 
 // The play screen's order hint beside the cursor, and the cursor the window should show.
 void cursor_hint(AppState& app, float width) {
-  std::optional<play::intent::OrderHint> hint;
+  std::optional<control::intent::OrderHint> hint;
   if (const auto* play = std::get_if<PlayScreen>(&app.screen)) {
     if (!play->session->cinematic && !play->ui.menu_open) hint = play->ui.cursor_hint;
   }

@@ -21,7 +21,7 @@
 #include "qv_game/frame/input.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/start_setup.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/render/scene.h"
 #include "qv_gfx/ui/ui.h"
@@ -47,7 +47,7 @@ using menu::StartSetup;
 // campaign mission), the match screen's interface state and the session.
 struct PlayScreen {
   StartSetup setup;
-  play::PlayUi ui;
+  control::PlayUi ui;
   std::unique_ptr<Session> session;
   bool prefetched = false;  // the map's attack alerts were asked for
 };
@@ -114,7 +114,7 @@ void start_replay(AppState& app, GameRecord record);
 
 // A fresh match screen state for a new match: the mouse mode from settings.cfg and the campaign
 // screens' faces and cutscene overlay.
-play::PlayUi match_ui(const AppState& app);
+control::PlayUi match_ui(const AppState& app);
 
 // The setup that starts campaign mission i: the default skirmish with the mission set.
 StartSetup campaign_setup(std::uint64_t mission);

@@ -28,9 +28,9 @@ StartSetup setup_of(const GameRecord& record) {
 
 }  // namespace
 
-play::PlayUi match_ui(const AppState&) {
+control::PlayUi match_ui(const AppState&) {
   // The campaign's faces and cutscene overlay are installed once, in initial_state.
-  return play::new_play_ui();
+  return control::new_play_ui();
 }
 
 void start_from_setup(AppState& app, StartSetup setup) {

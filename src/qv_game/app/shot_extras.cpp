@@ -149,7 +149,7 @@ void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float w
   hover(s, input, view::render_point(target->x, target->y, 0.0f), width, height);
 }
 
-void stage_powers(Session& s, play::PlayUi& ui, frame::InputState& input, float width,
+void stage_powers(Session& s, control::PlayUi& ui, frame::InputState& input, float width,
                   float height) {
   World& w = s.world;
   const std::uint16_t system = s.viewed_system;
@@ -177,7 +177,7 @@ void stage_powers(Session& s, play::PlayUi& ui, frame::InputState& input, float 
     silence(s);
   }
 
-  ui.targeting = play::Targeting::Power;
+  ui.targeting = control::Targeting::Power;
   ui.power_slot = 0;
   camera.distance = 95.0f;
   hover(s, input, {camera.target_x - 20.0f, 0.0f, camera.target_z + 12.0f}, width, height);

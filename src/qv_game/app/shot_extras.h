@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "qv_game/frame/input.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 
 namespace qv::app::shot_scene {
@@ -16,7 +16,7 @@ void add_plans(Session& s, std::string_view key);
 // 3 and above a wormhole); the mouse moves onto the target when it is on screen.
 void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float width, float height);
 // "powers": two commander powers fired at the nearest enemy and the first one being aimed again.
-void stage_powers(Session& s, play::PlayUi& ui, frame::InputState& input, float width,
+void stage_powers(Session& s, control::PlayUi& ui, frame::InputState& input, float width,
                   float height);
 
 }  // namespace qv::app::shot_scene

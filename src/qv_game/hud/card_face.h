@@ -10,13 +10,13 @@
 
 #include "qv_game/frame/context.h"
 #include "qv_game/hud/command_card.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 
 namespace qv::hud {
 
 struct CardFrame {
   Session& session;
-  play::PlayUi& play;  // the targeting mode the faces start
+  control::PlayUi& play;  // the targeting mode the faces start
   frame::Context& ctx;
   frame::InputState& input;  // ctx.input
   UiBatch& ui;

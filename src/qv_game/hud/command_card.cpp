@@ -72,7 +72,7 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     const bool can_pay = affordable(cost, card.stock);
     const bool allowed = session.world.player_may_build(session.local_player, def.category);
     const bool active =
-        card.play.targeting == play::Targeting::Place && card.play.pending_platform == id;
+        card.play.targeting == control::Targeting::Place && card.play.pending_platform == id;
 
     const bool clicked = icon_button(card.ui, card.input, card.slot(i), AtlasCell{id}, "",
                                      slot_letter(i), allowed, active, cost, card.stock, card.s);
@@ -85,7 +85,7 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     // Placement starts even when the player cannot pay: the build order is the simulation's to
     // accept or refuse, and the hint says what is missing.
     if (clicked || card.slot_key_pressed(i)) {
-      card.play.targeting = play::Targeting::Place;
+      card.play.targeting = control::Targeting::Place;
       card.play.pending_platform = id;
       if (!can_pay && shortfall) session.hint(*shortfall);
     }
@@ -99,11 +99,11 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     }
   }
 
-  const bool salvaging = card.play.targeting == play::Targeting::Salvage;
+  const bool salvaging = card.play.targeting == control::Targeting::Salvage;
   if (icon_button(card.ui, card.input, card.slot(kCornerSlot), Icon::Salvage, "Salvage", "B", true,
                   salvaging, std::nullopt, card.stock, card.s) ||
       card.key(Key::B)) {
-    card.play.targeting = play::Targeting::Salvage;
+    card.play.targeting = control::Targeting::Salvage;
   }
   if (card.hovered(kCornerSlot)) {
     card.ctx.post_tooltip(frame::Tooltip{
@@ -211,13 +211,13 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
     const ActionEntry& e = entries[k];
     const std::uint32_t r = e.action == Action::Ability ? recharge : 0;
     const bool active =
-        e.action == Action::AttackMove && card.play.targeting == play::Targeting::AttackMove;
+        e.action == Action::AttackMove && card.play.targeting == control::Targeting::AttackMove;
     const std::optional<Cost> cost =
         e.action == Action::Admiral ? std::optional(kAdmiralCost) : std::nullopt;
     if (icon_button(card.ui, card.input, card.slot(k), e.icon, e.label, e.hotkey, r == 0, active,
                     cost, card.stock, card.s)) {
       switch (e.action) {
-        case Action::AttackMove: card.play.targeting = play::Targeting::AttackMove; break;
+        case Action::AttackMove: card.play.targeting = control::Targeting::AttackMove; break;
         // Stop and Hold go to the whole selection; the simulation ignores what is not ours.
         case Action::Stop: session.issue(cmd::Stop{}, session.selection); break;
         case Action::Hold: session.issue(cmd::Hold{}, session.selection); break;
@@ -296,7 +296,7 @@ void CardFrame::recharge_bar(std::size_t i, std::uint32_t remaining, std::uint32
   ui::fill_rect(ui, r.x + 4, r.y + ch - 6 * s, (cw - 8) * left, 3 * s, palette::kAccent);
 }
 
-void draw_command_card(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_command_card(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout) {
   const float s = layout.scale;
   const frame::Rect& box = layout.command;

@@ -27,7 +27,7 @@
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/hud/icon_button.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -56,7 +56,7 @@ bool affordable(const Cost& cost, const Stock& stock);
 // the cost; none when nothing is missing.
 std::optional<std::string> shortfall_text(const Cost& cost, const Stock& stock);
 
-void draw_command_card(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_command_card(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                        const frame::HudLayout& layout);
 
 }  // namespace qv::hud

@@ -94,8 +94,8 @@ std::string replay_banner_text(float speed) {
   return fmt::format("Replay  -  speed x{}  -  + and - change speed, Esc for the menu", speed);
 }
 
-std::optional<std::string> click_mode_banner(play::Targeting targeting) {
-  using play::Targeting;
+std::optional<std::string> click_mode_banner(control::Targeting targeting) {
+  using control::Targeting;
   switch (targeting) {
     case Targeting::AttackMove: return "Attack-move: click a destination. Right-click cancels.";
     case Targeting::Place: return "Build: click to place. Shift places more. Right-click cancels.";
@@ -192,7 +192,7 @@ std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
   return y + h;
 }
 
-void draw_hud(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
               const frame::HudLayout& layout, float alpha) {
   const float width = ctx.width();
   const float height = ctx.height();

@@ -14,7 +14,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -23,7 +23,7 @@ namespace qv::hud {
 // Draws the HUD of one frame into `ui`. The panels it calls handle their own clicks; the
 // resource bar's menu button opens the pause menu (pausing a local game only). Writes the
 // PlayUi's menu flag and tooltip timer, the session's pause flag, and whatever the panels write.
-void draw_hud(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
               const frame::HudLayout& layout, float alpha);
 
 // Whether (x, y) lies on a panel that floats over the 3D view and answers the mouse: the systems
@@ -37,7 +37,7 @@ bool over_floating_panel(const Session& session, const frame::HudLayout& layout,
 // The replay banner's text for a game speed: "Replay  -  speed x1.5  -  ...".
 std::string replay_banner_text(float speed);
 // The click-mode banner of a targeting mode; none for no mode and the sensor sweep.
-std::optional<std::string> click_mode_banner(play::Targeting targeting);
+std::optional<std::string> click_mode_banner(control::Targeting targeting);
 // Opacity of a hint toast of this age: whole for 4 s, then gone over 2 s.
 float hint_alpha(float age);
 // Opacity of a transmission line of this age: whole for 11 s, then gone over 3 s.

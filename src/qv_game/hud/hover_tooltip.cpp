@@ -15,8 +15,8 @@
 #include "qv_game/hud/category_label.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_game/hud/unit_info.h"
-#include "qv_game/play/distance.h"
-#include "qv_game/play/intent.h"
+#include "qv_game/control/distance.h"
+#include "qv_game/control/intent.h"
 #include "qv_math/convert.h"
 #include "qv_sim/drift.h"
 
@@ -366,22 +366,22 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
     return last_seen_tooltip(session, *p);
   }
   if (!ground || session.viewed_system >= session.world.map.systems.size()) return std::nullopt;
-  const Vec2 g = play::intent::ground_to_sim(*ground);
+  const Vec2 g = control::intent::ground_to_sim(*ground);
   const std::uint16_t viewed = session.viewed_system;
   const System& sys = session.world.map.systems[viewed];
 
   for (std::size_t i = 0; i < sys.bodies.size(); ++i) {
     const Body& b = sys.bodies[i];
-    if (play::cursor_within(g, b.pos, b.radius + Fixed::from_int(kBodyMarginMetres))) {
+    if (control::cursor_within(g, b.pos, b.radius + Fixed::from_int(kBodyMarginMetres))) {
       return body_tooltip(session, i);
     }
   }
   const Fixed reach = Fixed::from_int(kWormholeReachMetres);
   for (const Lane& lane : session.world.map.lanes) {
     std::optional<std::uint16_t> target;
-    if (lane.a_system == viewed && play::cursor_within(g, lane.a_end, reach)) {
+    if (lane.a_system == viewed && control::cursor_within(g, lane.a_end, reach)) {
       target = lane.b_system;
-    } else if (lane.b_system == viewed && play::cursor_within(g, lane.b_end, reach)) {
+    } else if (lane.b_system == viewed && control::cursor_within(g, lane.b_end, reach)) {
       target = lane.a_system;
     }
     if (target && *target < session.world.map.systems.size()) {
@@ -389,10 +389,10 @@ std::optional<frame::Tooltip> build_hover_tooltip(const Session& session,
     }
   }
   for (const AsteroidField& f : sys.fields) {
-    if (play::cursor_within(g, f.pos, f.radius)) return field_tooltip(session, f);
+    if (control::cursor_within(g, f.pos, f.radius)) return field_tooltip(session, f);
   }
   for (const Nebula& n : sys.nebulae) {
-    if (play::cursor_within(g, n.pos, n.radius)) return nebula_tooltip(n.kind);
+    if (control::cursor_within(g, n.pos, n.radius)) return nebula_tooltip(n.kind);
   }
   return std::nullopt;
 }

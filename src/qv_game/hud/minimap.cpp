@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/play/mouse.h"
+#include "qv_game/control/mouse.h"
 #include "qv_game/session/camera.h"
 
 namespace qv::hud {
@@ -66,7 +66,7 @@ std::array<Fixed, 2> minimap_world_point(const frame::Rect& sq, Fixed radius, fl
   return {axis(px - sq.x - sq.w / 2, sq.w), axis(py - sq.y - sq.h / 2, sq.h)};
 }
 
-void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                   const frame::HudLayout& layout) {
   frame::InputState& input = ctx.input;
   const World& w = session.world;
@@ -166,8 +166,8 @@ void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, 
   }
   if (input.buttons_pressed[frame::kRight] && hovered) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
-    const bool attack_move = play_ui.targeting == play::Targeting::AttackMove;
-    play::order_selection_to(session, viewed, x, y, attack_move, input.shift);
+    const bool attack_move = play_ui.targeting == control::Targeting::AttackMove;
+    control::order_selection_to(session, viewed, x, y, attack_move, input.shift);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -32,10 +32,10 @@ std::array<Fixed, 2> minimap_world_point(const frame::Rect& square, Fixed radius
 //   held the viewed camera's target follows the mouse, even outside the square, and the world's
 //   box drag is disarmed; the first frame without the left button ends the drag;
 // - a right press in the square sends the selection to that point (attack-move while the
-//   attack-move targeting mode is on, queued with shift) through play::order_selection_to.
+//   attack-move targeting mode is on, queued with shift) through control::order_selection_to.
 // Hovering the square claims the mouse and posts the map's tooltip. A system of radius 0 draws
 // only the panel.
-void draw_minimap(Session& session, play::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                   const frame::HudLayout& layout);
 
 }  // namespace qv::hud

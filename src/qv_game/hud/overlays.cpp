@@ -205,9 +205,9 @@ Rgba hull_bar_colour(float f) {
   return {1.0f, 0.3f, 0.25f, 0.95f};
 }
 
-void draw_world_overlays(const Session& session, const play::PlayUi& play_ui, frame::Context& ctx,
-                         UiBatch& ui, const frame::HudLayout& layout, float width, float height,
-                         float alpha) {
+void draw_world_overlays(const Session& session, const control::PlayUi& play_ui,
+                         frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
+                         float width, float height, float alpha) {
   const frame::InputState& input = ctx.input;
   const std::uint16_t viewed = session.viewed_system;
   if (viewed < session.cameras.size() && viewed < session.world.map.systems.size()) {

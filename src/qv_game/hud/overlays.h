@@ -8,7 +8,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -28,8 +28,8 @@ Rgba hull_bar_colour(float fraction);
 // alive, in the viewed system, not arriving through a wormhole and visible to the local player
 // get markers and bars; bars show over hovered, selected, damaged or unfinished units. Reads
 // play_ui.hover and the input's box-drag anchor; changes nothing.
-void draw_world_overlays(const Session& session, const play::PlayUi& play_ui, frame::Context& ctx,
-                         UiBatch& ui, const frame::HudLayout& layout, float width, float height,
-                         float alpha);
+void draw_world_overlays(const Session& session, const control::PlayUi& play_ui,
+                         frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
+                         float width, float height, float alpha);
 
 }  // namespace qv::hud

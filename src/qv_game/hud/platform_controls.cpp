@@ -179,11 +179,11 @@ void research(CardFrame& card, const Entity& lab) {
 
 void sweep(CardFrame& card, const Entity& sensor) {
   const std::uint32_t r = sensor.ability_cooldown;
-  const bool sweeping = card.play.targeting == play::Targeting::Sweep;
+  const bool sweeping = card.play.targeting == control::Targeting::Sweep;
   if (icon_button(card.ui, card.input, card.slot(0), Icon::Jump, "Sweep", "V", r == 0, sweeping,
                   std::nullopt, card.stock, card.s) ||
       (r == 0 && card.key(Key::V))) {
-    card.play.targeting = play::Targeting::Sweep;
+    card.play.targeting = control::Targeting::Sweep;
   }
   if (r > 0) card.recharge_bar(0, r, tech::kSensorSweepRecharge);
   if (!card.hovered(0)) return;

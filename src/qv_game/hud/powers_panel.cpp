@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint8_t kPowerSound = 7;
 
 // Whether the power of slot i is the one being aimed.
-bool aiming_slot(const play::PlayUi& play_ui, std::size_t i) {
-  return play_ui.targeting == play::Targeting::Power && play_ui.power_slot == i;
+bool aiming_slot(const control::PlayUi& play_ui, std::size_t i) {
+  return play_ui.targeting == control::Targeting::Power && play_ui.power_slot == i;
 }
 
 struct PowerLook {
@@ -71,7 +71,7 @@ bool powers_shown(const Session& session) {
          !session.world.players[session.local_player].powers.empty();
 }
 
-void draw_commander_powers(Session& session, play::PlayUi& play_ui, frame::Context& ctx,
+void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Context& ctx,
                            UiBatch& ui, const frame::HudLayout& layout) {
   frame::InputState& input = ctx.input;
   if (!powers_shown(session)) return;
@@ -131,7 +131,7 @@ void draw_commander_powers(Session& session, play::PlayUi& play_ui, frame::Conte
       for (std::size_t k = 0; k < presses; ++k) {
         const bool aiming = aiming_slot(play_ui, i);
         play_ui.power_slot = static_cast<std::uint8_t>(i);
-        play_ui.targeting = aiming ? play::Targeting::None : play::Targeting::Power;
+        play_ui.targeting = aiming ? control::Targeting::None : control::Targeting::Power;
       }
     } else {
       session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},

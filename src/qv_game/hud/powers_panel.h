@@ -9,7 +9,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -31,7 +31,7 @@ bool powers_shown(const Session& session);
 // ready button or the slot's key (ready or not) activates it: aimed powers toggle the session's
 // power targeting for that slot, the others are ordered at once for the player's own selected
 // units; a recharging power only explains itself with a hint.
-void draw_commander_powers(Session& session, play::PlayUi& play_ui, frame::Context& ctx,
+void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Context& ctx,
                            UiBatch& ui, const frame::HudLayout& layout);
 
 }  // namespace qv::hud

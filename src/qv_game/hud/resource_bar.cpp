@@ -1,4 +1,4 @@
-// The resource bar and the income meter behind its "+n/m" figures.
+// The resource bar.
 #include "qv_game/hud/resource_bar.h"
 
 #include <algorithm>
@@ -11,12 +11,6 @@
 
 namespace qv::hud {
 namespace {
-
-IncomeSample stocks_of(const Session& session) {
-  if (session.local_player >= session.world.players.size()) return {};
-  const Player& p = session.world.players[session.local_player];
-  return {float_from_fixed(p.ore), float_from_fixed(p.gas), float_from_fixed(p.crew)};
-}
 
 // Claims the mouse and posts the tooltip when the mouse lies in [x0, x1) by [y0, y1).
 bool hover_region(frame::Context& ctx, float x0, float x1, float y0, float y1,
@@ -43,48 +37,6 @@ bool arrow_button(UiBatch& ui, const frame::InputState& input, float x, float y,
 Rgba opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0f}; }
 
 }  // namespace
-
-void sample_income(IncomeMeter& meter, const Session& session) {
-  const IncomeSample now = stocks_of(session);
-  const std::uint64_t completed = session.world.tick / kTicksPerSecond;
-  if (completed < meter.seconds) {
-    meter.samples.clear();
-    meter.seconds = 0;
-    meter.current = {};
-  } else if (meter.has_last) {
-    meter.current.ore += std::max(now.ore - meter.last.ore, 0.0f);
-    meter.current.gas += std::max(now.gas - meter.last.gas, 0.0f);
-    meter.current.crew += std::max(now.crew - meter.last.crew, 0.0f);
-  }
-  meter.has_last = true;
-  meter.last = now;
-  // A long jump (a loaded game) leaves only zeros in the window: skip straight to them rather
-  // than pushing one sample per second of the whole match.
-  if (completed - meter.seconds > kIncomeSamples) {
-    meter.samples.assign(kIncomeSamples, IncomeSample{});
-    meter.seconds = completed;
-    meter.current = {};
-    return;
-  }
-  while (meter.seconds < completed) {
-    meter.samples.push_back(meter.current);
-    meter.current = {};
-    ++meter.seconds;
-    if (meter.samples.size() > kIncomeSamples) meter.samples.pop_front();
-  }
-}
-
-std::array<float, 3> income_per_minute(const IncomeMeter& meter) {
-  std::array<float, 3> sum{};
-  for (const IncomeSample& s : meter.samples) {
-    sum[0] += s.ore;
-    sum[1] += s.gas;
-    sum[2] += s.crew;
-  }
-  const float n = static_cast<float>(std::max<std::size_t>(meter.samples.size(), 1));
-  for (float& v : sum) v = v * 60.0f / n;
-  return sum;
-}
 
 std::string clock_text(std::uint64_t tick) {
   const std::uint64_t t = tick / kTicksPerSecond;
@@ -123,7 +75,7 @@ void draw_faction(const Bar& bar, const FactionDef* faction, const Rgba& player_
 }
 
 // The three stocks with their income, in columns `pitch` apart.
-void draw_stocks(const Bar& bar, const IncomeMeter& meter, float pitch) {
+void draw_stocks(const Bar& bar, const control::IncomeMeter& meter, float pitch) {
   const float s = bar.s, T = bar.T, m = bar.m;
   UiBatch& ui = bar.ui;
   const Player& player = bar.player;
@@ -142,7 +94,7 @@ void draw_stocks(const Bar& bar, const IncomeMeter& meter, float pitch) {
       {Icon::Crew, palette::kCrew, player.crew, "Crew",
        "Recruited by habitats from their planet. Every ship needs a crew."},
   };
-  const std::array<float, 3> income = income_per_minute(meter);
+  const std::array<float, 3> income = control::income_per_minute(meter);
   for (std::size_t i = 0; i < 3; ++i) {
     const Resource& r = resources[i];
     const float x = 270 * s + pitch * static_cast<float>(i);
@@ -288,8 +240,8 @@ bool draw_menu_button(const Bar& bar, float xr) {
 
 }  // namespace
 
-bool draw_resource_bar(Session& session, const IncomeMeter& meter, frame::Context& ctx, UiBatch& ui,
-                       const frame::HudLayout& layout, float screen_width) {
+bool draw_resource_bar(Session& session, const control::IncomeMeter& meter, frame::Context& ctx,
+                       UiBatch& ui, const frame::HudLayout& layout, float screen_width) {
   const float s = layout.scale;
   const float T = layout.top_bar.h;
   const float sw = screen_width;

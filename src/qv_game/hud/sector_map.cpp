@@ -9,7 +9,7 @@
 
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/systems_list.h"
-#include "qv_game/play/mouse.h"
+#include "qv_game/control/mouse.h"
 #include "qv_math/convert.h"
 
 namespace qv::hud {
@@ -136,7 +136,7 @@ void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
     if (first && first->alive) origin = first->system;
   }
   const Vec2 target = sector_send_point(w, origin, j);
-  play::order_selection_to(session, j, target.x, target.y, true, input.shift);
+  control::order_selection_to(session, j, target.x, target.y, true, input.shift);
 }
 
 }  // namespace qv::hud

@@ -24,7 +24,7 @@ Vec2 sector_send_point(const World& world, std::uint16_t origin, std::uint16_t t
 // Draws the sector map into layout.sector_map and handles it. Hovering a system claims the mouse
 // and posts its tooltip (the map's own tooltip otherwise); a left press on it views it, a right
 // press sends the local player's selection there as an attack-move (queued with shift) through
-// play::order_selection_to. Where the hover squares of two systems overlap the later one wins.
+// control::order_selection_to. Where the hover squares of two systems overlap the later one wins.
 void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
                      const frame::HudLayout& layout);
 

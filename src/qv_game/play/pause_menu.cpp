@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/hud/compositor.h"
-#include "qv_game/play/mouse_setting.h"
+#include "qv_game/control/mouse_setting.h"
 #include "qv_game/session/record.h"
 
 namespace qv::play {
@@ -20,8 +20,8 @@ constexpr Rgba kTrackFill{0.0033f, 0.0052f, 0.008f, 0.94f};
 constexpr Rgba kKnobFill{0.011f, 0.0176f, 0.0296f, 0.96f};
 
 // Offers the save slots while "Save Game" is open; a click stores the match as it stands.
-void save_panel(Session& session, PlayUi& play_ui, frame::InputState& input, UiBatch& ui, float x0,
-                float y0, float s) {
+void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
+                float x0, float y0, float s) {
   const float xs = x0 + 372.0f * s;
   ui::draw_panel(ui, xs, y0, 330.0f * s, 244.0f * s);
   ui::draw_text_centered(ui, xs + 165.0f * s, y0 + 18.0f * s, 20.0f * s, palette::kAccent,
@@ -132,7 +132,7 @@ std::string save_slot_label(std::size_t slot, const std::filesystem::path& root)
   return fmt::format("{}: {}", slot + 1, saved ? record::list_label(*saved) : "Empty");
 }
 
-PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                       const frame::HudLayout& layout, float alpha) {
   frame::InputState& input = ctx.input;
   const float width = ctx.width();
@@ -193,7 +193,7 @@ PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
                                                      : "Mouse: right click orders";
   if (frame::text_button(ui, input, mode, mode_label, true, false, s)) {
     play_ui.left_click_orders = !play_ui.left_click_orders;
-    write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
+    control::write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
   }
   return result;
 }

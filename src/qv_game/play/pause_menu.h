@@ -15,7 +15,7 @@
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/play/play_action.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -26,7 +26,7 @@ namespace qv::play {
 // and "Surrender" close the menu and unpause; saving writes the slot under `play_ui.files.root`
 // and says in a hint whether it worked; a moved slider leaves the new volumes in
 // `play_ui.volumes_changed`; the mouse-mode button flips the mode and rewrites settings.cfg.
-PlayAction pause_menu(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                       const frame::HudLayout& layout, float alpha);
 
 // Whether "Save Game" is offered: a local, recorded match that is still running.

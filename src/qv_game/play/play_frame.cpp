@@ -8,21 +8,21 @@
 #include "qv_game/hud/hover_tooltip.h"
 #include "qv_game/hud/resource_bar.h"
 #include "qv_game/play/end_screen.h"
-#include "qv_game/play/keys.h"
-#include "qv_game/play/mouse.h"
+#include "qv_game/control/keys.h"
+#include "qv_game/control/mouse.h"
 #include "qv_game/play/pause_menu.h"
 
 namespace qv::play {
 
-PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+PlayAction play_frame(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                       float alpha, float dt) {
   frame::InputState& input = ctx.input;
   const float width = ctx.width();
   const float height = ctx.height();
   play_ui.clock += std::min(dt, 0.25f);
   ctx.left_click_orders = play_ui.left_click_orders;
-  MouseFrame mouse{frame::hud_layout(width, height), width, height, alpha};
-  hud::sample_income(play_ui.income, session);
+  control::MouseFrame mouse{frame::hud_layout(width, height), width, height, alpha};
+  control::sample_income(play_ui.income, session);
 
   if (session.outcome != kOutcomeRunning) {
     // The world is no longer played: no order hint follows the mouse over the end screen.
@@ -34,18 +34,18 @@ PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, Ui
     return PlayAction::Stay;
   }
 
-  menu_keys(session, play_ui, input);
+  control::menu_keys(session, play_ui, input);
   if (play_ui.menu_open) {
     return pause_menu(session, play_ui, ctx, ui, mouse.layout, alpha);
   }
 
-  camera_step(session, play_ui, input, mouse, dt);
-  jump_keys(session, input);
+  control::camera_step(session, play_ui, input, mouse, dt);
+  control::jump_keys(session, input);
   mouse.over_panel =
       hud::over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
-  const auto ground = hover_step(session, play_ui, input, mouse);
-  order_keys(session, play_ui, input);
-  if (click_step(session, play_ui, input, mouse, ground)) {
+  const auto ground = control::hover_step(session, play_ui, input, mouse);
+  control::order_keys(session, play_ui, input);
+  if (control::click_step(session, play_ui, input, mouse, ground)) {
     if (auto tip = hud::hover::build_hover_tooltip(session, ctx, play_ui.hover, ground)) {
       ctx.post_tooltip(std::move(*tip));
     }

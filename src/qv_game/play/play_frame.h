@@ -24,7 +24,7 @@
 
 #include "qv_game/frame/context.h"
 #include "qv_game/play/play_action.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -32,7 +32,7 @@ namespace qv::play {
 
 // One frame of the match screen in a window `width` x `height` pixels; `alpha` is the
 // interpolation factor Session::update returned and `dt` the frame's real seconds.
-PlayAction play_frame(Session& session, PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
+PlayAction play_frame(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
                       float alpha, float dt);
 
 }  // namespace qv::play

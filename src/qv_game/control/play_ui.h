@@ -16,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_game/control/income.h"
+#include "qv_game/control/intent.h"
+#include "qv_game/control/targeting.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/hud/resource_bar.h"
-#include "qv_game/play/intent.h"
-#include "qv_game/play/targeting.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/entity.h"
 
-namespace qv::play {
+namespace qv::control {
 
 inline constexpr std::uint8_t kGhostBlocked = 0;
 inline constexpr std::uint8_t kGhostPlaceable = 1;
@@ -57,7 +57,7 @@ struct PlayFiles {
 };
 
 struct PlayUi {
-  hud::IncomeMeter income;                        // fed once a frame, read by the resource bar
+  IncomeMeter income;                                 // fed once a frame, read by the resource bar
   frame::TooltipTimer tooltip;                    // compositor only
   std::optional<intent::OrderHint> cursor_hint;   // none over the HUD
   std::optional<std::array<float, 3>> volumes_changed;  // music, voices, effects; taken by the app
@@ -91,4 +91,4 @@ struct PlayUi {
 // exactly "mouse=right").
 PlayUi new_play_ui(const std::filesystem::path& settings = "settings.cfg");
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -1,13 +1,13 @@
 // Classifying what lies under the cursor into an intent for the selection.
-#include "qv_game/play/intent.h"
+#include "qv_game/control/intent.h"
 
 #include <algorithm>
 
-#include "qv_game/play/distance.h"
+#include "qv_game/control/distance.h"
 #include "qv_game/session/camera.h"
 #include "qv_sim/tech.h"
 
-namespace qv::play::intent {
+namespace qv::control::intent {
 namespace {
 
 const Fixed kBodyReach = Fixed::from_int(400);
@@ -45,13 +45,13 @@ BodyPick find_body_at(const Session& s, Fixed x, Fixed y) {
   const Vec2 p{x, y};
   for (std::size_t i = 0; i < sys.fields.size() && i < 256; ++i) {
     const AsteroidField& f = sys.fields[i];
-    if (play::cursor_within(p, f.pos, f.radius)) {
+    if (control::cursor_within(p, f.pos, f.radius)) {
       return {1, static_cast<std::uint8_t>(i), f.is_gas, f.amount};
     }
   }
   for (std::size_t i = 0; i < sys.bodies.size() && i < 256; ++i) {
     const Body& b = sys.bodies[i];
-    if (!play::cursor_within(p, b.pos, b.radius + kBodyReach)) continue;
+    if (!control::cursor_within(p, b.pos, b.radius + kBodyReach)) continue;
     bool gas = false;
     if (b.ore <= kRunningLow || b.gas <= kRunningLow) {
       gas = b.ore <= kRunningLow && b.gas > kRunningLow;
@@ -81,16 +81,16 @@ std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y)
     } else {
       continue;
     }
-    if (!play::cursor_within(p, near, kWormholeReach)) continue;
+    if (!control::cursor_within(p, near, kWormholeReach)) continue;
     const Vec2 arrival = far + (-far).normalized() * kArrivalInset;
     return WormholeExit{far_system, arrival.x, arrival.y};
   }
   return std::nullopt;
 }
 
-Intent classify_target(const Session& s, play::Targeting mode, std::optional<EntityId> hovered,
+Intent classify_target(const Session& s, control::Targeting mode, std::optional<EntityId> hovered,
                        std::optional<glm::vec2> ground) {
-  using play::Targeting;
+  using control::Targeting;
   switch (mode) {
     case Targeting::AttackMove: return kind::AttackMove{};
     case Targeting::Place: return kind::PlacePlatform{};
@@ -180,4 +180,4 @@ std::pair<std::vector<EntityId>, std::vector<EntityId>> split_by_category(
   return out;
 }
 
-}  // namespace qv::play::intent
+}  // namespace qv::control::intent

@@ -14,10 +14,10 @@
 
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 
-namespace qv::play {
+namespace qv::control {
 
 // A drag of at most this many pixels is a click.
 inline constexpr float kClickSlop = 6.0f;
@@ -53,4 +53,4 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
 void order_selection_to(Session& s, std::uint16_t system, Fixed x, Fixed y, bool attack_move,
                         bool queue);
 
-}  // namespace qv::play
+}  // namespace qv::control

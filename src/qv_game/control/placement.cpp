@@ -1,9 +1,9 @@
 // The placement ghost, as the simulation's placement rules put it, and orbit slot runs by position.
-#include "qv_game/play/placement.h"
+#include "qv_game/control/placement.h"
 
 #include "qv_sim/placement.h"
 
-namespace qv::play {
+namespace qv::control {
 
 PlacementGhost place_ghost(const Session& s, std::uint16_t def, Vec2 p) {
   const placement::Site site = placement::site_for(s.world, s.viewed_system, def, p);
@@ -31,4 +31,4 @@ OrbitSlotFind find_orbit_slot(const Session& s, Fixed x, Fixed y, std::uint8_t w
   return {};
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

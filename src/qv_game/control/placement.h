@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 
-namespace qv::play {
+namespace qv::control {
 
 // The ghost of platform `def` for a cursor ground point p of the viewed system: its position,
 // orbit run and whether it is placeable (validity kGhostPlaceable or kGhostBlocked).
@@ -23,4 +23,4 @@ struct OrbitSlotFind {
 // The orbit slot run of the viewed system whose position is exactly (x, y).
 OrbitSlotFind find_orbit_slot(const Session& s, Fixed x, Fixed y, std::uint8_t width);
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -1,9 +1,9 @@
 // A fresh play-screen state.
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/play_ui.h"
 
-#include "qv_game/play/mouse_setting.h"
+#include "qv_game/control/mouse_setting.h"
 
-namespace qv::play {
+namespace qv::control {
 
 PlayUi new_play_ui(const std::filesystem::path& settings) {
   PlayUi ui;
@@ -12,4 +12,4 @@ PlayUi new_play_ui(const std::filesystem::path& settings) {
   return ui;
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

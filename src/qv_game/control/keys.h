@@ -7,11 +7,11 @@
 #pragma once
 
 #include "qv_game/frame/input.h"
-#include "qv_game/play/mouse.h"
-#include "qv_game/play/play_ui.h"
+#include "qv_game/control/mouse.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/session/session.h"
 
-namespace qv::play {
+namespace qv::control {
 
 inline constexpr float kMinDistance = 18.0f;  // render units
 inline constexpr float kMaxDistance = 650.0f;
@@ -36,4 +36,4 @@ void jump_keys(Session& s, const frame::InputState& in);
 // A (attack-move), S (stop), H (hold), the game speed and pause keys, and the control groups.
 void order_keys(Session& s, PlayUi& ui, const frame::InputState& in);
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qv::play {
+namespace qv::control {
 
 enum class Targeting : std::uint8_t {
   None,        // clicks select and give orders
@@ -16,4 +16,4 @@ enum class Targeting : std::uint8_t {
   Power,       // the commander power of the aimed slot lands on the clicked point
 };
 
-}  // namespace qv::play
+}  // namespace qv::control

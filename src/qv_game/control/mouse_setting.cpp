@@ -1,10 +1,10 @@
 // Reading and rewriting the "mouse=" line of settings.cfg.
-#include "qv_game/play/mouse_setting.h"
+#include "qv_game/control/mouse_setting.h"
 
 #include "qv_math/settings_file.h"
 #include "qv_math/text.h"
 
-namespace qv::play {
+namespace qv::control {
 namespace {
 
 constexpr std::string_view kKey = "mouse=";
@@ -36,4 +36,4 @@ bool write_mouse_setting(bool right_click_orders, const std::filesystem::path& f
   return files::rewrite_settings(file, {kKey}, {mouse_line(right_click_orders)});
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -6,7 +6,7 @@
 
 #include "qv_math/fixed.h"
 
-namespace qv::play {
+namespace qv::control {
 
 // Squared distance with 32 fractional bits; saturates (beyond any game distance) instead of
 // wrapping.
@@ -16,4 +16,4 @@ inline U128 dist2(Vec2 a, Vec2 b) { return distance_squared_wide(a, b); }
 // far outside every system, where a wrapping difference would put it close again.
 inline bool cursor_within(Vec2 a, Vec2 b, Fixed r) { return within_wide(a, b, r); }
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -1,5 +1,5 @@
 // Keyboard bindings and camera controls of the match screen.
-#include "qv_game/play/keys.h"
+#include "qv_game/control/keys.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "qv_game/session/camera.h"
 
-namespace qv::play {
+namespace qv::control {
 namespace {
 
 constexpr float kPanRate = 60.0f;        // pan units per second, times the camera distance / 50
@@ -206,4 +206,4 @@ void order_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
   if (speed_changed) s.hint(fmt::format("Game speed x{:.1f}", s.speed));
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -1,14 +1,14 @@
 // Hover picking, box and type selection, the builder for a placement, selected sensors.
-#include "qv_game/play/picking.h"
+#include "qv_game/control/picking.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "qv_game/play/distance.h"
+#include "qv_game/control/distance.h"
 #include "qv_game/session/camera.h"
 #include "qv_game/view/view.h"
 
-namespace qv::play {
+namespace qv::control {
 namespace {
 
 constexpr float kMinPickPixels = 10.0f;
@@ -98,9 +98,9 @@ std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::
   return out;
 }
 
-}  // namespace qv::play
+}  // namespace qv::control
 
-namespace qv::play {
+namespace qv::control {
 namespace {
 
 constexpr std::uint8_t kBuilderCategory = 0;
@@ -159,4 +159,4 @@ std::vector<EntityId> selected_sensors(const Session& s) {
   return out;
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

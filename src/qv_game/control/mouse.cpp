@@ -1,17 +1,17 @@
 // Hover and click steps of the match screen, placement clicks and orders to a map point.
-#include "qv_game/play/mouse.h"
+#include "qv_game/control/mouse.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "qv_game/play/intent.h"
-#include "qv_game/play/picking.h"
-#include "qv_game/play/placement.h"
+#include "qv_game/control/intent.h"
+#include "qv_game/control/picking.h"
+#include "qv_game/control/placement.h"
 #include "qv_game/session/camera.h"
 
-namespace qv::play {
+namespace qv::control {
 namespace {
 
 constexpr std::uint8_t kPowerSound = 7;
@@ -129,7 +129,7 @@ void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const Mou
     const float top = f.layout.top_bar.h;
     const frame::Rect strip{0.0f, top, f.width, f.layout.bottom_panel.y - top};
     std::vector<EntityId> ids =
-        play::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
+        control::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
     if (in.shift) {
       append_missing(s.selection, ids);
       if (!contains(s.selection, hit)) s.selection.push_back(hit);
@@ -170,7 +170,7 @@ std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const 
 std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,
                                     const MouseFrame& f) {
   ui.hover = over_hud(f, in) ? std::nullopt
-                             : play::hover_pick(s, f.alpha, in.mouse[0], in.mouse[1], f.width,
+                             : control::hover_pick(s, f.alpha, in.mouse[0], in.mouse[1], f.width,
                                                 f.height);
   const std::optional<glm::vec2> ground = ground_under(s, in.mouse[0], in.mouse[1], f);
   ui.ghost.validity = kNoGhost;
@@ -210,7 +210,7 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     const std::array<float, 2> start = *in.drag_start;
     in.drag_start.reset();
     if (std::hypot(in.mouse[0] - start[0], in.mouse[1] - start[1]) > kClickSlop) {
-      std::vector<EntityId> ids = play::box_select(s, f.alpha, start, in.mouse, f.width, f.height);
+      std::vector<EntityId> ids = box_select(s, f.alpha, start, in.mouse, f.width, f.height);
       if (in.shift) {
         append_missing(s.selection, ids);
       } else {
@@ -266,4 +266,4 @@ void order_selection_to(Session& s, std::uint16_t system, Fixed x, Fixed y, bool
   }
 }
 
-}  // namespace qv::play
+}  // namespace qv::control

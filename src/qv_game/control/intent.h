@@ -18,11 +18,11 @@
 #include <glm/vec2.hpp>
 
 #include "qv_game/frame/layout.h"
-#include "qv_game/play/targeting.h"
+#include "qv_game/control/targeting.h"
 #include "qv_game/session/session.h"
 #include "qv_gfx/ui/icons.h"
 
-namespace qv::play::intent {
+namespace qv::control::intent {
 
 namespace kind {
 struct None {};        // nothing to do, no hint
@@ -108,7 +108,7 @@ std::optional<WormholeExit> find_wormhole_at(const Session& s, Fixed x, Fixed y)
 
 // A targeting mode decides the intent by itself, except salvage, which needs an own unit
 // outside the selection under the cursor.
-Intent classify_target(const Session& s, play::Targeting mode, std::optional<EntityId> hovered,
+Intent classify_target(const Session& s, control::Targeting mode, std::optional<EntityId> hovered,
                        std::optional<glm::vec2> ground);
 
 std::optional<OrderHint> order_availability(const Session& s, const Intent& intent);
@@ -126,4 +126,4 @@ std::pair<std::vector<EntityId>, std::vector<EntityId>> split_by_category(
     const World& world, const std::vector<EntityId>& units,
     const std::function<bool(std::uint8_t)>& category);
 
-}  // namespace qv::play::intent
+}  // namespace qv::control::intent

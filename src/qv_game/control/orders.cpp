@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "qv_game/play/intent.h"
+#include "qv_game/control/intent.h"
 #include "qv_game/session/camera.h"
 #include "qv_math/convert.h"
 
-namespace qv::play::intent {
+namespace qv::control::intent {
 namespace {
 
 constexpr Rgba kWhite{0.92f, 0.94f, 0.98f, 1.0f};
@@ -201,4 +201,4 @@ void issue_context_orders(Session& s, const Intent& intent, std::optional<glm::v
       intent);
 }
 
-}  // namespace qv::play::intent
+}  // namespace qv::control::intent

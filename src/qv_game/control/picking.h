@@ -15,7 +15,7 @@
 #include "qv_game/frame/layout.h"
 #include "qv_game/session/session.h"
 
-namespace qv::play {
+namespace qv::control {
 
 inline constexpr float kShipPickHeight = 0.6f;
 
@@ -33,9 +33,9 @@ std::vector<EntityId> box_select(const Session& s, float alpha, std::array<float
 std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::uint16_t def,
                                             frame::Rect rect, float width, float height);
 
-}  // namespace qv::play
+}  // namespace qv::control
 
-namespace qv::play {
+namespace qv::control {
 
 // The builder among the candidates that should build at the site: the least work first (with
 // `queue`, the length of its queue plus its current job), then the nearest to the site (with
@@ -46,4 +46,4 @@ std::optional<EntityId> choose_builder(const Session& s, const std::vector<Entit
 // The selected ids that are the local player's sensor platforms, in selection order.
 std::vector<EntityId> selected_sensors(const Session& s);
 
-}  // namespace qv::play
+}  // namespace qv::control

@@ -8,7 +8,7 @@
 
 #include "qv_math/settings_file.h"
 
-namespace qv::play {
+namespace qv::control {
 
 // False (right-click orders) only when some line is exactly "mouse=right": no trimming, no case
 // folding; a "\r" before a line feed is not part of the line.
@@ -24,4 +24,4 @@ std::string with_mouse_line(std::string_view settings_text, bool right_click_ord
 bool write_mouse_setting(bool right_click_orders,
                          const std::filesystem::path& file = files::kSettingsFile);
 
-}  // namespace qv::play
+}  // namespace qv::control
