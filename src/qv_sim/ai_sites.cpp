@@ -19,6 +19,8 @@ namespace {
 constexpr std::uint64_t kSpiralStep = 9973;
 constexpr std::int64_t kSpiralBase = 2500;
 constexpr std::int64_t kSpiralRing = 800;
+// Turns of the spiral tried before giving up on a free site this time.
+constexpr std::uint64_t kSpiralTries = 32;
 
 // A wormhole mouth with a gate this close is taken, whoever owns the gate.
 constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
@@ -29,15 +31,20 @@ const Fixed kHabitatMinimum = Fixed::from_int(200);
 
 constexpr std::size_t kMaxBodies = 256;  // a body index travels as a byte
 
-BuildSite spiral_site(const World& w, std::uint8_t p, std::uint16_t s, Vec2 ref) {
+// The next turn of the spiral after the player's platforms in the system, or the first turn after
+// it where the placement rules let a platform stand (not on the star, a body or beyond the edge).
+std::optional<BuildSite> spiral_site(const World& w, std::uint8_t p, std::uint16_t s, Vec2 ref) {
   std::uint64_t t = 0;
   for (const Entity& e : w.entities) {
     if (e.alive && e.owner == p && e.system == s && w.def_of(e).is_platform()) ++t;
   }
-  const auto angle = static_cast<Angle16>(t * kSpiralStep);
-  const Fixed r = Fixed::from_int(kSpiralBase + static_cast<std::int64_t>(t % 4) * kSpiralRing);
-  const Vec2 at = ref + fixed::polar(angle, r);
-  return BuildSite{at.x, at.y, s, false, 0, 0};
+  for (std::uint64_t k = t; k < t + kSpiralTries; ++k) {
+    const auto angle = static_cast<Angle16>(k * kSpiralStep);
+    const Fixed r = Fixed::from_int(kSpiralBase + static_cast<std::int64_t>(k % 4) * kSpiralRing);
+    const Vec2 at = ref + fixed::polar(angle, r);
+    if (placement::open_space_clear(w, s, at)) return BuildSite{at.x, at.y, s, false, 0, 0};
+  }
+  return std::nullopt;
 }
 
 std::optional<BuildSite> gate_site(const World& w, std::uint16_t s) {

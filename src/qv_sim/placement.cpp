@@ -18,10 +18,10 @@ constexpr Fixed kOrbitReach = Fixed::from_int(3000);
 
 Site at(Vec2 p, bool allowed) { return Site{p, allowed, false, 0, 0}; }
 
-Site in_open_space(const System& sys, Vec2 p) {
+bool clear(const System& sys, Vec2 p) {
   bool ok = !within_wide(p, Vec2{}, kStarClearance) && within_wide(p, Vec2{}, sys.radius);
   for (const Body& b : sys.bodies) ok = ok && !within_wide(p, b.pos, b.radius + kBodyClearance);
-  return at(p, ok);
+  return ok;
 }
 
 // The nearest mouth strictly within reach, an earlier lane winning ties; a lane with both ends in
@@ -83,13 +83,17 @@ bool takes_orbit_slots(std::uint8_t category) {
          category != UnitCategory::Gate;
 }
 
+bool open_space_clear(const World& world, std::uint16_t system, Vec2 p) {
+  return system < world.map.systems.size() && clear(world.map.systems[system], p);
+}
+
 Vec2 gate_spot(Vec2 mouth) { return mouth + (-mouth).normalized() * kGateInset; }
 
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p) {
   if (system >= world.map.systems.size() || def >= world.defs->units.size()) return at(p, false);
   const System& sys = world.map.systems[system];
   const std::uint8_t category = world.defs->unit(def).category;
-  if (stands_in_open_space(category)) return in_open_space(sys, p);
+  if (stands_in_open_space(category)) return at(p, clear(sys, p));
   if (category == UnitCategory::Gate) return at_gate(world, system, p);
   return in_orbit(world, sys, system, def, p);
 }

@@ -41,6 +41,10 @@ Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 
 bool stands_in_open_space(std::uint8_t category);
 bool takes_orbit_slots(std::uint8_t category);
 
+// Whether an open-space platform may stand at p of `system`: beyond the star's clearance, inside
+// the system's edge and clear of every body.
+bool open_space_clear(const World& world, std::uint16_t system, Vec2 p);
+
 // The spot a jump gate takes at a wormhole mouth: 600 m inside it, toward the star.
 Vec2 gate_spot(Vec2 mouth);
 

@@ -13,6 +13,7 @@
 
 #include "qv_sim/ai_internal.h"
 #include "qv_sim/fixtures.h"
+#include "qv_sim/placement.h"
 #include "qv_sim/tech.h"
 #include "qv_sim/world.h"
 
@@ -541,6 +542,30 @@ TEST(AiBuildSite, FreePlatformsSpiralOutwardsAroundTheReference) {
     const Vec2 expected = ref + fixed::polar(c.angle, metres(c.distance));
     EXPECT_EQ(*site, (ai::BuildSite{expected.x, expected.y, 0, false, 0, 0}))
         << c.platforms << " platforms";
+  }
+}
+
+// The spiral passes over turns the placement rules refuse: on the star, on a body, beyond the edge.
+TEST(AiBuildSite, FreePlatformsOnlyTakeSitesTheRulesAllow) {
+  const World base = make_world();
+  const Body& planet = base.map.systems[0].bodies.at(0);
+  const struct {
+    const char* name;
+    Vec2 ref;
+  } refs[] = {{"the star's centre", xy(0, 0)}, {"a planet's centre", planet.pos},
+              {"the system's edge", xy(0, 17500)}};
+  for (const auto& r : refs) {
+    for (int platforms = 0; platforms < 8; ++platforms) {
+      SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(platforms) + " platforms");
+      World w = make_world();
+      for (int i = 0; i < platforms; ++i) put(w, UnitCategory::Habitat, 0, xy(-5000, 500 * i));
+      const auto sensor = w.defs->def_for(w.players[0].faction, UnitCategory::Sensor).value();
+      const auto site = ai::choose_build_site(w, 0, 0, r.ref.x, r.ref.y,
+                                              static_cast<std::uint8_t>(UnitCategory::Sensor));
+      ASSERT_TRUE(site.has_value());
+      const cmd::Build build{false, 0, 0, false, sensor, 0, site->x, site->y};
+      EXPECT_TRUE(placement::allows(w, build));
+    }
   }
 }
 

@@ -22,8 +22,8 @@ TEST(Golden, RuleBasedSkirmishes) {
     std::uint64_t seed, ticks, hash;
   } cases[] = {
       {2, 1, 3, 6000, 0x470a2581fb34ba0aULL},
-      {4, 2, 11, 4000, 0x41b9e5678314547fULL},
-      {8, 4, 5, 3000, 0xfbd8529fa5cd81c8ULL},
+      {4, 2, 11, 4000, 0xb41006d363770514ULL},
+      {8, 4, 5, 3000, 0xd20777ec19bee5f6ULL},
   };
   for (const auto& c : cases) {
     World w = tools::skirmish_world(c.seed, c.players, c.systems);
