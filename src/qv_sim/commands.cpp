@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "qv_sim/placement.h"
 #include "qv_sim/powers.h"
 #include "qv_sim/tech.h"
 #include "qv_sim/world.h"
@@ -164,13 +165,19 @@ struct Applier {
   void operator()(const cmd::Build& b) {
     if (b.def >= w.defs->units.size()) return;
     if (!w.player_may_build(c.player, w.defs->unit(b.def).category)) return;
-    // An orbit place must name a body that exists; the tick trusts the order's indices.
-    if (b.in_orbit &&
-        (!system_exists(b.system) || b.body >= w.map.systems[b.system].bodies.size())) {
+    auto takes_it = [&](const Entity& e) { return contains(w.def_of(e).buildable, b.def); };
+    bool any_builder = false;
+    each_of_category(UnitCategory::Builder, [&](Entity& e) { any_builder |= takes_it(e); });
+    if (!any_builder) return;
+    // Every peer holds the site to the rules the placement ghost shows, so an edited client,
+    // replay or peer cannot put a platform where the game never lets one stand; it also makes
+    // the order's system, body and slot safe for the tick to use.
+    if (!placement::allows(w, b)) {
+      w.message(c.player, "Can't build there");
       return;
     }
     each_of_category(UnitCategory::Builder, [&](Entity& e) {
-      if (!contains(w.def_of(e).buildable, b.def)) return;
+      if (!takes_it(e)) return;
       queue_or_replace(e, b.queue,
                        order::Build{b.in_orbit, b.body, b.slot, b.def, b.system, b.x, b.y});
     });

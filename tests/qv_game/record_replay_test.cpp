@@ -11,6 +11,7 @@
 #include "qv_data/data.h"
 #include "qv_game/session/record_load.h"
 #include "qv_game/session/session.h"
+#include "qv_sim/placement.h"
 
 namespace qv {
 namespace {
@@ -155,6 +156,59 @@ TEST(RecordReplay, SavedLoadedAndReplayedMatchesAgree) {
   }
   EXPECT_EQ(watched->world.tick, played->world.tick);
   EXPECT_EQ(watched->outcome, played->outcome);
+  EXPECT_EQ(watched->world.state_hash(), played->world.state_hash());
+}
+
+// Build commands no placement ghost gives (a modified client's), recorded and watched again as a
+// replay: the simulation refuses each when it applies it, so the match, its replay and the match
+// in which they were never sent all end in the same state, with no site built and nothing paid.
+TEST(RecordReplay, BuildsOffThePlacementRulesAreRefusedInReplaysToo) {
+  ScratchDir dir;
+  const auto defs = std::make_shared<const Defs>(data::build_defs());
+  const SkirmishSetup setup{{{1, 1}}, {}, 3, 2, 0};
+  auto played = rebuild(setup, defs, dir);
+  auto unsent = rebuild(setup, defs, dir);
+  ASSERT_TRUE(played && unsent);
+  const World& w = played->world;
+  const EntityId builder = own(w, 0, UnitCategory::Builder).at(0);
+  const Entity& hub = *w.entity(own(w, 0, UnitCategory::Hub).at(0));
+  ASSERT_TRUE(hub.orbit);
+  const std::uint16_t sys = hub.system;
+  const Fixed radius = w.map.systems[sys].radius;
+  auto def = [&](UnitCategory c) { return w.defs->def_for(w.players[0].faction, c).value(); };
+  const std::uint16_t refinery = def(UnitCategory::Refinery);
+  const std::uint8_t width = w.defs->slot_width(refinery);
+  const Vec2 on_hub = w.orbit_slot_position(sys, hub.orbit->body, hub.orbit->slot, width);
+  // Queued one behind the other, as Shift-placing queues them.
+  const std::vector<cmd::Build> builds = {
+      {false, 0, 0, true, def(UnitCategory::Sensor), sys, {}, {}},  // the star's centre
+      {false, 0, 0, true, refinery, sys, radius / 2, {}},           // open space
+      {false, 0, 0, true, def(UnitCategory::Depot), sys, {}, radius + Fixed::from_int(1)},
+      {true, hub.orbit->body, hub.orbit->slot, true, refinery, sys, on_hub.x, on_hub.y},
+  };
+  for (const cmd::Build& b : builds) {
+    ASSERT_FALSE(placement::allows(w, b)) << b.x.raw << " " << b.y.raw;
+    played->pending.push_back({{builder}, b, 0});
+  }
+  played->recording = GameRecord{"Skirmish", {}, setup, 0};
+  for (int t = 0; t < 1200; ++t) {
+    played->update(0.05f);
+    unsent->update(0.05f);
+  }
+  EXPECT_EQ(played->world.players[0].ore, unsent->world.players[0].ore);
+  EXPECT_EQ(played->world.state_hash(), unsent->world.state_hash());
+
+  GameRecord recorded = *played->recording;
+  recorded.ticks = played->world.tick;
+  ASSERT_EQ(recorded.log.size(), 1u);
+  ASSERT_EQ(recorded.log[0].commands.size(), builds.size());
+  ASSERT_TRUE(record::store_replay(recorded, dir.path()));
+  const auto replay = record::load_replay(0, dir.path());
+  ASSERT_TRUE(replay);
+  auto watched = rebuild(replay->setup, defs, dir);
+  ASSERT_TRUE(watched);
+  session::replay_fast_forward(*watched, replay->log, replay->ticks);
+  EXPECT_EQ(watched->world.tick, played->world.tick);
   EXPECT_EQ(watched->world.state_hash(), played->world.state_hash());
 }
 

@@ -201,8 +201,9 @@ TEST(CommandUnitOrders, BuildChecksDefinitionAllowedListAndOrbitPlace) {
     cmd::Build build;
     bool accepted;
   };
+  const Fixed clear = metres(5000);  // open space, clear of the star and the planet
   const std::array<Case, 6> cases = {{
-      {{true, 0, 3, false, kSensor, 0, {}, {}}, true},
+      {{false, 0, 0, false, kSensor, 0, {}, clear}, true},
       {{true, 1, 0, false, kSensor, 0, {}, {}}, false},      // no second body
       {{true, 255, 0, false, kSensor, 0, {}, {}}, false},    // far beyond the bodies
       {{true, 0, 0, false, kSensor, 65535, {}, {}}, false},  // no such system
@@ -217,7 +218,7 @@ TEST(CommandUnitOrders, BuildChecksDefinitionAllowedListAndOrbitPlace) {
         << "case " << i;
   }
   w.players[0].allowed = std::vector<std::uint8_t>{0, 1, 13};
-  apply(w, 0, cmd::Build{false, 0, 0, false, kSensor, 0, {}, {}}, {builder});
+  apply(w, 0, cmd::Build{false, 0, 0, false, kSensor, 0, {}, clear}, {builder});
   EXPECT_EQ(order_kind(at(w, builder).order), OrderKind::Idle);
 }
 

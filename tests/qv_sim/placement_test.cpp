@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <variant>
 
 #include "fixtures.h"
 
@@ -130,6 +131,89 @@ TEST(Placement, BuildCommandsMustNameTheSiteTheRulesGive) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(placement::allows(w, c.build), c.allowed);
+  }
+}
+
+// A builder of player 0 beside the planet, whose first orbit run an own refinery already holds.
+struct BuildScene {
+  World world = placement_world();
+  EntityId builder;
+  std::uint8_t width = 0;
+};
+
+BuildScene build_scene() {
+  BuildScene s;
+  World& w = s.world;
+  s.width = w.defs->slot_width(fixture_def(C::Refinery));
+  Entity& held = *w.entity_mut(put(w, C::Refinery, 0, 0, 0));
+  held.orbit = OrbitPlace{0, 0};
+  held.pos = w.orbit_slot_position(0, 0, 0, s.width);
+  s.builder = put(w, C::Builder, 0, 3000, 3000);
+  return s;
+}
+
+bool told_cant_build(const World& w) {
+  for (const Event& e : w.events) {
+    const auto* m = std::get_if<event::PlayerMessage>(&e);
+    if (m != nullptr && m->player == 0 && m->text == "Can't build there") return true;
+  }
+  return false;
+}
+
+std::size_t count_of(const World& w, std::uint16_t def) {
+  std::size_t n = 0;
+  for (const Entity& e : w.entities) n += e.alive && e.def == def ? 1 : 0;
+  return n;
+}
+
+// A Build command off the rules is refused when the tick applies it: the player is told, and the
+// world goes on exactly as if it had never been sent (no order, no site, nothing paid). A legal
+// one beside them shows the same run would have built.
+TEST(Placement, BuildCommandsOffTheRulesAreRefusedWhenApplied) {
+  const std::uint16_t refinery = fixture_def(C::Refinery);
+  const std::uint16_t sensor = fixture_def(C::Sensor);
+  const std::uint8_t width = build_scene().width;
+  // A run that shares its first slot with the held one's last.
+  const auto overlap = static_cast<std::uint8_t>(width - 1);
+  const Vec2 overlap_at = build_scene().world.orbit_slot_position(0, 0, overlap, width);
+  const struct {
+    const char* name;
+    cmd::Build build;
+    bool allowed;
+  } cases[] = {
+      {"a sensor at the star's centre", {false, 0, 0, false, sensor, 0, {}, {}}, false},
+      {"a refinery in open space",
+       {false, 0, 0, false, refinery, 0, metres(-8000), metres(0)}, false},
+      {"a depot outside the system",
+       {false, 0, 0, false, fixture_def(C::Depot), 0, metres(0), metres(20001)}, false},
+      {"a refinery on a run overlapping an occupied one",
+       {true, 0, overlap, false, refinery, 0, overlap_at.x, overlap_at.y}, false},
+      {"a sensor in open space", {false, 0, 0, false, sensor, 0, metres(0), metres(5000)}, true},
+  };
+  constexpr int kTicks = 600;  // long enough for the builder to reach any of the sites
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildScene sent = build_scene();
+    BuildScene unsent = build_scene();
+    World& w = sent.world;
+    const Player before = w.players[0];
+    const std::size_t sites = count_of(w, c.build.def);
+    w.tick_once({Command{{sent.builder}, c.build, 0}});
+    unsent.world.tick_once({});
+    EXPECT_EQ(told_cant_build(w), !c.allowed);
+    for (int t = 0; t < kTicks; ++t) {
+      w.tick_once({});
+      unsent.world.tick_once({});
+    }
+    if (c.allowed) {
+      EXPECT_EQ(count_of(w, c.build.def), sites + 1);
+      EXPECT_LT(w.players[0].ore, before.ore);
+    } else {
+      EXPECT_EQ(count_of(w, c.build.def), sites);
+      EXPECT_EQ(w.players[0].ore, before.ore);
+      EXPECT_EQ(w.players[0].gas, before.gas);
+      EXPECT_EQ(w.state_hash(), unsent.world.state_hash());
+    }
   }
 }
 
