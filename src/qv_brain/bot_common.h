@@ -43,8 +43,6 @@ inline const UnitDef* faction_def(const World& w, std::uint8_t player, std::uint
 
 inline bool owned(const Entity& e, std::uint8_t player) { return e.alive && e.owner == player; }
 
-// A Fixed quantity as the network sees it: the raw value as f32, times 2^-16.
-
 // Whether a Fixed amount covers a whole-number cost (cost x 65536), without overflow.
 inline bool covers_cost(Fixed have, std::uint64_t cost) {
   return static_cast<I128>(have.raw) >= (static_cast<I128>(cost) << Fixed::kFracBits);
