@@ -92,8 +92,8 @@ void look_at_biggest_fight(qv::Session& s, float distance) {
     if (!qv::unit_category::is_warship(w.def_of(e).category)) continue;
     Fight& f = fights[e.system];
     ++f.warships;
-    f.x += qv::view::to_render(e.pos.x);
-    f.z += qv::view::to_render(e.pos.y);
+    f.x += qv::session::to_render(e.pos.x);
+    f.z += qv::session::to_render(e.pos.y);
   }
   const auto biggest = std::max_element(fights.begin(), fights.end(), [](const Fight& a, const Fight& b) {
     return a.warships < b.warships;

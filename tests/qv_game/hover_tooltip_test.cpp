@@ -327,8 +327,9 @@ TEST_F(HoverTooltipTest, RememberedPlatformUnderTheFog) {
                                                    refinery, 0, 0, 1};
   s.seen_platforms[EntityId{41, 1}] = SeenPlatform{test::metres(-3000), test::metres(2000),
                                                    refinery, 1, 0, 1};  // another system
-  const auto p = *view::project_to_screen(
-      s.cameras[0], view::render_point(test::metres(-3000), test::metres(2000), 0.0f), 1920, 1080);
+  const auto p = *session::project_to_screen(
+      s.cameras[0], session::render_point(test::metres(-3000), test::metres(2000), 0.0f), 1920,
+      1080);
   input.mouse = {p.x + 2, p.y};
   auto t = hud::hover::build_hover_tooltip(s, ctx, std::nullopt, test::ground(-3000, 2000));
   ASSERT_TRUE(t);

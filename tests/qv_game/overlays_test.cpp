@@ -117,7 +117,7 @@ TEST_F(OverlaysTest, MarkerShapes) {
   test::settle(s);
   draw(400);
   const glm::vec2 p = test::screen_of(s, id);
-  const glm::vec2 ahead = *view::project_to_screen(s.cameras[0], {1, 0.6f, 0}, 1920, 1080);
+  const glm::vec2 ahead = *session::project_to_screen(s.cameras[0], {1, 0.6f, 0}, 1920, 1080);
   EXPECT_TRUE(test::colour_in(ui, marker_fill(0, 1), p.x + 5.5f * (ahead.x - p.x) / glm::length(ahead - p) - 0.01f,
                               p.y + 5.5f * (ahead.y - p.y) / glm::length(ahead - p) - 0.01f,
                               p.x + 5.5f * (ahead.x - p.x) / glm::length(ahead - p) + 0.01f,
@@ -148,12 +148,12 @@ TEST_F(OverlaysTest, WormholeAndPlanetLabels) {
   for (const Case c : {Case{120, true}, Case{259, true}, Case{260, false}}) {
     SCOPED_TRACE(c.distance);
     draw(c.distance);
-    const auto lane = view::project_to_screen(s.cameras[0], {0, 12, 150}, 1920, 1080);
+    const auto lane = session::project_to_screen(s.cameras[0], {0, 12, 150}, 1920, 1080);
     ASSERT_TRUE(lane);
     EXPECT_TRUE(test::centred_text_drawn(ui, lane->x, lane->y - 10, 14, {0.75f, 0.65f, 1.0f, 0.9f},
                                          "to Vela"));
     // The planet of radius 1000 m at (8000, 0): one unit below its sphere's bottom.
-    const auto planet = view::project_to_screen(s.cameras[0], {80, -11, 0}, 1920, 1080);
+    const auto planet = session::project_to_screen(s.cameras[0], {80, -11, 0}, 1920, 1080);
     ASSERT_TRUE(planet);
     EXPECT_EQ(test::centred_text_drawn(ui, planet->x, planet->y + 4, 12, {0.6f, 0.7f, 0.8f, 0.7f},
                                        "Terra-class"),
@@ -171,7 +171,7 @@ TEST_F(OverlaysTest, PlanetStockShowsOnceThePlanetIsSurveyed) {
   planet.radius = test::metres(3000);
   s.fog_enabled = true;
   s.refresh_fog();
-  const auto p = view::project_to_screen(s.cameras[0], {80, -31, 0}, 1920, 1080);
+  const auto p = session::project_to_screen(s.cameras[0], {80, -31, 0}, 1920, 1080);
   ASSERT_TRUE(p);
   const auto stock_shown = [&] {
     return test::centred_text_drawn(ui, p->x, p->y + 18, 11, {0.5f, 0.6f, 0.7f, 0.6f},
@@ -299,8 +299,8 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
   // Where a unit's marker and its status bars stand on the screen.
   const auto screen_at = [&](EntityId id, float height) {
     const Entity& e = *s.world.entity(id);
-    const auto p = view::project_to_screen(
-        s.cameras[0], {view::to_render(e.pos.x), height, view::to_render(e.pos.y)}, kW, kH);
+    const auto p = session::project_to_screen(
+        s.cameras[0], {session::to_render(e.pos.x), height, session::to_render(e.pos.y)}, kW, kH);
     EXPECT_TRUE(p) << "unit " << id.index << " is on the screen";
     return p.value_or(glm::vec2{-1000, -1000});
   };
@@ -309,7 +309,7 @@ TEST_F(OverlaysTest, PictureShowsMarkersFarAndBarsAndLabelsNear) {
   };
   // Status bars stand above the hull; a hovered unit's name above them.
   const auto above = [&](EntityId id) {
-    return screen_at(id, view::to_render(s.world.def_of(*s.world.entity(id)).radius) + 1.5f);
+    return screen_at(id, session::to_render(s.world.def_of(*s.world.entity(id)).radius) + 1.5f);
   };
   const auto bars_of = [&](EntityId id) {
     const glm::vec2 p = above(id);

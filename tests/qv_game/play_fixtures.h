@@ -65,7 +65,7 @@ inline void settle(Session& s) {
 
 // The render ground point of a simulation point.
 inline glm::vec2 ground(std::int64_t x, std::int64_t y) {
-  return {view::to_render(metres(x)), view::to_render(metres(y))};
+  return {session::to_render(metres(x)), session::to_render(metres(y))};
 }
 
 inline control::MouseFrame mouse_frame(float w = 1920, float h = 1080) {
@@ -76,8 +76,8 @@ inline control::MouseFrame mouse_frame(float w = 1920, float h = 1080) {
 inline glm::vec2 screen_of(const Session& s, EntityId id, float height = 0.6f, float w = 1920,
                            float h = 1080) {
   const Entity* e = s.world.entity(id);
-  return *view::project_to_screen(s.cameras[s.viewed_system],
-                                  view::render_point(e->pos.x, e->pos.y, height), w, h);
+  return *session::project_to_screen(s.cameras[s.viewed_system],
+                                     session::render_point(e->pos.x, e->pos.y, height), w, h);
 }
 
 // The screens and the HUD for one frame in a w x h window, each inside a fresh frame context

@@ -173,7 +173,7 @@ TEST(PlayCamera, ArrowsAndEdgeScroll) {
   in.mouse = {960, 500};
   in.keys_down.insert(frame::code(Key::ArrowUp));
   // Yaw pi/2 looks along -x... forward is where the eye looks: away from it.
-  const glm::vec3 eye0 = view::eye(s.cameras[0]);
+  const glm::vec3 eye0 = session::eye(s.cameras[0]);
   control::camera_step(s, ui, in, f, 0.1f);
   const float moved_x = s.cameras[0].target_x, moved_z = s.cameras[0].target_z;
   EXPECT_LT((moved_x - eye0.x) * (moved_x - eye0.x) + (moved_z - eye0.z) * (moved_z - eye0.z),

@@ -322,7 +322,7 @@ TEST(Placement, ShiftPlacingAlternatesIdleBuilders) {
   std::vector<EntityId> builders;
   const glm::vec2 sites[] = {ground(-5000, 3000), ground(-6000, 3000), ground(-5000, 5000)};
   for (const glm::vec2 site : sites) {
-    const auto p = view::project_to_screen(s.cameras[0], {site.x, 0.0f, site.y}, 1920, 1080);
+    const auto p = session::project_to_screen(s.cameras[0], {site.x, 0.0f, site.y}, 1920, 1080);
     ASSERT_TRUE(p);
     ASSERT_TRUE(frame::hud_layout(1920, 1080).bottom_panel.y > p->y && p->y > 40 && p->x > 0 &&
                 p->x < 1920);
@@ -353,7 +353,7 @@ TEST(Placement, ClickHintsForBlockedSitesAndShortStocks) {
   Player& me = s.world.players[0];
   auto screen = [&](std::int64_t x, std::int64_t y) {
     const glm::vec2 g = ground(x, y);
-    const auto p = view::project_to_screen(s.cameras[0], {g.x, 0.0f, g.y}, 1920, 1080);
+    const auto p = session::project_to_screen(s.cameras[0], {g.x, 0.0f, g.y}, 1920, 1080);
     EXPECT_TRUE(p);
     return p.value_or(glm::vec2{});
   };

@@ -263,7 +263,7 @@ TEST(ViewTest, SelectionRingIsGreenForOwnAndAlliedUnitsAndRedForOthers) {
   };
   for (const Case c : {Case{own, true}, {ally, true}, {enemy, false}}) {
     const Entity& e = *s.world.entity(c.id);
-    const float x = view::to_render(e.pos.x), z = view::to_render(e.pos.y);
+    const float x = session::to_render(e.pos.x), z = session::to_render(e.pos.y);
     EXPECT_EQ(rings(f, x, z, 1.5f * r + 0.3f, green), c.friendly) << "player " << int(e.owner);
     EXPECT_EQ(rings(f, x, z, 1.5f * r + 0.3f, red), !c.friendly) << "player " << int(e.owner);
   }

@@ -18,15 +18,15 @@ void look_at(Session& s, std::uint16_t system, Vec2 at, float distance) {
   if (system >= s.cameras.size()) return;
   s.viewed_system = system;
   Camera& c = s.cameras[system];
-  c.target_x = view::to_render(at.x);
-  c.target_z = view::to_render(at.y);
+  c.target_x = session::to_render(at.x);
+  c.target_z = session::to_render(at.y);
   c.distance = distance;
 }
 
 // Puts the mouse on the render point when the camera shows it.
 void hover(const Session& s, frame::InputState& input, glm::vec3 point, float width, float height) {
   if (s.viewed_system >= s.cameras.size()) return;
-  const auto p = view::project_to_screen(s.cameras[s.viewed_system], point, width, height);
+  const auto p = session::project_to_screen(s.cameras[s.viewed_system], point, width, height);
   if (!p || p->x < 0 || p->y < 0 || p->x >= width || p->y >= height) return;
   input.mouse = {p->x, p->y};
 }
@@ -146,7 +146,7 @@ void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float w
   }
   if (!target) return;
   look_at(s, system, *target, 90.0f);
-  hover(s, input, view::render_point(target->x, target->y, 0.0f), width, height);
+  hover(s, input, session::render_point(target->x, target->y, 0.0f), width, height);
 }
 
 void stage_powers(Session& s, control::PlayUi& ui, frame::InputState& input, float width,
@@ -157,15 +157,15 @@ void stage_powers(Session& s, control::PlayUi& ui, frame::InputState& input, flo
   w.apply_loadout(0, {}, {{0, 2}, {1, 1}, {2, 0}}, {});
 
   Camera& camera = s.cameras[system];
-  Vec2 target{view::from_render(camera.target_x), view::from_render(camera.target_z)};
+  Vec2 target{session::from_render(camera.target_x), session::from_render(camera.target_z)};
   for (const Entity& e : w.entities) {
     if (e.alive && e.owner != 0 && e.system == system && !w.def_of(e).is_platform()) {
       target = e.pos;
       break;
     }
   }
-  camera.target_x = view::to_render(target.x);
-  camera.target_z = view::to_render(target.y);
+  camera.target_x = session::to_render(target.x);
+  camera.target_z = session::to_render(target.y);
 
   s.issue(cmd::Power{0, system, target.x, target.y}, {});
   for (float t = 0.0f; t < 2.75f;) {

@@ -116,8 +116,8 @@ void point_camera(Session& s, std::string_view key) {
   if (!focus || focus->system >= s.cameras.size()) return;
   s.viewed_system = focus->system;
   Camera& c = s.cameras[focus->system];
-  c.target_x = view::to_render(focus->at.x);
-  c.target_z = view::to_render(focus->at.y);
+  c.target_x = session::to_render(focus->at.x);
+  c.target_z = session::to_render(focus->at.y);
   c.distance = focus_distance(key);
 }
 

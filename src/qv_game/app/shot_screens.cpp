@@ -93,8 +93,8 @@ void look_at_enemy_base(AppState& app, std::uint64_t mission) {
   if (starts.size() < 2 || starts[1].system >= s.cameras.size()) return;
   s.viewed_system = starts[1].system;
   Camera& c = s.cameras[starts[1].system];
-  c.target_x = view::to_render(starts[1].pos.x);
-  c.target_z = view::to_render(starts[1].pos.y);
+  c.target_x = session::to_render(starts[1].pos.x);
+  c.target_z = session::to_render(starts[1].pos.y);
   c.distance = 120.0f;
 }
 

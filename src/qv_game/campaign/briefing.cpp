@@ -134,14 +134,14 @@ void move_camera(BriefingState& st, const cast::CinematicShot& shot) {
   Session& s = *st.preview;
   const float u = std::clamp(st.shot_time / st.shot_duration, 0.0f, 1.0f);
   const float e = (3.0f - 2.0f * u) * u * u;
-  float fx = view::to_render(st.origin_x), fz = view::to_render(st.origin_y);
+  float fx = session::to_render(st.origin_x), fz = session::to_render(st.origin_y);
   if (shot.focus && *shot.focus < st.group_units.size()) {
     float sx = 0, sz = 0;
     int alive = 0;
     for (const EntityId id : st.group_units[*shot.focus]) {
       if (const Entity* unit = s.world.entity(id)) {
-        sx += view::to_render(unit->pos.x);
-        sz += view::to_render(unit->pos.y);
+        sx += session::to_render(unit->pos.x);
+        sz += session::to_render(unit->pos.y);
         ++alive;
       }
     }
@@ -153,8 +153,8 @@ void move_camera(BriefingState& st, const cast::CinematicShot& shot) {
   if (s.cameras.empty()) return;
   s.viewed_system = 0;
   Camera& cam = s.cameras[0];
-  cam.target_x = fx + lerp(shot.from.x, shot.to.x, e) * view::kMetresToRender;
-  cam.target_z = fz + lerp(shot.from.y, shot.to.y, e) * view::kMetresToRender;
+  cam.target_x = fx + lerp(shot.from.x, shot.to.x, e) * session::kMetresToRender;
+  cam.target_z = fz + lerp(shot.from.y, shot.to.y, e) * session::kMetresToRender;
   cam.yaw = lerp(shot.from.yaw, shot.to.yaw, e);
   cam.pitch = lerp(shot.from.pitch, shot.to.pitch, e);
   cam.distance = lerp(shot.from.distance, shot.to.distance, e);

@@ -72,8 +72,8 @@ void finale_beam(Session& s, const Cinematic& c, std::uint8_t group) {
     }
   }
   if (!shooter) return;
-  const glm::vec3 from = view::render_point(shooter->pos.x, shooter->pos.y, kBeamHeight);
-  const glm::vec3 to = view::render_point(target->pos.x, target->pos.y, kBeamHeight);
+  const glm::vec3 from = session::render_point(shooter->pos.x, shooter->pos.y, kBeamHeight);
+  const glm::vec3 to = session::render_point(target->pos.x, target->pos.y, kBeamHeight);
   s.effects.push_back(Effect{fx::Beam{from, to, kBeamColour}, from, 0.0f, kBeamLife, 0.0f,
                              target->system});
 }
@@ -146,8 +146,8 @@ void run_cinematic(Session& s, SoundSystem* sound, float dt) {
   if (c.group) {
     if (const Entity* e = first_alive(s, members(s, *c.group))) {
       c.system = e->system;
-      c.focus_x = view::to_render(e->pos.x);
-      c.focus_z = view::to_render(e->pos.y);
+      c.focus_x = session::to_render(e->pos.x);
+      c.focus_z = session::to_render(e->pos.y);
     }
   }
 

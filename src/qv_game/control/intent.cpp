@@ -28,7 +28,9 @@ bool needs_care(const Entity& e, const UnitDef& d) {
 
 }  // namespace
 
-Vec2 ground_to_sim(glm::vec2 ground) { return {view::from_render(ground.x), view::from_render(ground.y)}; }
+Vec2 ground_to_sim(glm::vec2 ground) {
+  return {session::from_render(ground.x), session::from_render(ground.y)};
+}
 
 std::vector<EntityId> own_selection(const Session& s) {
   std::vector<EntityId> out;

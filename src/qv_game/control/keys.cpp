@@ -156,7 +156,7 @@ void camera_step(Session& s, PlayUi& ui, const frame::InputState& in, const Mous
   }
 
   if (s.viewed_system < s.world.map.systems.size()) {
-    const float r = view::to_render(s.world.map.systems[s.viewed_system].radius);
+    const float r = session::to_render(s.world.map.systems[s.viewed_system].radius);
     const float len = std::hypot(cam.target_x, cam.target_z);
     if (len > r) {
       cam.target_x *= r / len;

@@ -67,7 +67,7 @@ void place_platform(Session& s, PlayUi& ui, const frame::InputState& in) {
     }
     s.issue(cmd::Build{slot.found, slot.body, slot.slot, in.shift, g.def, s.viewed_system, g.x, g.y},
             {*builder});
-    marker(s, view::render_point(g.x, g.y, 0.0f), {0.4f, 1.0f, 0.5f});
+    marker(s, session::render_point(g.x, g.y, 0.0f), {0.4f, 1.0f, 0.5f});
   }
   if (!in.shift) ui.targeting = Targeting::None;
 }
@@ -164,7 +164,7 @@ bool over_hud(const MouseFrame& f, const frame::InputState& in) {
 
 std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const MouseFrame& f) {
   if (s.viewed_system >= s.cameras.size()) return std::nullopt;
-  return view::screen_to_ground(s.cameras[s.viewed_system], x, y, f.width, f.height);
+  return session::screen_to_ground(s.cameras[s.viewed_system], x, y, f.width, f.height);
 }
 
 std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,

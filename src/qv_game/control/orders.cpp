@@ -38,7 +38,8 @@ void marker(Session& s, glm::vec3 at, glm::vec3 colour) { add_click_marker(s, at
 void marker_at_ground(Session& s, glm::vec2 g, glm::vec3 colour) { marker(s, {g.x, 0.0f, g.y}, colour); }
 
 void marker_at_unit(Session& s, EntityId id, glm::vec3 colour) {
-  if (const Entity* e = s.world.entity(id)) marker(s, view::render_point(e->pos.x, e->pos.y, 0.0f), colour);
+  if (const Entity* e = s.world.entity(id))
+    marker(s, session::render_point(e->pos.x, e->pos.y, 0.0f), colour);
 }
 
 cmd::Move move_to(const Session& s, Vec2 p, bool queue) {
@@ -179,7 +180,7 @@ void issue_context_orders(Session& s, const Intent& intent, std::optional<glm::v
           if (!platform) return;
           const Vec2 p = supply_standoff(s, own, *platform);
           s.issue(move_to(s, p, queue), own);
-          marker(s, view::render_point(p.x, p.y, 0.0f), {0.5f, 0.75f, 1.0f});
+          marker(s, session::render_point(p.x, p.y, 0.0f), {0.5f, 0.75f, 1.0f});
           s.hint("Moving into supply range");
         } else if constexpr (std::is_same_v<T, kind::Escort>) {
           s.issue(cmd::Escort{i.target}, own);

@@ -43,11 +43,11 @@ std::optional<EntityId> hover_pick(const Session& s, float alpha, float mx, floa
     if (!in_view(s, e) || slot >= s.visible.size() || s.visible[slot] != 1) continue;
     const UnitDef& d = s.world.def_of(e);
     const glm::vec3 centre = drawn_at(s, slot, alpha, d.is_platform() ? 0.0f : kShipPickHeight);
-    const auto c = view::project_to_screen(*cam, centre, width, height);
+    const auto c = session::project_to_screen(*cam, centre, width, height);
     if (!c) continue;
     float r = kMinPickPixels * kPickSlack;
-    const glm::vec3 edge = centre + glm::vec3(view::to_render(d.radius), 0.0f, 0.0f);
-    if (const auto e2 = view::project_to_screen(*cam, edge, width, height)) {
+    const glm::vec3 edge = centre + glm::vec3(session::to_render(d.radius), 0.0f, 0.0f);
+    if (const auto e2 = session::project_to_screen(*cam, edge, width, height)) {
       r = std::max(std::abs(e2->x - c->x), kMinPickPixels) * kPickSlack;
     }
     const float dist = std::hypot(mx - c->x, my - c->y);
@@ -71,7 +71,7 @@ std::vector<EntityId> box_select(const Session& s, float alpha, std::array<float
     const Entity& e = entities[slot];
     if (!in_view(s, e) || e.owner != s.local_player || e.parent) continue;
     const auto p =
-        view::project_to_screen(*cam, drawn_at(s, slot, alpha, kShipPickHeight), width, height);
+        session::project_to_screen(*cam, drawn_at(s, slot, alpha, kShipPickHeight), width, height);
     if (!p || p->x < x0 || p->x > x1 || p->y < y0 || p->y > y1) continue;
     (s.world.def_of(e).is_platform() ? platforms : ships).push_back(e.id);
   }
@@ -89,7 +89,7 @@ std::vector<EntityId> select_type_on_screen(const Session& s, float alpha, std::
     if (!in_view(s, e) || e.owner != s.local_player || e.def != def) continue;
     const UnitDef& d = s.world.def_of(e);
     const glm::vec3 at = drawn_at(s, slot, alpha, d.is_platform() ? 0.0f : kShipPickHeight);
-    const auto p = view::project_to_screen(*cam, at, width, height);
+    const auto p = session::project_to_screen(*cam, at, width, height);
     if (!p || p->x < rect.x || p->x > rect.x + rect.w || p->y < rect.y || p->y > rect.y + rect.h) {
       continue;
     }

@@ -223,11 +223,12 @@ const SeenPlatform* seen_under_mouse(const Session& s, float mx, float my, float
   float best_d = 0.0f;
   for (const auto& [id, p] : s.seen_platforms) {
     if (p.system != s.viewed_system || p.def >= s.world.defs->units.size()) continue;
-    const auto centre = view::project_to_screen(cam, view::render_point(p.x, p.y, 0.0f), width, height);
+    const auto centre =
+        session::project_to_screen(cam, session::render_point(p.x, p.y, 0.0f), width, height);
     if (!centre) continue;
     const Fixed radius = s.world.defs->unit(p.def).radius;
-    const auto edge =
-        view::project_to_screen(cam, view::render_point(p.x + radius, p.y, 0.0f), width, height);
+    const auto edge = session::project_to_screen(
+        cam, session::render_point(p.x + radius, p.y, 0.0f), width, height);
     const float r = edge ? std::max(std::fabs(edge->x - centre->x), 10.0f) * 1.3f : 13.0f;
     const float d = std::hypot(mx - centre->x, my - centre->y);
     if (d < r && (!best || d < best_d)) {

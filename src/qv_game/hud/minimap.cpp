@@ -140,9 +140,9 @@ void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ct
           {{0, top}, {sw, top}, {sw, bottom}, {0, bottom}}};
       std::array<std::optional<std::array<float, 2>>, 4> mapped;
       for (std::size_t i = 0; i < 4; ++i) {
-        const auto g = view::screen_to_ground(cam, corners[i][0], corners[i][1], sw, sh);
+        const auto g = session::screen_to_ground(cam, corners[i][0], corners[i][1], sw, sh);
         if (!g) continue;
-        auto p = at({view::from_render(g->x), view::from_render(g->y)});
+        auto p = at({session::from_render(g->x), session::from_render(g->y)});
         p[0] = std::clamp(p[0], sq.x, sq.right());
         p[1] = std::clamp(p[1], sq.y, sq.bottom());
         mapped[i] = p;
@@ -160,8 +160,8 @@ void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ct
     play_ui.minimap_drag = false;
   } else if (play_ui.minimap_drag && viewed < session.cameras.size()) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
-    session.cameras[viewed].target_x = view::to_render(x);
-    session.cameras[viewed].target_z = view::to_render(y);
+    session.cameras[viewed].target_x = session::to_render(x);
+    session.cameras[viewed].target_z = session::to_render(y);
     input.drag_start.reset();
   }
   if (input.buttons_pressed[frame::kRight] && hovered) {

@@ -27,7 +27,7 @@ constexpr Rgba kNone{0, 0, 0, 0};
 using Point = std::array<float, 2>;
 
 std::optional<Point> project(const Camera& cam, glm::vec3 p, float w, float h) {
-  const auto q = view::project_to_screen(cam, p, w, h);
+  const auto q = session::project_to_screen(cam, p, w, h);
   if (!q) return std::nullopt;
   return Point{q->x, q->y};
 }
@@ -125,7 +125,7 @@ void lane_labels(const Frame& f) {
     const Vec2 end = a_here ? l.a_end : l.b_end;
     const std::uint16_t other = a_here ? l.b_system : l.a_system;
     if (other >= m.systems.size()) continue;
-    const auto p = project(f.cam, view::render_point(end.x, end.y, kLaneLabelHeight), f.w, f.h);
+    const auto p = project(f.cam, session::render_point(end.x, end.y, kLaneLabelHeight), f.w, f.h);
     if (!p) continue;
     ui::draw_text_centered(f.ui, (*p)[0], (*p)[1] - 10 * f.scale, 14 * f.scale, kLaneLabel,
                            fmt::format("to {}", m.systems[other].name), 0);
@@ -135,8 +135,8 @@ void lane_labels(const Frame& f) {
 void planet_labels(const Frame& f) {
   for (const Body& b : f.s.world.map.systems[f.s.viewed_system].bodies) {
     // One unit below the bottom of the body's sphere.
-    const glm::vec3 under{view::to_render(b.pos.x), -(1 + view::to_render(b.radius)),
-                          view::to_render(b.pos.y)};
+    const glm::vec3 under{session::to_render(b.pos.x), -(1 + session::to_render(b.radius)),
+                          session::to_render(b.pos.y)};
     const auto p = project(f.cam, under, f.w, f.h);
     if (!p) continue;
     const float s = f.scale;
@@ -160,7 +160,7 @@ void status_bars(const Frame& f, std::size_t slot, std::optional<EntityId> hover
   if (!hovered && !chosen && !(e.hull < def.hull) && !unfinished) return;
 
   const float s = f.scale;
-  const float r = view::to_render(def.radius);
+  const float r = session::to_render(def.radius);
   const glm::vec3 pos = view::drawn_pose(f.s, static_cast<std::uint32_t>(slot), f.alpha).pos;
   const auto p = project(f.cam, {pos.x, r + 1.5f, pos.z}, f.w, f.h);
   if (!p) return;

@@ -10,7 +10,7 @@
 
 #include "qv_math/convert.h"
 
-namespace qv::view {
+namespace qv::session {
 namespace {
 
 // width / height floored at the minimum; an empty or nonsensical viewport gets the floor too,
@@ -76,4 +76,4 @@ std::optional<glm::vec2> screen_to_ground(const Camera& camera, float x, float y
   return glm::vec2{near.x + t * (far.x - near.x), near.z + t * (far.z - near.z)};
 }
 
-}  // namespace qv::view
+}  // namespace qv::session

@@ -29,7 +29,7 @@ struct Camera {
   friend bool operator==(const Camera&, const Camera&) = default;
 };
 
-namespace view {
+namespace session {
 
 inline constexpr float kMetresToRender = 0.01f;
 inline constexpr float kNearPlane = 0.5f;
@@ -62,5 +62,5 @@ std::optional<glm::vec2> project_to_screen(const Camera& camera, glm::vec3 point
 std::optional<glm::vec2> screen_to_ground(const Camera& camera, float x, float y, float width,
                                           float height);
 
-}  // namespace view
+}  // namespace session
 }  // namespace qv

@@ -35,7 +35,7 @@ float shake_reach(const Session& s, glm::vec3 p) {
   return std::clamp(1.0f - d / reach, 0.0f, 1.0f);
 }
 
-float radius_render(Fixed r) { return view::to_render(r); }
+float radius_render(Fixed r) { return session::to_render(r); }
 
 void add(Session& s, EffectKind kind, glm::vec3 at, float age, float lifetime, float seed,
          std::uint16_t system) {
@@ -45,8 +45,8 @@ void add(Session& s, EffectKind kind, glm::vec3 at, float age, float lifetime, f
 }  // namespace
 
 void shot(Session& s, const event::WeaponFired& e) {
-  const glm::vec3 from = view::render_point(e.from_x, e.from_y, 0.4f);
-  const glm::vec3 to = view::render_point(e.to_x, e.to_y, 0.4f);
+  const glm::vec3 from = session::render_point(e.from_x, e.from_y, 0.4f);
+  const glm::vec3 to = session::render_point(e.to_x, e.to_y, 0.4f);
   // Neighbouring shots of one volley get different scatter.
   const float seed = static_cast<float>(s.effects.size() % 97);
   const glm::vec3 c = owner_colour(s, e.owner);
@@ -79,7 +79,7 @@ void shot(Session& s, const event::WeaponFired& e) {
 }
 
 void hit(Session& s, const event::Hit& e) {
-  const glm::vec3 p = view::render_point(e.x, e.y, 0.4f);
+  const glm::vec3 p = session::render_point(e.x, e.y, 0.4f);
   const float mx = float_from_fixed(e.x);
   const float my = float_from_fixed(e.y);
   const float seed = std::abs(frac(0.37f * mx + 0.11f * my)) * 100.0f;
@@ -93,7 +93,7 @@ void destruction(Session& s, const event::Destroyed& e) {
   const float r = radius_render(e.radius);
   const float big = r * (platform ? 5.0f : 3.5f);
   const float seed = static_cast<float>(s.world.tick % 100) * 0.37f;
-  const glm::vec3 p = view::render_point(e.x, e.y, 0.5f);
+  const glm::vec3 p = session::render_point(e.x, e.y, 0.5f);
   const std::uint32_t debris =
       platform ? 14u : 7u + saturate_cast<std::uint32_t>(std::floor(4.0f * r));
   append_blast(s.effects, Blast{p, big, r, debris, seed, r > 1.2f || platform, e.system});
@@ -121,13 +121,14 @@ void area_pulse(Session& s, const event::AbilityEffect& e) {
   if (e.ability >= 1 && e.ability <= 4) rgb = kByVariant[e.ability - 1];
   const glm::vec3 colour{rgb[0], rgb[1], rgb[2]};
   const float radius = radius_render(e.radius);
-  add(s, fx::Ring{radius, colour}, view::render_point(e.x, e.y, 0.3f), 0.0f, 0.9f, 0.0f, e.system);
-  add(s, fx::Flash{0.5f * radius, colour}, view::render_point(e.x, e.y, 0.5f), 0.0f, 0.4f, 0.0f,
+  add(s, fx::Ring{radius, colour}, session::render_point(e.x, e.y, 0.3f), 0.0f, 0.9f, 0.0f,
+      e.system);
+  add(s, fx::Flash{0.5f * radius, colour}, session::render_point(e.x, e.y, 0.5f), 0.0f, 0.4f, 0.0f,
       e.system);
 }
 
 void sweep_rings(Session& s, const event::SensorSweep& e) {
-  const glm::vec3 p = view::render_point(e.x, e.y, 0.3f);
+  const glm::vec3 p = session::render_point(e.x, e.y, 0.3f);
   const float radius = radius_render(e.radius);
   const glm::vec3 colour{0.4f, 0.9f, 1.0f};
   add(s, fx::Ring{radius, colour}, p, 0.0f, 1.4f, 0.0f, e.system);
@@ -137,19 +138,19 @@ void sweep_rings(Session& s, const event::SensorSweep& e) {
 void removal_ring(Session& s, const event::Removed& e) {
   if (e.def >= s.defs->units.size()) return;
   const float radius = 1.4f * radius_render(s.defs->units[e.def].radius);
-  add(s, fx::Ring{radius, {1.0f, 0.8f, 0.3f}}, view::render_point(e.x, e.y, 0.3f), 0.0f, 0.9f, 0.0f,
-      e.system);
+  add(s, fx::Ring{radius, {1.0f, 0.8f, 0.3f}}, session::render_point(e.x, e.y, 0.3f), 0.0f, 0.9f,
+      0.0f, e.system);
 }
 
 void strike_marker(Session& s, const event::PowerEffect& e) {
   add(s, fx::Warning{radius_render(e.radius), {1.0f, 0.25f, 0.15f}},
-      view::render_point(e.x, e.y, 0.15f), 0.0f, 3.0f, 0.0f, e.system);
+      session::render_point(e.x, e.y, 0.15f), 0.0f, 3.0f, 0.0f, e.system);
 }
 
 void strike_impact(Session& s, const event::PowerEffect& e) {
   const float radius = radius_render(e.radius);
-  const float x = view::to_render(e.x);
-  const float z = view::to_render(e.y);
+  const float x = session::to_render(e.x);
+  const float z = session::to_render(e.y);
   add(s, fx::Flash{0.9f * radius, {2.2f, 2.0f, 1.8f}}, {x, 0.5f, z}, 0.0f, 0.25f, 0.0f, e.system);
   for (int i = 0; i < 3; ++i) {
     const float bx = x + static_cast<float>(i - 1) * 0.6f;
@@ -173,8 +174,8 @@ void strike_impact(Session& s, const event::PowerEffect& e) {
 
 void emp_burst(Session& s, const event::PowerEffect& e) {
   const float radius = radius_render(e.radius);
-  const glm::vec3 low = view::render_point(e.x, e.y, 0.2f);
-  const glm::vec3 mid = view::render_point(e.x, e.y, 0.5f);
+  const glm::vec3 low = session::render_point(e.x, e.y, 0.2f);
+  const glm::vec3 mid = session::render_point(e.x, e.y, 0.5f);
   add(s, fx::Ring{radius, {0.35f, 0.7f, 1.6f}}, low, 0.0f, 0.8f, 0.0f, e.system);
   add(s, fx::Ring{0.7f * radius, {0.5f, 0.85f, 1.6f}}, low, -0.15f, 0.9f, 0.0f, e.system);
   add(s, fx::Flash{0.5f * radius, {0.5f, 0.8f, 1.6f}}, mid, 0.0f, 0.25f, 0.0f, e.system);
@@ -183,10 +184,10 @@ void emp_burst(Session& s, const event::PowerEffect& e) {
 }
 
 void warp_departure(Session& s, const event::PowerEffect& e) {
-  add(s, fx::Sparks{{0.6f, 0.8f, 1.2f}, 10, 1.0f}, view::render_point(e.x, e.y, 0.6f), 0.0f, 2.0f,
-      2.0f, e.system);
-  add(s, fx::Ring{5.0f, {0.45f, 0.6f, 1.0f}}, view::render_point(e.x, e.y, 0.3f), 0.0f, 2.0f, 0.0f,
-      e.system);
+  add(s, fx::Sparks{{0.6f, 0.8f, 1.2f}, 10, 1.0f}, session::render_point(e.x, e.y, 0.6f), 0.0f,
+      2.0f, 2.0f, e.system);
+  add(s, fx::Ring{5.0f, {0.45f, 0.6f, 1.0f}}, session::render_point(e.x, e.y, 0.3f), 0.0f, 2.0f,
+      0.0f, e.system);
 }
 
 }  // namespace qv::visuals

@@ -112,8 +112,8 @@ void Session::focus_home() {
 void Session::look_at(std::uint16_t system, Vec2 at) {
   viewed_system = system;
   if (system < cameras.size()) {
-    cameras[system].target_x = view::to_render(at.x);
-    cameras[system].target_z = view::to_render(at.y);
+    cameras[system].target_x = session::to_render(at.x);
+    cameras[system].target_z = session::to_render(at.y);
   }
 }
 

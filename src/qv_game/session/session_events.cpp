@@ -211,8 +211,8 @@ struct SecondPass {
     scene.beam = script->shot;
     scene.shooter = script->shooter;
     scene.system = at.system;
-    scene.focus_x = view::to_render(at.pos.x);
-    scene.focus_z = view::to_render(at.pos.y);
+    scene.focus_x = session::to_render(at.pos.x);
+    scene.focus_z = session::to_render(at.pos.y);
     s.cinematic = std::move(scene);
   }
   template <typename Other>
@@ -237,7 +237,8 @@ float Session::positional_volume(std::uint16_t system, Fixed x, Fixed y, float b
   const Camera& cam = cameras[viewed_system];
   // A camera never sits at a negative distance; treating one as 0 keeps both divisors positive.
   const float distance = std::max(cam.distance, 0.0f);
-  const float d = std::hypot(view::to_render(x) - cam.target_x, view::to_render(y) - cam.target_z);
+  const float d =
+      std::hypot(session::to_render(x) - cam.target_x, session::to_render(y) - cam.target_z);
   const float near = std::clamp(120.0f / (distance + 60.0f), 0.35f, 1.2f);
   const float fall = std::clamp(1.0f - d / (1.6f * distance + 30.0f), 0.0f, 1.0f);
   return near * fall * base;

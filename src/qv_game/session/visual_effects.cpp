@@ -48,19 +48,19 @@ void append_blast(std::vector<Effect>& fx, const Blast& b) {
 
 void Session::spawn_hit_effect(Fixed x, Fixed y) {
   const std::uint16_t sys = viewed_system;
-  effects.push_back(
-      {fx::Flash{4.0f, {0.5f, 0.7f, 1.4f}}, view::render_point(x, y, 0.6f), 0.0f, 0.5f, 0.0f, sys});
-  effects.push_back(
-      {fx::Ring{7.0f, {0.45f, 0.6f, 1.0f}}, view::render_point(x, y, 0.3f), 0.0f, 0.9f, 0.0f, sys});
-  effects.push_back({fx::Sparks{{0.6f, 0.8f, 1.0f}, 14, 3.0f}, view::render_point(x, y, 0.6f), 0.0f,
-                     0.6f, 3.0f, sys});
+  effects.push_back({fx::Flash{4.0f, {0.5f, 0.7f, 1.4f}}, session::render_point(x, y, 0.6f), 0.0f,
+                     0.5f, 0.0f, sys});
+  effects.push_back({fx::Ring{7.0f, {0.45f, 0.6f, 1.0f}}, session::render_point(x, y, 0.3f), 0.0f,
+                     0.9f, 0.0f, sys});
+  effects.push_back({fx::Sparks{{0.6f, 0.8f, 1.0f}, 14, 3.0f}, session::render_point(x, y, 0.6f),
+                     0.0f, 0.6f, 3.0f, sys});
   sounds.push_back(SoundRequest{sound_id::kWarp, 0.5f});
 }
 
 void Session::spawn_blast(Fixed x, Fixed y, float s) {
   const float big = 3.5f * s;
   const float seed = visuals::frac(clock * 37.0f) * 50.0f;
-  visuals::append_blast(effects, visuals::Blast{view::render_point(x, y, 0.5f), big, s, 12, seed,
+  visuals::append_blast(effects, visuals::Blast{session::render_point(x, y, 0.5f), big, s, 12, seed,
                                                 true, viewed_system});
   sounds.push_back(SoundRequest{sound_id::kLargeExplosion, 0.8f});
   // Never lowers a stronger shake that another source has raised.

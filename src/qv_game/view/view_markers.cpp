@@ -51,8 +51,9 @@ void orbit_slot_arc(const Session& s, SceneFrame& f, std::uint16_t def, std::uin
   const float w = static_cast<float>(std::max<std::uint8_t>(s.world.defs->slot_width(def), 1));
   const float n = static_cast<float>(std::max<std::uint8_t>(b.slots, 1));
   const float step = kTau / n;
-  const float radius = (float_from_fixed(b.radius) + float_from_fixed(kOrbitRingGap)) * kMetresToRender;
-  const glm::vec3 centre = render_point(b.pos.x, b.pos.y, 0.0f);
+  const float radius =
+      (float_from_fixed(b.radius) + float_from_fixed(kOrbitRingGap)) * session::kMetresToRender;
+  const glm::vec3 centre = session::render_point(b.pos.x, b.pos.y, 0.0f);
   const float first = static_cast<float>(first_slot);
   const float a0 = (first - 0.5f) * step + 0.05f * step;
   const float a1 = (first + w - 0.5f) * step - 0.05f * step;
@@ -61,7 +62,7 @@ void orbit_slot_arc(const Session& s, SceneFrame& f, std::uint16_t def, std::uin
   const float sigma = (a1 - a0) / static_cast<float>(count);
   const std::uint32_t base = static_cast<std::uint32_t>(s.world.defs->units.size()) + 9 +
                              4 * meshgen::style_index(unit.style);
-  const float beta = 1.3f * float_from_fixed(unit.radius) * kMetresToRender / radius;
+  const float beta = 1.3f * float_from_fixed(unit.radius) * session::kMetresToRender / radius;
   for (std::uint32_t i = 0; i < count; ++i) {
     const float theta = a0 + (static_cast<float>(i) + 0.5f) * sigma;
     const std::uint32_t variant = std::abs(theta - mid) < beta ? 0 : 1 + ((i + seed) & 1u);
@@ -97,12 +98,12 @@ void ghost(const Session& s, SceneFrame& f, const Ghost& g) {
   const glm::vec3 c = g.placeable ? glm::vec3(0.3f, 1.0f, 0.5f) : glm::vec3(1.0f, 0.3f, 0.25f);
   const float theta =
       g.orbit ? orbit_facing(s.world, s.viewed_system, g.orbit->body, g.orbit->slot, g.def) : 0.0f;
-  const glm::vec3 p = render_point(g.x, g.y, 0.0f);
+  const glm::vec3 p = session::render_point(g.x, g.y, 0.0f);
   const Vec4f team = rgba(c, 1.0f);
   const Vec4f extra = rgba(0.0f, 0.0f, 0.5f, 0.0f);
   f.units.push_back({g.def, instance(heading_model(p, theta), team, extra)});
   if (g.orbit) orbit_slot_arc(s, f, g.def, g.orbit->body, g.orbit->slot, team, extra, 0);
-  const float r = float_from_fixed(s.world.defs->unit(g.def).radius) * kMetresToRender;
+  const float r = float_from_fixed(s.world.defs->unit(g.def).radius) * session::kMetresToRender;
   f.sprites.push_back(ring({p.x, 0.05f, p.z}, 1.6f * r, rgba(c, 0.8f), 0.0f));
 }
 
@@ -114,15 +115,15 @@ void power_aim(const Session& s, SceneFrame& f) {
   float rho;
   glm::vec3 c;
   if (power.kind == static_cast<std::uint8_t>(PowerKind::OrbitalStrike)) {
-    rho = static_cast<float>(powers::strike_radius_m(power.level)) * kMetresToRender;
+    rho = static_cast<float>(powers::strike_radius_m(power.level)) * session::kMetresToRender;
     c = {1.0f, 0.3f, 0.2f};
   } else if (power.kind == static_cast<std::uint8_t>(PowerKind::EmpPulse)) {
-    rho = static_cast<float>(powers::emp_radius_m(power.level)) * kMetresToRender;
+    rho = static_cast<float>(powers::emp_radius_m(power.level)) * session::kMetresToRender;
     c = {0.4f, 0.75f, 1.2f};
   } else {
     return;
   }
-  const glm::vec3 t = render_point(s.power_aim->x, s.power_aim->y, 0.05f);
+  const glm::vec3 t = session::render_point(s.power_aim->x, s.power_aim->y, 0.05f);
   f.sprites.push_back(ring(t, rho, rgba(c, 0.9f), 0.0f));
   f.sprites.push_back(ring(t, rho * (0.85f + 0.15f * std::sin(5.0f * s.clock)), rgba(c, 0.35f), 0.0f));
   f.sprites.push_back(glow({t.x, 0.06f, t.z}, 0.12f * rho, rgba(c, 0.8f)));
@@ -139,9 +140,9 @@ void planned_constructions(const Session& s, SceneFrame& f) {
     const float theta = build->in_orbit
                             ? orbit_facing(w, s.viewed_system, build->body, build->slot, build->def)
                             : 0.0f;
-    const glm::vec3 p = render_point(build->x, build->y, 0.0f);
+    const glm::vec3 p = session::render_point(build->x, build->y, 0.0f);
     f.units.push_back({build->def, instance(heading_model(p, theta), team, extra)});
-    const float r = float_from_fixed(w.defs->unit(build->def).radius) * kMetresToRender;
+    const float r = float_from_fixed(w.defs->unit(build->def).radius) * session::kMetresToRender;
     f.sprites.push_back(ring({p.x, 0.05f, p.z}, 1.5f * r, marker, 0.0f));
   };
   for (const Entity& e : w.entities) {
@@ -172,7 +173,7 @@ void selection_paths(const Session& s, SceneFrame& f, float alpha) {
     const RallyPoint& rally = *e->rally;
     const bool here = e->system == s.viewed_system;
     if (rally.system == s.viewed_system) {
-      const glm::vec3 r = render_point(rally.x, rally.y, 0.05f);
+      const glm::vec3 r = session::render_point(rally.x, rally.y, 0.05f);
       if (here) draw_path(f, at_ground(id.index), r, rgba(cl, 0.55f), 0.03f * z, s.clock);
       const float top = 0.05f + 1.6f * z;
       f.lines.push_back(line(r, 0.035f * z, {r.x, top, r.z}, 0.035f * z,
@@ -190,7 +191,7 @@ void selection_paths(const Session& s, SceneFrame& f, float alpha) {
       if (!lane_id) continue;
       const Lane& lane = w.map.lanes[*lane_id];
       const Vec2& end = lane.a_system == s.viewed_system ? lane.a_end : lane.b_end;
-      const glm::vec3 l = render_point(end.x, end.y, 0.05f);
+      const glm::vec3 l = session::render_point(end.x, end.y, 0.05f);
       draw_path(f, at_ground(id.index), l, rgba(cl, 0.55f), 0.03f * z, s.clock);
       f.sprites.push_back(ring({l.x, 0.04f, l.z}, 0.9f * z, rgba(cl, 0.9f), 0.0f));
     }
@@ -216,12 +217,12 @@ void selection_paths(const Session& s, SceneFrame& f, float alpha) {
       bool lone_move = false;
       if (const auto* m = std::get_if<order::Move>(&o)) {
         if (m->system != s.viewed_system) return;
-        target = render_point(m->x, m->y, 0.05f);
+        target = session::render_point(m->x, m->y, 0.05f);
         colour = m->attack_move ? rgba(1.0f, 0.4f, 0.3f, 0.6f) : rgba(0.4f, 1.0f, 0.55f, 0.5f);
         lone_move = current && lone;
       } else if (const auto* b = std::get_if<order::Build>(&o)) {
         if (b->system != s.viewed_system) return;
-        target = render_point(b->x, b->y, 0.05f);
+        target = session::render_point(b->x, b->y, 0.05f);
         colour = rgba(0.45f, 0.85f, 1.0f, 0.6f);
       } else if (const auto* a = std::get_if<order::Attack>(&o)) {
         target = target_at(a->target);

@@ -108,11 +108,11 @@ float marker_scale(float camera_distance) { return std::clamp(camera_distance / 
 
 DrawnPose drawn_pose(const Session& s, std::uint32_t slot, float alpha) {
   const Entity& e = s.world.entities[slot];
-  DrawnPose now{render_point(e.pos.x, e.pos.y, 0.0f), radians(e.facing)};
+  DrawnPose now{session::render_point(e.pos.x, e.pos.y, 0.0f), radians(e.facing)};
   if (slot >= s.poses.size()) return now;
   const Pose& before = s.poses[slot];
   if (before.system != e.system) return now;
-  const glm::vec3 then = render_point(before.x, before.y, 0.0f);
+  const glm::vec3 then = session::render_point(before.x, before.y, 0.0f);
   const glm::vec3 gap = now.pos - then;
   if (!(std::sqrt(gap.x * gap.x + gap.z * gap.z) < kMaxSlide)) return now;
   const float prev = radians(before.angle);
@@ -136,7 +136,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     const float h = unit_height(platform, slot, s.clock);
     const glm::vec3 p(pose.pos.x, h, pose.pos.z);
     const float theta = pose.angle;
-    const float r = float_from_fixed(def.radius) * kMetresToRender;
+    const float r = float_from_fixed(def.radius) * session::kMetresToRender;
 
     const std::array<float, 3>& colour = w.players[e.owner].colour;
     const Vec4f team = rgba(colour[0], colour[1], colour[2], 1.0f);
@@ -168,7 +168,7 @@ void units(const Session& s, SceneFrame& f, float alpha, std::optional<EntityId>
     if (e.stun != 0) f.sprites.push_back(glow(p, 1.4f * r, rgba(0.4f, 0.7f, 1.0f, 0.6f)));
     if (!platform) {
       const float v = velocity_length(e.vel);
-      if (v * static_cast<float>(kTicksPerSecond) * kMetresToRender > 0.2f) {
+      if (v * static_cast<float>(kTicksPerSecond) * session::kMetresToRender > 0.2f) {
         const float top = float_from_fixed(def.speed);
         const float k = std::clamp(top > 0.0f ? v / top : 1.0f, 0.2f, 1.0f);
         const glm::vec3 at(p.x - 1.62f * r * std::cos(theta), h, p.z - 1.62f * r * std::sin(theta));
@@ -186,7 +186,7 @@ void remembered(const Session& s, SceneFrame& f) {
     const std::array<float, 3>& c = s.world.players[seen.owner].colour;
     const Vec4f team = rgba(0.5f * c[0] + 0.2f, 0.5f * c[1] + 0.2f, 0.5f * c[2] + 0.2f, 1.0f);
     const Vec4f extra = rgba(0.0f, 0.0f, 0.35f, 0.0f);
-    const glm::vec3 p = render_point(seen.x, seen.y, 0.0f);
+    const glm::vec3 p = session::render_point(seen.x, seen.y, 0.0f);
     f.units.push_back({seen.def, instance(heading_model(p, radians(seen.angle)), team, extra)});
     if (seen.in_orbit != 0) orbit_slot_arc(s, f, seen.def, seen.body, seen.slot, team, extra, id.index);
   }
@@ -205,8 +205,8 @@ SceneFrame build_world_scene(const Session& s, float alpha, float aspect, const 
     camera.target_z += k * (std::cos(53.0f * c) + 0.5f * std::cos(31.0f * c));
   }
   const System& system = s.world.map.systems[s.viewed_system];
-  f.view_proj = view_projection(camera, aspect);
-  const glm::vec3 at = eye(camera);
+  f.view_proj = session::view_projection(camera, aspect);
+  const glm::vec3 at = session::eye(camera);
   f.cam_pos = {at.x, at.y, at.z};
   f.time = s.clock;
   f.sky_seed = static_cast<float>(system.seed % 997u) * 0.013f;

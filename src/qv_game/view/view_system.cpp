@@ -16,7 +16,7 @@ namespace {
 
 using namespace draw;
 
-float render_len(Fixed v) { return float_from_fixed(v) * kMetresToRender; }
+float render_len(Fixed v) { return float_from_fixed(v) * session::kMetresToRender; }
 
 struct BodyLook {
   float shader;
@@ -58,7 +58,7 @@ void bodies(const Session& s, SceneFrame& f) {
   const System& sys = s.world.map.systems[s.viewed_system];
   for (std::size_t bi = 0; bi < sys.bodies.size(); ++bi) {
     const Body& b = sys.bodies[bi];
-    const glm::vec3 c = render_point(b.pos.x, b.pos.y, 0.0f);
+    const glm::vec3 c = session::render_point(b.pos.x, b.pos.y, 0.0f);
     const float r = render_len(b.radius);
     const float frac_seed = static_cast<float>(b.seed % 1000u) / 1000.0f;
     const BodyLook look = body_look(b.kind, frac_seed);
@@ -89,7 +89,7 @@ void bodies(const Session& s, SceneFrame& f) {
       const Vec4f colour = s.world.orbit_slot_free(s.viewed_system, body, m)
                                ? rgba(0.45f, 0.65f, 0.9f, 0.55f)
                                : rgba(0.3f, 0.45f, 0.6f, 0.15f);
-      f.sprites.push_back(glow(render_point(at.x, at.y, -0.15f), 0.28f, colour));
+      f.sprites.push_back(glow(session::render_point(at.x, at.y, -0.15f), 0.28f, colour));
     }
   }
 }
@@ -97,7 +97,7 @@ void bodies(const Session& s, SceneFrame& f) {
 void fields(const Session& s, SceneFrame& f) {
   const System& sys = s.world.map.systems[s.viewed_system];
   for (const AsteroidField& field : sys.fields) {
-    const glm::vec3 c = render_point(field.pos.x, field.pos.y, 0.0f);
+    const glm::vec3 c = session::render_point(field.pos.x, field.pos.y, 0.0f);
     const float r = render_len(field.radius);
     const float k = std::clamp(float_from_fixed(field.amount) / 4000.0f, 0.15f, 1.0f);
     const std::uint32_t sd = field.seed;
@@ -132,7 +132,7 @@ void nebulae(const Session& s, SceneFrame& f) {
       {0.3f, 0.5f, 1.0f}, {1.0f, 0.45f, 0.2f}, {0.6f, 0.45f, 0.8f}, {0.7f, 0.9f, 1.0f}};
   const System& sys = s.world.map.systems[s.viewed_system];
   for (const Nebula& n : sys.nebulae) {
-    const glm::vec3 c = render_point(n.pos.x, n.pos.y, 0.0f);
+    const glm::vec3 c = session::render_point(n.pos.x, n.pos.y, 0.0f);
     const float r = render_len(n.radius);
     const Vec4f colour = rgba(kColours[static_cast<std::uint8_t>(n.kind) & 3u], 0.7f);
     const float seed = static_cast<float>(n.seed % 40u);
@@ -155,7 +155,7 @@ void lane_ends(const Session& s, SceneFrame& f) {
     } else {
       continue;
     }
-    const glm::vec3 p = render_point(end->x, end->y, 2.0f);
+    const glm::vec3 p = session::render_point(end->x, end->y, 2.0f);
     f.sprites.push_back(sprite(sprite_kind::kWormhole, p, 9.0f, rgba(0.55f, 0.4f, 1.0f, 1.0f),
                                false, 0.0f, 0.0f));
     f.sprites.push_back(glow(p, 16.0f, rgba(0.35f, 0.25f, 0.8f, 0.6f)));
@@ -173,10 +173,10 @@ void shroud_fields(const Session& s, SceneFrame& f) {
       continue;
     }
     const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(slot) + 0.8f * s.clock);
-    f.sprites.push_back(ring(render_point(e.pos.x, e.pos.y, 0.1f), 50.0f,
+    f.sprites.push_back(ring(session::render_point(e.pos.x, e.pos.y, 0.1f), 50.0f,
                              rgba(0.45f, 0.3f, 0.8f, 0.25f + 0.15f * pulse), 0.01f));
-    f.clouds.push_back(
-        dust_flat(render_point(e.pos.x, e.pos.y, 0.05f), 50.0f, rgba(0.05f, 0.02f, 0.1f, 0.18f)));
+    f.clouds.push_back(dust_flat(session::render_point(e.pos.x, e.pos.y, 0.05f), 50.0f,
+                                 rgba(0.05f, 0.02f, 0.1f, 0.18f)));
   }
 }
 
@@ -199,12 +199,12 @@ void fog(const Session& s, SceneFrame& f) {
     if (fade <= 0.0f) continue;
     const float g =
         1.55f + 0.35f * frac(std::sin(12.9898f * static_cast<float>(i)) * 43758.5453f);
-    cells[i] = {fade * (grid.explored[i] != 0 ? 0.2f : 0.48f), cell * kMetresToRender * g};
+    cells[i] = {fade * (grid.explored[i] != 0 ? 0.2f : 0.48f), cell * session::kMetresToRender * g};
     any = true;
   }
   if (!any) return;
   f.fog.side = static_cast<std::uint32_t>(kFogSide);
-  f.fog.half_extent = e * kMetresToRender;
+  f.fog.half_extent = e * session::kMetresToRender;
   f.fog.height = 0.4f;
   f.fog.colour = {0.004f, 0.006f, 0.016f};
   f.fog.cells = std::move(cells);
