@@ -66,6 +66,26 @@ TEST(SessionRecord, FocusHomeViewsTheFirstOwnHubAndNothingWithoutOne) {
   EXPECT_EQ(none.cameras, before);
 }
 
+// Shift-boxes and shift-clicks change the selection in place: units keep the order they were
+// picked in and none is listed twice.
+TEST(SessionRecord, AddingToTheSelectionSkipsWhatIsInItAndToggleDropsOrAppends) {
+  Session s = test::session_on(test::small_world());
+  const EntityId a{1, 0}, b{2, 0}, c{3, 0}, b_reborn{2, 1};
+  s.select({b});
+  const std::vector<EntityId> box{a, b, c, a, b_reborn};
+  s.add_to_selection(box);
+  EXPECT_EQ(s.selection, (std::vector<EntityId>{b, a, c, b_reborn}));
+
+  s.toggle_selected(a);
+  EXPECT_EQ(s.selection, (std::vector<EntityId>{b, c, b_reborn}));
+  s.toggle_selected(a);
+  EXPECT_EQ(s.selection, (std::vector<EntityId>{b, c, b_reborn, a}));
+
+  s.clear_selection();
+  s.add_to_selection({});
+  EXPECT_TRUE(s.selection.empty());
+}
+
 // Where the skirmish's neural player keeps its weights, away from the working directory.
 std::filesystem::path scratch_brain() {
   return std::filesystem::path(testing::TempDir()) / "session_test_brain.bin";

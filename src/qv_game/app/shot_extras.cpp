@@ -111,7 +111,7 @@ void add_plans(Session& s, std::string_view key) {
     build.y = at.y - metres(3800);
     w.apply(Command{{builder_id}, build, 0});
   }
-  s.selection = {key == "rally" ? hub_id : builder_id};
+  s.select({key == "rally" ? hub_id : builder_id});
 }
 
 void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float width,
@@ -122,26 +122,26 @@ void stage_cursor(Session& s, frame::InputState& input, std::uint32_t n, float w
   std::optional<Vec2> target;
   if (n == 0) {
     const Entity* harvester = first_in(w, system, UnitCategory::Harvester);
-    s.selection.clear();
-    if (harvester) s.selection.push_back(harvester->id);
+    s.clear_selection();
+    if (harvester) s.select({harvester->id});
     if (hub && system < w.map.systems.size()) target = nearest_field(w.map.systems[system], hub->pos);
   } else if (n == 1) {
     const Entity* builder = first_in(w, system, UnitCategory::Builder);
-    s.selection.clear();
-    if (builder) s.selection.push_back(builder->id);
+    s.clear_selection();
+    if (builder) s.select({builder->id});
     if (hub) {
       // Damaged, so the cursor offers a repair.
       if (Entity* h = w.entity_mut(hub->id)) h->hull = Fixed::from_int(h->hull.whole() / 5 * 3);
       target = hub->pos;
     }
   } else if (n == 2) {
-    s.selection = own_warships(w, system);
+    s.select(own_warships(w, system));
     for (EntityId id : s.selection) {
       if (Entity* e = w.entity_mut(id)) e->supply = Fixed::from_raw(e->supply.raw / 5);
     }
     if (hub) target = hub->pos;
   } else {
-    s.selection = own_warships(w, system);
+    s.select(own_warships(w, system));
     target = lane_end_in(w, system);
   }
   if (!target) return;

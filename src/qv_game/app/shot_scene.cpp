@@ -124,14 +124,15 @@ void point_camera(Session& s, std::string_view key) {
 void select_for(Session& s, std::string_view key) {
   if (key.starts_with("play") || key.starts_with("ring") || key.starts_with("fog")) return;
   const World& w = s.world;
-  s.selection.clear();
+  std::vector<EntityId> picked;
   for (const Entity& e : w.entities) {
-    if (s.selection.size() == 6) break;
-    if (e.alive && e.owner == s.local_player && e.system == s.viewed_system) s.selection.push_back(e.id);
+    if (picked.size() == 6) break;
+    if (e.alive && e.owner == s.local_player && e.system == s.viewed_system) picked.push_back(e.id);
   }
   if (key == "single") {
-    if (const Entity* hub = first_of(w, 0, UnitCategory::Hub)) s.selection = {hub->id};
+    if (const Entity* hub = first_of(w, 0, UnitCategory::Hub)) picked = {hub->id};
   }
+  s.select(std::move(picked));
 }
 
 }  // namespace

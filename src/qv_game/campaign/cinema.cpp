@@ -86,7 +86,7 @@ bool mentions_pip(const Cinematic& c) {
 
 void start_scene(Session& s, Cinematic& c, SoundSystem* sound) {
   c.started = true;
-  s.selection.clear();
+  s.clear_selection();
   if (c.group) set_group_hull(s, *c.group, kProtectedHull);
   if (!sound) return;
   sound->clear_voice_queue();

@@ -91,7 +91,7 @@ void group_key(Session& s, PlayUi& ui, int n, bool ctrl) {
   }
   ui.group_key = key;
   ui.group_key_time = s.clock;
-  s.selection = group;
+  s.select(group);
 }
 
 }  // namespace

@@ -21,12 +21,6 @@ bool contains(const std::vector<EntityId>& ids, EntityId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-void append_missing(std::vector<EntityId>& to, const std::vector<EntityId>& ids) {
-  for (const EntityId id : ids) {
-    if (!contains(to, id)) to.push_back(id);
-  }
-}
-
 // The markers of placements and attack-moves stay a little longer than those of plain orders.
 void marker(Session& s, glm::vec3 at, glm::vec3 colour) {
   intent::add_click_marker(s, at, colour, 0.6f);
@@ -120,7 +114,7 @@ void targeting_click(Session& s, PlayUi& ui, const frame::InputState& in,
 // A left click (no drag) in the world that did not give an order.
 void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const MouseFrame& f) {
   if (!ui.hover) {
-    if (!in.shift) s.selection.clear();
+    if (!in.shift) s.clear_selection();
     return;
   }
   const EntityId hit = *ui.hover;
@@ -131,24 +125,19 @@ void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const Mou
     std::vector<EntityId> ids =
         control::select_type_on_screen(s, f.alpha, e->def, strip, f.width, f.height);
     if (in.shift) {
-      append_missing(s.selection, ids);
-      if (!contains(s.selection, hit)) s.selection.push_back(hit);
+      ids.push_back(hit);
+      s.add_to_selection(ids);
     } else {
       if (!contains(ids, hit)) ids.insert(ids.begin(), hit);
-      s.selection = std::move(ids);
+      s.select(std::move(ids));
     }
     return;
   }
   if (in.shift) {
-    const auto at = std::find(s.selection.begin(), s.selection.end(), hit);
-    if (at != s.selection.end()) {
-      s.selection.erase(at);
-    } else {
-      s.selection.push_back(hit);
-    }
+    s.toggle_selected(hit);
     return;
   }
-  s.selection = {hit};
+  s.select({hit});
   s.selection_bark(hit, ui.last_click);
 }
 
@@ -212,9 +201,9 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
     if (std::hypot(in.mouse[0] - start[0], in.mouse[1] - start[1]) > kClickSlop) {
       std::vector<EntityId> ids = box_select(s, f.alpha, start, in.mouse, f.width, f.height);
       if (in.shift) {
-        append_missing(s.selection, ids);
+        s.add_to_selection(ids);
       } else {
-        s.selection = std::move(ids);
+        s.select(std::move(ids));
       }
     } else {
       bool ordered = false;
@@ -236,7 +225,7 @@ bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame&
       if (ui.targeting != Targeting::None) {
         ui.targeting = Targeting::None;  // a right click cancels a mode
       } else if (ui.left_click_orders) {
-        s.selection.clear();
+        s.clear_selection();
       } else {
         const intent::Intent i = intent::classify_target(s, ui.targeting, ui.hover, ground);
         intent::issue_context_orders(s, i, ground, in.shift);

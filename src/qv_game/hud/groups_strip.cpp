@@ -45,7 +45,7 @@ void next_idle_builder(Session& session, const std::vector<EntityId>& idle) {
     if (at != idle.end()) next = (static_cast<std::size_t>(at - idle.begin()) + 1) % idle.size();
   }
   const Entity& e = *session.world.entity(idle[next]);
-  session.selection = {e.id};
+  session.select({e.id});
   session.look_at(e.system, e.pos);
 }
 
@@ -128,7 +128,7 @@ void draw_idle_builders(Session& session, frame::Context& ctx, UiBatch& ui,
                              .body = fmt::format("{} units. Click or press {} to select; "
                                                  "double-press to jump to them. Ctrl+{} assigns.",
                                                  units.size(), t.group, t.group)});
-          if (click) session.selection = units;
+          if (click) session.select(units);
         }
         break;
       }
@@ -159,7 +159,7 @@ void draw_idle_builders(Session& session, frame::Context& ctx, UiBatch& ui,
           ctx.post_tooltip(
               frame::Tooltip{.title = "Army", .body = "Select every warship in this system (F2)."});
         }
-        if ((hovered && click) || input.was_pressed(frame::Key::F2)) session.selection = units;
+        if ((hovered && click) || input.was_pressed(frame::Key::F2)) session.select(units);
         break;
       }
     }

@@ -151,7 +151,7 @@ void draw_selection_panel(Session& session, frame::Context& ctx, UiBatch& ui,
                         fmt::format("+{} more", live.size() - capacity));
   }
 
-  if (chosen) session.selection = std::move(*chosen);
+  if (chosen) session.select(std::move(*chosen));
 }
 
 }  // namespace qv::hud

@@ -126,6 +126,27 @@ void Session::drop_sound_requests() {
   announcements.clear();
 }
 
+void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
+
+void Session::clear_selection() { selection.clear(); }
+
+void Session::add_to_selection(std::span<const EntityId> ids) {
+  for (const EntityId id : ids) {
+    if (std::find(selection.begin(), selection.end(), id) == selection.end()) {
+      selection.push_back(id);
+    }
+  }
+}
+
+void Session::toggle_selected(EntityId id) {
+  const auto at = std::find(selection.begin(), selection.end(), id);
+  if (at != selection.end()) {
+    selection.erase(at);
+  } else {
+    selection.push_back(id);
+  }
+}
+
 void Session::snapshot_poses() {
   poses.clear();  // keeps the storage: this runs every tick
   poses.reserve(world.entities.size());

@@ -247,6 +247,15 @@ struct Session {
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
 
+  // --- the selection (session.cpp) --------------------------------------------------------------
+  // Makes these units, in this order, the selection.
+  void select(std::vector<EntityId> ids);
+  void clear_selection();
+  // Appends the units not selected yet, keeping their order.
+  void add_to_selection(std::span<const EntityId> ids);
+  // Drops the unit from the selection when it is in it, appends it otherwise.
+  void toggle_selected(EntityId id);
+
   // --- the fixed-tick driver (session_driver.cpp) -----------------------------------------------
   // Advances the match by a frame of dt seconds; returns the interpolation factor in [0, 1].
   float update(float dt);
