@@ -101,7 +101,7 @@ void place_ring(Session& s, std::uint8_t faction) {
   for (C c : {C::HeavyYard, C::Refinery, C::LightYard, C::Habitat, C::Turret}) {
     if (const auto def = w.defs->def_for(faction, c)) spawn_on_body(w, *def, 0, system, body);
   }
-  s.viewed_system = system;
+  s.view_system(system);
   if (system < s.cameras.size() && system < w.map.systems.size() &&
       body < w.map.systems[system].bodies.size()) {
     const Vec2 at = w.map.systems[system].bodies[body].pos;

@@ -102,7 +102,7 @@ void point_camera(Session& s, std::string_view key) {
   if (key.starts_with("fog")) {
     const auto own = std::find_if(s.world.entities.begin(), s.world.entities.end(),
                                   [](const Entity& e) { return e.alive && e.owner == 0; });
-    s.viewed_system = own != s.world.entities.end() ? own->system : 0;
+    s.view_system(own != s.world.entities.end() ? own->system : 0);
     if (s.viewed_system < s.cameras.size()) {
       Camera& c = s.cameras[s.viewed_system];
       c.target_x = 0.0f;
@@ -114,7 +114,7 @@ void point_camera(Session& s, std::string_view key) {
   }
   const std::optional<Focus> focus = focus_of(s, key);
   if (!focus || focus->system >= s.cameras.size()) return;
-  s.viewed_system = focus->system;
+  s.view_system(focus->system);
   Camera& c = s.cameras[focus->system];
   c.target_x = session::to_render(focus->at.x);
   c.target_z = session::to_render(focus->at.y);

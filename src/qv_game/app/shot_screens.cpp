@@ -91,7 +91,7 @@ void look_at_enemy_base(AppState& app, std::uint64_t mission) {
   s.fog_enabled = false;
   const auto& starts = s.world.map.starts;
   if (starts.size() < 2 || starts[1].system >= s.cameras.size()) return;
-  s.viewed_system = starts[1].system;
+  s.view_system(starts[1].system);
   Camera& c = s.cameras[starts[1].system];
   c.target_x = session::to_render(starts[1].pos.x);
   c.target_z = session::to_render(starts[1].pos.y);

@@ -151,7 +151,7 @@ void move_camera(BriefingState& st, const cast::CinematicShot& shot) {
     }
   }
   if (s.cameras.empty()) return;
-  s.viewed_system = 0;
+  s.view_system(0);
   Camera& cam = s.cameras[0];
   cam.target_x = fx + lerp(shot.from.x, shot.to.x, e) * session::kMetresToRender;
   cam.target_z = fz + lerp(shot.from.y, shot.to.y, e) * session::kMetresToRender;

@@ -95,7 +95,7 @@ void start_scene(Session& s, Cinematic& c, SoundSystem* sound) {
 }
 
 void ease_camera(Session& s, const Cinematic& c, float dt) {
-  s.viewed_system = c.system;
+  s.view_system(c.system);
   if (c.system >= s.cameras.size()) return;
   Camera& cam = s.cameras[c.system];
   const float k = std::min(1.6f * dt, 1.0f);

@@ -172,8 +172,8 @@ void jump_keys(Session& s, const frame::InputState& in) {
   if (in.was_pressed(frame::Key::Home)) s.focus_home();
   const std::size_t tabs = in.times_pressed(frame::Key::Tab);
   if (tabs > 0 && !s.world.map.systems.empty()) {
-    s.viewed_system =
-        static_cast<std::uint16_t>((s.viewed_system + tabs) % s.world.map.systems.size());
+    s.view_system(
+        static_cast<std::uint16_t>((s.viewed_system + tabs) % s.world.map.systems.size()));
   }
 }
 

@@ -156,7 +156,7 @@ std::size_t draw_system_picker(const Bar& bar, float cx) {
       ctx.post_tooltip(frame::Tooltip{.title = "Previous system",
                                       .body = fmt::format("Look at {}.", system_name(before))});
       if (input.buttons_pressed[frame::kLeft])
-        session.viewed_system = static_cast<std::uint16_t>(before);
+        session.view_system(static_cast<std::uint16_t>(before));
     }
   }
   if (arrow_button(ui, input, next_x, 6 * s, b, s, Icon::Next)) {
@@ -165,7 +165,7 @@ std::size_t draw_system_picker(const Bar& bar, float cx) {
       ctx.post_tooltip(frame::Tooltip{.title = "Next system",
                                       .body = fmt::format("Look at {}.", system_name(after))});
       if (input.buttons_pressed[frame::kLeft])
-        session.viewed_system = static_cast<std::uint16_t>(after);
+        session.view_system(static_cast<std::uint16_t>(after));
     }
   }
   // The name drawn is the one from before any click; the new one shows from the next frame.

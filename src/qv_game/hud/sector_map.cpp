@@ -127,7 +127,7 @@ void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
   if (!action) return;
   const std::uint16_t j = action->first;
   if (action->second == MapAction::Look) {
-    session.viewed_system = j;
+    session.view_system(j);
     return;
   }
   std::uint16_t origin = session.viewed_system;

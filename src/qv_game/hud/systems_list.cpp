@@ -125,7 +125,7 @@ void draw_systems_list(Session& session, frame::Context& ctx, UiBatch& ui,
     }
   }
   if (clicked) {
-    session.viewed_system = *clicked;
+    session.view_system(*clicked);
     // The press is the list's: no box drag in the world may start under it.
     input.drag_start.reset();
   }

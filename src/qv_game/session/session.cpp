@@ -126,6 +126,8 @@ void Session::drop_sound_requests() {
   announcements.clear();
 }
 
+void Session::view_system(std::uint16_t system) { viewed_system = system; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

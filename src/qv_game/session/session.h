@@ -246,6 +246,8 @@ struct Session {
   void drop_sound_requests();
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
+  // Views the system with its camera where it was left.
+  void view_system(std::uint16_t system);
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
