@@ -72,13 +72,6 @@ std::optional<Vec2> lane_end_in(const World& w, std::uint16_t system) {
   return std::nullopt;
 }
 
-void silence(Session& s) {
-  s.sounds.clear();
-  s.voice_queue.clear();
-  s.barks.clear();
-  s.announcements.clear();
-}
-
 }  // namespace
 
 void add_plans(Session& s, std::string_view key) {
@@ -174,7 +167,7 @@ void stage_powers(Session& s, control::PlayUi& ui, frame::InputState& input, flo
     if (std::fabs(t - 2.3f) < 0.026f) {
       s.issue(cmd::Power{1, system, target.x + metres(2600), target.y + metres(900)}, {});
     }
-    silence(s);
+    s.drop_sound_requests();
   }
 
   ui.targeting = control::Targeting::Power;

@@ -22,13 +22,6 @@ using scene::Kind;
 constexpr std::uint16_t kLobbyPort = 17901;
 constexpr float kFrameTime = 1.0f / 30.0f;
 
-void silence(Session& s) {
-  s.sounds.clear();
-  s.voice_queue.clear();
-  s.barks.clear();
-  s.announcements.clear();
-}
-
 std::uint64_t mission_or_first(const scene::Scene& sc) { return sc.n.value_or(0); }
 
 // A relay of its own on the loopback address (a picture needs no port open to the network), a
@@ -75,7 +68,7 @@ void play_mission(AppState& app, std::uint64_t mission, float seconds) {
   while (s.clock < seconds) {
     s.update(0.25f);
     cinema::run_cinematic(s, nullptr, 0.25f);
-    silence(s);
+    s.drop_sound_requests();
   }
 }
 
@@ -86,7 +79,7 @@ void look_at_enemy_base(AppState& app, std::uint64_t mission) {
   Session& s = *play->session;
   for (int i = 0; i < 40; ++i) {
     s.update(0.05f);
-    silence(s);
+    s.drop_sound_requests();
   }
   s.fog_enabled = false;
   const auto& starts = s.world.map.starts;

@@ -74,8 +74,8 @@ void finale_beam(Session& s, const Cinematic& c, std::uint8_t group) {
   if (!shooter) return;
   const glm::vec3 from = session::render_point(shooter->pos.x, shooter->pos.y, kBeamHeight);
   const glm::vec3 to = session::render_point(target->pos.x, target->pos.y, kBeamHeight);
-  s.effects.push_back(Effect{fx::Beam{from, to, kBeamColour}, from, 0.0f, kBeamLife, 0.0f,
-                             target->system});
+  s.add_effect(
+      Effect{fx::Beam{from, to, kBeamColour}, from, 0.0f, kBeamLife, 0.0f, target->system});
 }
 
 bool mentions_pip(const Cinematic& c) {

@@ -101,7 +101,7 @@ void targeting_click(Session& s, PlayUi& ui, const frame::InputState& in,
       if (ground) {
         const Vec2 p = intent::ground_to_sim(*ground);
         s.issue(cmd::Power{ui.power_slot, s.viewed_system, p.x, p.y}, {});
-        s.sounds.push_back(SoundRequest{kPowerSound, kPowerVolume});
+        s.play_sound(SoundRequest{kPowerSound, kPowerVolume});
         ui.targeting = Targeting::None;
         s.power_aim.reset();
       }

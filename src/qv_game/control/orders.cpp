@@ -73,7 +73,7 @@ Vec2 supply_standoff(const Session& s, const std::vector<EntityId>& own, const E
 }  // namespace
 
 void add_click_marker(Session& s, glm::vec3 at, glm::vec3 colour, float lifetime) {
-  s.effects.push_back(Effect{fx::Marker{colour}, at, 0.0f, lifetime, 0.0f, s.viewed_system});
+  s.add_effect(Effect{fx::Marker{colour}, at, 0.0f, lifetime, 0.0f, s.viewed_system});
 }
 
 std::optional<OrderHint> order_availability(const Session& s, const Intent& intent) {

@@ -136,7 +136,7 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
     } else {
       session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},
                     owned_by_player(session.selection, session.world, session.local_player));
-      session.sounds.push_back(SoundRequest{kPowerSound, 0.6f});
+      session.play_sound(SoundRequest{kPowerSound, 0.6f});
     }
   }
 

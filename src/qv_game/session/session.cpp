@@ -128,6 +128,10 @@ void Session::drop_sound_requests() {
 
 void Session::view_system(std::uint16_t system) { viewed_system = system; }
 
+void Session::play_sound(SoundRequest request) { sounds.push_back(request); }
+
+void Session::add_effect(Effect effect) { effects.push_back(std::move(effect)); }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

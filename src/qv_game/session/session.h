@@ -246,6 +246,9 @@ struct Session {
   void drop_sound_requests();
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
+  // Queues a sound for the application to play this frame.
+  void play_sound(SoundRequest request);
+  void add_effect(Effect effect);
   // Views the system with its camera where it was left.
   void view_system(std::uint16_t system);
 
