@@ -190,13 +190,13 @@ void order_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
     // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
     if (!s.net) {
       if (key == frame::Key::Equal || key == frame::Key::NumpadAdd) {
-        s.speed = std::min(s.speed + 0.5f, kMaxSpeed);
+        s.set_speed(std::min(s.speed + 0.5f, kMaxSpeed));
         speed_changed = true;
       } else if (key == frame::Key::Minus || key == frame::Key::NumpadSubtract) {
-        s.speed = std::max(s.speed - 0.5f, kMinSpeed);
+        s.set_speed(std::max(s.speed - 0.5f, kMinSpeed));
         speed_changed = true;
       } else if (key == frame::Key::Pause || (p.ctrl && key == frame::Key::P)) {
-        s.paused = !s.paused;
+        s.toggle_pause();
       }
     }
     if (p.code >= frame::code(frame::Key::Digit0) && p.code <= frame::code(frame::Key::Digit9)) {

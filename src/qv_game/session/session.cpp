@@ -132,6 +132,10 @@ void Session::play_sound(SoundRequest request) { sounds.push_back(request); }
 
 void Session::add_effect(Effect effect) { effects.push_back(std::move(effect)); }
 
+void Session::set_speed(float factor) { speed = factor; }
+
+void Session::toggle_pause() { paused = !paused; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

@@ -246,6 +246,10 @@ struct Session {
   void drop_sound_requests();
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
+  // The simulated seconds per real second; the keys keep it within their bounds.
+  void set_speed(float factor);
+  // The Pause key: stops a running match, resumes a stopped one.
+  void toggle_pause();
   // Queues a sound for the application to play this frame.
   void play_sound(SoundRequest request);
   void add_effect(Effect effect);
