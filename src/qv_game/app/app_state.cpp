@@ -412,7 +412,7 @@ AppState initial_state() {
       Session::new_skirmish(app.defs, kBackdropFaction, opponents, {}, 1, kBackdropSeed, true);
   if (!backdrop) fatal("faction");
   Session& s = *backdrop;
-  s.fog_enabled = false;
+  s.show_fog(false);
   const std::vector<Command> none;
   for (std::uint64_t i = 0; i < kBackdropTicks; ++i) s.world.tick_once(none);
   s.refresh_fog();

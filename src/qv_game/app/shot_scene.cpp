@@ -154,7 +154,7 @@ void set_up(AppState& app, std::string_view key, float seconds, float width, flo
     case Kind::Briefing: stage_campaign(app, sc, seconds); break;
     default: stage_skirmish(app, key, sc); break;
   }
-  if (Session* s = match(app)) s->fog_enabled = scene::wants_fog(key);
+  if (Session* s = match(app)) s->show_fog(scene::wants_fog(key));
 }
 
 void after_set_up(AppState& app, std::string_view key, std::uint32_t ticks, float width,

@@ -81,7 +81,7 @@ void look_at_enemy_base(AppState& app, std::uint64_t mission) {
     s.update(0.05f);
     s.drop_sound_requests();
   }
-  s.fog_enabled = false;
+  s.show_fog(false);
   const auto& starts = s.world.map.starts;
   if (starts.size() < 2 || starts[1].system >= s.cameras.size()) return;
   s.view_system(starts[1].system);

@@ -222,8 +222,8 @@ BriefingState BriefingState::create(std::shared_ptr<const Defs> defs, std::uint6
   st.preview = std::make_unique<Session>(Session::from_world(std::move(world), 0, "film"));
   Session& s = *st.preview;
   s.world.clear_entities();
-  s.staged = true;  // the film's sides own nothing at times; the film goes on regardless
-  s.fog_enabled = false;
+  s.run_as_film();  // the film's sides own nothing at times; the film goes on regardless
+  s.show_fog(false);
   if (!s.world.map.systems.empty()) {
     for (const Body& b : s.world.map.systems[0].bodies) {
       if (b.kind != 0) continue;

@@ -136,6 +136,10 @@ void Session::set_speed(float factor) { speed = factor; }
 
 void Session::toggle_pause() { paused = !paused; }
 
+void Session::show_fog(bool shown) { fog_enabled = shown; }
+
+void Session::run_as_film() { staged = true; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

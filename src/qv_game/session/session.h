@@ -3,7 +3,8 @@
 // A Session owns one World for the length of a match together with its cameras, selection and
 // control groups, pending orders, fog grids, effects, notices and sound requests, the optional
 // relay link and neural computer player, and the recording or playback log. The screens, the HUD
-// and the application read and write its fields directly; its operations live in:
+// and the application read its fields directly and change the selection, the view, the pace and
+// the queues through its functions; its operations live in:
 //   session.cpp         construction: around a world, skirmish, home view, pose snapshots
 //   session_driver.cpp  the fixed-tick driver (local ticks, relay turns, checks, outcome)
 //   command_queue.cpp   orders and acknowledgement barks
@@ -246,6 +247,11 @@ struct Session {
   void drop_sound_requests();
   // One pose per entity slot, live or not, in slot order.
   void snapshot_poses();
+  // Without fog every unit and every cell shows from the next fog refresh on (briefing films,
+  // backdrops, pictures).
+  void show_fog(bool shown);
+  // A briefing film: the match runs on whatever the world's outcome says.
+  void run_as_film();
   // The simulated seconds per real second; the keys keep it within their bounds.
   void set_speed(float factor);
   // The Pause key: stops a running match, resumes a stopped one.
