@@ -103,7 +103,7 @@ void targeting_click(Session& s, PlayUi& ui, const frame::InputState& in,
         s.issue(cmd::Power{ui.power_slot, s.viewed_system, p.x, p.y}, {});
         s.play_sound(SoundRequest{kPowerSound, kPowerVolume});
         ui.targeting = Targeting::None;
-        s.power_aim.reset();
+        s.stop_aiming_power();
       }
       break;
     case Targeting::None:
@@ -167,10 +167,9 @@ std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputSt
     ui.ghost = place_ghost(s, ui.pending_platform, intent::ground_to_sim(*ground));
   }
   if (ui.targeting == Targeting::Power && ground) {
-    const Vec2 p = intent::ground_to_sim(*ground);
-    s.power_aim = PowerAim{ui.power_slot, p.x, p.y};
+    s.aim_power(ui.power_slot, intent::ground_to_sim(*ground));
   } else {
-    s.power_aim.reset();
+    s.stop_aiming_power();
   }
   return ground;
 }

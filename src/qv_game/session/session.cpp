@@ -140,6 +140,10 @@ void Session::show_fog(bool shown) { fog_enabled = shown; }
 
 void Session::run_as_film() { staged = true; }
 
+void Session::aim_power(std::uint8_t slot, Vec2 at) { power_aim = PowerAim{slot, at.x, at.y}; }
+
+void Session::stop_aiming_power() { power_aim.reset(); }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

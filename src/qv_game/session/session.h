@@ -261,6 +261,9 @@ struct Session {
   void add_effect(Effect effect);
   // Views the system with its camera where it was left.
   void view_system(std::uint16_t system);
+  // Where the power of this slot would land; drawn until the aim stops.
+  void aim_power(std::uint8_t slot, Vec2 at);
+  void stop_aiming_power();
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
