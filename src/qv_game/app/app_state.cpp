@@ -76,7 +76,7 @@ void drain_sound(Session& s, std::optional<SoundSystem>& sound) {
     for (const std::string& line : s.voice_queue) sound->queue_line(line);
     for (const BarkRequest& b : s.barks) {
       sound->play_bark(b.voice, b.kind);
-      s.talk_until = s.clock + 1.3f;
+      s.start_talking();
     }
     for (const Announcement& a : s.announcements) sound->announce(a.voice, a.event, a.text);
   }
@@ -259,7 +259,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
     audio::save_volumes(app.sound->volumes());
   }
   // Space or Escape in the cutscene overlay cut the spoken line short in this same frame.
-  if (std::exchange(s.voice_stop, false) && app.sound) app.sound->stop_voice();
+  if (s.take_voice_cut() && app.sound) app.sound->stop_voice();
   const std::optional<view::Ghost> ghost = ghost_of(play.ui.ghost);
   SceneFrame scene =
       view::build_world_scene(s, alpha, aspect, ghost ? &*ghost : nullptr, play.ui.hover);

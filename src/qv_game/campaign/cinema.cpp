@@ -169,7 +169,7 @@ void run_cinematic(Session& s, SoundSystem* sound, float dt) {
       c.line_start = c.elapsed;
       ++c.next_line;
     } else if (c.elapsed >= c.line_start + c.line_duration + kEndPause) {
-      s.cinematic.reset();
+      s.end_cinematic();
       if (sound) sound->set_hold_lines(false);
       return;
     }
@@ -197,12 +197,12 @@ void cinematic_overlay(Session& session, const frame::InputState& input, UiBatch
     c.next_line = c.lines.size();
     c.line_duration = 0.0f;
     c.line_start = c.elapsed - 2.0f;
-    session.voice_stop = true;
+    session.cut_voice();
     return;
   }
   if (input.was_pressed(frame::Key::Space)) {
     c.line_duration = std::max(c.elapsed - c.line_start - kLineGap, 0.0f);
-    session.voice_stop = true;
+    session.cut_voice();
   }
 }
 

@@ -144,6 +144,14 @@ void Session::aim_power(std::uint8_t slot, Vec2 at) { power_aim = PowerAim{slot,
 
 void Session::stop_aiming_power() { power_aim.reset(); }
 
+void Session::cut_voice() { voice_stop = true; }
+
+bool Session::take_voice_cut() { return std::exchange(voice_stop, false); }
+
+void Session::start_talking() { talk_until = clock + 1.3f; }
+
+void Session::end_cinematic() { cinematic.reset(); }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

@@ -264,6 +264,13 @@ struct Session {
   // Where the power of this slot would land; drawn until the aim stops.
   void aim_power(std::uint8_t slot, Vec2 at);
   void stop_aiming_power();
+  // The cutscene cut its line short; the application stops the voice once for each cut.
+  void cut_voice();
+  bool take_voice_cut();
+  // A bark started playing: the speaking unit's portrait talks for a moment.
+  void start_talking();
+  // The cutscene is over: selection barks and alerts come back.
+  void end_cinematic();
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
