@@ -150,7 +150,7 @@ void open_pause_menu(AppState& app, bool save_panel) {
   if (play == nullptr) return;
   play->ui.menu_open = true;
   play->ui.save_open = save_panel;
-  play->session->paused = true;
+  play->session->pause();
 }
 
 void open_requisition(AppState& app, std::uint8_t tab) {

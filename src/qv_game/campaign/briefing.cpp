@@ -60,8 +60,6 @@ std::string clip_name(const cast::Line& line) {
   return cinema::voice_clip_path(line.speaker, line.text);
 }
 
-void mark_all_visible(Session& s) { s.visible.assign(s.world.entities.size(), 1); }
-
 // Spawns one staged group; its ids, or none when the faction has no unit of the category.
 std::optional<std::vector<EntityId>> spawn_group(BriefingState& st, const cast::StagedGroup& g) {
   World& w = st.preview->world;
@@ -169,9 +167,7 @@ void drain_preview(Session& s, SoundSystem* sound) {
     }
   }
   s.drop_sound_requests();
-  s.feed.clear();
-  s.hints.clear();
-  s.transmissions.clear();
+  s.clear_notices();
 }
 
 }  // namespace
@@ -256,7 +252,7 @@ void step_film(BriefingState& st, SoundSystem* sound) {
   Session& s = *st.preview;
   if (!shot.keep_units) {
     s.world.clear_entities();
-    s.effects.clear();
+    s.clear_effects();
   }
   st.group_units.clear();
   for (const cast::StagedGroup& g : shot.groups) {
@@ -275,7 +271,7 @@ void step_film(BriefingState& st, SoundSystem* sound) {
   st.effect_fired.assign(shot.blasts.size(), 0);
   st.shot_duration = std::max(shot.duration, t);
   st.shot_time = 0.0f;
-  mark_all_visible(s);
+  s.show_every_unit();
 }
 
 float update_briefing(BriefingState& st, float dt, SoundSystem* sound) {
@@ -312,7 +308,7 @@ float update_briefing(BriefingState& st, float dt, SoundSystem* sound) {
 
   const float alpha = s.update(dt);
   drain_preview(s, sound);
-  mark_all_visible(s);
+  s.show_every_unit();
   if (st.finished || st.shot_index >= st.script.shots.size()) return alpha;
   const cast::CinematicShot& shot = st.script.shots[st.shot_index];
 

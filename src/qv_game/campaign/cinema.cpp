@@ -35,7 +35,7 @@ bool is_space(char32_t c) {
 }
 
 void set_group_hull(Session& s, std::uint8_t group, std::int64_t hull) {
-  s.pending.push_back(Command{{}, cmd::SetGroupHull{group, hull}, s.local_player});
+  s.queue_command(Command{{}, cmd::SetGroupHull{group, hull}, s.local_player});
 }
 
 // The group's members in list order, living or not.

@@ -152,6 +152,20 @@ void Session::start_talking() { talk_until = clock + 1.3f; }
 
 void Session::end_cinematic() { cinematic.reset(); }
 
+void Session::queue_command(Command command) { pending.push_back(std::move(command)); }
+
+void Session::clear_notices() {
+  feed.clear();
+  hints.clear();
+  transmissions.clear();
+}
+
+void Session::clear_effects() { effects.clear(); }
+
+void Session::show_every_unit() { visible.assign(world.entities.size(), 1); }
+
+void Session::pause() { paused = true; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

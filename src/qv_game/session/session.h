@@ -271,6 +271,15 @@ struct Session {
   void start_talking();
   // The cutscene is over: selection barks and alerts come back.
   void end_cinematic();
+  // Takes the command as it stands for the next tick: no bark, not even a replay refuses it.
+  void queue_command(Command command);
+  // Empties the feed, the hints and the transmissions.
+  void clear_notices();
+  void clear_effects();
+  // Every unit shows, whatever the fog grids say, until the next fog refresh.
+  void show_every_unit();
+  // Stops the match until something resumes it.
+  void pause();
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
