@@ -78,9 +78,9 @@ void right_drag(const Session& s, PlayUi& ui, const frame::InputState& in, const
 // A digit key: Ctrl sets the group to the selection; otherwise a non-empty group is selected, and
 // a second press within the jump time brings the camera to it.
 void group_key(Session& s, PlayUi& ui, int n, bool ctrl) {
-  std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
+  const std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
   if (ctrl) {
-    group = s.selection;
+    s.store_selection_as_group(static_cast<std::size_t>(n));
     s.hint(fmt::format("Group {} set ({} units)", n, s.selection.size()));
     return;
   }

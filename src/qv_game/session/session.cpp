@@ -166,6 +166,8 @@ void Session::show_every_unit() { visible.assign(world.entities.size(), 1); }
 
 void Session::pause() { paused = true; }
 
+void Session::store_selection_as_group(std::size_t n) { groups[n] = selection; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

@@ -271,7 +271,7 @@ struct Session {
   void start_talking();
   // The cutscene is over: selection barks and alerts come back.
   void end_cinematic();
-  // Takes the command as it stands for the next tick: no bark, not even a replay refuses it.
+  // Queues the command as it stands for the next tick: unlike issue, no bark and no replay check.
   void queue_command(Command command);
   // Empties the feed, the hints and the transmissions.
   void clear_notices();
@@ -280,6 +280,8 @@ struct Session {
   void show_every_unit();
   // Stops the match until something resumes it.
   void pause();
+  // Ctrl+digit: control group n becomes a copy of the selection.
+  void store_selection_as_group(std::size_t n);
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
