@@ -234,7 +234,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   play.prefetched = true;
   cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
   if (s.outcome != kOutcomeRunning && !s.playback) finish_match(s, play.setup.mission);
-  s.mission = play.setup.mission;
+  s.set_mission(play.setup.mission);
   if (app.sound) {
     const Volumes v = app.sound->volumes();
     play.ui.music = v.music;

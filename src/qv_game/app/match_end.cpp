@@ -34,9 +34,8 @@ std::uint32_t optional_objectives_done(const World& world) {
 void finish_match(Session& s, std::optional<std::uint64_t> mission,
                   const std::filesystem::path& root) {
   const bool won = s.outcome == kOutcomeVictory;
-  if (s.recording) {
-    GameRecord record = std::move(*s.recording);
-    s.recording.reset();
+  if (std::optional<GameRecord> kept = s.take_recording()) {
+    GameRecord record = std::move(*kept);
     record.label = fmt::format("{} - {}", record.label, won ? "Victory" : "Defeat");
     record.ticks = s.world.tick;
     record::store_replay(record, root);
@@ -53,7 +52,7 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission,
       earned(progress));
   rpg::record_result(progress, static_cast<std::size_t>(*mission), score);
   requisition::save_requisition(progress, file);
-  s.mission_result = score;
+  s.keep_mission_result(score);
 }
 
 }  // namespace qv::app

@@ -13,8 +13,9 @@ namespace {
 
 void show_match(AppState& app, StartSetup setup, Session session) {
   // Mission lines are voiced by the cast, and a mission's cues start its cutscenes.
-  session.speech.in_cast = [](std::string_view speaker) { return cast::find_cast(speaker).has_value(); };
-  session.speech.cue_script = cast::cue_lines;
+  session.use_speech(SpeechLookup{
+      [](std::string_view speaker) { return cast::find_cast(speaker).has_value(); },
+      cast::cue_lines});
   app.screen = PlayScreen{std::move(setup), match_ui(app),
                           std::make_unique<Session>(std::move(session)), false};
 }
@@ -50,8 +51,8 @@ void start_from_setup(AppState& app, StartSetup setup) {
       app.defs, setup.faction, opponents, allies, systems, setup.seed, setup.autoplay);
   if (!session) return;
   if (!setup.autoplay) {
-    session->recording = GameRecord{
-        "Skirmish", {}, SkirmishSetup{opponents, allies, setup.seed, systems, setup.faction}, 0};
+    session->start_recording(GameRecord{
+        "Skirmish", {}, SkirmishSetup{opponents, allies, setup.seed, systems, setup.faction}, 0});
   }
   show_match(app, std::move(setup), std::move(*session));
 }
@@ -71,7 +72,7 @@ void start_campaign_mission(AppState& app, std::uint64_t mission, const rpg::Pro
     app.screen = menu::MenuState::create();
     return;
   }
-  session->recording = GameRecord{session->label, {}, setup, 0};
+  session->start_recording(GameRecord{session->label, {}, setup, 0});
   show_match(app, campaign_setup(mission), std::move(*session));
 }
 
@@ -82,10 +83,10 @@ void load_saved_game(AppState& app, GameRecord record) {
   session::replay_fast_forward(*session, record.log, record.ticks);
   if (const auto* skirmish = std::get_if<SkirmishSetup>(&record.setup)) {
     const std::vector<BotSeat> seats = skirmish_neural_seats(skirmish->ally_seats, skirmish->opponents);
-    if (!seats.empty()) session->neural = make_neural_player(seats, skirmish->seed);
+    if (!seats.empty()) session->set_neural_player(make_neural_player(seats, skirmish->seed));
   }
   StartSetup setup = setup_of(record);
-  session->recording = std::move(record);
+  session->start_recording(std::move(record));
   session->hint("Game loaded");
   show_match(app, std::move(setup), std::move(*session));
 }
@@ -94,8 +95,7 @@ void start_replay(AppState& app, GameRecord record) {
   std::optional<Session> session =
       session::session_from_record(record.setup, app.defs, campaign::build_campaign);
   if (!session) return;
-  session->playback = Playback{std::move(record.log), 0};
-  session->label = "Replay: " + record.label;
+  session->watch_replay(std::move(record.log), "Replay: " + record.label);
   show_match(app, setup_of(record), std::move(*session));
 }
 

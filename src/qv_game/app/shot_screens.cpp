@@ -55,7 +55,7 @@ void play_mission(AppState& app, std::uint64_t mission, float seconds) {
   auto* play = std::get_if<PlayScreen>(&app.screen);
   if (play == nullptr) return;
   Session& s = *play->session;
-  s.mission = mission;
+  s.set_mission(mission);
   World& w = s.world;
   const bool driven = std::any_of(w.ai.begin(), w.ai.end(),
                                   [&](const AiController& c) { return c.player == s.local_player; });

@@ -168,6 +168,23 @@ void Session::pause() { paused = true; }
 
 void Session::store_selection_as_group(std::size_t n) { groups[n] = selection; }
 
+void Session::set_mission(std::optional<std::uint64_t> index) { mission = index; }
+
+void Session::use_speech(SpeechLookup lookup) { speech = lookup; }
+
+void Session::set_neural_player(std::unique_ptr<SeatAi> player) { neural = std::move(player); }
+
+void Session::start_recording(GameRecord record) { recording = std::move(record); }
+
+std::optional<GameRecord> Session::take_recording() { return std::exchange(recording, std::nullopt); }
+
+void Session::watch_replay(std::vector<TickCommands> log, std::string replay_label) {
+  playback = Playback{std::move(log), 0};
+  label = std::move(replay_label);
+}
+
+void Session::keep_mission_result(const rpg::MissionScore& score) { mission_result = score; }
+
 void Session::select(std::vector<EntityId> ids) { selection = std::move(ids); }
 
 void Session::clear_selection() { selection.clear(); }

@@ -282,6 +282,18 @@ struct Session {
   void pause();
   // Ctrl+digit: control group n becomes a copy of the selection.
   void store_selection_as_group(std::size_t n);
+  // --- what the application hands the match (session.cpp) ---------------------------------------
+  // The campaign mission the match plays, if any.
+  void set_mission(std::optional<std::uint64_t> index);
+  void use_speech(SpeechLookup lookup);
+  void set_neural_player(std::unique_ptr<SeatAi> player);
+  // Every tick's orders are added to the record from now on.
+  void start_recording(GameRecord record);
+  // The record kept so far, none when nothing records; recording stops.
+  std::optional<GameRecord> take_recording();
+  // The match steps through the log's orders instead of anyone's, under this label.
+  void watch_replay(std::vector<TickCommands> log, std::string replay_label);
+  void keep_mission_result(const rpg::MissionScore& score);
 
   // --- the selection (session.cpp) --------------------------------------------------------------
   // Makes these units, in this order, the selection.
