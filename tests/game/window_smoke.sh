@@ -2,12 +2,14 @@
 # Window smoke test: runs the game twice under a virtual X server, grabbing the screen with
 # ImageMagick while it runs. The first run must show the main menu over the background battle;
 # the second clicks Skirmish and START through scripted clicks (QV_TEST_CLICKS) and must leave
-# the menu for a match. Both must quit cleanly.
+# the menu for a match. Once the wanted screen shows (or after two minutes) the game is asked to
+# quit as a desktop would ask it (SIGTERM), and it must quit cleanly. A fixed frame budget is no
+# good here: the software renderer draws a frame in tens of milliseconds, so a short budget can end
+# the game between two screen grabs.
 # usage: window_smoke.sh <path to qv> [output folder]
 set -euo pipefail
 qv=$(realpath "$1")
 out=$(realpath "${2:-.}")
-frames=${QV_SMOKE_FRAMES:-240}
 
 # The window is 1600 x 900, so the menu's scale is 900 / 1080. The orange "Tessaline" subtitle
 # stands at (70, 132); the Skirmish button at (67, 208), START at (67, 550).
@@ -22,26 +24,33 @@ if [ "$2" = menu ]; then want=1; else want=0; fi
 CHECK
 chmod +x "$out/window_smoke_check.sh"
 
-# run <name> <frames> <menu|match> [clicks]
+# run <name> <menu|match> [clicks]
 run() {
   xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
     set -euo pipefail
-    QV_EXIT_AFTER_FRAMES='"$2"' QV_TEST_CLICKS="'"${4:-}"'" SDL_AUDIODRIVER=dummy "'"$qv"'" &
+    QV_TEST_CLICKS="'"${3:-}"'" SDL_AUDIODRIVER=dummy "'"$qv"'" &
     game=$!
     for _ in $(seq 1 120); do
       sleep 1
       if import -window root "'"$out/$1"'.png" 2>/dev/null &&
-         [ "$("'"$out"'/window_smoke_check.sh" "'"$out/$1"'.png" '"$3"')" = 1 ]; then
+         [ "$("'"$out"'/window_smoke_check.sh" "'"$out/$1"'.png" '"$2"')" = 1 ]; then
         break
       fi
       kill -0 "$game" 2>/dev/null || break
     done
+    kill -TERM "$game" 2>/dev/null || true
+    for _ in $(seq 1 60); do kill -0 "$game" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$game" 2>/dev/null; then
+      kill -9 "$game"
+      echo "window smoke: '"$1"' did not quit within 30 s of being asked"
+      exit 1
+    fi
     wait "$game"
   '
   echo "window smoke: $1 exited cleanly; screenshot in $out/$1.png"
-  [ "$("$out/window_smoke_check.sh" "$out/$1.png" "$3")" = 1 ] ||
-    { echo "window smoke: $1 does not show the $3 screen"; exit 1; }
+  [ "$("$out/window_smoke_check.sh" "$out/$1.png" "$2")" = 1 ] ||
+    { echo "window smoke: $1 does not show the $2 screen"; exit 1; }
 }
 
-run window_smoke "$frames" menu
-run window_smoke_skirmish "$((frames + 6))" match "1:150:225,3:150:570"
+run window_smoke menu
+run window_smoke_skirmish match "1:150:225,3:150:570"
