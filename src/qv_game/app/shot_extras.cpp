@@ -16,11 +16,8 @@ Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
 
 void look_at(Session& s, std::uint16_t system, Vec2 at, float distance) {
   if (system >= s.cameras.size()) return;
-  s.view_system(system);
-  Camera& c = s.cameras[system];
-  c.target_x = session::to_render(at.x);
-  c.target_z = session::to_render(at.y);
-  c.distance = distance;
+  s.look_at(system, at);
+  s.cameras[system].distance = distance;
 }
 
 // Puts the mouse on the render point when the camera shows it.

@@ -105,8 +105,7 @@ void place_ring(Session& s, std::uint8_t faction) {
   if (system < s.cameras.size() && system < w.map.systems.size() &&
       body < w.map.systems[system].bodies.size()) {
     const Vec2 at = w.map.systems[system].bodies[body].pos;
-    s.cameras[system].target_x = session::to_render(at.x);
-    s.cameras[system].target_z = session::to_render(at.y);
+    s.aim_camera(system, at);
   }
 }
 

@@ -160,8 +160,7 @@ void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ct
     play_ui.minimap_drag = false;
   } else if (play_ui.minimap_drag && viewed < session.cameras.size()) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
-    session.cameras[viewed].target_x = session::to_render(x);
-    session.cameras[viewed].target_z = session::to_render(y);
+    session.aim_camera(viewed, Vec2{x, y});
     input.drag_start.reset();
   }
   if (input.buttons_pressed[frame::kRight] && hovered) {

@@ -111,10 +111,13 @@ void Session::focus_home() {
 
 void Session::look_at(std::uint16_t system, Vec2 at) {
   viewed_system = system;
-  if (system < cameras.size()) {
-    cameras[system].target_x = session::to_render(at.x);
-    cameras[system].target_z = session::to_render(at.y);
-  }
+  aim_camera(system, at);
+}
+
+void Session::aim_camera(std::uint16_t system, Vec2 at) {
+  if (system >= cameras.size()) return;
+  cameras[system].target_x = session::to_render(at.x);
+  cameras[system].target_z = session::to_render(at.y);
 }
 
 void Session::pause_for_menu(bool menu_open) { paused = !net && menu_open; }

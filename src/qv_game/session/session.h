@@ -240,6 +240,9 @@ struct Session {
   // Views the system and points its camera at the simulation point (x, y); a system without a
   // camera is viewed as it stands.
   void look_at(std::uint16_t system, Vec2 at);
+  // Points the system's camera at the simulation point, whichever system is viewed; a system
+  // without a camera is left alone.
+  void aim_camera(std::uint16_t system, Vec2 at);
   // While the pause menu is open a local match stands still; a networked one runs on at the
   // relay's pace. Closing the menu always resumes, even a match paused with the Pause key.
   void pause_for_menu(bool menu_open);
