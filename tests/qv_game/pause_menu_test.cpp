@@ -2,6 +2,7 @@
 // input: the menu keys, the buttons, saving into a slot and loading it back, the volume sliders
 // and the mouse-mode switch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -221,6 +222,29 @@ TEST(PauseMenu, ASaveThatCannotBeWrittenSaysSo) {
   frame(s, ui, test::click_on(slot_button(0)));
   ASSERT_FALSE(s.hints.empty());
   EXPECT_EQ(s.hints.back().text, "Could not save to slot 1");
+}
+
+// A folder or a FIFO in a slot's place is no save: the slot says "Damaged", as the load page
+// does, and saving there leaves it alone and fails.
+TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
+  ScratchDir dir;
+  std::filesystem::create_directories(record::save_path(0, dir.path()));
+  ASSERT_EQ(::mkfifo(record::save_path(2, dir.path()).c_str(), 0644), 0);
+  GameRecord r;
+  r.label = "Skirmish";
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  const char* labels[] = {"1: Damaged", "2: Empty", "3: Damaged"};
+  for (std::size_t slot = 0; slot < 3; ++slot) {
+    const std::filesystem::path path = record::save_path(slot, dir.path());
+    EXPECT_EQ(play::save_slot_label(slot, dir.path()), labels[slot]);
+    EXPECT_EQ(record::list_file(path).damaged, slot != 1) << "the load page's reading of it";
+    const auto type = std::filesystem::symlink_status(path).type();
+    EXPECT_EQ(record::store_save(r, slot, dir.path()), slot == 1) << slot;
+    if (slot != 1) {
+      EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << slot;
+    }
+  }
+  EXPECT_EQ(play::save_slot_label(1, dir.path()), "2: Skirmish  (00:00)");
 }
 
 TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {

@@ -62,10 +62,8 @@ MenuAction list_page(Page& p, const ListPage& kind) {
       title = i == 0 ? std::string("Latest") : fmt::format("{} games ago", i);
     }
     const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
-    const std::string_view subtitle = e.label ? std::string_view(*e.label)
-                                      : e.damaged ? "Damaged"
-                                                  : "Empty";
-    if (frame::menu_button(p.ui, p.input, r, title, subtitle, s, e.label.has_value())) {
+    if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.label, e.damaged), s,
+                           e.label.has_value())) {
       if (kind.replays) return action::WatchReplay{i};
       return action::LoadSave{i};
     }

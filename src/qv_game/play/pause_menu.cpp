@@ -128,8 +128,9 @@ bool can_save(const Session& session) {
 }
 
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root) {
-  const std::optional<GameRecord> saved = record::load_save(slot, root);
-  return fmt::format("{}: {}", slot + 1, saved ? record::list_label(*saved) : "Empty");
+  // The load page's reading of the slot, so that both say the same of it.
+  const record::Listing listing = record::list_file(record::save_path(slot, root));
+  return fmt::format("{}: {}", slot + 1, record::listing_text(listing.label, listing.damaged));
 }
 
 PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,

@@ -124,8 +124,9 @@ std::optional<std::string> list_label(std::span<const std::uint8_t> head, std::u
 // Writes `bytes` to <root>/<dir>/<name>.qvr, where dir is "replays" for names starting with
 // "replay" and "saves" otherwise (created when missing). The bytes go to a temporary file of
 // their own first, which is then renamed over the target, so the target is either the old file
-// or the new one, never half of each. False on any failure, which callers may ignore: the game
-// goes on.
+// or the new one, never half of each. Only a regular file (or nothing) at the target is
+// replaced: a folder, FIFO or device there is left alone and the write fails. False on any
+// failure, which callers may ignore: the game goes on.
 // `root` defaults to the working directory.
 bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
                 const std::filesystem::path& root = {});
@@ -155,6 +156,9 @@ struct Listing {
   bool damaged = false;
 };
 Listing list_file(const std::filesystem::path& path);
+// What every list of saves or replays says of an entry (a Listing's two fields): its list line,
+// "Damaged" or "Empty".
+std::string_view listing_text(const std::optional<std::string>& label, bool damaged);
 
 }  // namespace record
 }  // namespace qv

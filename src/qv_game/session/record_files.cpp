@@ -34,7 +34,8 @@ bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
   const std::filesystem::path path = file_path(name, root);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);  // a failure shows at the write
-  return files::write_atomic(path, bytes).ok();
+  // A folder, FIFO or device in a slot's place is not ours to replace.
+  return files::write_output(path, bytes).ok();
 }
 
 std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root) {
@@ -96,6 +97,11 @@ Listing list_file(const std::filesystem::path& path) {
     if (head) label = list_label(head.bytes, head.file_size);
   }
   return {label, !label};
+}
+
+std::string_view listing_text(const std::optional<std::string>& label, bool damaged) {
+  if (label) return *label;
+  return damaged ? "Damaged" : "Empty";
 }
 
 }  // namespace qv::record
