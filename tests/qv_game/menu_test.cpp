@@ -273,6 +273,20 @@ TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
   EXPECT_EQ(menu.screen, MenuScreen::Main);
 }
 
+TEST_F(MenuFixture, ReplaysSayHowManyGamesAgo) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  }
+  menu.screen = MenuScreen::Replays;
+  frame(5, 5, false);
+  const char* titles[] = {"Latest", "1 game ago", "2 games ago"};
+  for (int i = 0; i < 3; ++i) {
+    UiBatch want;
+    ui::draw_text_font(want, 98, 270 + 76.0f * i + 8, 21, palette::kText, titles[i], 1);
+    EXPECT_TRUE(test::holds_drawing(ui, want)) << titles[i];
+  }
+}
+
 TEST_F(MenuFixture, CodexShowsTheChosenFaction) {
   menu.screen = MenuScreen::Factions;
   click(100, 230 + 2 * 50 + 20);

@@ -59,7 +59,8 @@ MenuAction list_page(Page& p, const ListPage& kind) {
     } else if (!e.label) {
       title = fmt::format("Replay {}", i + 1);
     } else {
-      title = i == 0 ? std::string("Latest") : fmt::format("{} games ago", i);
+      title = i == 0 ? std::string("Latest")
+                     : fmt::format("{} {} ago", i, i == 1 ? "game" : "games");
     }
     const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
     if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.label, e.damaged), s,
