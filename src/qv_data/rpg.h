@@ -2,8 +2,8 @@
 // and scores.
 //
 // The record lives as text between screens: each screen reads the file, changes the record and
-// writes it back whole. The text is player-editable, so reading never fails and every counter
-// that grows from it saturates instead of wrapping. Nothing here touches a World; a mission's
+// writes it back whole. The text is player-editable: one we cannot trust is kept aside whole
+// rather than read in part, and every counter that grows from it saturates instead of wrapping. Nothing here touches a World; a mission's
 // world receives only the `Loadout` and the enemy strength.
 //
 // Where the operations live:
@@ -120,17 +120,26 @@ std::string save_progress(const Progress& p);
 // Never fails: unknown keys, malformed numbers and list items fall back to the new record's
 // values, and the fixed-length lists always come out at their length.
 Progress load_progress(std::string_view text);
-// The same, but none for a text that is not a progression at all: not blank, yet without a
-// single line of one of the record's keys.
-std::optional<Progress> parse_progress(std::string_view text);
 
-// Reads the file; a missing file is a new campaign. Nothing when a file is there that we cannot
-// use: unreadable, not a regular file, far larger than any progression, or not a progression.
-// That file is the player's: standard error says so once, and write_progress_file keeps it.
+// The record a text holds, or none when the text cannot be trusted with the player's campaign:
+// a line of one of the record's keys whose value does not read (a number that is not one, or
+// does not fit; a list item that is not a number or a "key:value" pair; a flag other than 0 or
+// 1), or a text that is not blank yet has no line of the record at all. Ranks and the level
+// above their maximum still read as the maximum.
+struct ParsedProgress {
+  std::optional<Progress> progress;
+  std::string problem;  // when there is none: what is wrong, in the player's words
+};
+ParsedProgress parse_progress(std::string_view text);
+
+// Reads the file; a missing file is a new campaign. A file there that we cannot use (unreadable,
+// not a regular file, far larger than any progression, or a text parse_progress refuses) is the
+// player's: it is moved aside (files::set_aside) and the campaign goes on from a new record.
+// None only when it had to stay where it was; write_progress_file then keeps it.
 std::optional<Progress> read_progress_file(const std::filesystem::path& path);
 // Writes a fresh temporary file beside path and moves it over path, so neither a crash nor a
-// full disk leaves half a record behind. False when the old file had to be kept: the write
-// failed, or the file there is one read_progress_file cannot use.
+// full disk leaves half a record behind. False when nothing was written: the write failed, or
+// the file there is one read_progress_file could neither use nor move aside.
 bool write_progress_file(const std::filesystem::path& path, const Progress& p);
 
 // --- reading the record ---------------------------------------------------------------------

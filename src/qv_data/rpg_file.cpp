@@ -2,13 +2,12 @@
 //
 // The screens save after every purchase and toggle; writing in place would leave a truncated
 // record if the game died mid-write. A rename within one folder replaces the target in one step.
-// A file that is there but that we cannot use is never replaced: it may be the player's whole
-// campaign behind a permission we lack or a slip of an editor, and a new record written over it
-// would lose it for good.
-#include <fmt/format.h>
-
+// A file that is there but that we cannot use is never written over: it may be the player's
+// whole campaign behind a permission we lack or a slip of an editor. It is moved aside instead,
+// and the campaign goes on from a new record; only when it cannot be moved does saving stop.
 #include "qv_data/rpg.h"
 #include "qv_math/safe_file.h"
+#include "qv_math/set_aside.h"
 
 namespace qv::rpg {
 namespace {
@@ -20,14 +19,14 @@ constexpr std::uint64_t kMaxProgressFileBytes = 1u << 20;
 
 std::optional<Progress> read_progress_file(const std::filesystem::path& path) {
   const files::ReadResult r = files::read_regular(path, kMaxProgressFileBytes);
-  if (r.fault == files::ReadFault::missing) return Progress{};
-  std::optional<Progress> p;
-  if (r) p = parse_progress(r.text());
-  if (!p) {
-    files::report_unusable_once(
-        path, r ? fmt::format("{} holds no campaign progression", path.string()) : r.error);
+  ParsedProgress parsed;
+  if (r) parsed = parse_progress(r.text());
+  if (r.fault == files::ReadFault::missing || parsed.progress) {
+    files::forget_stuck(path);
+    return parsed.progress.value_or(Progress{});
   }
-  return p;
+  if (files::set_aside(path, r, parsed.problem)) return Progress{};
+  return std::nullopt;
 }
 
 bool write_progress_file(const std::filesystem::path& path, const Progress& p) {

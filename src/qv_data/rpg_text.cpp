@@ -1,9 +1,12 @@
 // The requisition.cfg text form of the campaign record: ten "key=value" lines.
 //
-// The reader is lenient because players edit the file by hand: it starts from the new record and
-// lets each well-formed line change it, so a damaged line costs only its own values. A line it
-// cannot use is skipped rather than reported; there is nobody to report to between screens. An
-// editor's byte-order mark and Windows line ends are taken as they come.
+// Players edit the file by hand, so the reader takes what editors write: a byte-order mark,
+// Windows line ends, spaces around keys and values, lines it does not know. A line of one of the
+// record's own keys whose value does not read is another matter: it stands for Renown, a
+// purchase or a best score the player had, and a record read without it would be saved back
+// without it. So parse_progress refuses such a text whole (the file is then kept aside and the
+// player told); load_progress, for texts the game wrote itself (a saved game's copy of the
+// record), still makes what it can of every line.
 #include <fmt/format.h>
 
 #include <iterator>
@@ -59,77 +62,129 @@ void for_each_item(std::string_view s, char sep, F&& f) {
 }
 
 // Up to ranks.size() items, each a rank capped at 3 (0 when malformed); later ranks keep theirs.
+// Whether every item was a number.
 template <std::size_t N>
-void read_ranks(std::string_view value, std::array<std::uint8_t, N>& ranks) {
+bool read_ranks(std::string_view value, std::array<std::uint8_t, N>& ranks) {
   std::size_t i = 0;
+  bool good = true;
   for_each_item(value, ',', [&](std::string_view item) {
-    if (i < N) ranks[i++] = std::min(parse_trimmed<std::uint8_t>(item).value_or(0), kMaxRank);
+    const auto rank = parse_trimmed<std::uint8_t>(item);
+    good &= rank.has_value();
+    if (i < N) ranks[i++] = std::min(rank.value_or(0), kMaxRank);
   });
+  return good;
 }
 
 // One flag per character, '1' meaning true, cut or filled with false to n entries. Characters,
-// not bytes: a multi-byte UTF-8 character is one (false) entry.
-std::vector<bool> read_flags(std::string_view value, std::size_t n) {
-  std::vector<bool> flags;
+// not bytes: a multi-byte UTF-8 character is one (false) entry. Whether every character was a
+// '0' or a '1'.
+bool read_flags(std::string_view value, std::size_t n, std::vector<bool>& flags) {
+  flags.clear();
+  bool good = true;
   for (char c : trim(value)) {
-    if (flags.size() == n) break;
+    good &= c == '0' || c == '1';
+    if (flags.size() == n) continue;
     if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;  // continuation byte
     flags.push_back(c == '1');
   }
   flags.resize(n, false);
-  return flags;
+  return good;
 }
 
-// Whether the line has one of the record's keys (its value may still be damaged).
-bool read_line(std::string_view line, Progress& p) {
-  const auto eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  const std::string_view key = trim(line.substr(0, eq));
-  const std::string_view value = line.substr(eq + 1);
-  if (key == "renown") {
-    p.renown = parse_trimmed<std::uint32_t>(value).value_or(0);
-  } else if (key == "spent") {
-    p.spent = parse_trimmed<std::uint32_t>(value).value_or(0);
-  } else if (key == "level") {
-    p.level = std::min(parse_trimmed<std::uint8_t>(value).value_or(0), kMaxLevel);
-  } else if (key == "upgrades") {
-    read_ranks(value, p.upgrades);
-  } else if (key == "powers") {
-    read_ranks(value, p.powers);
-  } else if (key == "squads") {
-    p.squads = read_flags(value, kSquadCount);
-  } else if (key == "squads_on") {
-    p.squads_on = read_flags(value, kSquadCount);
-  } else if (key == "powers_on") {
-    const auto flags = read_flags(value, kPowerSlots);
-    std::copy(flags.begin(), flags.end(), p.powers_on.begin());
-  } else if (key == "best") {
-    p.best.clear();
-    for_each_item(value, ',', [&](std::string_view item) {
-      if (auto v = parse_trimmed<std::uint32_t>(item)) p.best.push_back(*v);
-    });
-  } else if (key == "choices") {
-    p.choices.clear();
-    for_each_item(value, ',', [&](std::string_view item) {
-      item = trim(item);
-      const auto colon = item.find(':');
-      if (colon == std::string_view::npos) return;
-      // Untrimmed on purpose: "12 : 0" is not a choice the game ever wrote.
-      const auto k = parse_exact<std::uint8_t>(item.substr(0, colon));
-      const auto v = parse_exact<std::uint8_t>(item.substr(colon + 1));
-      if (k && v) p.choices.emplace_back(*k, *v);
-    });
-  } else {
-    return false;
-  }
+// Calls f on every item of a list value, none for a blank one (an empty list). Whether f took
+// every item.
+template <typename F>
+bool read_items(std::string_view value, F&& f) {
+  if (trim(value).empty()) return true;
+  bool good = true;
+  for_each_item(value, ',', [&](std::string_view item) { good &= f(item); });
+  return good;
+}
+
+// A choice item "key:value", both parts u8 with nothing around them but the item's own spaces.
+bool read_choice(std::string_view item, Progress& p) {
+  item = trim(item);
+  const auto colon = item.find(':');
+  if (colon == std::string_view::npos) return false;
+  // Untrimmed on purpose: "12 : 0" is not a choice the game ever wrote.
+  const auto k = parse_exact<std::uint8_t>(item.substr(0, colon));
+  const auto v = parse_exact<std::uint8_t>(item.substr(colon + 1));
+  if (!k || !v) return false;
+  p.choices.emplace_back(*k, *v);
   return true;
 }
 
-// Reads every line into `p`; whether any of them had one of the record's keys.
-bool read_lines(std::string_view text, Progress& p) {
-  bool known = false;
-  for (const std::string_view line : split_lines(without_bom(text))) known |= read_line(line, p);
-  return known;
+template <typename T>
+bool read_number(std::string_view value, T& field, T cap = std::numeric_limits<T>::max()) {
+  const std::optional<T> v = parse_trimmed<T>(value);
+  field = std::min(v.value_or(0), cap);
+  return v.has_value();
+}
+
+enum class Line : std::uint8_t {
+  other,    // no "=", or a key that is none of the record's
+  good,     // one of the record's keys with a value that reads
+  damaged,  // one of the record's keys whose value does not read; the fallback was taken
+};
+
+struct LineRead {
+  Line kind = Line::other;
+  std::string_view key;
+};
+
+LineRead read_line(std::string_view line, Progress& p) {
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) return {};
+  const std::string_view key = trim(line.substr(0, eq));
+  const std::string_view value = line.substr(eq + 1);
+  bool good = true;
+  if (key == "renown") {
+    good = read_number(value, p.renown);
+  } else if (key == "spent") {
+    good = read_number(value, p.spent);
+  } else if (key == "level") {
+    good = read_number(value, p.level, kMaxLevel);
+  } else if (key == "upgrades") {
+    good = read_ranks(value, p.upgrades);
+  } else if (key == "powers") {
+    good = read_ranks(value, p.powers);
+  } else if (key == "squads") {
+    good = read_flags(value, kSquadCount, p.squads);
+  } else if (key == "squads_on") {
+    good = read_flags(value, kSquadCount, p.squads_on);
+  } else if (key == "powers_on") {
+    std::vector<bool> flags;
+    good = read_flags(value, kPowerSlots, flags);
+    std::copy(flags.begin(), flags.end(), p.powers_on.begin());
+  } else if (key == "best") {
+    p.best.clear();
+    good = read_items(value, [&](std::string_view item) {
+      const auto v = parse_trimmed<std::uint32_t>(item);
+      if (v) p.best.push_back(*v);
+      return v.has_value();
+    });
+  } else if (key == "choices") {
+    p.choices.clear();
+    good = read_items(value, [&](std::string_view item) { return read_choice(item, p); });
+  } else {
+    return {};
+  }
+  return {good ? Line::good : Line::damaged, key};
+}
+
+struct TextRead {
+  bool known = false;      // some line had one of the record's keys
+  std::string_view damaged;  // the key of the first damaged line
+};
+
+TextRead read_lines(std::string_view text, Progress& p) {
+  TextRead r;
+  for (const std::string_view line : split_lines(without_bom(text))) {
+    const LineRead l = read_line(line, p);
+    r.known |= l.kind != Line::other;
+    if (l.kind == Line::damaged && r.damaged.empty()) r.damaged = l.key;
+  }
+  return r;
 }
 
 }  // namespace
@@ -167,11 +222,16 @@ Progress load_progress(std::string_view text) {
   return p;
 }
 
-std::optional<Progress> parse_progress(std::string_view text) {
+ParsedProgress parse_progress(std::string_view text) {
   Progress p;
-  if (read_lines(text, p)) return p;
-  if (trim(without_bom(text)).empty()) return p;
-  return std::nullopt;
+  const TextRead r = read_lines(text, p);
+  if (!r.damaged.empty()) {
+    return {std::nullopt, fmt::format("its \"{}\" line is damaged", r.damaged)};
+  }
+  if (!r.known && !trim(without_bom(text)).empty()) {
+    return {std::nullopt, "it is not a campaign record"};
+  }
+  return {std::move(p), {}};
 }
 
 }  // namespace qv::rpg

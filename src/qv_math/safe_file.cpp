@@ -230,6 +230,7 @@ void set_fault(ReadResult& r, ReadFault f, std::string_view what, const std::fil
   r.file_size = 0;
   r.fault = f;
   r.error = describe(what, path, err);
+  r.system_error = err;
 }
 
 // The checks both reads share: a regular file (links followed) of at most `max_bytes`, opened

@@ -81,6 +81,7 @@ struct ReadResult {
   std::uint64_t file_size = 0;      // the whole file's size when fault is none
   ReadFault fault = ReadFault::none;
   std::string error;
+  int system_error = 0;  // the errno behind a fault, for a caller that must tell causes apart
   bool ok() const { return fault == ReadFault::none; }
   explicit operator bool() const { return ok(); }
   // Something is at the path, but we could not use it: a writer that merges its lines into the

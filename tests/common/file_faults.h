@@ -1,4 +1,5 @@
-// Ways to make file operations fail on purpose in a test: a full disk and a file we may not read.
+// Ways to make file operations fail on purpose in a test: a full disk, a file we may not read and
+// a folder we may not change.
 #pragma once
 
 #include <signal.h>
@@ -57,6 +58,27 @@ class UnreadableFile {
 
  private:
   std::filesystem::path file_;
+  bool switched_ = false;
+};
+
+// While alive, nothing can be created, renamed or removed in `folder` by this process; what is in
+// it stays readable. Root may change any folder, so there the process takes the identity of
+// "nobody" for a while, as UnreadableFile does.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+    ::chmod(folder.c_str(), 0555);
+    if (::geteuid() == 0) switched_ = ::seteuid(65534) == 0;
+  }
+  ~ReadOnlyFolder() {
+    if (switched_) (void)::seteuid(0);
+    ::chmod(folder_.c_str(), 0755);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
   bool switched_ = false;
 };
 

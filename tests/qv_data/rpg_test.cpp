@@ -14,6 +14,7 @@
 
 #include "common/file_faults.h"
 #include "qv_data/rpg.h"
+#include "qv_math/set_aside.h"
 
 namespace qv::rpg {
 namespace {
@@ -163,14 +164,71 @@ TEST(RpgText, AcceptsWhatEditorsWrite) {
   EXPECT_EQ(load_progress(unterminated), full_record());
 }
 
-// Damaged values still make a record; a text with no line of the record at all is none.
-TEST(RpgText, ATextWithoutAnyKeyIsNoProgression) {
-  EXPECT_EQ(parse_progress(save_progress(full_record())), full_record());
-  EXPECT_EQ(parse_progress(""), Progress{});
-  EXPECT_EQ(parse_progress("\xEF\xBB\xBF \r\n\n"), Progress{});
-  EXPECT_EQ(parse_progress("renown=oops\nnotes"), Progress{});
-  EXPECT_EQ(parse_progress("my campaign\nrenown: 500\n"), std::nullopt);
-  EXPECT_EQ(parse_progress("\x89PNG\r\n\x1a\n"), std::nullopt);
+// What a file may hold and still be the player's record: everything the game writes, what
+// editors add, and values the record caps.
+TEST(RpgText, ParsesEveryTextTheGameOrAnEditorWrites) {
+  const std::string full = save_progress(full_record());
+  std::string crlf;
+  for (char c : full) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  Progress capped;
+  capped.level = kMaxLevel;
+  capped.upgrades[0] = kMaxRank;
+  capped.squads = flags("11000");
+  const std::pair<std::string, Progress> cases[] = {
+      {full, full_record()},
+      {kNewRecordText, Progress{}},
+      {"", Progress{}},
+      {"\xEF\xBB\xBF \r\n\n", Progress{}},
+      {"\xEF\xBB\xBF" + crlf, full_record()},
+      {"# notes\nfuture_key=1\n" + full + "no equals sign", full_record()},
+      {"level=7\nupgrades=9\nsquads=11\nbest= \nchoices=", capped},
+  };
+  for (const auto& [text, want] : cases) {
+    const ParsedProgress parsed = parse_progress(text);
+    EXPECT_EQ(parsed.progress, want) << text;
+    EXPECT_EQ(parsed.problem, "") << text;
+  }
+}
+
+// A line of the record whose value does not read stands for something the player had: the text
+// is refused whole, naming the line, rather than read as 0 or without the item and saved back
+// that way. So is a text that is no record at all.
+TEST(RpgText, ADamagedValueMakesTheTextNoProgression) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"renown=12x", "renown"},
+      {"renown=4294967296", "renown"},
+      {"renown=-1", "renown"},
+      {"renown=12\0"s, "renown"},
+      {"renown=", "renown"},
+      {"spent=1e3", "spent"},
+      {"level=x", "level"},
+      {"level=300", "level"},
+      {"upgrades=1,x,2,0,0,0", "upgrades"},
+      {"powers=1,,1,0", "powers"},
+      {"squads=1x1", "squads"},
+      {"squads_on=\xC3\xA9", "squads_on"},
+      {"powers_on=2", "powers_on"},
+      {"best=100,200,abc,400", "best"},
+      {"best=100,", "best"},
+      {"choices=1:2,3:x,5:6", "choices"},
+      {"choices=1 : 2", "choices"},
+      {"choices=1:300", "choices"},
+  };
+  const std::string good = save_progress(full_record());
+  for (const auto& [line, key] : cases) {
+    // Wherever it stands, and whatever good lines surround it.
+    for (const std::string& text : {line, good + line + "\n", line + "\n" + good}) {
+      const ParsedProgress parsed = parse_progress(text);
+      EXPECT_EQ(parsed.progress, std::nullopt) << text;
+      EXPECT_EQ(parsed.problem, "its \"" + key + "\" line is damaged") << text;
+    }
+  }
+  for (const char* foreign : {"my campaign\nrenown: 500\n", "\x89PNG\r\n\x1a\n"}) {
+    const ParsedProgress parsed = parse_progress(foreign);
+    EXPECT_EQ(parsed.progress, std::nullopt);
+    EXPECT_EQ(parsed.problem, "it is not a campaign record");
+  }
 }
 
 TEST(RpgText, EveryTruncationOfAFullFileParses) {
@@ -527,30 +585,74 @@ TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
   EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
-  EXPECT_EQ(read_progress_file(dir_), std::nullopt);  // a folder is not a record
 }
 
-// A file that is there but that we cannot use gives no record, and a save never replaces it: it
-// may hold the player's whole campaign.
-TEST_F(RpgFile, AFileWeCannotUseIsNeverWrittenOver) {
+// A file that is there but that we cannot use may hold the player's whole campaign: it is moved
+// aside whole, under a name that replaces nothing, and the campaign goes on from a new record
+// that saves as any other.
+TEST_F(RpgFile, AnUnusableFileIsKeptAsideAndTheCampaignGoesOn) {
   const auto path = dir_ / "requisition.cfg";
   const std::string progress = save_progress(full_record());
-  const std::string oversized = progress + std::string(2 << 20, '\n');
-  const std::string foreign = "my campaign: renown 500\n";
-  for (const std::string& text : {oversized, foreign}) {
-    test::spill(path, text);
-    EXPECT_EQ(read_progress_file(path), std::nullopt);
-    EXPECT_FALSE(write_progress_file(path, Progress{}));
-    EXPECT_EQ(slurp(path), text);
+  const std::string texts[] = {
+      progress + "best=100,200,abc,400\n",         // a damaged value
+      progress + std::string(2 << 20, '\n'),         // far too large
+      "my campaign: renown 500\n",                  // no record at all
+      std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),  // binary junk
+  };
+  const auto kept = [&](std::size_t n) {
+    return dir_ / (n == 0 ? std::string("requisition.cfg.unusable")
+                          : "requisition.cfg.unusable." + std::to_string(n));
+  };
+  for (std::size_t n = 0; n < std::size(texts); ++n) {
+    test::spill(path, texts[n]);
+    EXPECT_EQ(read_progress_file(path), Progress{}) << n;
+    ASSERT_TRUE(write_progress_file(path, full_record())) << n;
+    EXPECT_EQ(read_progress_file(path), full_record()) << n;
+    for (std::size_t m = 0; m <= n; ++m) EXPECT_EQ(slurp(kept(m)), texts[m]) << m;
   }
-  test::spill(path, progress);
   {
     test::UnreadableFile locked(path);
-    EXPECT_EQ(read_progress_file(path), std::nullopt);
-    EXPECT_FALSE(write_progress_file(path, Progress{}));
+    EXPECT_EQ(read_progress_file(path), Progress{});
   }
-  EXPECT_EQ(slurp(path), progress);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  std::filesystem::permissions(kept(4), std::filesystem::perms::owner_read);
+  EXPECT_EQ(slurp(kept(4)), progress);
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_TRUE(std::filesystem::is_directory(kept(5)));
+
+  // What the screens are told: the latest of them, in the player's words.
+  const std::vector<files::SetAside> noted = files::set_aside_in(dir_);
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].kept, kept(5));
+  EXPECT_EQ(noted[0].problem, "it is not a file");
+}
+
+// Where the file cannot be moved aside, nothing is written over it and the screens are told that
+// progress is not being saved; once the folder lets it move, it does.
+TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  const auto folder = dir_ / "game";
+  std::filesystem::create_directory(folder);
+  const auto path = folder / "requisition.cfg";
+  test::spill(path, "renown=12x\n");
+  {
+    test::ReadOnlyFolder locked(folder);
+    EXPECT_EQ(read_progress_file(path), std::nullopt);
+    EXPECT_FALSE(write_progress_file(path, full_record()));
+    const std::vector<files::SetAside> noted = files::set_aside_in(folder);
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_TRUE(noted[0].kept.empty());
+    EXPECT_EQ(noted[0].problem, "its \"renown\" line is damaged");
+    EXPECT_NE(noted[0].move_error, "");
+  }
+  EXPECT_EQ(slurp(path), "renown=12x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_EQ(slurp(folder / "requisition.cfg.unusable"), "renown=12x\n");
+  const std::vector<files::SetAside> noted = files::set_aside_in(folder);
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].kept, folder / "requisition.cfg.unusable");
 }
 
 }  // namespace

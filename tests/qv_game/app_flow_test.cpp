@@ -4,11 +4,14 @@
 
 #include <filesystem>
 
+#include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
+#include "hud_fixtures.h"
 #include "sound_system_fixtures.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 
@@ -163,6 +166,83 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   ASSERT_NE(play(), nullptr);
   EXPECT_EQ(play()->setup.mission, std::optional<std::uint64_t>(1));
   EXPECT_EQ(play()->session->mission, std::optional<std::uint64_t>(1));
+}
+
+// Progress files the game cannot use do not stop the campaign: winning a mission moves them
+// aside whole, unlocks the next mission and pays its Renown into a new record, and the campaign
+// list and the requisition screen say where the old files are. Where the folder cannot be
+// changed, nothing is written over them and both screens say that progress is not being saved.
+TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
+  struct Case {
+    const char* name;
+    std::string campaign, requisition;
+    enum { kDamaged, kUnreadable, kFolderLocked } fault;
+  };
+  rpg::Progress earlier;
+  earlier.renown = 40;
+  const std::string record = rpg::save_progress(earlier);
+  const Case cases[] = {
+      {"damaged values", "unlocked=3x\n", record + "best=100,200,abc,400\n", Case::kDamaged},
+      {"junk and far too large", std::string("\x89PNG\r\n\x1a\n\0", 9),
+       record + std::string(2 << 20, ' '), Case::kDamaged},
+      {"no read permission", "unlocked=3\n", record, Case::kUnreadable},
+      {"folder cannot change", "unlocked=3x\n", "renown=12x\n", Case::kFolderLocked},
+  };
+  const std::filesystem::path top = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = top / c.name;
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    test::spill("campaign.cfg", c.campaign);
+    test::spill("requisition.cfg", c.requisition);
+    {
+      std::optional<test::UnreadableFile> unreadable;
+      std::optional<test::ReadOnlyFolder> locked;
+      if (c.fault == Case::kUnreadable) {
+        ::chmod("requisition.cfg", 0);  // before the helper gives up root for both
+        unreadable.emplace(folder / "campaign.cfg");
+      }
+      if (c.fault == Case::kFolderLocked) locked.emplace(folder);
+      app::start_campaign_mission(app(), 0);
+      ASSERT_NE(play(), nullptr);
+      force_victory();
+      const std::vector<std::string> notices = campaign::file_notices(folder);
+      EXPECT_EQ(notices.size(), 2u);
+      const std::string_view said = c.fault == Case::kFolderLocked
+                                        ? "campaign progress is not being saved"
+                                        : "and a new one was started";
+      for (const std::string& n : notices) EXPECT_NE(n.find(said), std::string::npos) << n;
+
+      click(kEndX, kEndButtons - 58 + 20);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+      frame();
+      UiBatch shop;
+      const float box = campaign::file_notices_height(shop, 380, 1, notices);
+      campaign::draw_file_notices(shop, 70, kH - 232 - box, 380, 1, notices);
+      EXPECT_TRUE(test::holds_drawing(app().ui, shop)) << "on the requisition screen";
+
+      app().screen = menu::MenuState::create();
+      menu()->screen = menu::MenuScreen::Campaign;
+      frame();
+      UiBatch listed;
+      campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, notices);
+      EXPECT_TRUE(test::holds_drawing(app().ui, listed)) << "on the campaign list";
+    }
+    if (c.fault == Case::kFolderLocked) {
+      EXPECT_EQ(test::slurp("campaign.cfg"), c.campaign);
+      EXPECT_EQ(test::slurp("requisition.cfg"), c.requisition);
+      EXPECT_EQ(menu::read_campaign_progress(), 0u);
+    } else {
+      std::filesystem::permissions("campaign.cfg.unusable", std::filesystem::perms::owner_read);
+      std::filesystem::permissions("requisition.cfg.unusable", std::filesystem::perms::owner_read);
+      EXPECT_EQ(test::slurp("campaign.cfg.unusable"), c.campaign);
+      EXPECT_EQ(test::slurp("requisition.cfg.unusable"), c.requisition);
+      EXPECT_EQ(menu::read_campaign_progress(), 1u);
+      EXPECT_GT(requisition::load_requisition().renown, 0u);
+    }
+    std::filesystem::current_path(top);
+  }
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {

@@ -1,5 +1,5 @@
 // campaign.cfg: what counts as an unlock number, that the stored number only grows, and that a
-// file we cannot use is never written over.
+// file we cannot use is never written over but moved aside.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,7 +22,6 @@ TEST(CampaignProgress, ReadsTheUnlockLineAsPeopleTypeIt) {
       {"\xEF\xBB\xBFunlocked=12\r\n", 12},            // an editor's byte-order mark
       {"# my save\nunlocked=12\n\n", 12},              // other lines
       {"unlocked=5\nunlocked=6\n", 6},                 // the larger of two
-      {"unlocked=6\nunlocked=x\n", 6},
       {"unlocked=18446744073709551615", UINT64_MAX},
       {"", 0},
       {" \n\r\n", 0},
@@ -32,6 +31,7 @@ TEST(CampaignProgress, ReadsTheUnlockLineAsPeopleTypeIt) {
       {"unlocked=++5", std::nullopt},
       {"unlocked=", std::nullopt},
       {"unlocked=5x", std::nullopt},
+      {"unlocked=6\nunlocked=x\n", std::nullopt},  // a damaged number is no smaller one
       {"unlocked 5", std::nullopt},
       {"locked=5", std::nullopt},
       {"unlocked=\xff" "5", std::nullopt},
@@ -74,35 +74,57 @@ TEST(CampaignProgress, AHandEditedFileIsRaisedNotReset) {
   }
 }
 
-// A file that is there but that we cannot use plays as 0, is reported once, and is never
-// replaced, however many wins try to raise it.
-TEST(CampaignProgress, AFileWeCannotUseIsKept) {
+// A file that is there but that we cannot use is moved aside whole, under a name that replaces
+// nothing, and the campaign counts from the first mission again: the next win is stored.
+TEST(CampaignProgress, AFileWeCannotUseIsMovedAsideAndTheNextWinCounts) {
   test::ScratchDir dir;
   const auto file = dir / "campaign.cfg";
-  const std::string unknown = "unlocked: twelve\n";
-  const std::string huge = "unlocked=12\n" + std::string(8000, '\n');
-  for (const std::string& text : {unknown, huge}) {
-    test::spill(file, text);
+  const std::string texts[] = {
+      "unlocked: twelve\n",
+      "unlocked=12\nunlocked=12x\n",
+      "unlocked=12\n" + std::string(8000, '\n'),
+      std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+  };
+  const auto kept = [&](std::size_t n) {
+    return dir / (n == 0 ? std::string("campaign.cfg.unusable")
+                         : "campaign.cfg.unusable." + std::to_string(n));
+  };
+  for (std::size_t n = 0; n < std::size(texts); ++n) {
+    test::spill(file, texts[n]);
+    EXPECT_EQ(menu::read_campaign_progress(file), 0u) << n;
+    ASSERT_TRUE(menu::raise_campaign_progress(1, file)) << n;
+    EXPECT_EQ(menu::read_campaign_progress(file), 1u) << n;
+    EXPECT_EQ(test::slurp(kept(n)), texts[n]) << n;
+  }
+  test::spill(file, "unlocked=12\n");
+  {
+    test::UnreadableFile locked(file);
+    EXPECT_EQ(menu::read_campaign_progress(file), 0u);
+    EXPECT_TRUE(menu::raise_campaign_progress(1, file));
+  }
+  std::filesystem::permissions(kept(4), std::filesystem::perms::owner_read);
+  EXPECT_EQ(test::slurp(kept(4)), "unlocked=12\n");
+  EXPECT_EQ(menu::read_campaign_progress(file), 1u);
+}
+
+// Where it cannot be moved aside (a folder we may not change), the file is never written over,
+// a win reports that nothing was stored, and standard error says so once.
+TEST(CampaignProgress, AFileThatCannotBeMovedAsideIsKept) {
+  test::ScratchDir dir;
+  const auto file = dir / "campaign.cfg";
+  test::spill(file, "unlocked=12x\n");
+  {
+    test::ReadOnlyFolder locked(dir.path());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(menu::read_campaign_progress(file), 0u);
     EXPECT_FALSE(menu::raise_campaign_progress(1, file));
-    EXPECT_EQ(test::slurp(file), text);
-  }
-
-  test::spill(file, "unlocked=12\n");
-  const auto other = dir / "other.cfg";  // a path not reported yet
-  test::spill(other, "unlocked=12\n");
-  {
-    test::UnreadableFile locked(other);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(menu::read_campaign_progress(other), 0u);
-    EXPECT_FALSE(menu::raise_campaign_progress(1, other));
-    EXPECT_EQ(menu::read_campaign_progress(other), 0u);
+    EXPECT_EQ(menu::read_campaign_progress(file), 0u);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("other.cfg"), std::string::npos) << said;
+    EXPECT_NE(said.find("campaign.cfg"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
   }
-  EXPECT_EQ(test::slurp(other), "unlocked=12\n");
-  EXPECT_EQ(menu::read_campaign_progress(other), 12u);
+  EXPECT_EQ(test::slurp(file), "unlocked=12x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <memory>
 
+#include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "hud_fixtures.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/data.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
@@ -237,6 +239,30 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
 
   const MenuAction open = click(300, 572 + 70 + 50 + 10);
   EXPECT_TRUE(std::holds_alternative<menu::action::OpenRequisition>(open));
+}
+
+// A progress file the game could not use is named on the campaign list, right of the Renown and
+// difficulty block: where it is kept, or, where it could not be moved aside, that progress is not
+// being saved.
+TEST_F(MenuFixture, CampaignListSaysWhatBecameOfAnUnusableFile) {
+  menu.screen = MenuScreen::Campaign;
+  const auto shows = [&](const std::filesystem::path& folder, std::string_view words) {
+    frame(5, 5, false);
+    const std::vector<std::string> notices = campaign::file_notices(folder);
+    EXPECT_EQ(notices.size(), 1u);
+    for (const std::string& n : notices) EXPECT_NE(n.find(words), std::string::npos) << n;
+    UiBatch want;
+    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
+    EXPECT_TRUE(test::holds_drawing(ui, want));
+  };
+  test::spill(dir / "campaign.cfg", "unlocked=5x\n");
+  shows(dir.path(), "It is kept as campaign.cfg.unusable, and a new one was started.");
+
+  menu.root = dir / "game";
+  std::filesystem::create_directory(menu.root);
+  test::spill(menu.root / "requisition.cfg", "renown=12x\n");
+  test::ReadOnlyFolder locked(menu.root);
+  shows(menu.root, "so campaign progress is not being saved.");
 }
 
 GameRecord sample_record(std::string label, std::uint64_t ticks) {

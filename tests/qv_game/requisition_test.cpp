@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/file_faults.h"
 #include "hud_fixtures.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/png.h"
@@ -132,17 +134,31 @@ TEST_F(Requisition, EnterAndEscapeSaveBeforeLeaving) {
   EXPECT_EQ(frame(sc), kStay);
 }
 
-TEST_F(Requisition, UnreadableFilesGiveANewCampaign) {
+// A file we cannot use is the player's: it is kept beside a new campaign, which saves as any
+// other, and the screen says where it is.
+TEST_F(Requisition, AnUnusableFileGivesANewCampaignAndTheScreenSaysWhereItIs) {
   EXPECT_EQ(load_requisition(dir / "missing.cfg"), rpg::Progress{});
-  EXPECT_EQ(load_requisition(dir), rpg::Progress{}) << "a folder in its place";
-  std::ofstream(file) << "renown=oops\n\x01\xff";
-  EXPECT_EQ(load_requisition(file).renown, 0u);
-  // Something that is no progression at all is the player's: a purchase does not replace it.
-  std::ofstream(file, std::ios::trunc) << "notes on my campaign\n";
-  EXPECT_EQ(load_requisition(file), rpg::Progress{});
-  EXPECT_FALSE(save_requisition(rpg::Progress{}, file));
-  EXPECT_EQ(std::filesystem::file_size(file), 21u);
   EXPECT_FALSE(save_requisition(rpg::Progress{}, dir / "no" / "such" / "folder.cfg"));
+  const std::string mine = "renown=oops\n\x01\xff";
+  std::ofstream(file) << mine;
+  auto sc = RequisitionScreen::create(4, 12, std::nullopt, file);
+  EXPECT_EQ(sc.progress, rpg::Progress{});
+  sc.progress.renown = 150;
+  frame(sc, button(0));
+  EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "the new record is saved";
+  EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable"), mine);
+
+  const std::vector<std::string> notices = campaign::file_notices(dir);
+  ASSERT_EQ(notices, std::vector<std::string>{
+                         "requisition.cfg could not be used: its \"renown\" line is damaged. It is "
+                         "kept as requisition.cfg.unusable, and a new one was started."});
+  // In the left column, just above "Continue", whole.
+  UiBatch ui, want;
+  frame::InputState in;
+  requisition_screen(sc, in, ui, kW, kH, 0.016f);
+  const float box = campaign::file_notices_height(want, 380, 1, notices);
+  campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
+  EXPECT_TRUE(test::holds_drawing(ui, want));
 }
 
 TEST_F(Requisition, ToastFadesAndTallyPulses) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/campaign/buttons.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_sim/powers.h"
@@ -203,6 +204,15 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
                                       t.gained, t.total - t.gained));
 }
 
+// Progress files the game could not use, in the left column just above "Continue": the Renown
+// and purchases shown may be a new record's, and this says why.
+void file_notice(Frame& f, float h) {
+  const std::vector<std::string> notices = campaign::file_notices(f.sc.file.parent_path());
+  const float s = f.s, w = 380.0f * s;
+  const float box = campaign::file_notices_height(f.ui, w, s, notices);
+  campaign::draw_file_notices(f.ui, 70.0f * s, h - 232.0f * s - box, w, s, notices);
+}
+
 }  // namespace
 
 std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, UiBatch& ui, float w,
@@ -227,6 +237,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s * p, col::kOrange,
                      std::to_string(sc.progress.renown), 1);
   if (sc.tally) tally_rows(f, *sc.tally);
+  file_notice(f, h);
 
   if (menu_button(ui, in, {70.0f * s, h - 220.0f * s, 380.0f * s, 64.0f * s}, "Continue",
                   "To the next briefing (Enter)", s) ||

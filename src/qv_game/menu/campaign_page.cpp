@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qv_data/campaign/campaign.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
@@ -128,6 +129,11 @@ MenuAction campaign_page(Page& p) {
                                 choice.percent));
     }
   }
+
+  // Beside the Renown balance and the difficulty, which a lost file would have reset.
+  const float notice_x = 680 * s;
+  const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
+  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, campaign::file_notices(menu.root));
 
   if (frame::menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
                                fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {
