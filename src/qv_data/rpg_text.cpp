@@ -76,8 +76,8 @@ bool read_ranks(std::string_view value, std::array<std::uint8_t, N>& ranks) {
 }
 
 // One flag per character, '1' meaning true, cut or filled with false to n entries. Characters,
-// not bytes: a multi-byte UTF-8 character is one (false) entry. Whether every character was a
-// '0' or a '1'.
+// not bytes: a multi-byte UTF-8 character is one (false) entry. Whether every character, the
+// ones past n included, was a '0' or a '1'.
 bool read_flags(std::string_view value, std::size_t n, std::vector<bool>& flags) {
   flags.clear();
   bool good = true;
@@ -173,7 +173,7 @@ LineRead read_line(std::string_view line, Progress& p) {
 }
 
 struct TextRead {
-  bool known = false;      // some line had one of the record's keys
+  bool known = false;        // some line had one of the record's keys
   std::string_view damaged;  // the key of the first damaged line
 };
 

@@ -595,7 +595,7 @@ TEST_F(RpgFile, AnUnusableFileIsKeptAsideAndTheCampaignGoesOn) {
   const std::string progress = save_progress(full_record());
   const std::string texts[] = {
       progress + "best=100,200,abc,400\n",         // a damaged value
-      progress + std::string(2 << 20, '\n'),         // far too large
+      progress + std::string(1 << 20, '\n'),         // far too large
       "my campaign: renown 500\n",                  // no record at all
       std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),  // binary junk
   };

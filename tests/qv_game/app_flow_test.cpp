@@ -182,9 +182,8 @@ TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
   earlier.renown = 40;
   const std::string record = rpg::save_progress(earlier);
   const Case cases[] = {
-      {"damaged values", "unlocked=3x\n", record + "best=100,200,abc,400\n", Case::kDamaged},
-      {"junk and far too large", std::string("\x89PNG\r\n\x1a\n\0", 9),
-       record + std::string(2 << 20, ' '), Case::kDamaged},
+      {"junk and a damaged value", std::string("\x89PNG\r\n\x1a\n\0", 9),
+       record + "best=100,200,abc,400\n", Case::kDamaged},
       {"no read permission", "unlocked=3\n", record, Case::kUnreadable},
       {"folder cannot change", "unlocked=3x\n", "renown=12x\n", Case::kFolderLocked},
   };
