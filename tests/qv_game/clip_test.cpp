@@ -167,6 +167,35 @@ TEST(VoiceWav, RejectsWhatIsNotACachedLine) {
   EXPECT_FALSE(qv::voice_engine::decode_voice_wav(std::vector<std::uint8_t>(43, 0)));
 }
 
+// Samples are read as 16-bit mono at 24 kHz whatever the header says, so a file in any other
+// format must be a miss (and be made again) rather than play as noise for ever.
+TEST(VoiceWav, FilesInAnotherFormatAreMisses) {
+  const auto good = qv::voice_engine::encode_voice_wav(std::vector<float>{0.25f, -0.25f, 0.5f, 0.0f});
+  ASSERT_TRUE(qv::voice_engine::decode_voice_wav(good));
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::vector<std::uint8_t> value;  // little-endian
+  } cases[] = {
+      {"not WAVE", 8, {'A', 'V', 'I', ' '}},
+      {"no fmt chunk first", 12, {'L', 'I', 'S', 'T'}},
+      {"format chunk size", 16, {18, 0, 0, 0}},
+      {"IEEE float", 20, {3, 0}},
+      {"extensible", 20, {0xFE, 0xFF}},
+      {"stereo", 22, {2, 0}},
+      {"44.1 kHz", 24, {0x44, 0xAC, 0, 0}},
+      {"byte rate", 28, {0x00, 0x77, 0x01, 0}},
+      {"block align", 32, {4, 0}},
+      {"8-bit", 34, {8, 0}},
+      {"24-bit", 34, {24, 0}},
+  };
+  for (const auto& c : cases) {
+    auto bytes = good;
+    std::copy(c.value.begin(), c.value.end(), bytes.begin() + static_cast<long>(c.at));
+    EXPECT_FALSE(qv::voice_engine::decode_voice_wav(bytes)) << c.name;
+  }
+}
+
 TEST(ClipLibrary, PreloadOrder) {
   const std::vector<qv::VoicedLine> lines = {{"Admiral Vance", "Hold the line."}, {"a", "b"}};
   const auto names = qv::audio::preload_list(lines);

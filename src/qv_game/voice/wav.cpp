@@ -25,6 +25,25 @@ void put_tag(std::vector<std::uint8_t>& out, const char* tag) {
   out.insert(out.end(), tag, tag + std::strlen(tag));
 }
 
+std::uint32_t get_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t get_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// Bytes 8 to 35 of every file the cache writes: the format chunk of 16-bit mono PCM at 24 kHz.
+// Samples are read without any conversion, so a file in another format would play as noise.
+bool is_cache_format(std::span<const std::uint8_t> bytes) {
+  return std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) == 0 && get_u32(bytes, 16) == 16 &&
+         get_u16(bytes, 20) == 1 && get_u16(bytes, 22) == 1 &&
+         get_u32(bytes, 24) == kVoiceSampleRate && get_u32(bytes, 28) == kVoiceSampleRate * 2 &&
+         get_u16(bytes, 32) == 2 && get_u16(bytes, 34) == 16;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_voice_wav(std::span<const float> samples) {
@@ -56,15 +75,13 @@ std::vector<std::uint8_t> encode_voice_wav(std::span<const float> samples) {
 
 std::optional<std::vector<float>> decode_voice_wav(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderBytes + 2) return std::nullopt;
-  if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0) {
+  if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0 ||
+      !is_cache_format(bytes)) {
     return std::nullopt;
   }
   // A write cut short (a full disk, a killed game) leaves fewer bytes than the header promises;
   // played as it is, the line would stop mid-word every time it is asked for.
-  const std::uint32_t data_bytes = static_cast<std::uint32_t>(bytes[40]) |
-                                   static_cast<std::uint32_t>(bytes[41]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[42]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[43]) << 24;
+  const std::uint32_t data_bytes = get_u32(bytes, 40);
   if (data_bytes > bytes.size() - kHeaderBytes) return std::nullopt;
   const std::size_t count = data_bytes / 2;
   if (count == 0) return std::nullopt;
