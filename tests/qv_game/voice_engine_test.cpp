@@ -214,6 +214,41 @@ TEST(VoiceEngine, RuntimeLibraryFileIsCheckedBeforeLoading) {
   EXPECT_FALSE(ve::library_file_fault(qv::test::test_runtime_library()));
 }
 
+// A download interrupted after the file got its full size: whole headers over zeros, which the
+// loader crashed on. Only the shipped copy's pinned digest tells it from the real one; the
+// user's own library (QV_ORT) is not held to it.
+TEST(VoiceEngine, ShippedRuntimeWithItsSecondHalfZeroedIsRefusedBeforeLoading) {
+  qv::test::ScratchDir dir;
+  const std::filesystem::path real = qv::test::test_runtime_library();
+  const std::uintmax_t size = std::filesystem::file_size(real);
+  const auto zeroed = dir / "libonnxruntime.so.1";
+  {
+    std::ifstream in(real, std::ios::binary);
+    std::string head(size / 2, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(head.size()));
+    qv::test::write_file(zeroed, head);
+    std::filesystem::resize_file(zeroed, size);  // the rest reads as zeros
+  }
+  const std::string_view pin = ve::pinned_runtime_sha256();
+  ASSERT_EQ(pin.size(), 64u);
+  EXPECT_FALSE(ve::library_file_fault(zeroed)) << "the headers alone look whole";
+  const auto fault = ve::library_file_fault(zeroed, pin);
+  ASSERT_TRUE(fault);
+  EXPECT_NE(fault->find("SHA-256"), std::string::npos) << *fault;
+  EXPECT_NE(fault->find(pin), std::string::npos) << *fault;
+  EXPECT_FALSE(ve::library_file_fault(real, pin)) << "scripts/setup fetched the pinned build";
+
+  unsetenv("QV_ORT");
+  const ve::RuntimeLibrary shipped = ve::runtime_library();
+  EXPECT_EQ(shipped.path.filename(), "libonnxruntime.so.1");
+  EXPECT_EQ(shipped.sha256, pin);
+  RuntimeEnv own(zeroed.string());
+  const ve::RuntimeLibrary chosen = ve::runtime_library();
+  EXPECT_EQ(chosen.path, zeroed);
+  EXPECT_TRUE(chosen.sha256.empty());
+}
+
 // A runtime library cut short used to kill the process with SIGBUS inside the loader, and a FIFO
 // in the model's place held the voice thread for ever: both now switch speech off.
 TEST(VoiceEngine, UnusableRuntimeOrModelFilesSwitchSpeechOff) {

@@ -1,4 +1,5 @@
-// The ELF checks before the runtime library is loaded: only the headers are read.
+// The checks before the runtime library is loaded: the ELF headers, and the digest of a pinned
+// copy.
 #include "qv_game/voice/library_file.h"
 
 #include <elf.h>
@@ -6,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -68,9 +72,47 @@ std::optional<std::string> headers_fault(int fd, std::uint64_t size) {
   return std::nullopt;
 }
 
+// The file's SHA-256 as lower-case hexadecimal digits, read through the descriptor that was
+// checked; nothing when it cannot be read.
+std::optional<std::string> sha256_of(int fd) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (std::uint64_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) {
+      return std::nullopt;
+    }
+    offset += static_cast<std::uint64_t>(n);
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return std::nullopt;
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+std::optional<std::string> contents_fault(int fd, std::uint64_t size, std::string_view sha256) {
+  if (auto fault = headers_fault(fd, size)) return fault;
+  if (sha256.empty()) return std::nullopt;
+  const std::optional<std::string> digest = sha256_of(fd);
+  if (!digest) return "cannot read it to check its SHA-256";
+  if (*digest != sha256) {
+    return fmt::format("damaged or not the build it was shipped with: SHA-256 {}, expected {}",
+                       *digest, sha256);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<std::string> library_file_fault(const std::filesystem::path& path) {
+std::optional<std::string> library_file_fault(const std::filesystem::path& path,
+                                              std::string_view sha256) {
   // The type first: opening a FIFO for reading waits for a writer.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
@@ -83,7 +125,7 @@ std::optional<std::string> library_file_fault(const std::filesystem::path& path)
   } else if (!S_ISREG(st.st_mode)) {
     fault = "not a regular file";
   } else {
-    fault = headers_fault(fd, static_cast<std::uint64_t>(st.st_size));
+    fault = contents_fault(fd, static_cast<std::uint64_t>(st.st_size), sha256);
   }
   ::close(fd);
   return fault;

@@ -57,23 +57,25 @@ std::variant<T, std::string> loaded(Loaded<T> value) {
 
 // The session, from the model file read whole; its bytes are dropped once the session exists.
 std::variant<std::unique_ptr<SpeechModel>, std::string> load_session(
-    const std::filesystem::path& library, const std::filesystem::path& model_file) {
+    const RuntimeLibrary& library, const std::filesystem::path& model_file) {
   auto model = loaded(read_speech_file(model_file, kMaxModelFileBytes));
   if (auto* error = std::get_if<std::string>(&model)) return std::move(*error);
-  if (auto fault = library_file_fault(library)) {
-    return fmt::format("cannot load the runtime library {}: {}", library.string(), *fault);
+  if (auto fault = library_file_fault(library.path, library.sha256)) {
+    return fmt::format("cannot load the runtime library {}: {}", library.path.string(), *fault);
   }
   const unsigned cores = std::thread::hardware_concurrency();
   const int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 4u));
-  return SpeechModel::load(library, std::get<0>(model), threads);
+  return SpeechModel::load(library.path, std::get<0>(model), threads);
 }
 
 // The loading steps in order; the first failure is the reason speech goes off.
 std::variant<VoiceModel, std::string> load_model(const std::filesystem::path& assets_dir) {
   const std::filesystem::path voice = assets_dir / "voice";
-  const std::filesystem::path library = runtime_library_path();
+  const RuntimeLibrary library = runtime_library();
   struct stat st {};
-  if (::stat(library.c_str(), &st) != 0) return fmt::format("{} not found", library.string());
+  if (::stat(library.path.c_str(), &st) != 0) {
+    return fmt::format("{} not found", library.path.string());
+  }
   const std::filesystem::path model_file = voice / "kokoro.onnx";
   if (::stat(model_file.c_str(), &st) != 0) return fmt::format("{} not found", model_file.string());
   auto session = load_session(library, model_file);
@@ -176,12 +178,17 @@ bool is_valid_key(std::string_view key) {
   });
 }
 
-std::filesystem::path runtime_library_path() {
-  if (const char* env = std::getenv("QV_ORT"); env && is_valid_utf8(env)) return env;
+std::string_view pinned_runtime_sha256() {
+  // The build reads it from scripts/pinned_files, the table scripts/setup fetches by.
+  return QV_ORT_SHA256;
+}
+
+RuntimeLibrary runtime_library() {
+  if (const char* env = std::getenv("QV_ORT"); env && is_valid_utf8(env)) return {env, {}};
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return "libonnxruntime.so.1";
-  return exe.parent_path() / "libonnxruntime.so.1";
+  if (ec || !exe.has_parent_path()) return {"libonnxruntime.so.1", pinned_runtime_sha256()};
+  return {exe.parent_path() / "libonnxruntime.so.1", pinned_runtime_sha256()};
 }
 
 void thread_main(std::filesystem::path assets_dir, Receiver<VoiceRequest> requests,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -43,8 +44,17 @@ std::filesystem::path cache_folder(const std::filesystem::path& assets_dir);
 // A request key names a file in the cache, so only [A-Za-z0-9_]+ is accepted.
 bool is_valid_key(std::string_view key);
 
-// QV_ORT when set and valid UTF-8 (even empty), else libonnxruntime.so.1 beside the executable.
-std::filesystem::path runtime_library_path();
+// The speech runtime to load. QV_ORT, when set and valid UTF-8 (even empty), names the user's
+// own library, which is loaded as it is. Otherwise it is libonnxruntime.so.1 beside the
+// executable, the copy the game ships, which must still have the digest it was pinned with.
+struct RuntimeLibrary {
+  std::filesystem::path path;
+  std::string_view sha256;  // the pinned SHA-256 of the shipped copy; empty for QV_ORT's
+};
+RuntimeLibrary runtime_library();
+
+// The SHA-256 the shipped runtime library is pinned with in scripts/pinned_files.
+std::string_view pinned_runtime_sha256();
 
 // The body of the voice thread; returns when every sender of `requests` is gone.
 void thread_main(std::filesystem::path assets_dir, Receiver<VoiceRequest> requests,
