@@ -108,6 +108,63 @@ TEST(ImageGrid, GridsLargerThanTheirUseAreRefusedBeforeDecoding) {
   EXPECT_FALSE(decode_clip(make_flat_jpeg(4096, 8193, 3))) << "past the clip limit";
 }
 
+// Every scan of a progressive file is a pass over the whole image, and a file may hold any
+// number of them: 9 MB of short scans kept a portrait loader busy for minutes. Files with more
+// scans than any encoder writes, valid or not, are refused before decoding.
+TEST(ImageGrid, ScansAndFileSizeAreBoundedBeforeDecoding) {
+  const struct {
+    const char* name;
+    std::uint8_t components;
+    int bands;
+    std::size_t repeats;
+    bool accepted;
+  } cases[] = {
+      {"grey, DC and one AC scan", 1, 1, 0, true},
+      {"colour, 3 x 5 scans", 3, 4, 0, true},
+      {"grey, the most scans taken", 1, static_cast<int>(kMaxScans) - 1, 0, true},
+      {"grey, 64 valid scans", 1, 63, 0, false},
+      {"colour, 3 x 22 valid scans", 3, 21, 0, false},
+      {"a scan sent 2,000 times", 1, 1, 2000, false},
+  };
+  for (const auto& c : cases) {
+    const Bytes jpeg = make_progressive_jpeg(1024, 576, c.components, c.bands, c.repeats);
+    const std::size_t scans = c.components * (1u + static_cast<std::size_t>(c.bands)) + c.repeats;
+    EXPECT_EQ(count_scans(jpeg), std::min(scans, kMaxScans + 1)) << c.name;
+    EXPECT_EQ(decode_portrait(jpeg).has_value(), c.accepted) << c.name;
+    if (c.components == 3) {
+      EXPECT_EQ(decode_clip(jpeg).has_value(), c.accepted) << c.name;
+    }
+  }
+  // What real encoders write: libjpeg's progressive script, baseline, and markers to skip.
+  Bytes progressive;
+  {
+    const Bytes rgb(512 * 288 * 3, 90);
+    tjhandle h = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(h, rgb.data(), 512, 512 * 3, 288, TJPF_RGB, &out, &size, TJSAMP_420, 90,
+                          TJFLAG_PROGRESSIVE),
+              0);
+    progressive.assign(out, out + size);
+    tjFree(out);
+    tjDestroy(h);
+  }
+  EXPECT_EQ(count_scans(progressive), 10u);
+  EXPECT_EQ(decode_clip(progressive)->size(), 1u);
+  EXPECT_EQ(count_scans(make_jpeg(512, 256, 256, 256, all)), 1u);
+  EXPECT_EQ(count_scans(make_flat_jpeg(1024, 768, 3)), 1u);
+  EXPECT_FALSE(count_scans(Bytes{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x40, 1}))
+      << "a segment past the end";
+  EXPECT_FALSE(count_scans(Bytes{0x89, 'P', 'N', 'G'}));
+
+  // A file longer than the largest grid needs is not decoded (bytes after the image's end are
+  // otherwise ignored).
+  Bytes padded = make_jpeg(512, 288, 512, 288, all);
+  padded.resize(kMaxPortraitFileBytes + 1, 0);
+  EXPECT_FALSE(decode_portrait(padded));
+  EXPECT_TRUE(decode_clip(padded));
+}
+
 TEST(ClipTiming, TenFramesASecondHoldingTheLast) {
   EXPECT_FLOAT_EQ(clip_length(25), 2.5f);
   struct Case {

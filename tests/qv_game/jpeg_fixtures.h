@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "jpeg_scans.h"
+
 namespace qv::art {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -11,9 +11,6 @@ namespace qv::clip {
 
 namespace {
 
-// A clip grid is at most 4096 pixels wide; anything this large is not one.
-constexpr std::uint64_t kMaxClipFileBytes = 64ull << 20;
-
 bool spawn_detached(std::string name, std::shared_ptr<SharedClip> shared,
                     std::optional<std::filesystem::path> folder) {
   try {
@@ -81,7 +78,7 @@ void clip_loader(const std::string& name, const std::shared_ptr<SharedClip>& sha
   ClipState outcome = Failed{};
   const auto dir = folder ? folder : find_clips_dir();
   if (dir) {
-    const auto read = files::read_regular(*dir / (name + ".jpg"), kMaxClipFileBytes);
+    const auto read = files::read_regular(*dir / (name + ".jpg"), art::kMaxClipFileBytes);
     if (read) {
       if (auto frames = art::decode_clip(read.bytes)) outcome = Loaded{std::move(*frames)};
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <turbojpeg.h>
@@ -22,8 +23,11 @@ struct HandleFree {
 };
 
 std::optional<Image> decode(std::span<const std::uint8_t> bytes, bool allow_grey,
-                            std::uint32_t min_w, std::uint32_t min_h, std::uint64_t max_pixels) {
-  if (bytes.empty() || bytes.size() > (1ull << 31)) return std::nullopt;
+                            std::uint32_t min_w, std::uint32_t min_h, std::uint64_t max_pixels,
+                            std::uint64_t max_bytes) {
+  if (bytes.empty() || bytes.size() > max_bytes) return std::nullopt;
+  const std::optional<std::size_t> scans = count_scans(bytes);
+  if (!scans || *scans > kMaxScans) return std::nullopt;
   std::unique_ptr<void, HandleFree> h(tjInitDecompress());
   if (!h) return std::nullopt;
   int w = 0, ht = 0, subsamp = 0, colorspace = 0;
@@ -42,8 +46,11 @@ std::optional<Image> decode(std::span<const std::uint8_t> bytes, bool allow_grey
   img.pixels.resize(static_cast<std::size_t>(uw) * uh * static_cast<std::size_t>(channels));
   if (tjDecompress2(h.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
                     img.pixels.data(), w, w * channels, ht, img.grey ? TJPF_GRAY : TJPF_RGB,
-                    TJFLAG_ACCURATEDCT) != 0)
-    return std::nullopt;  // corrupt or truncated data, or a precision we do not read
+                    TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING) != 0)
+    // Corrupt or truncated data, a scan out of order or repeated, or a precision we do not
+    // read. A warning refuses the file too, and stopping at the first one keeps the decoder
+    // from working through the rest of a file that will be refused anyway.
+    return std::nullopt;
   return img;
 }
 
@@ -82,8 +89,46 @@ std::vector<Frame> cut(const Image& img, std::uint32_t cw, std::uint32_t ch, std
 
 }  // namespace
 
+std::optional<std::size_t> count_scans(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
+  if (n < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+  std::size_t scans = 0;
+  std::size_t i = 2;
+  while (i < n) {
+    if (bytes[i] != 0xFF) return std::nullopt;  // bytes between segments
+    while (i < n && bytes[i] == 0xFF) ++i;     // fill bytes before a marker
+    if (i >= n) break;
+    const std::uint8_t marker = bytes[i++];
+    if (marker == 0xD9) break;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (n - i < 2) break;
+    const std::size_t length = std::size_t{bytes[i]} << 8 | bytes[i + 1];
+    if (length < 2 || length > n - i) return std::nullopt;
+    i += length;
+    if (marker != 0xDA) continue;
+    // No need to read further once the file is too many scans long.
+    if (++scans > kMaxScans) break;
+    // The scan's coded data runs to the next marker: a 0xFF followed by anything but a stuffed
+    // zero or a restart marker (a 0xFF after a 0xFF is fill, part of that marker).
+    for (;;) {
+      const auto* ff = static_cast<const std::uint8_t*>(std::memchr(bytes.data() + i, 0xFF, n - i));
+      if (!ff) return scans;  // cut short: the decoder refuses it
+      i = static_cast<std::size_t>(ff - bytes.data());
+      if (i + 1 >= n) return scans;
+      const std::uint8_t next = bytes[i + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+  }
+  return scans;
+}
+
 std::optional<std::vector<Frame>> decode_portrait(std::span<const std::uint8_t> bytes) {
-  const auto img = decode(bytes, true, kPortraitCell, kPortraitCell, kMaxPortraitPixels);
+  const auto img = decode(bytes, true, kPortraitCell, kPortraitCell, kMaxPortraitPixels,
+                          kMaxPortraitFileBytes);
   if (!img) return std::nullopt;
   auto frames = cut(*img, kPortraitCell, kPortraitCell, kMaxImageSide, 97, 10);
   if (frames.empty()) return std::nullopt;
@@ -91,7 +136,7 @@ std::optional<std::vector<Frame>> decode_portrait(std::span<const std::uint8_t> 
 }
 
 std::optional<std::vector<Frame>> decode_clip(std::span<const std::uint8_t> bytes) {
-  const auto img = decode(bytes, false, kClipWidth, kClipHeight, kMaxClipPixels);
+  const auto img = decode(bytes, false, kClipWidth, kClipHeight, kMaxClipPixels, kMaxClipFileBytes);
   if (!img) return std::nullopt;
   auto frames = cut(*img, kClipWidth, kClipHeight, kClipColumns, 211, 8);
   if (frames.empty()) return std::nullopt;

@@ -39,9 +39,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kCharact
     {"Sefa Quietwater", "sefa"}, {"Elder Tamsin", "tamsin"},
 }};
 
-// Portrait grids larger than this are not read at all.
-constexpr std::uint64_t kMaxArtFileBytes = 64ull << 20;
-
 bool spawn_detached(std::string key, std::shared_ptr<SharedResults> shared,
                     std::optional<std::filesystem::path> folder) {
   try {
@@ -144,7 +141,7 @@ void portrait_loader(const std::string& key, const std::shared_ptr<SharedResults
   ArtLoadResult result{key, std::nullopt};
   const auto dir = folder ? folder : find_assets_dir("portraits");
   if (dir) {
-    const auto read = files::read_regular(*dir / (key + ".jpg"), kMaxArtFileBytes);
+    const auto read = files::read_regular(*dir / (key + ".jpg"), art::kMaxPortraitFileBytes);
     if (read) result.frames = art::decode_portrait(read.bytes);
   }
   const std::lock_guard lock(shared->lock);
