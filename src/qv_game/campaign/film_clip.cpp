@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "qv_game/campaign/portrait_art.h"
+#include "qv_game/audio/assets.h"
 #include "qv_math/safe_file.h"
 
 namespace qv::clip {
@@ -70,7 +70,7 @@ void release_clip(ClipSlot& slot) {
 }
 
 std::optional<std::filesystem::path> find_clips_dir() {
-  return portrait_art::find_assets_dir("clips");
+  return audio::find_asset_folder("clips");
 }
 
 void clip_loader(const std::string& name, const std::shared_ptr<SharedClip>& shared,

@@ -62,8 +62,8 @@ bool draw_clip(UiBatch& batch, std::string_view name, float t, float x, float y,
 // Empties the slot.
 void release_clip(ClipSlot& slot);
 
-// assets/clips beside the executable or up to three folders above it, under the working
-// directory, then in the source tree.
+// assets/clips beside the executable or up to three folders above it, or under the working
+// directory.
 std::optional<std::filesystem::path> find_clips_dir();
 
 // The loader thread's body: read <name>.jpg, decode, store the answer.

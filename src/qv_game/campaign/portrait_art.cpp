@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "qv_game/audio/assets.h"
 #include "qv_game/campaign/speaker.h"
 #include "qv_math/safe_file.h"
 
@@ -117,29 +118,10 @@ void bump_frame(PortraitArtCache& c) {
 
 void set_mouth(std::int32_t shape, PortraitArtCache& c) { c.mouth = shape; }
 
-std::optional<std::filesystem::path> find_assets_dir(std::string_view name) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> candidates;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) {
-    fs::path up = exe.parent_path();
-    for (int k = 0; k < 4; ++k, up /= "..") candidates.push_back(up / "assets" / name);
-  }
-  const fs::path cwd = fs::current_path(ec);
-  if (!ec) candidates.push_back(cwd / "assets" / name);
-  const fs::path here(__FILE__);  // src/qv_game/campaign: the tree's root is three up
-  if (here.is_absolute())
-    candidates.push_back(here.parent_path() / ".." / ".." / ".." / "assets" / name);
-  for (const auto& c : candidates)
-    if (fs::is_directory(c, ec)) return c;
-  return std::nullopt;
-}
-
 void portrait_loader(const std::string& key, const std::shared_ptr<SharedResults>& shared,
                      const std::optional<std::filesystem::path>& folder) {
   ArtLoadResult result{key, std::nullopt};
-  const auto dir = folder ? folder : find_assets_dir("portraits");
+  const auto dir = folder ? folder : audio::find_asset_folder("portraits");
   if (dir) {
     const auto read = files::read_regular(*dir / (key + ".jpg"), art::kMaxPortraitFileBytes);
     if (read) result.frames = art::decode_portrait(read.bytes);

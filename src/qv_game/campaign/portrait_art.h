@@ -77,10 +77,6 @@ void set_mouth(std::int32_t shape, PortraitArtCache& c);
 bool draw_art_portrait(UiBatch& batch, std::string_view key, float x, float y, float size, float t,
                        float speaking, std::array<float, 4> tint, PortraitArtCache& c);
 
-// The first existing folder among: assets/<name> beside the executable or up to three folders
-// above it, under the working directory, then in the source tree.
-std::optional<std::filesystem::path> find_assets_dir(std::string_view name);
-
 // The loader thread's body: read, decode, hand the answer over.
 void portrait_loader(const std::string& key, const std::shared_ptr<SharedResults>& shared,
                      const std::optional<std::filesystem::path>& folder);
