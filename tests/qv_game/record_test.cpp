@@ -1,5 +1,6 @@
 // Saved games and replays: the .qvr byte layout, the reader's refusals of damaged records
 // (including every truncation and a seeded fuzz run), the list label and the files on disk.
+#include "common/cjk_text.h"
 #include "common/file_faults.h"
 #include "common/scratch_dir.h"
 #include "qv_game/session/record.h"
@@ -196,6 +197,38 @@ TEST(RecordBytes, LongTextsAreCutAtACharacterBoundary) {
       EXPECT_EQ(back->label, c.text.substr(0, c.kept));
       EXPECT_EQ(std::get<CampaignSetup>(back->setup).requisition, c.text.substr(0, c.kept));
     }
+  }
+}
+
+// A label is read as the writer would have cut it: a file from elsewhere may hold up to 65,535
+// bytes there, and the replay list drew all of them every frame.
+TEST(RecordBytes, LabelsLongerThanTheWriterMakesAreCutWhenRead) {
+  const std::string cjk = qv::test::three_byte_characters(0x4E00, 21845);  // 65,535 bytes
+  const struct {
+    std::string label;  // as stored
+    std::string read;
+  } cases[] = {
+      {cjk, cjk.substr(0, 999)},
+      {std::string(1001, 'x'), std::string(1000, 'x')},
+      {std::string(1000, 'x'), std::string(1000, 'x')},
+      {std::string(400, '\xFF'), [] {  // each bad byte grows to U+FFFD's three bytes
+         std::string s;
+         for (int i = 0; i < 333; ++i) s += "\xEF\xBF\xBD";
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label.size());
+    GameRecord r = skirmish_record();
+    r.label.clear();
+    Bytes bytes = record::encode(r);
+    bytes[4] = static_cast<std::uint8_t>(c.label.size());
+    bytes[5] = static_cast<std::uint8_t>(c.label.size() >> 8);
+    bytes.insert(bytes.begin() + 6, c.label.begin(), c.label.end());
+    const auto back = record::decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->label, c.read);
+    EXPECT_EQ(record::list_label(bytes, bytes.size()), c.read + "  (02:00)");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cjk_text.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_math/convert.h"
 
@@ -99,12 +100,12 @@ TEST(TextSystem, GlyphsAreRasterisedOnceAndPackedLeftToRight) {
   ts.glyph('A', 21, 0);
   EXPECT_EQ(ts.glyphs.size(), 3U);
 
-  // A space is blank but cached, and still moves the cursor by the gap.
+  // A space is blank but cached; it draws nothing, so it takes no cell.
   const std::uint32_t before = ts.cursor_x;
   const Glyph space = ts.glyph(' ', 20, 0);
   EXPECT_EQ(space.width, 0.0f);
   EXPECT_GT(space.advance, 0.0f);
-  EXPECT_EQ(ts.cursor_x, before + 2);
+  EXPECT_EQ(ts.cursor_x, before);
   EXPECT_EQ(ts.glyphs.size(), 4U);
 }
 
@@ -120,11 +121,11 @@ TEST(TextSystem, AMissingCharacterUsesTheFontsMissingGlyph) {
 
 TEST(TextSystem, ShelvesWrapAndTheFirstShelfIsAtLeastSixRowsTall) {
   TextSystem ts;
-  const Glyph low = ts.pack(solid_bitmap(1000, 3));
+  const Glyph low = ts.pack(solid_bitmap(1000, 3)).value();
   EXPECT_EQ(low.uv_left, 6 * kTexel);
   EXPECT_EQ(ts.cursor_x, 1008U);
   // 1008 + 20 + 2 > 1024: a new shelf two rows below the first one's six.
-  const Glyph next = ts.pack(solid_bitmap(20, 30));
+  const Glyph next = ts.pack(solid_bitmap(20, 30)).value();
   EXPECT_EQ(next.uv_left, 0.0f);
   EXPECT_EQ(next.uv_top, 8 * kTexel);
   EXPECT_EQ(next.uv_bottom, 38 * kTexel);
@@ -136,32 +137,37 @@ TEST(TextSystem, ShelvesWrapAndTheFirstShelfIsAtLeastSixRowsTall) {
   EXPECT_EQ(ts.atlas[38 * 1024 + 0], 0);
 }
 
-TEST(TextSystem, AFullAtlasResetsBelowRowEightAndDropsTheCache) {
+TEST(TextSystem, AFullAtlasResetsBelowRowEightAndDropsTheCacheOnceTheFrameIsDrawn) {
   TextSystem ts;
   ts.glyph('A', 20, 0);
   ts.glyph('W', 40, 0);
   const std::vector<std::uint8_t> top_rows(ts.atlas.begin(), ts.atlas.begin() + 8 * 1024);
-  Glyph g;
   int packed = 0;
-  do {
-    g = ts.pack(solid_bitmap(1000, 100));
-    ++packed;
-  } while (!(g.uv_left == 6 * kTexel && g.uv_top == 8 * kTexel) && packed < 20);
-  ASSERT_EQ(packed, 10);  // nine 100-row shelves fit below the first; the tenth resets the atlas
-  EXPECT_TRUE(ts.glyphs.empty());
-  EXPECT_TRUE(std::equal(top_rows.begin(), top_rows.end(), ts.atlas.begin()));
-  EXPECT_EQ(lit_texels(ts, 8), 1000U * 100U);  // only the glyph just placed
-  EXPECT_EQ(ts.cursor_x, 6U + 1002U);
-  EXPECT_EQ(ts.cursor_y, 8U);
-  EXPECT_EQ(ts.shelf_height, 100U);
+  while (ts.pack(solid_bitmap(1000, 100)) && packed < 20) ++packed;
+  ASSERT_EQ(packed, 9);  // nine 100-row shelves fit below the first; the tenth does not
+  EXPECT_TRUE(ts.reset_pending);
+  EXPECT_EQ(ts.glyphs.size(), 2U) << "the frame's glyphs stay where they are";
+  EXPECT_TRUE(ts.pack(solid_bitmap(10, 10))) << "what still fits the last shelf is placed";
+  const Glyph blank = ts.glyph('W', 120, 0);
+  EXPECT_EQ(blank.width, 0.0f) << "no room this frame";
+  EXPECT_GT(blank.advance, 20.0f);
+  EXPECT_EQ(ts.glyphs.size(), 2U);
 
-  // Glyphs seen before the reset are rasterised again into the new space; this one is too wide
-  // for what is left of the shelf.
-  const Glyph a = ts.glyph('W', 40, 0);
-  ASSERT_GT(a.width, 16.0f);
-  EXPECT_EQ(a.uv_left, 0.0f);
-  EXPECT_EQ(a.uv_top, 110 * kTexel);
+  // Until the renderer has uploaded the atlas the frame goes on; after it, the next glyph finds
+  // the atlas emptied below row 8 and is placed first.
+  ts.glyph('A', 20, 0);
+  EXPECT_TRUE(ts.reset_pending);
+  ts.dirty = false;
+  const Glyph w = ts.glyph('W', 40, 0);
+  EXPECT_FALSE(ts.reset_pending);
+  EXPECT_TRUE(std::equal(top_rows.begin(), top_rows.end(), ts.atlas.begin()));
+  EXPECT_EQ(w.uv_left, 6 * kTexel);
+  EXPECT_EQ(w.uv_top, 8 * kTexel);
   EXPECT_EQ(ts.glyphs.size(), 1U);
+  EXPECT_EQ(lit_texels(ts, 8 + qv::nearest<std::uint32_t>(w.height)), 0U)
+      << "only the glyph just placed";
+  EXPECT_EQ(ts.cursor_y, 8U);
+  EXPECT_TRUE(ts.dirty);
 }
 
 TEST(TextSystem, BitmapsTooLargeForAnEmptyShelfAreCachedBlank) {
@@ -169,7 +175,7 @@ TEST(TextSystem, BitmapsTooLargeForAnEmptyShelfAreCachedBlank) {
   const std::vector<std::uint8_t> untouched = ts.atlas;
   for (const auto& [w, h] : {std::pair{1017U, 1U}, std::pair{1U, 1015U}, std::pair{1200U, 1200U}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
-    const Glyph g = ts.pack(solid_bitmap(w, h));
+    const Glyph g = ts.pack(solid_bitmap(w, h)).value();
     EXPECT_EQ(g.width, 0.0f);
     EXPECT_EQ(g.height, 0.0f);
     EXPECT_EQ(g.advance, 7.5f);
@@ -181,11 +187,14 @@ TEST(TextSystem, BitmapsTooLargeForAnEmptyShelfAreCachedBlank) {
   ts.cursor_x = 0;
   ts.cursor_y = 900;
   ts.shelf_height = 0;
-  EXPECT_EQ(ts.pack(solid_bitmap(1020, 200)).width, 0.0f);
+  EXPECT_EQ(ts.pack(solid_bitmap(1020, 200)).value().width, 0.0f);
   EXPECT_EQ(ts.atlas, untouched);
 
-  // The largest bitmap that is always kept fills the atlas to its last usable texel.
-  const Glyph big = ts.pack(solid_bitmap(1016, 1014, 0xFF));
+  // Right after a reset, the largest bitmap that is always kept fills the atlas to its last
+  // usable texel.
+  ts.cursor_x = 6;
+  ts.cursor_y = 8;
+  const Glyph big = ts.pack(solid_bitmap(1016, 1014, 0xFF)).value();
   EXPECT_EQ(big.uv_left, 6 * kTexel);
   EXPECT_EQ(big.uv_top, 8 * kTexel);
   EXPECT_EQ(big.uv_right, 1022 * kTexel);
@@ -205,6 +214,77 @@ TEST(TextSystem, BitmapsTooLargeForAnEmptyShelfAreCachedBlank) {
   EXPECT_EQ(refused.width, 0.0f);
   EXPECT_EQ(refused.advance, 0.0f);
   EXPECT_EQ(fresh.atlas, clean);
+}
+
+// One frame drawing more glyphs than the atlas holds: every quad drawn must still show its own
+// glyph when the frame is presented. The atlas used to be reset mid-frame, under the quads drawn
+// before, so a page full of outside text showed its heading and buttons with other glyphs.
+TEST(TextSystem, NoQuadOfAFramePointsAtACellReusedInThatFrame) {
+  UiBatch batch;
+  struct Drawn {
+    std::uint32_t codepoint, px;
+    std::size_t first_vertex;
+  };
+  std::string letters;
+  for (char c = 'A'; c <= 'Z'; ++c) letters += {c, static_cast<char>(c - 'A' + 'a')};
+  const auto draw_frame = [&] {
+    batch.vertices.clear();
+    std::vector<Drawn> drawn;
+    for (std::uint32_t px = 100; px <= 200; px += 25) {
+      for (const char c : letters) {
+        const std::size_t before = batch.vertices.size();
+        ui::draw_text(batch, 0, 0, static_cast<float>(px), kInk, std::string(1, c));
+        if (batch.vertices.size() > before) drawn.push_back({static_cast<std::uint32_t>(c), px, before});
+      }
+    }
+    return drawn;
+  };
+  // The quad's texels against a fresh rasterisation of its glyph.
+  const auto shows_its_glyph = [&](const Drawn& d) {
+    const qv::FontFace& face = batch.text.fonts[0];
+    const GlyphBitmap want = face.rasterize(face.glyph_index(d.codepoint), static_cast<float>(d.px));
+    const UiVertex& top_left = batch.vertices[d.first_vertex];
+    const UiVertex& bottom_right = batch.vertices[d.first_vertex + 2];
+    const auto x0 = qv::nearest<std::uint32_t>(top_left.uv[0] * 1024);
+    const auto y0 = qv::nearest<std::uint32_t>(top_left.uv[1] * 1024);
+    if (qv::nearest<std::uint32_t>(bottom_right.uv[0] * 1024) - x0 != want.width) return false;
+    for (std::uint32_t y = 0; y < want.height; ++y) {
+      if (!std::equal(want.coverage.begin() + std::ptrdiff_t{y} * want.width,
+                      want.coverage.begin() + std::ptrdiff_t{y + 1} * want.width,
+                      batch.text.atlas.begin() + std::ptrdiff_t{y0 + y} * 1024 + x0)) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  const std::vector<Drawn> first = draw_frame();
+  ASSERT_TRUE(batch.text.reset_pending) << "the frame must overfill the atlas";
+  ASSERT_LT(first.size(), 5 * letters.size()) << "what did not fit is blank this frame";
+  for (const Drawn& d : first) EXPECT_TRUE(shows_its_glyph(d)) << char(d.codepoint) << d.px;
+
+  // The renderer draws and uploads; the next frame starts on an empty atlas and draws again.
+  batch.text.dirty = false;
+  const std::vector<Drawn> second = draw_frame();
+  ASSERT_FALSE(second.empty());
+  for (const Drawn& d : second) EXPECT_TRUE(shows_its_glyph(d)) << char(d.codepoint) << d.px;
+}
+
+// Characters no font has are all drawn with the font's missing-glyph shape: one cell per font
+// and size, however many distinct ones a text holds.
+TEST(TextSystem, CharactersTheFontsLackShareOneCell) {
+  UiBatch batch;
+  const std::string cjk = qv::test::three_byte_characters(0x4E00, 3000);
+  const float one = batch.text.glyph(0x4E00, 16, 0).advance;
+  EXPECT_NEAR(ui::measure_text(batch, cjk, 16, 0), 3000 * one, 0.01f * 3000 * one);
+  for (const std::uint8_t font : {0, 1}) ui::draw_text_font(batch, 0, 0, 16, kInk, cjk, font);
+  EXPECT_EQ(batch.text.glyphs.size(), 2U);
+  EXPECT_TRUE(batch.text.glyphs.contains({qv::kMissingGlyph, 16, 0}));
+  EXPECT_FALSE(batch.text.reset_pending);
+  ASSERT_EQ(batch.vertices.size(), 2U * 3000U * 6U);
+  std::set<std::array<float, 2>> corners;
+  for (std::size_t q = 0; q < batch.vertices.size(); q += 6) corners.insert(batch.vertices[q].uv);
+  EXPECT_EQ(corners.size(), 2U);
 }
 
 // --- drawing and measuring ------------------------------------------------------------------
@@ -309,7 +389,8 @@ TEST_F(UiText, TextIsReadAsUtf8WithBadBytesShownAsReplacements) {
     std::set<std::uint32_t> keys;
     for (const std::uint32_t cp : c.codepoints) {
       want += glyph(cp, 20).advance;
-      keys.insert(cp);
+      // What the font lacks is cached as its missing glyph.
+      keys.insert(batch.text.fonts[0].glyph_index(cp) == 0 ? qv::kMissingGlyph : cp);
     }
     EXPECT_FLOAT_EQ(w, want);
     std::set<std::uint32_t> cached;

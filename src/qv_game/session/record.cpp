@@ -166,6 +166,9 @@ std::optional<Header> read_header(Reader& r) {
   Header h;
   auto label = r.string();
   if (!label) return std::nullopt;
+  // Our writer never stores more; a longer label comes from elsewhere, and the lists would draw
+  // all of its up to 65,535 bytes on every frame.
+  label->resize(cut_text(*label, kMaxTextBytes).size());
   h.label = std::move(*label);
   auto setup = read_setup(r);
   if (!setup || !plausible_setup(*setup)) return std::nullopt;

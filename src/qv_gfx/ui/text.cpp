@@ -21,6 +21,15 @@ FontFace load_or_stop(std::span<const std::uint8_t> bytes, const char* name) {
   return std::move(*face);
 }
 
+// A glyph record with the bitmap's placement and advance and no cell.
+Glyph blank_glyph(const GlyphBitmap& bitmap) {
+  Glyph g;
+  g.xmin = static_cast<float>(bitmap.xmin);
+  g.ymin = static_cast<float>(bitmap.ymin);
+  g.advance = bitmap.advance;
+  return g;
+}
+
 }  // namespace
 
 std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const noexcept {
@@ -40,51 +49,65 @@ TextSystem::TextSystem()
 }
 
 Glyph TextSystem::glyph(std::uint32_t codepoint, std::uint32_t px, std::uint8_t font) {
+  // The frame that filled the atlas has been drawn; this is the first glyph of a later one.
+  if (reset_pending && !dirty) reset_atlas();
   // Only fonts 0 and 1 exist; any other number reads as the default.
   if (font >= fonts.size()) font = kFontBody;
-  const GlyphKey key{codepoint, px, font};
+  GlyphKey key{codepoint, px, font};
   if (const auto found = glyphs.find(key); found != glyphs.end()) return found->second;
   const FontFace& face = fonts[font];
-  const Glyph g = pack(face.rasterize(face.glyph_index(codepoint), static_cast<float>(px)));
-  glyphs.emplace(key, g);
-  return g;
+  const std::uint32_t index = face.glyph_index(codepoint);
+  if (index == 0) {
+    key.codepoint = kMissingGlyph;
+    if (const auto found = glyphs.find(key); found != glyphs.end()) return found->second;
+  }
+  const GlyphBitmap bitmap = face.rasterize(index, static_cast<float>(px));
+  if (const std::optional<Glyph> g = pack(bitmap)) {
+    glyphs.emplace(key, *g);
+    return *g;
+  }
+  // No room before the reset: nothing drawn this frame, but the text keeps its width.
+  return blank_glyph(bitmap);
 }
 
-Glyph TextSystem::pack(const GlyphBitmap& bitmap) {
+std::optional<Glyph> TextSystem::pack(const GlyphBitmap& bitmap) {
   std::uint32_t w = bitmap.width;
   std::uint32_t h = bitmap.height;
   // A bitmap that might not fit an empty shelf is kept blank: it still advances the pen, and
   // nothing can be written past the atlas.
   const bool oversized =
       w > kMaxGlyphWidth || h > kMaxGlyphHeight || bitmap.coverage.size() < std::size_t{w} * h;
-  if (oversized) w = h = 0;
+  Glyph g = blank_glyph(bitmap);
+  // Nothing is drawn for a blank glyph, so it needs no cell, and a full atlas never blanks it.
+  if (oversized || w == 0 || h == 0) return g;
 
-  if (cursor_x + w + 2 > kAtlasSide) {
-    cursor_x = 0;
-    cursor_y += shelf_height + 2;
-    shelf_height = 0;
+  std::uint32_t x = cursor_x, y = cursor_y, shelf = shelf_height;
+  if (x + w + 2 > kAtlasSide) {
+    x = 0;
+    y += shelf + 2;
+    shelf = 0;
   }
-  if (cursor_y + h + 2 > kAtlasSide) reset_atlas();
-
+  if (y + h + 2 > kAtlasSide) {
+    reset_pending = true;
+    dirty = true;  // so the renderer's next upload, after this frame, marks the frame drawn
+    return std::nullopt;
+  }
   for (std::uint32_t i = 0; i < h; ++i) {
     std::copy_n(bitmap.coverage.begin() + std::ptrdiff_t{i} * w, w,
-                atlas.begin() + (std::ptrdiff_t{cursor_y} + i) * kAtlasSide + cursor_x);
+                atlas.begin() + (std::ptrdiff_t{y} + i) * kAtlasSide + x);
   }
 
   constexpr float kTexel = 1.0f / static_cast<float>(kAtlasSide);
-  Glyph g;
-  g.uv_left = static_cast<float>(cursor_x) * kTexel;
-  g.uv_top = static_cast<float>(cursor_y) * kTexel;
-  g.uv_right = static_cast<float>(cursor_x + w) * kTexel;
-  g.uv_bottom = static_cast<float>(cursor_y + h) * kTexel;
+  g.uv_left = static_cast<float>(x) * kTexel;
+  g.uv_top = static_cast<float>(y) * kTexel;
+  g.uv_right = static_cast<float>(x + w) * kTexel;
+  g.uv_bottom = static_cast<float>(y + h) * kTexel;
   g.width = static_cast<float>(w);
   g.height = static_cast<float>(h);
-  g.xmin = static_cast<float>(bitmap.xmin);
-  g.ymin = static_cast<float>(bitmap.ymin);
-  g.advance = bitmap.advance;
 
-  cursor_x += w + 2;
-  shelf_height = std::max(shelf_height, h);
+  cursor_x = x + w + 2;
+  cursor_y = y;
+  shelf_height = std::max(shelf, h);
   dirty = true;
   return g;
 }
@@ -96,6 +119,8 @@ void TextSystem::reset_atlas() {
   cursor_x = 6;
   cursor_y = kAtlasKeptRows;
   shelf_height = 0;
+  reset_pending = false;
+  dirty = true;
 }
 
 std::uint32_t text_px(float size) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,14 @@ inline constexpr std::uint32_t kAtlasKeptRows = 8;
 inline constexpr std::uint32_t kMaxGlyphWidth = kAtlasSide - 6 - 2;
 inline constexpr std::uint32_t kMaxGlyphHeight = kAtlasSide - kAtlasKeptRows - 2;
 
+// The cache key's code point for a font's missing-glyph shape: every character a font lacks is
+// drawn with that one shape, so they share one cached glyph and one atlas cell per size. Text
+// from outside (replay labels, chat, player names) can hold any number of distinct characters
+// the fonts lack, and a cell for each would fill the atlas. Not a Unicode scalar value.
+inline constexpr std::uint32_t kMissingGlyph = 0x110000;
+
 struct GlyphKey {
-  std::uint32_t codepoint = 0;  // a Unicode scalar value
+  std::uint32_t codepoint = 0;  // a Unicode scalar value, or kMissingGlyph
   std::uint32_t px = 0;         // pixel size
   std::uint8_t font = 0;
   friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
@@ -55,12 +62,16 @@ struct TextSystem {
   TextSystem();
   static TextSystem create() { return TextSystem(); }
 
-  // The cached glyph, rasterised and packed on first use.
+  // The cached glyph, rasterised and packed on first use; characters the font lacks share its
+  // missing-glyph shape (kMissingGlyph). When the atlas has no room left the glyph is returned
+  // blank, with its advance, and not cached: the atlas is emptied before the next frame's first
+  // glyph and it is packed again then.
   Glyph glyph(std::uint32_t codepoint, std::uint32_t px, std::uint8_t font);
 
-  // Packs a bitmap into the atlas on the shelves (resetting the atlas when it is full) and returns
-  // its record; it does not touch the cache except through a reset.
-  Glyph pack(const GlyphBitmap& bitmap);
+  // Packs a bitmap into the atlas on the shelves and returns its record; nothing when the atlas
+  // is full, which schedules the reset. A blank bitmap (or one too large for an empty shelf)
+  // takes no cell and gives a record of width and height 0.
+  std::optional<Glyph> pack(const GlyphBitmap& bitmap);
 
   std::vector<std::uint8_t> atlas;  // kAtlasBytes, texel (x, y) at y * 1024 + x; 255 = full
   std::array<FontFace, 2> fonts;
@@ -69,6 +80,10 @@ struct TextSystem {
   std::uint32_t cursor_y = 0;
   std::uint32_t shelf_height = 6;
   bool dirty = true;  // cleared by the renderer after it uploads the atlas
+  // The atlas filled up. It is emptied only once the renderer has drawn the frame that filled
+  // it (`dirty` cleared again), never within a frame: quads placed earlier in the frame hold the
+  // cells of their glyphs, and a reset under them drew that frame's text with other glyphs.
+  bool reset_pending = false;
 
  private:
   void reset_atlas();
