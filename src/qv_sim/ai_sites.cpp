@@ -22,9 +22,6 @@ constexpr std::int64_t kSpiralRing = 800;
 // Turns of the spiral tried before giving up on a free site this time.
 constexpr std::uint64_t kSpiralTries = 32;
 
-// A wormhole mouth with a gate this close is taken, whoever owns the gate.
-constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
-
 // Bodies poorer than this are not worth a refinery or a habitat.
 const Fixed kRefineryMinimum = Fixed::from_int(200);
 const Fixed kHabitatMinimum = Fixed::from_int(200);

@@ -12,7 +12,6 @@ namespace qv::combat {
 namespace {
 
 constexpr Fixed kLaneMouthReach = Fixed::from_int(2500);  // the unit from its mouth
-constexpr Fixed kFarGateReach = Fixed::from_int(1500);    // the gate from the far mouth
 constexpr std::uint32_t kSearchSpread = 4;
 
 bool is_attack(const Entity& e) { return order_kind(e.order) == OrderKind::Attack; }
@@ -91,7 +90,7 @@ std::optional<EntityId> gate_across(const World& world, std::uint32_t slot) {
     for (const Entity& g : world.entities) {
       if (g.alive && g.system == far_system && !world.allied(e.owner, g.owner) &&
           world.def_of(g).category == UnitCategory::Gate &&
-          within(g.pos, far_mouth, kFarGateReach)) {
+          within(g.pos, far_mouth, kGateGuardReach)) {
         return g.id;
       }
     }

@@ -24,7 +24,6 @@ constexpr Fixed kEscortArrival = Fixed::from_int(900);
 constexpr Fixed kServiceMargin = Fixed::from_int(500);  // repair and salvage
 constexpr Fixed kLaneMouthArrival = Fixed::from_int(250);
 constexpr Fixed kJumpReach = Fixed::from_int(600);
-constexpr Fixed kGateGuard = Fixed::from_int(1500);
 constexpr Fixed kArrivalOffset = Fixed::from_int(400);
 constexpr std::uint16_t kJumpTicks = 30;
 constexpr Fixed kSlowestApproach = Fixed::from_int(5);
@@ -142,7 +141,7 @@ bool lane_guarded(const World& w, std::uint8_t owner, std::uint16_t system, Vec2
   for (const Entity& o : w.entities) {
     if (!o.alive || o.system != system || !o.complete() || w.allied(o.owner, owner)) continue;
     if (w.def_of(o).category != UnitCategory::Gate) continue;
-    if (distance_squared(o.pos, far_mouth) <= squared(kGateGuard)) return true;
+    if (within(o.pos, far_mouth, kGateGuardReach)) return true;
   }
   return false;
 }

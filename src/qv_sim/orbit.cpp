@@ -10,8 +10,6 @@ namespace {
 
 // A gate belongs to a lane when it stands this close to the lane's mouth.
 constexpr Fixed kGateLaneReach = Fixed::from_int(2000);
-// A far mouth counts as guarded by a gate this close to it; no twin is opened there.
-constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
 // A shooter this close to a mouth may fire at the gate guarding the other end.
 constexpr Fixed kShooterMouthReach = Fixed::from_int(2500);
 // A twin gate stands this far inside the mouth, towards the star.

@@ -8,9 +8,6 @@ namespace qv {
 
 namespace {
 
-// A lane carries supply when an allied gate stands this close to either of its mouths.
-constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
-
 // Costs are whole units; the content keeps them far below the wrap.
 std::int64_t as_i64(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 
