@@ -47,7 +47,10 @@ void queue_unit(World& world, std::uint8_t player, std::uint32_t producer_slot,
 // A site in `system` where a Build of `player`'s platform of `category` can start now, placed
 // relative to the reference point (the computer player passes its HQ): free platforms on a
 // spiral around the point, gates inside an unguarded wormhole mouth, everything else in the
-// first free run of orbit slots of the nearest suitable body. None when there is no such place.
+// first free run of orbit slots of the nearest suitable body. The placement rules allow every
+// site it gives, and none lies where another Build order, current or queued, is already headed
+// (gates and orbit runs). None when there is no such place, also for a gate when the player's
+// faction has none.
 std::optional<BuildSite> choose_build_site(const World& world, std::uint8_t player,
                                            std::uint16_t system, Fixed x, Fixed y,
                                            std::uint8_t category);

@@ -1,5 +1,6 @@
 // Where computer players put new platforms: a spiral of free sites around the base, gates inside
 // unguarded wormhole mouths, and the first free run of orbit slots of the nearest fitting body.
+// Every site is one the placement rules allow now and no builder is already on its way to.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -44,23 +45,53 @@ std::optional<BuildSite> spiral_site(const World& w, std::uint8_t p, std::uint16
   return std::nullopt;
 }
 
-std::optional<BuildSite> gate_site(const World& w, std::uint16_t s) {
-  thread_local std::vector<Vec2> gates;
+// Calls f(order) for the current and every queued Build order of every live entity: each is a
+// site some builder has been promised.
+template <class F>
+void each_build_order(const World& w, F&& f) {
+  for (const Entity& e : w.entities) {
+    if (!e.alive) continue;
+    if (const auto* b = std::get_if<order::Build>(&e.order)) f(*b);
+    for (const Order& o : e.order_queue) {
+      if (const auto* b = std::get_if<order::Build>(&o)) f(*b);
+    }
+  }
+}
+
+// The gate spot of the first wormhole mouth, in lane order, that no gate guards, where the
+// placement rules let the player's gate stand, and that no gate order already heads for. The rules
+// are asked rather than restated: they space gates from the spot, not from the mouth, so a gate
+// just beyond a mouth's guard reach can still stand too close to its spot.
+std::optional<BuildSite> gate_site(const World& w, std::uint8_t p, std::uint16_t s) {
+  const auto def = w.defs->def_for(w.players[p].faction, UnitCategory::Gate);
+  if (!def) return std::nullopt;
+  thread_local std::vector<Vec2> gates, promised;
   gates.clear();
+  promised.clear();
   for (const Entity& e : w.entities) {
     if (e.alive && e.system == s && w.def_of(e).category == UnitCategory::Gate) {
       gates.push_back(e.pos);
     }
   }
-  const U128 reach = squared(kGateGuardReach);
+  each_build_order(w, [&](const order::Build& b) {
+    if (b.system == s && !b.in_orbit && b.def < w.defs->units.size() &&
+        w.defs->unit(b.def).category == UnitCategory::Gate) {
+      promised.push_back({b.x, b.y});
+    }
+  });
   for (const Lane& l : w.map.lanes) {
     const std::optional<Vec2> mouth = map::mouth_in(l, s);
     if (!mouth) continue;
-    const bool guarded = std::any_of(gates.begin(), gates.end(), [&](Vec2 g) {
-      return distance_squared(g, *mouth) <= reach;
-    });
+    const bool guarded = std::any_of(gates.begin(), gates.end(),
+                                     [&](Vec2 g) { return within(g, *mouth, kGateGuardReach); });
     if (guarded) continue;
     const Vec2 at = placement::gate_spot(*mouth);
+    const bool taken = std::any_of(promised.begin(), promised.end(), [&](Vec2 g) {
+      return within_wide(g, at, placement::kGateSpacing);
+    });
+    if (taken || !placement::allows(w, cmd::Build{false, 0, 0, false, *def, s, at.x, at.y})) {
+      continue;
+    }
     return BuildSite{at.x, at.y, s, false, 0, 0};
   }
   return std::nullopt;
@@ -90,13 +121,13 @@ void fill_occupancy(const World& w, std::uint16_t s, std::vector<SlotMap>& taken
   const std::vector<Body>& bodies = w.map.systems[s].bodies;
   taken.assign(std::min(bodies.size(), kMaxBodies), SlotMap{});
   reserved.clear();
-  for (const Entity& e : w.entities) {
-    if (!e.alive) continue;
-    if (const auto* b = std::get_if<order::Build>(&e.order);
-        b && b->in_orbit && b->system == s && b->def < w.defs->units.size()) {
-      reserved.push_back({b->body, b->slot, w.defs->slot_width(b->def)});
+  each_build_order(w, [&](const order::Build& b) {
+    if (b.in_orbit && b.system == s && b.def < w.defs->units.size()) {
+      reserved.push_back({b.body, b.slot, w.defs->slot_width(b.def)});
     }
-    if (e.system != s || !e.orbit || e.orbit->body >= taken.size()) continue;
+  });
+  for (const Entity& e : w.entities) {
+    if (!e.alive || e.system != s || !e.orbit || e.orbit->body >= taken.size()) continue;
     const std::uint32_t n = bodies[e.orbit->body].slots;
     if (n == 0) continue;
     const std::uint32_t run = std::min<std::uint32_t>(w.defs->slot_width(e.def), n);
@@ -160,7 +191,7 @@ std::optional<BuildSite> choose_build_site(const World& world, std::uint8_t play
   if (player >= world.players.size() || system >= world.map.systems.size()) return std::nullopt;
   const Vec2 ref{x, y};
   if (placement::stands_in_open_space(category)) return spiral_site(world, player, system, ref);
-  if (category == UnitCategory::Gate) return gate_site(world, system);
+  if (category == UnitCategory::Gate) return gate_site(world, player, system);
   return orbital_site(world, player, system, ref, category);
 }
 

@@ -12,7 +12,6 @@ namespace {
 constexpr Fixed kStarClearance = Fixed::from_int(2600);
 constexpr Fixed kBodyClearance = Fixed::from_int(300);
 constexpr Fixed kGateInset = Fixed::from_int(600);
-constexpr Fixed kGateSpacing = Fixed::from_int(1500);
 constexpr Fixed kGateReach = Fixed::from_int(4000);
 constexpr Fixed kOrbitReach = Fixed::from_int(3000);
 

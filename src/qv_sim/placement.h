@@ -17,6 +17,9 @@ struct World;
 
 namespace qv::placement {
 
+// A new gate keeps this far from every other gate, finished or not, whoever owns it.
+inline constexpr Fixed kGateSpacing = Fixed::from_int(1500);
+
 // A platform's place as the rules give it.
 struct Site {
   Vec2 pos;

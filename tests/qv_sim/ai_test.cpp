@@ -545,8 +545,22 @@ TEST(AiBuildSite, FreePlatformsSpiralOutwardsAroundTheReference) {
   }
 }
 
-// The spiral passes over turns the placement rules refuse: on the star, on a body, beyond the edge.
-TEST(AiBuildSite, FreePlatformsOnlyTakeSitesTheRulesAllow) {
+// Every site the computer player picks passes the check World::apply holds a Build command to,
+// over a sweep of awkward layouts: free platforms around the star, a planet and the system's edge
+// (the spiral passes over turns on the star, on a body or beyond the edge); a gate with another
+// gate at every distance round each mouth; and every orbital platform of every faction round
+// bodies whose slots are partly taken.
+TEST(AiBuildSite, OnlyTakesSitesTheRulesAllow) {
+  const auto rules_allow = [](const World& w, UnitCategory c, const ai::BuildSite& site) {
+    const std::uint16_t def = w.defs->def_for(w.players[0].faction, c).value();
+    const cmd::Build build{site.orbital, site.body, site.slot,  false,
+                           def,          site.system, site.x, site.y};
+    return placement::allows(w, build);
+  };
+  const auto site_of = [](const World& w, Vec2 ref, UnitCategory c) {
+    return ai::choose_build_site(w, 0, 0, ref.x, ref.y, static_cast<std::uint8_t>(c));
+  };
+
   const World base = make_world();
   const Body& planet = base.map.systems[0].bodies.at(0);
   const struct {
@@ -559,18 +573,86 @@ TEST(AiBuildSite, FreePlatformsOnlyTakeSitesTheRulesAllow) {
       SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(platforms) + " platforms");
       World w = make_world();
       for (int i = 0; i < platforms; ++i) put(w, UnitCategory::Habitat, 0, xy(-5000, 500 * i));
-      const auto sensor = w.defs->def_for(w.players[0].faction, UnitCategory::Sensor).value();
-      const auto site = ai::choose_build_site(w, 0, 0, r.ref.x, r.ref.y,
-                                              static_cast<std::uint8_t>(UnitCategory::Sensor));
+      const auto site = site_of(w, r.ref, UnitCategory::Sensor);
       ASSERT_TRUE(site.has_value());
-      const cmd::Build build{false, 0, 0, false, sensor, 0, site->x, site->y};
-      EXPECT_TRUE(placement::allows(w, build));
+      EXPECT_TRUE(rules_allow(w, UnitCategory::Sensor, *site));
+    }
+  }
+
+  // One enemy gate round either of Home's mouths, in eight directions, at distances around the
+  // reach within which a gate guards a mouth and the spacing the rules keep from a gate spot; the
+  // first mouth has a gate of its own while the second is tried.
+  const std::int64_t distances[] = {0, 900, 1499, 1500, 1501, 1800, 2099, 2100, 2101, 3000};
+  const Vec2 mouths[] = {xy(0, 12000), xy(-12000, -6000)};
+  for (const Vec2 mouth : mouths) {
+    for (std::uint32_t direction = 0; direction < 8; ++direction) {
+      for (const std::int64_t d : distances) {
+        SCOPED_TRACE("a gate " + std::to_string(d) + " m from the mouth at (" +
+                     std::to_string(mouth.x.whole()) + ", " + std::to_string(mouth.y.whole()) +
+                     "), direction " + std::to_string(direction));
+        World w = make_world();
+        if (mouth == mouths[1]) put(w, UnitCategory::Gate, 2, placement::gate_spot(mouths[0]));
+        put(w, UnitCategory::Gate, 1, mouth + fixed::polar(static_cast<Angle16>(direction * 8192),
+                                                           metres(d)));
+        if (const auto site = site_of(w, xy(3000, 3000), UnitCategory::Gate)) {
+          EXPECT_TRUE(rules_allow(w, UnitCategory::Gate, *site));
+        }
+      }
+    }
+  }
+
+  // Body 0 (12 slots) and body 1 (8 slots) with a one-slot platform on every slot a pattern
+  // names; each orbital platform of each faction then takes what is left.
+  const std::uint32_t patterns[] = {0x000, 0x001, 0x003, 0x007, 0x00f, 0x555, 0xaaa,
+                                    0x249, 0x7ff, 0x800, 0xc03, 0xfff};
+  const UnitCategory orbital[] = {UnitCategory::Hub,       UnitCategory::Refinery,
+                                  UnitCategory::Habitat,   UnitCategory::LightYard,
+                                  UnitCategory::HeavyYard, UnitCategory::TechLab,
+                                  UnitCategory::Shroud};
+  const std::uint16_t single = def_id(UnitCategory::Sensor);
+  for (const std::uint32_t taken : patterns) {
+    World w = make_world();
+    for (std::uint8_t b = 0; b < 2; ++b) {
+      for (std::uint8_t slot = 0; slot < w.map.systems[0].bodies[b].slots; ++slot) {
+        if ((taken >> slot & 1) == 0) continue;
+        const EntityId e = put(w, single, 1, w.orbit_slot_position(0, b, slot, 1));
+        at(w, e).orbit = OrbitPlace{b, slot};
+      }
+    }
+    for (std::uint8_t faction = 0; faction < w.defs->factions.size(); ++faction) {
+      w.players[0].faction = faction;
+      for (const UnitCategory c : orbital) {
+        if (!w.defs->def_for(faction, c)) continue;
+        SCOPED_TRACE("slots taken " + std::to_string(taken) + ", faction " +
+                     std::to_string(faction) + ", category " +
+                     std::to_string(static_cast<int>(c)));
+        if (const auto site = site_of(w, xy(3000, 0), c)) {
+          EXPECT_TRUE(rules_allow(w, c, *site));
+        }
+      }
     }
   }
 }
 
-TEST(AiBuildSite, GatesStandInsideTheFirstUnguardedMouth) {
-  // Home's mouths: (0, 12000) of lane 0, then (-12000, -6000) of lane 1.
+// Whether another seat's builder holds a Build order for a site: none, as its current order, or
+// queued behind the one it is carrying out.
+enum class Promise { None, Current, Queued };
+
+void promise(World& w, Promise how, const order::Build& build) {
+  if (how == Promise::None) return;
+  Entity& b = at(w, put(w, UnitCategory::Builder, 1, xy(-6000, -6000)));
+  if (how == Promise::Current) {
+    b.order = build;
+  } else {
+    b.order = order::Hold{};
+    b.order_queue.push_back(build);
+  }
+}
+
+TEST(AiBuildSite, GatesStandInsideTheFirstUnguardedMouthTheRulesLeaveOpen) {
+  // Home's mouths: (0, 12000) of lane 0, then (-12000, -6000) of lane 1; a gate stands 600 m
+  // inside, at (0, 11400) for the first.
+  const Vec2 first = xy(0, 11400);
   const Vec2 second_mouth = xy(-12000, -6000);
   const Vec2 second = second_mouth + (-second_mouth).normalized() * 600;
   struct Gate {
@@ -583,13 +665,22 @@ TEST(AiBuildSite, GatesStandInsideTheFirstUnguardedMouth) {
     const char* what;
     std::vector<Gate> gates;
     std::optional<Vec2> site;
+    Promise promised = Promise::None;  // another builder's gate order for `first`
   };
   const Case cases[] = {
-      {"no gates", {}, xy(0, 11400)},
-      {"an enemy's unfinished gate 1500 m away guards it", {{1, xy(0, 10500), 0, false}}, second},
-      {"a gate 1501 m away does not", {{1, xy(0, 10499)}}, xy(0, 11400)},
-      {"a gate in another system does not", {{0, xy(0, 12000), 1}}, xy(0, 11400)},
+      {"no gates", {}, first},
+      {"an enemy's unfinished gate 1500 m inside the mouth guards it",
+       {{1, xy(0, 10500), 0, false}},
+       second},
+      {"a gate 1501 m outside the mouth does not", {{1, xy(0, 13501)}}, first},
+      // Beyond the mouth's guard but within the rules' gate spacing of its spot.
+      {"a gate 1501 m inside the mouth leaves no room at its spot", {{1, xy(0, 10499)}}, second},
+      {"a gate 1500 m from the spot leaves no room", {{1, xy(0, 9900)}}, second},
+      {"one 1501 m from the spot does", {{1, xy(0, 9899)}}, first},
+      {"a gate in another system does not", {{0, xy(0, 12000), 1}}, first},
       {"every mouth guarded", {{0, xy(0, 12000)}, {2, second_mouth}}, std::nullopt},
+      {"a builder on its way to the spot has it", {}, second, Promise::Current},
+      {"so has one with the gate queued", {}, second, Promise::Queued},
   };
   for (const Case& c : cases) {
     World w = make_world();
@@ -597,6 +688,7 @@ TEST(AiBuildSite, GatesStandInsideTheFirstUnguardedMouth) {
       const EntityId e = put(w, UnitCategory::Gate, g.owner, g.pos, g.system);
       if (!g.finished) at(w, e).progress = Fixed::zero();
     }
+    promise(w, c.promised, {false, 0, 0, def_id(UnitCategory::Gate), 0, first.x, first.y});
     const auto site = ai::choose_build_site(w, 0, 0, metres(3000), metres(3000),
                                             static_cast<std::uint8_t>(UnitCategory::Gate));
     ASSERT_EQ(site.has_value(), c.site.has_value()) << c.what;
@@ -607,32 +699,33 @@ TEST(AiBuildSite, GatesStandInsideTheFirstUnguardedMouth) {
 
 TEST(AiBuildSite, OrbitSitesTakeTheNearestFittingBodyWithAFreeUnreservedRun) {
   using C = UnitCategory;
+  constexpr Promise kNone = Promise::None, kCurrent = Promise::Current, kQueued = Promise::Queued;
   struct Case {
     const char* what;
     C category;
     Body near;  // body 0; body 1 is farther and always fits
-    bool reserve_2_and_3 = false;
+    Promise reserve_2_and_3 = Promise::None;
     bool occupy_4 = false;
     std::uint8_t body = 0, slot = 0;
   };
   const Case cases[] = {
-      {"a free body", C::Hub, body(6000, 0, 6), false, false, 0, 0},
-      {"runs overlapping a reservation are skipped", C::Hub, body(6000, 0, 6), true, false, 0, 4},
-      {"no run left on the nearest body", C::Hub, body(6000, 0, 6), true, true, 1, 0},
-      {"a refinery skips 199 ore and gas", C::Refinery, body(6000, 0, 6, 100, 99), false, false,
+      {"a free body", C::Hub, body(6000, 0, 6), kNone, false, 0, 0},
+      {"runs overlapping a reservation are skipped", C::Hub, body(6000, 0, 6), kCurrent, false, 0,
+       4},
+      {"a queued Build order reserves its run too", C::Hub, body(6000, 0, 6), kQueued, false, 0,
+       4},
+      {"no run left on the nearest body", C::Hub, body(6000, 0, 6), kCurrent, true, 1, 0},
+      {"a refinery skips 199 ore and gas", C::Refinery, body(6000, 0, 6, 100, 99), kNone, false,
        1, 0},
-      {"and takes 200", C::Refinery, body(6000, 0, 6, 100, 100), false, false, 0, 0},
-      {"a habitat skips 199 crew", C::Habitat, body(6000, 0, 6, 5000, 5000, 199), false, false, 1,
+      {"and takes 200", C::Refinery, body(6000, 0, 6, 100, 100), kNone, false, 0, 0},
+      {"a habitat skips 199 crew", C::Habitat, body(6000, 0, 6, 5000, 5000, 199), kNone, false, 1,
        0},
-      {"a body without slots", C::Habitat, body(6000, 0, 0), false, false, 1, 0},
+      {"a body without slots", C::Habitat, body(6000, 0, 0), kNone, false, 1, 0},
   };
   for (const Case& c : cases) {
     World w = make_world(shared_defs(), {c.near, body(-9000, 3000, 8)});
-    if (c.reserve_2_and_3) {
-      // Another seat's builder is on its way to put a two-slot refinery at slots 2 and 3.
-      const EntityId b = put(w, UnitCategory::Builder, 1, xy(-6000, -6000));
-      at(w, b).order = order::Build{true, 0, 2, def_id(C::Refinery), 0, metres(0), metres(0)};
-    }
+    // Another seat's builder is to put a two-slot refinery at slots 2 and 3.
+    promise(w, c.reserve_2_and_3, {true, 0, 2, def_id(C::Refinery), 0, metres(0), metres(0)});
     if (c.occupy_4) {
       const EntityId h = put(w, C::Habitat, 1, w.orbit_slot_position(0, 0, 4, 1));
       at(w, h).orbit = OrbitPlace{0, 4};
