@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "qv_sim/production.h"
+#include "qv_sim/placement.h"
 #include "qv_sim/standing_index.h"
 #include "qv_sim/tech.h"
 
@@ -222,6 +223,15 @@ void upkeep_build(World& world, std::uint32_t slot) {
   const std::uint8_t width = world.defs->slot_width(b.def);
   if (b.in_orbit && !world.orbit_slots_free(b.system, b.body, b.slot, width)) {
     world.message(builder.owner, "That orbit slot is taken");
+    builder.next_order();
+    return;
+  }
+  // A site in the open is held to the placement rules again: a gate may have gone up beside the
+  // spot since the order was given (a twin opening, another builder), and a second gate there
+  // would stand where the rules let none stand.
+  if (!b.in_orbit &&
+      !placement::allows(world, cmd::Build{false, 0, 0, false, b.def, b.system, b.x, b.y})) {
+    world.message(builder.owner, "That site is taken");
     builder.next_order();
     return;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qv_sim/fixtures.h"
+#include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -279,6 +280,40 @@ TEST(Build, RefusedOrdersEndChargingNothing) {
     EXPECT_EQ(s.w.players[kAda].ore, before.ore) << c.name;
     EXPECT_EQ(s.w.players[kAda].gas, before.gas) << c.name;
     EXPECT_EQ(s.w.players[kAda].crew, before.crew) << c.name;
+  }
+}
+
+// A gate that went up near a gate spot while a builder was on its way there (a twin opening, a
+// rival's builder arriving first) leaves no room: the order ends instead of stacking a second gate.
+TEST(Build, AGateSpotTakenMeanwhileIsGivenUp) {
+  struct Case {
+    const char* name;
+    std::int64_t other_gate;  // metres from the spot towards the star; 0 for none
+    bool placed;
+  };
+  const Case cases[] = {{"nothing near", 0, true},
+                        {"a rival's gate 1500 m away", 1500, false},
+                        {"one 1501 m away", 1501, true}};
+  for (const Case& c : cases) {
+    World w = make_world();
+    w.map.lanes.push_back(test::lane(0, Vec2::from_int(0, 12000), 1, Vec2::from_int(0, -12000)));
+    const Vec2 spot = placement::gate_spot(Vec2::from_int(0, 12000));
+    const order::Move next{false, 0, metres(1), metres(2)};
+    const EntityId builder = put(w, UnitCategory::Builder, kAda, spot);
+    at(w, builder).order = order::Build{false, 0, 0, def_id(UnitCategory::Gate), 0, spot.x, spot.y};
+    at(w, builder).order_queue = {next};
+    if (c.other_gate != 0) {
+      put(w, UnitCategory::Gate, kBo, spot - Vec2::from_int(0, c.other_gate));
+    }
+    const Player before = w.players[kAda];
+    production::upkeep_build(w, builder.index);
+    if (c.placed) {
+      EXPECT_TRUE(std::holds_alternative<order::Construct>(at(w, builder).order)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(at(w, builder).order, Order{next}) << c.name;
+    EXPECT_EQ(messages(w), std::vector<std::string>{"That site is taken"}) << c.name;
+    EXPECT_EQ(w.players[kAda].ore, before.ore) << c.name;
   }
 }
 
