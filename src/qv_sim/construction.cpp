@@ -5,6 +5,7 @@
 #include <numeric>
 #include <optional>
 
+#include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -33,6 +34,9 @@ constexpr Fixed kRingPlatformBase = Fixed::from_int(3200);
 constexpr Fixed kRingPlatformStep = Fixed::from_int(700);
 constexpr Fixed kLoadoutSpacing = Fixed::from_int(500);
 constexpr std::uint32_t kFirstLoadoutRingSlot = 6;  // start units hold slots 1-5
+// The ring's turns repeat after 48 (16 angles by 3 distances): a fixed platform that finds none
+// of them open is not created.
+constexpr std::uint64_t kRingTurns = 48;
 
 // Platforms that stand in the open around a base rather than in a planet's orbit.
 bool stands_on_ring(std::uint8_t c) {
@@ -168,13 +172,19 @@ void spawn_mission_platforms(World& w, std::uint8_t p, const StartPosition& star
     for (std::uint64_t n = 0; n < entry.count; ++n) {
       if (stands_on_ring(entry.category) || d.mobile) {
         // Steps of five sixteenths of a turn at three alternating distances keep consecutive
-        // platforms apart.
-        const auto angle = static_cast<Angle16>((5 * ring_k + 1) * 4096);
-        const Fixed distance =
-            kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(ring_k % 3);
-        ++ring_k;
-        const Vec2 at = start.pos + fixed::polar(angle, distance);
-        w.spawn(*def, p, start.system, at.x, at.y);
+        // platforms apart. A fixed one passes over turns the placement rules refuse (on the star,
+        // on a body, beyond the edge), as a player's could never stand there either.
+        const bool held = !d.mobile && placement::stands_in_open_space(entry.category);
+        for (std::uint64_t tries = 0; tries < kRingTurns; ++tries) {
+          const auto angle = static_cast<Angle16>((5 * ring_k + 1) * 4096);
+          const Fixed distance =
+              kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(ring_k % 3);
+          ++ring_k;
+          const Vec2 at = start.pos + fixed::polar(angle, distance);
+          if (held && !placement::open_space_clear(w, start.system, at)) continue;
+          w.spawn(*def, p, start.system, at.x, at.y);
+          break;
+        }
         continue;
       }
       const std::uint8_t width = defs.slot_width(*def);

@@ -5,8 +5,9 @@
 #include <memory>
 #include <set>
 
-#include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
+#include "qv_sim/placement.h"
+#include "qv_sim/world.h"
 
 namespace qv {
 namespace {
@@ -342,6 +343,19 @@ TEST(FromMission, PlatformsOnTheRingAndInOrbit) {
   EXPECT_EQ(refinery.facing,
             w.orbit_slot_facing(a.system, refinery.orbit->body, hub_width,
                                 w.defs->slot_width(refinery.def)));
+}
+
+// A ring of sixteen turrets around a start point 2600 m from a planet crosses the planet and the
+// star's clearance: the turrets pass over those turns and all stand where the rules let one stand.
+TEST(FromMission, RingPlatformsPassOverTurnsTheRulesRefuse) {
+  auto players = std::vector<MissionPlayer>{mission_player(kCompact, 0)};
+  players[0].platforms = {{cat(UnitCategory::Turret), 16}};
+  const World w = World::from_mission(shared_defs(), mission_of(players, {0}), 100);
+  ASSERT_EQ(w.entities.size(), 16u);
+  for (const Entity& e : w.entities) {
+    EXPECT_TRUE(placement::open_space_clear(w, e.system, e.pos))
+        << "at (" << e.pos.x.whole() << ", " << e.pos.y.whole() << ")";
+  }
 }
 
 TEST(FromMission, OrbitPlatformsWithoutRoomAreNotCreated) {
