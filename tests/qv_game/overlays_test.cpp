@@ -164,9 +164,10 @@ TEST_F(OverlaysTest, WormholeAndPlanetLabels) {
   }
 }
 
-// An unexplored planet's label keeps its resources to itself, as its tooltip does; seeing any part
-// of it (the near rim, from a base beside a large planet) is enough for both.
-TEST_F(OverlaysTest, PlanetStockShowsOnceThePlanetIsSurveyed) {
+// The label always carries the stock line, explored or not; only the hover tooltip waits for a
+// survey, and seeing any part of the planet (the near rim, from a base beside a large planet)
+// is enough for it.
+TEST_F(OverlaysTest, PlanetStockShowsWhetherSurveyedOrNot) {
   Body& planet = s.world.map.systems[0].bodies[0];
   planet.radius = test::metres(3000);
   s.fog_enabled = true;
@@ -177,11 +178,11 @@ TEST_F(OverlaysTest, PlanetStockShowsOnceThePlanetIsSurveyed) {
     return test::centred_text_drawn(ui, p->x, p->y + 18, 11, {0.5f, 0.6f, 0.7f, 0.6f},
                                     "500o 300g 0c");
   };
+  ASSERT_FALSE(hud::body_surveyed(s, planet));
   draw(120);
   EXPECT_TRUE(test::centred_text_drawn(ui, p->x, p->y + 4, 12, {0.6f, 0.7f, 0.8f, 0.7f},
                                        "Terra-class"));
-  EXPECT_FALSE(stock_shown());
-  EXPECT_FALSE(hud::body_surveyed(s, planet));
+  EXPECT_TRUE(stock_shown());
 
   // A ship whose sensors reach the near rim but not the centre.
   const std::int64_t range = s.world.defs->unit(test::def_of(kLightCat)).sensor_range.whole();

@@ -142,8 +142,8 @@ void planet_labels(const Frame& f) {
     const float s = f.scale;
     ui::draw_text_centered(f.ui, (*p)[0], (*p)[1] + 4 * s, 12 * s, kPlanetName,
                            body_kind_name(b.kind), 0);
-    // Like its tooltip, the label keeps an unexplored body's resources to itself.
-    if (!body_surveyed(f.s, b)) continue;
+    // The stock line shows under every label, surveyed or not: the hover tooltip is where an
+    // unexplored body keeps its holders and rows to itself.
     ui::draw_text_centered(f.ui, (*p)[0], (*p)[1] + 18 * s, 11 * s, kPlanetStock,
                            fmt::format("{}o {}g {}c", b.ore.whole(), b.gas.whole(),
                                        b.crew.whole()),
