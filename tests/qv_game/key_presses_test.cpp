@@ -95,5 +95,64 @@ TEST_F(KeyPresses, EveryPressInOneFrameCounts) {
   EXPECT_EQ(play_ui.targeting, control::Targeting::None);
 }
 
+// Several presses of the card's, the power row's and the order keys in one frame: each counts,
+// in the order typed, whichever slot its button sits in.
+TEST_F(KeyPresses, CardPowerAndOrderKeysCountEveryPressInOrder) {
+  Player& me = s.world.players[0];
+  me.ore = me.gas = me.crew = Fixed::from_int(5000);
+  me.command_cap = 200;
+  const EntityId hub = test::put(s, 10, 0, 3000, 0);
+  const EntityId lab = test::put(s, 15, 0, 6000, 0);
+  const std::vector<std::uint16_t>& made = s.world.def_of(*s.world.entity(hub)).buildable;
+  ASSERT_GE(made.size(), 2u);
+  const std::uint16_t q = made[0], w = made[1];  // the hub's Constructor and Prospector
+
+  struct Case {
+    const char* what;
+    EntityId selected;
+    std::vector<SDL_Scancode> keys;
+    std::vector<CommandKind> orders;
+  };
+  const std::vector<Case> cases = {
+      {"w w w on the hub", hub, {SDL_SCANCODE_W, SDL_SCANCODE_W, SDL_SCANCODE_W},
+       {cmd::Queue{w}, cmd::Queue{w}, cmd::Queue{w}}},
+      {"w w q on the hub", hub, {SDL_SCANCODE_W, SDL_SCANCODE_W, SDL_SCANCODE_Q},
+       {cmd::Queue{w}, cmd::Queue{w}, cmd::Queue{q}}},
+      {"w q on the lab", lab, {SDL_SCANCODE_W, SDL_SCANCODE_Q},
+       {cmd::Research{1}, cmd::Research{0}}},
+      {"h s h on a ship", ship, {SDL_SCANCODE_H, SDL_SCANCODE_S, SDL_SCANCODE_H},
+       {cmd::Hold{}, cmd::Stop{}, cmd::Hold{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.pending.clear();
+    s.selection = {c.selected};
+    for (const SDL_Scancode k : c.keys) tap(k, KMOD_NONE);
+    frame();
+    std::vector<CommandKind> got;
+    for (const Command& cmd : s.pending) got.push_back(cmd.kind);
+    EXPECT_EQ(got, c.orders);
+  }
+
+  // A builder's letters pick what to place: the last one typed wins.
+  const EntityId builder = test::put(s, 0, 0, 9000, 0);
+  const std::vector<std::uint16_t>& platforms = s.world.def_of(*s.world.entity(builder)).buildable;
+  ASSERT_GE(platforms.size(), 3u);
+  s.selection = {builder};
+  tap(SDL_SCANCODE_E, KMOD_NONE);
+  tap(SDL_SCANCODE_Q, KMOD_NONE);
+  frame();
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Place);
+  EXPECT_EQ(play_ui.pending_platform, platforms[0]);
+
+  // Two aimed powers: F6 then F5 ends aiming the F5 power, the one pressed last.
+  s.world.players[0].powers = {{0, 0, 0}, {0, 0, 1}};
+  tap(SDL_SCANCODE_F6, KMOD_NONE);
+  tap(SDL_SCANCODE_F5, KMOD_NONE);
+  frame();
+  EXPECT_EQ(play_ui.targeting, control::Targeting::Power);
+  EXPECT_EQ(play_ui.power_slot, 0);
+}
+
 }  // namespace
 }  // namespace qv

@@ -178,15 +178,14 @@ void jump_keys(Session& s, const frame::InputState& in) {
 }
 
 void order_keys(Session& s, PlayUi& ui, const frame::InputState& in) {
-  if (in.was_pressed(frame::Key::A) && !s.selection.empty()) ui.targeting = Targeting::AttackMove;
-  if (in.was_pressed(frame::Key::S)) s.issue(cmd::Stop{}, s.selection);
-  if (in.was_pressed(frame::Key::H)) s.issue(cmd::Hold{}, s.selection);
-
   // Every press counts, in the order typed, each with the modifiers it was typed with: a slow
-  // frame may hold several presses, or a whole Ctrl+digit chord.
+  // frame may hold several presses ("h s" ends in a stop), or a whole Ctrl+digit chord.
   bool speed_changed = false;
   for (const frame::PressedKey& p : in.keys_pressed) {
     const auto key = static_cast<frame::Key>(p.code);
+    if (key == frame::Key::A && !s.selection.empty()) ui.targeting = Targeting::AttackMove;
+    if (key == frame::Key::S) s.issue(cmd::Stop{}, s.selection);
+    if (key == frame::Key::H) s.issue(cmd::Hold{}, s.selection);
     // Speed and pause belong to the whole match: a networked one runs at the relay's pace.
     if (!s.net) {
       if (key == frame::Key::Equal || key == frame::Key::NumpadAdd) {

@@ -69,7 +69,6 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     const std::uint16_t id = builder.buildable[i];
     const UnitDef& def = session.world.defs->unit(id);
     const Cost cost = cost_of(def);
-    const bool can_pay = affordable(cost, card.stock);
     const bool allowed = session.world.player_may_build(session.local_player, def.category);
     const bool active =
         card.play.targeting == control::Targeting::Place && card.play.pending_platform == id;
@@ -84,11 +83,13 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
     const std::optional<std::string> shortfall = shortfall_text(cost, card.stock);
     // Placement starts even when the player cannot pay: the build order is the simulation's to
     // accept or refuse, and the hint says what is missing.
-    if (clicked || card.slot_key_pressed(i)) {
+    auto place = [&card, id, shortfall](const frame::PressedKey&) {
       card.play.targeting = control::Targeting::Place;
       card.play.pending_platform = id;
-      if (!can_pay && shortfall) session.hint(*shortfall);
-    }
+      if (shortfall) card.session.hint(*shortfall);
+    };
+    if (clicked) place({});
+    card.keys.bind(slot_key(i), place);
     if (card.hovered(i)) {
       card.ctx.post_tooltip(frame::Tooltip{
           .title = def.name,
@@ -100,11 +101,14 @@ void draw_builder_face(CardFrame& card, const UnitDef& builder) {
   }
 
   const bool salvaging = card.play.targeting == control::Targeting::Salvage;
-  if (icon_button(card.ui, card.input, card.slot(kCornerSlot), Icon::Salvage, "Salvage", "B", true,
-                  salvaging, std::nullopt, card.stock, card.s) ||
-      card.key(Key::B)) {
+  auto salvage = [&card](const frame::PressedKey&) {
     card.play.targeting = control::Targeting::Salvage;
+  };
+  if (icon_button(card.ui, card.input, card.slot(kCornerSlot), Icon::Salvage, "Salvage", "B", true,
+                  salvaging, std::nullopt, card.stock, card.s)) {
+    salvage({});
   }
+  card.keys.bind(Key::B, salvage);
   if (card.hovered(kCornerSlot)) {
     card.ctx.post_tooltip(frame::Tooltip{
         .title = "Salvage",
@@ -204,8 +208,17 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
   }
 
   // The keys act whatever the recharge or the purse: the simulation decides.
-  if (ability != 0 && card.key(Key::F)) session.issue(cmd::Ability{}, casters);
-  if (admiral && card.key(Key::G)) session.issue(cmd::Admiral{}, {members[0].id});
+  const EntityId first = members[0].id;
+  if (ability != 0) {
+    card.keys.bind(Key::F, [&card, casters](const frame::PressedKey&) {
+      card.session.issue(cmd::Ability{}, casters);
+    });
+  }
+  if (admiral) {
+    card.keys.bind(Key::G, [&card, first](const frame::PressedKey&) {
+      card.session.issue(cmd::Admiral{}, {first});
+    });
+  }
 
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const ActionEntry& e = entries[k];
@@ -314,18 +327,17 @@ void draw_command_card(Session& session, control::PlayUi& play_ui, frame::Contex
   CardFrame card{session, play_ui, ctx, ctx.input, ui, layout, s, first.w, first.h,
                  {me.ore, me.gas, me.crew}, me.command_cap - me.command_used};
 
-  if (members.size() == 1 && members[0].def->is_platform()) {
-    draw_platform_face(card, *members[0].entity);
-    return;
-  }
   const bool all_builders = std::all_of(members.begin(), members.end(), [](const Member& m) {
     return m.def->category == UnitCategory::Builder;
   });
-  if (all_builders) {
+  if (members.size() == 1 && members[0].def->is_platform()) {
+    draw_platform_face(card, *members[0].entity);
+  } else if (all_builders) {
     draw_builder_face(card, *members[0].def);
   } else {
     draw_action_face(card, members);
   }
+  card.keys.run(card.input, true);
 }
 
 }  // namespace qv::hud

@@ -23,18 +23,22 @@ constexpr float kPi = 3.14159265358979f;
 // Shift+click on a production button queues this many in one go.
 constexpr int kShiftQueue = 5;
 
-// The cancel button in the corner; true when it fires (click or B).
-bool cancel_button(CardFrame& card) {
+// The cancel button in the corner: a click or each press of B issues the cancel.
+void cancel_button(CardFrame& card, const Entity& platform, const CommandKind& cancel) {
   const bool clicked = icon_button(card.ui, card.input, card.slot(kCornerSlot), Icon::Cancel,
                                    "Cancel", "B", true, false, std::nullopt, card.stock, card.s);
-  return clicked || card.key(Key::B);
+  auto act = [&card, id = platform.id, cancel](const frame::PressedKey&) {
+    card.session.issue(cancel, {id});
+  };
+  if (clicked) act({});
+  card.keys.bind(Key::B, act);
 }
 
 void under_construction(CardFrame& card, const Entity& platform, const UnitDef& def) {
   const frame::Rect& box = card.layout.command;
   ui::draw_text(card.ui, box.x + 12 * card.s, box.bottom() - 24 * card.s, 14 * card.s,
                 palette::kDim, "Under construction");
-  if (cancel_button(card)) card.session.issue(cmd::CancelBuild{platform.id}, {platform.id});
+  cancel_button(card, platform, cmd::CancelBuild{platform.id});
   if (card.hovered(kCornerSlot)) {
     const Cost cost = cost_of(def);
     card.ctx.post_tooltip(frame::Tooltip{
@@ -48,7 +52,7 @@ void under_construction(CardFrame& card, const Entity& platform, const UnitDef& 
 void cancel_work(CardFrame& card, const Entity& platform) {
   const World& world = card.session.world;
   if (!platform.production.empty()) {
-    if (cancel_button(card)) card.session.issue(cmd::CancelQueue{}, {platform.id});
+    cancel_button(card, platform, cmd::CancelQueue{});
     if (card.hovered(kCornerSlot)) {
       card.ctx.post_tooltip(frame::Tooltip{
           .title = "Cancel production",
@@ -57,7 +61,7 @@ void cancel_work(CardFrame& card, const Entity& platform) {
                   "queue to cancel that one."});
     }
   } else if (platform.research) {
-    if (cancel_button(card)) card.session.issue(cmd::CancelResearch{}, {platform.id});
+    cancel_button(card, platform, cmd::CancelResearch{});
     if (card.hovered(kCornerSlot)) {
       card.ctx.post_tooltip(
           frame::Tooltip{.title = "Cancel research",
@@ -85,10 +89,16 @@ void production(CardFrame& card, const Entity& platform, const UnitDef& def) {
       if (card.hovered(i)) card.ctx.post_tooltip(mission_lock_tooltip(ship));
       continue;
     }
-    if (clicked || (card.slot_key_pressed(i) && can_pay && fits)) {
-      // Shift queues five even when only one is affordable; the simulation refuses the rest.
-      const int times = card.input.shift ? kShiftQueue : 1;
-      for (int t = 0; t < times; ++t) session.issue(cmd::Queue{id}, {platform.id});
+    // Shift queues five even when only one is affordable; the simulation refuses the rest. A
+    // letter counts while the purse the frame began with pays for one, each press on its own
+    // with the Shift it was typed with.
+    auto queue = [&card, id, yard = platform.id](bool shift) {
+      const int times = shift ? kShiftQueue : 1;
+      for (int t = 0; t < times; ++t) card.session.issue(cmd::Queue{id}, {yard});
+    };
+    if (clicked) queue(card.input.shift);
+    if (can_pay && fits) {
+      card.keys.bind(slot_key(i), [queue](const frame::PressedKey& p) { queue(p.shift); });
     }
     if (card.hovered(i)) {
       std::optional<std::string> warning = shortfall_text(cost, card.stock);
@@ -132,12 +142,15 @@ void research(CardFrame& card, const Entity& lab) {
     const bool enabled = !running && !maxed && !busy && affordable(cost, card.stock);
     const frame::Rect slot = card.slot(k);
 
+    auto start = [&card, k, id = lab.id](const frame::PressedKey&) {
+      card.session.issue(cmd::Research{k}, {id});
+    };
     if (icon_button(card.ui, card.input, slot, ResearchIcon{k}, "", slot_letter(k), enabled,
                     running != nullptr, maxed ? std::nullopt : std::optional(cost), card.stock,
-                    s) ||
-        (enabled && card.slot_key_pressed(k))) {
-      session.issue(cmd::Research{k}, {lab.id});
+                    s)) {
+      start({});
     }
+    if (enabled) card.keys.bind(slot_key(k), start);
 
     const float cx = slot.x + 0.5f * card.cw;
     view::draw_pips(card.ui, cx, slot.y + card.ch - (maxed ? 9 : 23) * s, level, max, s, k);
@@ -180,11 +193,12 @@ void research(CardFrame& card, const Entity& lab) {
 void sweep(CardFrame& card, const Entity& sensor) {
   const std::uint32_t r = sensor.ability_cooldown;
   const bool sweeping = card.play.targeting == control::Targeting::Sweep;
+  auto aim = [&card](const frame::PressedKey&) { card.play.targeting = control::Targeting::Sweep; };
   if (icon_button(card.ui, card.input, card.slot(0), Icon::Jump, "Sweep", "V", r == 0, sweeping,
-                  std::nullopt, card.stock, card.s) ||
-      (r == 0 && card.key(Key::V))) {
-    card.play.targeting = control::Targeting::Sweep;
+                  std::nullopt, card.stock, card.s)) {
+    aim({});
   }
+  if (r == 0) card.keys.bind(Key::V, aim);
   if (r > 0) card.recharge_bar(0, r, tech::kSensorSweepRecharge);
   if (!card.hovered(0)) return;
   frame::Tooltip tip{

@@ -8,6 +8,7 @@
 
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/icon_button.h"
+#include "qv_game/hud/key_bindings.h"
 #include "qv_sim/powers.h"
 
 namespace qv::hud {
@@ -84,6 +85,7 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
   const float x0 = first.x, y0 = first.y, b = first.w;
   const std::uint64_t now = session.world.tick;
 
+  KeyBindings keys;
   for (std::size_t i = 0; i < powers.size(); ++i) {
     const PowerSlot& p = powers[i];
     const PowerLook look = look_of(p.kind);
@@ -122,23 +124,25 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
       ctx.post_tooltip(std::move(tip));
     }
 
-    const std::size_t presses = (clicked ? 1 : 0) + input.times_pressed(key_of(i));
-    if (presses == 0) continue;
-    if (!ready) {
-      session.hint(fmt::format("{} is recharging", name));
-    } else if (look.aimed) {
-      // Each press toggles the aim: a quick double tap within one frame enters and leaves it.
-      for (std::size_t k = 0; k < presses; ++k) {
+    auto activate = [&session, &play_ui, i, ready, look](const frame::PressedKey&) {
+      if (!ready) {
+        session.hint(fmt::format("{} is recharging", look.name));
+      } else if (look.aimed) {
+        // Each press toggles the aim: a quick double tap within one frame enters and leaves it.
         const bool aiming = aiming_slot(play_ui, i);
         play_ui.power_slot = static_cast<std::uint8_t>(i);
         play_ui.targeting = aiming ? control::Targeting::None : control::Targeting::Power;
+      } else {
+        session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},
+                      owned_by_player(session.selection, session.world, session.local_player));
+        session.play_sound(SoundRequest{kPowerSound, 0.6f});
       }
-    } else {
-      session.issue(cmd::Power{static_cast<std::uint8_t>(i), session.viewed_system, {}, {}},
-                    owned_by_player(session.selection, session.world, session.local_player));
-      session.play_sound(SoundRequest{kPowerSound, 0.6f});
-    }
+    };
+    if (clicked) activate({});
+    keys.bind(key_of(i), activate);
   }
+  // Every press in the order typed: F6 then F5 in one frame ends aiming the F5 power.
+  keys.run(input, false);
 
   ui::draw_text(ui, x0, y0 - 18 * s, 13 * s, palette::faded(palette::kAccent, 0.85f),
                 "Commander powers");
