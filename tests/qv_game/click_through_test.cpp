@@ -1,11 +1,14 @@
-// Presses on the panels that float over the 3D view belong to those panels: in a targeting mode
-// or with right-click orders the world under them is never ordered at, and the aimed power's own
-// button cancels the aim instead of firing it there. Scripted through the whole match frame.
+// Presses on the panels drawn over the 3D view belong to those panels: whatever the mode, the
+// world under them is never ordered at, and the aimed power's own button cancels the aim instead
+// of firing it there. Scripted through the whole match frame.
 #include <gtest/gtest.h>
 
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/frame/tooltip.h"
+#include "qv_game/hud/alerts.h"
+#include "qv_game/hud/mission_panels.h"
+#include "qv_game/play/pause_menu.h"
 #include "qv_game/play/play_frame.h"
 
 namespace qv {
@@ -20,6 +23,8 @@ constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kLineCat = 5;
 struct Spot {
   const char* what;
   float x, y;
+  bool in_modes_only = false;  // the click-mode banner shows only while a mode is on
+  bool sheet = false;          // the controls sheet is open for this one
 };
 
 class ClickThrough : public testing::Test {
@@ -32,6 +37,10 @@ class ClickThrough : public testing::Test {
     s.groups[1] = {ship};
     s.world.players[0].powers = {{0, 0, kStrike}};
     s.feed.push_back({FeedPlace{0, test::metres(5000), test::metres(0)}, "Under attack", 1.0f, 0});
+    MissionState mission;
+    mission.objectives = {{"Hold the relay station until the convoy is through", {}, true}};
+    s.world.mission = mission;
+    s.add_transmission("Vance", "Convoy inbound. Keep the lane clear.");
   }
 
   // One frame with the button going down at (x, y), then one with it coming up there.
@@ -49,20 +58,39 @@ class ClickThrough : public testing::Test {
     test::play_frame(s, play_ui, in, ui, kW, kH, 1.0f, 0.016f);
   }
 
-  // Where each floating panel answers at 1920 x 1080, and the two maps of the bottom panel.
-  std::vector<Spot> spots() const {
+  // Where each panel drawn over the world answers at 1920 x 1080, and the two maps of the bottom
+  // panel.
+  std::vector<Spot> spots() {
     const frame::HudLayout l = frame::hud_layout(kW, kH);
     const float strip = l.bottom_panel.y - 48 + 20;
+    const frame::Rect objectives = *hud::objectives_panel(s, ui, l, kW);
+    const frame::Rect alert = hud::alert_card(l, kW, objectives.bottom() + 8, 0);
+    const frame::Rect line = hud::transmission_panels(s, nullptr, ui, l, kW).at(0);
+    const frame::Rect sheet = play::controls_sheet_box(kW, kH, 1);
     return {
         {"systems list row", 100, l.top_bar.h + 34 + 25 + 10},
         {"group tile", 30, strip},
         {"idle builders tile", 8 + 54 + 8 + 30, strip},
         {"army tile", 8 + 54 + 8 + 68 + 30, strip},
-        {"alert card", kW - 200, l.top_bar.h + 8 + 12},
+        {"objectives", objectives.right() - 10, objectives.bottom() - 10},
+        {"alert card", alert.x + 20, alert.y + 12},
+        {"transmission line", line.x + 20, line.bottom() - 10},
+        {"click-mode banner", kW / 2, l.bottom_panel.y - 70, true},
+        {"controls sheet", sheet.x + 30, sheet.y + 30, false, true},
         {"power button", power_button()[0], power_button()[1]},
         {"minimap", l.minimap.x + 40, l.minimap.y + 40},
         {"sector map", l.sector_map.x + 40, l.sector_map.y + 150},
     };
+  }
+  // Points the test at the spot: the world under it stands ready for an order, the ship is
+  // selected and the controls sheet is open when the spot is on it.
+  void aim_at(const Spot& spot) {
+    ASSERT_TRUE(control::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
+    s.pending.clear();
+    s.selection = {ship};
+    s.viewed_system = 0;
+    play_ui.targeting = control::Targeting::None;
+    play_ui.controls_open = spot.sheet;
   }
   std::array<float, 2> power_button() const {
     const frame::HudLayout l = frame::hud_layout(kW, kH);
@@ -80,10 +108,7 @@ TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
     for (const Spot& spot : spots()) {
       if (mode == kAimPower && std::string_view(spot.what) == "power button") continue;
       SCOPED_TRACE(testing::Message() << spot.what << " in mode " << static_cast<int>(mode));
-      ASSERT_TRUE(control::ground_under(s, spot.x, spot.y, test::mouse_frame(kW, kH)));
-      s.pending.clear();
-      s.selection = {ship};
-      s.viewed_system = 0;
+      aim_at(spot);
       play_ui.targeting = mode;
       play_ui.power_slot = 0;
       click(spot.x, spot.y);
@@ -92,17 +117,21 @@ TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
   }
 }
 
-TEST_F(ClickThrough, RightClicksOnFloatingPanelsGiveNoOrder) {
-  play_ui.left_click_orders = false;
-  for (const Spot& spot : spots()) {
-    const std::string_view what = spot.what;
-    if (what == "minimap" || what == "sector map") continue;  // their right click sends ships
-    SCOPED_TRACE(spot.what);
-    s.pending.clear();
-    s.selection = {ship};
-    s.viewed_system = 0;
-    click(spot.x, spot.y, frame::kRight);
-    EXPECT_TRUE(s.pending.empty());
+// With no mode on, a left click in the world gives the selected ship its order there in
+// left-click-orders mode, and so does a right click in right-click-orders mode.
+TEST_F(ClickThrough, PlainClicksOnDrawnPanelsGiveNoOrder) {
+  for (const bool left_click_orders : {true, false}) {
+    play_ui.left_click_orders = left_click_orders;
+    for (const Spot& spot : spots()) {
+      const std::string_view what = spot.what;
+      if (spot.in_modes_only) continue;
+      // The maps' own right click sends ships.
+      if (!left_click_orders && (what == "minimap" || what == "sector map")) continue;
+      SCOPED_TRACE(testing::Message() << spot.what << (left_click_orders ? " left" : " right"));
+      aim_at(spot);
+      click(spot.x, spot.y, left_click_orders ? frame::kLeft : frame::kRight);
+      EXPECT_TRUE(s.pending.empty());
+    }
   }
 }
 
@@ -129,11 +158,12 @@ TEST_F(ClickThrough, PanelsStillDoTheirOwnWorkInAttackMove) {
   test::settle(s);
   s.selection = {ship};
   play_ui.targeting = kAttackMove;
-  const Spot army = spots()[3];
+  const std::vector<Spot> where = spots();
+  const Spot army = where[3];
   click(army.x, army.y);
   EXPECT_EQ(s.selection, (std::vector<EntityId>{ship, second}));
 
-  const Spot row = spots()[0];
+  const Spot row = where[0];
   click(row.x, row.y);
   EXPECT_EQ(s.viewed_system, 1);
   EXPECT_TRUE(s.pending.empty());

@@ -5,6 +5,7 @@
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/hud/compositor.h"
+#include "qv_game/hud/mission_panels.h"
 
 namespace qv {
 namespace {

@@ -10,6 +10,7 @@
 #include "qv_game/hud/command_card.h"
 #include "qv_game/hud/groups_strip.h"
 #include "qv_game/hud/minimap.h"
+#include "qv_game/hud/mission_panels.h"
 #include "qv_game/hud/overlays.h"
 #include "qv_game/hud/powers_panel.h"
 #include "qv_game/hud/resource_bar.h"
@@ -24,12 +25,16 @@ namespace {
 using palette::faded;
 
 // A one-line banner centred across the window: a chamfered box `pad` wider than the text.
-void banner(UiBatch& ui, float width, float y, float box_h, float text_y, float size, float pad,
-            float s, std::string_view text) {
+frame::Rect banner_box(UiBatch& ui, float width, float y, float box_h, float size, float pad,
+                       std::string_view text) {
   const float tw = ui::measure_text(ui, text, size, 0);
-  ui::draw_chamfered_panel(ui, width / 2.0f - (pad + tw) / 2.0f, y, pad + tw, box_h, 6.0f * s,
-                           palette::kPanelFill, palette::kAccent);
-  ui::draw_text_centered(ui, width / 2.0f, text_y, size, palette::kAccent, text, 0);
+  return {width / 2.0f - (pad + tw) / 2.0f, y, pad + tw, box_h};
+}
+void draw_banner(UiBatch& ui, const frame::Rect& box, float text_y, float size, float s,
+                 std::string_view text) {
+  ui::draw_chamfered_panel(ui, box.x, box.y, box.w, box.h, 6.0f * s, palette::kPanelFill,
+                           palette::kAccent);
+  ui::draw_text_centered(ui, box.x + box.w / 2.0f, text_y, size, palette::kAccent, text, 0);
 }
 
 void draw_hints(const Session& session, UiBatch& ui, float width, float top, float s) {
@@ -60,34 +65,6 @@ void draw_net_lines(const NetPlay& net, UiBatch& ui, float width, float top, flo
   }
 }
 
-// Spoken mission lines above the bottom panel, the newest lowest.
-void draw_transmissions(const Session& session, const frame::Portraits* portraits, UiBatch& ui,
-                        float width, float bottom_top, float s) {
-  const auto& lines = session.transmissions;
-  const float n = static_cast<float>(lines.size());
-  const float fw = std::min(0.42f * width, 760.0f * s);
-  const float fx = width / 2.0f - fw / 2.0f;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TransmissionLine& line = lines[i];
-    const float a = transmission_alpha(line.age);
-    const float fy = bottom_top - 60.0f * s - 66.0f * s * n + 66.0f * s * static_cast<float>(i);
-    ui::draw_chamfered_panel(ui, fx, fy, fw, 60.0f * s, 7.0f * s, faded(palette::kPanelFill, a),
-                             faded(palette::kOutline, a));
-    ui::fill_rect(ui, fx + 1.0f, fy + 8.0f * s, 3.0f * s, 44.0f * s, faded(palette::kInfo, a));
-    float o = 14.0f * s;
-    if (frame::has_face(portraits, line.speaker)) {
-      ui::draw_chamfered_panel(ui, fx + 8.0f * s, fy + 4.0f * s, 52.0f * s, 52.0f * s, 4.0f * s,
-                               faded(palette::kFrameFill, a), faded(palette::kOutline, a));
-      portraits->draw_face(ui, line.speaker, line.text, line.age, fx + 9.0f * s, fy + 5.0f * s,
-                           50.0f * s, session.clock, a);
-      o = 68.0f * s;
-    }
-    ui::draw_text(ui, fx + o, fy + 4.0f * s, 13.0f * s, faded(palette::kInfo, a), line.speaker);
-    ui::draw_wrapped_text(ui, fx + o, fy + 21.0f * s, fw - o - 10.0f * s, 14.5f * s,
-                          faded(palette::kText, a), line.text);
-  }
-}
-
 }  // namespace
 
 std::string replay_banner_text(float speed) {
@@ -113,83 +90,67 @@ float hint_alpha(float age) {
   return std::clamp(1.0f - std::max(age - 4.0f, 0.0f) * 0.5f, 0.0f, 1.0f);
 }
 
-float transmission_alpha(float age) {
-  return std::clamp(1.0f - std::max(age - 11.0f, 0.0f) / 3.0f, 0.0f, 1.0f);
-}
-
 namespace {
 
-std::vector<const Objective*> shown_objectives(const Session& session) {
-  std::vector<const Objective*> rows;
-  for (const Objective& o : session.world.mission->objectives) {
-    if (!o.hidden) rows.push_back(&o);
-  }
-  return rows;
+// The top of the alerts column: under the objectives when there are any.
+float alerts_top(const Session& session, UiBatch& ui, const frame::HudLayout& layout, float width) {
+  const float s = layout.scale;
+  const std::optional<frame::Rect> objectives = objectives_panel(session, ui, layout, width);
+  return objectives ? objectives->bottom() + 8.0f * s : layout.top_bar.bottom() + 8.0f * s;
 }
 
-// The top of the alerts column: under the objectives when there are any.
-float alerts_top(const Session& session, const frame::HudLayout& layout, float width) {
+std::optional<frame::Rect> replay_banner_box(const Session& session, UiBatch& ui,
+                                             const frame::HudLayout& layout, float width) {
+  if (!session.playback) return std::nullopt;
   const float s = layout.scale;
-  const std::optional<frame::Rect> objectives = objectives_panel(session, layout, width);
-  return objectives ? objectives->bottom() + 8.0f * s : layout.top_bar.bottom() + 8.0f * s;
+  return banner_box(ui, width, layout.top_bar.bottom() + 6.0f * s, 30.0f * s, 16.0f * s,
+                    40.0f * s, replay_banner_text(session.speed));
+}
+
+std::optional<frame::Rect> click_mode_banner_box(control::Targeting targeting, UiBatch& ui,
+                                                 const frame::HudLayout& layout, float width) {
+  const std::optional<std::string> text = click_mode_banner(targeting);
+  if (!text) return std::nullopt;
+  const float s = layout.scale;
+  return banner_box(ui, width, layout.bottom_panel.y - 82.0f * s, 26.0f * s, 15.0f * s, 30.0f * s,
+                    *text);
 }
 
 }  // namespace
 
-std::optional<frame::Rect> objectives_panel(const Session& session, const frame::HudLayout& layout,
-                                            float width) {
-  if (!session.world.mission) return std::nullopt;
-  const float s = layout.scale;
-  const float rows = static_cast<float>(shown_objectives(session).size());
-  return frame::Rect{width - 348.0f * s, layout.top_bar.bottom() + 8.0f * s, 340.0f * s,
-                     34.0f * s + 24.0f * s * rows};
-}
-
-bool over_floating_panel(const Session& session, const frame::HudLayout& layout, float width,
-                         float x, float y) {
-  if (const auto list = hud::systems_list_panel(session, layout); list && list->contains(x, y)) {
-    return true;
-  }
-  for (const hud::StripTile& t : hud::strip_tiles(session, layout)) {
-    if (t.rect.contains(x, y)) return true;
-  }
-  const float top = alerts_top(session, layout, width);
+std::vector<frame::Rect> floating_panels(const Session& session, const control::PlayUi& play_ui,
+                                         const frame::Context& ctx, UiBatch& ui,
+                                         const frame::HudLayout& layout) {
+  const float width = ctx.width();
+  std::vector<frame::Rect> boxes;
+  auto add = [&boxes](const std::optional<frame::Rect>& r) {
+    if (r) boxes.push_back(*r);
+  };
+  add(hud::systems_list_panel(session, layout));
+  add(replay_banner_box(session, ui, layout, width));
+  add(objectives_panel(session, ui, layout, width));
+  const float top = alerts_top(session, ui, layout, width);
   for (std::size_t i = 0; i < std::min(session.feed.size(), hud::kAlertCards); ++i) {
-    if (hud::alert_card(layout, width, top, i).contains(x, y)) return true;
+    boxes.push_back(hud::alert_card(layout, width, top, i));
+  }
+  for (const frame::Rect& r : transmission_panels(session, ctx.portraits, ui, layout, width)) {
+    boxes.push_back(r);
   }
   if (hud::powers_shown(session)) {
     const std::size_t n = session.world.players[session.local_player].powers.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (hud::power_button(layout, n, i).contains(x, y)) return true;
-    }
+    for (std::size_t i = 0; i < n; ++i) boxes.push_back(hud::power_button(layout, n, i));
   }
-  return false;
+  for (const hud::StripTile& t : hud::strip_tiles(session, layout)) boxes.push_back(t.rect);
+  add(click_mode_banner_box(play_ui.targeting, ui, layout, width));
+  return boxes;
 }
 
-std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
-                                     const frame::HudLayout& layout, float width) {
-  const std::optional<frame::Rect> panel = objectives_panel(session, layout, width);
-  if (!panel) return std::nullopt;
-  const float s = layout.scale;
-  const std::vector<const Objective*> rows = shown_objectives(session);
-  const float x = panel->x, y = panel->y, h = panel->h;
-  ui::draw_styled_panel(ui, x, y, 340.0f * s, h, 7.0f * s, true);
-  ui::draw_text_font(ui, x + 12.0f * s, y + 7.0f * s, 15.0f * s, palette::kText, "Objectives",
-                     kFontTitle);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const Objective& o = *rows[k];
-    const float r = y + 32.0f * s + 24.0f * s * static_cast<float>(k);
-    const Rgba status = o.done ? palette::kSuccess : o.failed ? palette::kAlarm : palette::kText;
-    ui::draw_chamfered_panel(ui, x + 14.0f * s, r + 3.0f * s, 12.0f * s, 12.0f * s, 2.0f * s,
-                             {0.0f, 0.0f, 0.0f, 0.5f}, status);
-    if (o.done) {
-      ui::draw_vector_icon(ui, Icon::Built, x + 20.0f * s, r + 9.0f * s, 5.0f * s, status);
-    } else if (o.failed) {
-      ui::draw_vector_icon(ui, Icon::Cancel, x + 20.0f * s, r + 9.0f * s, 4.0f * s, status);
-    }
-    ui::draw_text(ui, x + 34.0f * s, r, 14.5f * s, status, o.text);
-  }
-  return y + h;
+bool over_floating_panel(const Session& session, const control::PlayUi& play_ui,
+                         const frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
+                         float x, float y) {
+  const std::vector<frame::Rect> boxes = floating_panels(session, play_ui, ctx, ui, layout);
+  return std::any_of(boxes.begin(), boxes.end(),
+                     [x, y](const frame::Rect& r) { return r.contains(x, y); });
 }
 
 void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
@@ -208,16 +169,15 @@ void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, U
   }
   hud::draw_systems_list(session, ctx, ui, layout);
 
-  if (session.playback) {
-    const std::string text = replay_banner_text(session.speed);
-    banner(ui, width, top + 6.0f * s, 30.0f * s, top + 12.0f * s, 16.0f * s, 40.0f * s, s, text);
+  if (const auto box = replay_banner_box(session, ui, layout, width)) {
+    draw_banner(ui, *box, top + 12.0f * s, 16.0f * s, s, replay_banner_text(session.speed));
   }
   // In a replay the hints (the speed steps above all) stand under its banner.
   draw_hints(session, ui, width, session.playback ? top + 34.0f * s : top, s);
   if (session.net) draw_net_lines(*session.net, ui, width, top, s);
   draw_objectives(session, ui, layout, width);
-  hud::draw_alerts(session, ctx, ui, layout, width, alerts_top(session, layout, width));
-  draw_transmissions(session, ctx.portraits, ui, width, bottom_top, s);
+  hud::draw_alerts(session, ctx, ui, layout, width, alerts_top(session, ui, layout, width));
+  draw_transmissions(session, ctx.portraits, ui, layout, width);
   if (session.paused && !play_ui.menu_open) {
     ui::draw_text_centered(ui, width / 2.0f, top + 60.0f * s, 30.0f * s, palette::kAccent,
                            "Paused", 0);
@@ -235,9 +195,9 @@ void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, U
   hud::draw_commander_powers(session, play_ui, ctx, ui, layout);
   hud::draw_idle_builders(session, ctx, ui, layout);
 
-  if (const auto text = click_mode_banner(play_ui.targeting)) {
-    banner(ui, width, bottom_top - 82.0f * s, 26.0f * s, bottom_top - 77.0f * s, 15.0f * s,
-           30.0f * s, s, *text);
+  if (const auto box = click_mode_banner_box(play_ui.targeting, ui, layout, width)) {
+    draw_banner(ui, *box, bottom_top - 77.0f * s, 15.0f * s, s,
+                *click_mode_banner(play_ui.targeting));
   }
   frame::show_frame_tooltip(ui, input, layout, {width, height}, ctx.tooltip, play_ui.tooltip,
                             play_ui.clock);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/input.h"
@@ -26,10 +27,16 @@ namespace qv::hud {
 void draw_hud(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
               const frame::HudLayout& layout, float alpha);
 
-// Whether (x, y) lies on a panel that floats over the 3D view and answers the mouse: the systems
-// list, the control-group strip, the alert cards or the commander powers. Such a panel takes the
-// press, in every mode, so the world under it is neither hovered nor clicked.
-bool over_floating_panel(const Session& session, const frame::HudLayout& layout, float width,
+// Every box the HUD draws over the 3D view this frame, outside the top bar and the bottom panel:
+// the systems list, the replay banner, the objectives, the alert cards, the transmission lines,
+// the commander powers, the control-group strip and the click-mode banner.
+std::vector<frame::Rect> floating_panels(const Session& session, const control::PlayUi& play_ui,
+                                         const frame::Context& ctx, UiBatch& ui,
+                                         const frame::HudLayout& layout);
+// Whether (x, y) lies on one of them. A drawn panel takes the press, in every mode, so the world
+// under it is neither hovered nor clicked.
+bool over_floating_panel(const Session& session, const control::PlayUi& play_ui,
+                         const frame::Context& ctx, UiBatch& ui, const frame::HudLayout& layout,
                          float x, float y);
 
 // The pieces, exposed for tests and for anyone drawing a HUD without a whole frame.
@@ -40,13 +47,5 @@ std::string replay_banner_text(float speed);
 std::optional<std::string> click_mode_banner(control::Targeting targeting);
 // Opacity of a hint toast of this age: whole for 4 s, then gone over 2 s.
 float hint_alpha(float age);
-// Opacity of a transmission line of this age: whole for 11 s, then gone over 3 s.
-float transmission_alpha(float age);
-// The mission's objectives panel, when the world runs a mission.
-std::optional<frame::Rect> objectives_panel(const Session& session, const frame::HudLayout& layout,
-                                            float width);
-// Draws the mission's objectives panel when the world runs a mission; returns its bottom edge.
-std::optional<float> draw_objectives(const Session& session, UiBatch& ui,
-                                     const frame::HudLayout& layout, float width);
 
 }  // namespace qv::hud

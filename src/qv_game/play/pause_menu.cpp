@@ -199,9 +199,14 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
   return result;
 }
 
+frame::Rect controls_sheet_box(float width, float height, float s) {
+  return {width / 2.0f - 380.0f * s, 0.46f * height - 350.0f * s, 760.0f * s, 700.0f * s};
+}
+
 void draw_controls_sheet(UiBatch& ui, float width, float height, float s, bool left_click_orders) {
-  const float y0 = 0.46f * height - 350.0f * s;
-  ui::draw_panel(ui, width / 2.0f - 380.0f * s, y0, 760.0f * s, 700.0f * s);
+  const frame::Rect box = controls_sheet_box(width, height, s);
+  const float y0 = box.y;
+  ui::draw_panel(ui, box.x, box.y, box.w, box.h);
   ui::draw_text_centered(ui, width / 2.0f, y0 + 14.0f * s, 22.0f * s, palette::kAccent, "CONTROLS",
                          kFontTitle);
   // Rows are 32 apart; one whose text wraps takes the room its lines need, so that no row runs

@@ -38,6 +38,8 @@ std::string save_slot_label(std::size_t slot, const std::filesystem::path& root)
 
 // The seventeen rows of the controls sheet, worded for the mouse mode in force.
 std::vector<std::pair<std::string_view, std::string>> controls_sheet_rows(bool left_click_orders);
+// Where the sheet stands, centred across the window; the frame keeps clicks on it from the world.
+frame::Rect controls_sheet_box(float width, float height, float s);
 // The sheet of those rows that explains the controls.
 void draw_controls_sheet(UiBatch& ui, float width, float height, float s, bool left_click_orders);
 

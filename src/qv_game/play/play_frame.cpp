@@ -41,8 +41,13 @@ PlayAction play_frame(Session& session, control::PlayUi& play_ui, frame::Context
 
   control::camera_step(session, play_ui, input, mouse, dt);
   control::jump_keys(session, input);
+  // Every panel drawn over the world this frame takes the clicks on it, the controls sheet too.
   mouse.over_panel =
-      hud::over_floating_panel(session, mouse.layout, width, input.mouse[0], input.mouse[1]);
+      hud::over_floating_panel(session, play_ui, ctx, ui, mouse.layout, input.mouse[0],
+                               input.mouse[1]) ||
+      (play_ui.controls_open &&
+       controls_sheet_box(width, height, mouse.layout.scale).contains(input.mouse[0],
+                                                                      input.mouse[1]));
   const auto ground = control::hover_step(session, play_ui, input, mouse);
   control::order_keys(session, play_ui, input);
   if (control::click_step(session, play_ui, input, mouse, ground)) {
