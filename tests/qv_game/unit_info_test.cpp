@@ -42,7 +42,10 @@ class UnitInfoTest : public testing::Test {
   float sc() const { return layout.scale; }
   float px() const { return layout.info.x + 8 * sc(); }
   float py() const { return layout.info.y + 8 * sc(); }
-  float nx() const { return px() + layout.info.h - 16 * sc() + 14 * sc(); }
+  // The portrait fills the panel's height, up to 30 % of its width.
+  float nx() const {
+    return px() + std::min(layout.info.h - 16 * sc(), 0.3f * layout.info.w) + 14 * sc();
+  }
   float meter_y(int i) const { return py() + 48 * sc() + 18 * sc() * static_cast<float>(i); }
   float stat_y(int meters, int row) const {
     return meter_y(meters) + 4 * sc() + 18 * sc() * static_cast<float>(row);
@@ -214,9 +217,10 @@ TEST_F(UnitInfoTest, StatColumnsFollowTheSpaceLeft) {
     float width, height;
     std::size_t columns;
   };
-  // 800 x 648: s = 0.6, info 266 px wide, 132.8 px left: one column of 78 px.
-  // 1920 x 1080: 808 px left: six would fit, four is the most.
-  for (const Case c : {Case{800, 648, 1}, Case{1920, 1080, 4}}) {
+  // 800 x 648: s = 0.6, info 266 px wide, its portrait narrowed to 79.8 px, 165.8 px left: two
+  // columns of 78 px. 1200 x 648: 532.8 px left: four. 1920 x 1080: 808 px left: six would fit,
+  // four is the most.
+  for (const Case c : {Case{800, 648, 2}, Case{1200, 648, 4}, Case{1920, 1080, 4}}) {
     SCOPED_TRACE(c.width);
     layout = frame::hud_layout(c.width, c.height);
     const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
@@ -233,11 +237,12 @@ TEST_F(UnitInfoTest, StatColumnsFollowTheSpaceLeft) {
     } else {
       ASSERT_TRUE(beside);
       EXPECT_EQ(beside->title, "Range");
-      // The fifth stat starts the second row.
-      const auto fifth = tip_at(ship, nx() + 2, stat_y(meters, 1) + 2);
-      ASSERT_TRUE(fifth);
-      EXPECT_NE(fifth->title, "Range");
-      EXPECT_FALSE(tip_at(ship, nx() + 4 * cw + 2, stat_y(meters, 0) + 2));
+      // The stat after the last column starts the second row.
+      const auto next = tip_at(ship, nx() + 2, stat_y(meters, 1) + 2);
+      ASSERT_TRUE(next);
+      EXPECT_NE(next->title, "Range");
+      EXPECT_FALSE(tip_at(ship, nx() + static_cast<float>(c.columns) * cw + 2,
+                          stat_y(meters, 0) + 2));
     }
   }
 }

@@ -90,13 +90,37 @@ void pips(Frame& f, float x, float y, std::uint8_t level) {
   }
 }
 
+// The red line above a card's button, at `y` (its top).
 void shortfall(Frame& f, float x, float y, std::uint32_t price) {
   if (const auto text = shortfall_label(price, f.sc.progress.renown))
-    ui::draw_text(f.ui, x + 18.0f * f.s, y + 120.0f * f.s, 15.0f * f.s, col::kAlarm, *text);
+    ui::draw_text(f.ui, x + 18.0f * f.s, y, 15.0f * f.s, col::kAlarm, *text);
 }
 
-void upgrade_card(Frame& f, std::size_t i, float x, float y, float c) {
+constexpr std::string_view kRankLine = "Each rank starts every mission one level along.";
+
+std::string power_text(const rpg::Progress& p, std::size_t i) {
+  const auto kind = static_cast<std::uint8_t>(i);
+  const auto shown = static_cast<std::uint8_t>(std::max<int>(p.powers[i], 1) - 1);
+  return fmt::format("{} Every {} s.", powers::describe(kind, shown),
+                     powers::cooldown_secs(kind, shown));
+}
+
+// How far below a card's top its wrapped text ends, for a card c wide.
+float text_bottom(const RequisitionScreen& sc, UiBatch& ui, std::size_t i, float c, float s) {
+  if (sc.tab == 0) {
+    const float eh = ui::wrapped_text_height(ui, c - 100.0f * s, 17.0f * s, kUpgrades[i].effect);
+    return 72.0f * s + std::max(eh, 20.0f * s) + 4.0f * s +
+           ui::wrapped_text_height(ui, c - 100.0f * s, 15.0f * s, kRankLine);
+  }
+  const std::string text = sc.tab == 1 ? std::string(rpg::kSquads[i].description)
+                                       : power_text(sc.progress, i);
+  return 72.0f * s + ui::wrapped_text_height(ui, c - 36.0f * s, 16.0f * s, text);
+}
+
+void upgrade_card(Frame& f, std::size_t i, const CardBox& box) {
   const float s = f.s;
+  const auto [x, y, c, h] = box.card;
+  const float low = box.button.y;  // the button's top; the shortfall line stands above it
   auto& p = f.sc.progress;
   const std::uint8_t level = p.upgrades[i];
   pips(f, x + 18.0f * s, y + 50.0f * s, level);
@@ -106,15 +130,15 @@ void upgrade_card(Frame& f, std::size_t i, float x, float y, float c) {
   const float eh = ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 100.0f * s,
                                          17.0f * s, col::kLight, kUpgrades[i].effect);
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s + std::max(eh, 20.0f * s) + 4.0f * s,
-                        c - 100.0f * s, 15.0f * s, col::kDim,
-                        "Each rank starts every mission one level along.");
+                        c - 100.0f * s, 15.0f * s, col::kDim, kRankLine);
   if (level >= rpg::kMaxRank) {
-    ui::draw_text_centered(f.ui, x + c / 2.0f, y + 152.0f * s, 16.0f * s, col::kOrange, "Maxed", 0);
+    ui::draw_text_centered(f.ui, x + c / 2.0f, low + 10.0f * s, 16.0f * s, col::kOrange, "Maxed",
+                           0);
     return;
   }
   const std::uint32_t price = rpg::kUpgradePrice[level];
-  shortfall(f, x, y, price);
-  if (menu_small_button(f.ui, f.in, {x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s},
+  shortfall(f, x, low - 22.0f * s, price);
+  if (menu_small_button(f.ui, f.in, box.button,
                         fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false)) {
     if (rpg::buy_upgrade(p, i)) {
       save(f.sc);
@@ -125,8 +149,9 @@ void upgrade_card(Frame& f, std::size_t i, float x, float y, float c) {
   }
 }
 
-void squad_card(Frame& f, std::size_t i, float x, float y, float c) {
+void squad_card(Frame& f, std::size_t i, const CardBox& box) {
   const float s = f.s;
+  const auto [x, y, c, h] = box.card;
   auto& p = f.sc.progress;
   const auto& q = rpg::kSquads[i];
   ui::draw_text(f.ui, x + 18.0f * s, y + 46.0f * s, 16.0f * s, col::kOrange,
@@ -134,9 +159,9 @@ void squad_card(Frame& f, std::size_t i, float x, float y, float c) {
                              : fmt::format("{} ships, veterans of {} kills", q.count, q.kills));
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
                         q.description);
-  const Rect button{x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s};
+  const Rect& button = box.button;
   if (!p.squads[i]) {
-    shortfall(f, x, y, q.price);
+    shortfall(f, x, button.y - 22.0f * s, q.price);
     if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
                           false)) {
       say(f.sc, rpg::recruit_squad(p, i) ? "Squadron recruited" : "Not enough Renown");
@@ -151,21 +176,21 @@ void squad_card(Frame& f, std::size_t i, float x, float y, float c) {
   }
 }
 
-void power_card(Frame& f, std::size_t i, float x, float y, float c) {
+void power_card(Frame& f, std::size_t i, const CardBox& box) {
   const float s = f.s;
+  const auto [x, y, c, h] = box.card;
+  const float by = box.button.y;
   auto& p = f.sc.progress;
   const std::uint8_t level = p.powers[i];
   ui::draw_text(f.ui, x + c - 90.0f * s, y + 18.0f * s, 14.0f * s, palette::faded(col::kDim, 0.8f),
                 kPowers[i].tag);
   if (level >= 1) pips(f, x + 18.0f * s, y + 50.0f * s, level);
-  const auto shown = static_cast<std::uint8_t>(std::max<int>(level, 1) - 1);
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
-                        fmt::format("{} Every {} s.", powers::describe(static_cast<std::uint8_t>(i), shown),
-                                    powers::cooldown_secs(static_cast<std::uint8_t>(i), shown)));
+                        power_text(p, i));
   const float half = (c - 48.0f * s) / 2.0f;
   if (level < rpg::kMaxRank) {
     const std::uint32_t price = rpg::kPowerPrice[level];
-    const Rect r{x + 18.0f * s, y + 142.0f * s, level == 0 ? c - 36.0f * s : half, 42.0f * s};
+    const Rect r{x + 18.0f * s, by, level == 0 ? c - 36.0f * s : half, 42.0f * s};
     const std::string label = level == 0 ? fmt::format("Unlock {}", price)
                                          : fmt::format("Rank up {}", price);
     if (menu_small_button(f.ui, f.in, r, label, s, false)) {
@@ -174,9 +199,8 @@ void power_card(Frame& f, std::size_t i, float x, float y, float c) {
     }
   }
   if (level >= 1) {
-    const Rect r = level < rpg::kMaxRank
-                       ? Rect{x + 30.0f * s + half, y + 142.0f * s, half, 42.0f * s}
-                       : Rect{x + 18.0f * s, y + 142.0f * s, c - 36.0f * s, 42.0f * s};
+    const Rect r = level < rpg::kMaxRank ? Rect{x + 30.0f * s + half, by, half, 42.0f * s}
+                                         : box.button;
     const bool on = p.powers_on[i];
     if (menu_small_button(f.ui, f.in, r, on ? "Equipped" : "Equip", s, on)) {
       if (rpg::toggle_power(p, i, f.sc.unlocked)) save(f.sc);
@@ -214,6 +238,34 @@ void file_notice(Frame& f, float h) {
 }
 
 }  // namespace
+
+std::vector<CardBox> card_boxes(const RequisitionScreen& sc, UiBatch& ui, float w, float h) {
+  const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
+  const float x0 = 520.0f * s, area = w - x0 - 70.0f * s;
+  const std::size_t columns = area > 1100.0f * s ? 3 : 2;
+  const float c = (area - 18.0f * s * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+  const std::size_t cards = sc.tab == 0 ? rpg::kUpgradeLines : sc.tab == 1 ? rpg::kSquadCount
+                                                                           : rpg::kPowerSlots;
+  std::vector<CardBox> boxes(cards);
+  float y = 130.0f * s;
+  for (std::size_t first = 0; first < cards; first += columns) {
+    const std::size_t last = std::min(first + columns, cards);
+    // The shortfall line stands at 120 s and the button at 142 s under text that ends by 118 s;
+    // the whole row moves them down as far as its longest text needs.
+    float push = 0.0f;
+    for (std::size_t i = first; i < last; ++i) {
+      push = std::max(push, text_bottom(sc, ui, i, c, s) - 118.0f * s);
+    }
+    const float card_h = 200.0f * s + push;
+    for (std::size_t i = first; i < last; ++i) {
+      const float x = x0 + static_cast<float>(i - first) * (c + 18.0f * s);
+      boxes[i] = {{x, y, c, card_h},
+                  {x + 18.0f * s, y + 142.0f * s + push, c - 36.0f * s, 42.0f * s}};
+    }
+    y += card_h + 18.0f * s;
+  }
+  return boxes;
+}
 
 std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, UiBatch& ui, float w,
                                 float h, float dt) {
@@ -270,25 +322,21 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
     if (campaign::pressed(in, frame::digit_key(static_cast<int>(t) + 1))) sc.tab = t;
 
   const float x0 = 520.0f * s, area = w - x0 - 70.0f * s;
-  const std::size_t columns = area > 1100.0f * s ? 3 : 2;
-  const float c = (area - 18.0f * s * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-  const std::size_t cards = sc.tab == 0 ? rpg::kUpgradeLines : sc.tab == 1 ? rpg::kSquadCount
-                                                                           : rpg::kPowerSlots;
-  for (std::size_t i = 0; i < cards; ++i) {
-    const float x = x0 + static_cast<float>(i % columns) * (c + 18.0f * s);
-    const float y = 130.0f * s + static_cast<float>(i / columns) * 218.0f * s;
+  const std::vector<CardBox> boxes = card_boxes(sc, ui, w, h);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const auto [x, y, c, card_h] = boxes[i].card;
     const bool active = sc.tab == 0   ? sc.progress.upgrades[i] >= rpg::kMaxRank
                         : sc.tab == 1 ? bool(sc.progress.squads_on[i])
                                       : sc.progress.powers_on[i];
-    ui::draw_chamfered_panel(ui, x, y, c, 200.0f * s, 8.0f * s, col::kCardFill,
+    ui::draw_chamfered_panel(ui, x, y, c, card_h, 8.0f * s, col::kCardFill,
                              active ? col::kOrange : col::kRule);
     const std::string_view name = sc.tab == 0   ? kUpgrades[i].name
                                   : sc.tab == 1 ? rpg::kSquads[i].name
                                                 : kPowers[i].name;
     ui::draw_text_font(ui, x + 18.0f * s, y + 14.0f * s, 22.0f * s, col::kLight, name, 1);
-    if (sc.tab == 0) upgrade_card(f, i, x, y, c);
-    else if (sc.tab == 1) squad_card(f, i, x, y, c);
-    else power_card(f, i, x, y, c);
+    if (sc.tab == 0) upgrade_card(f, i, boxes[i]);
+    else if (sc.tab == 1) squad_card(f, i, boxes[i]);
+    else power_card(f, i, boxes[i]);
   }
 
   std::string footer;

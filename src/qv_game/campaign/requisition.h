@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
+#include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
 
 namespace qv::requisition {
@@ -52,6 +54,16 @@ std::optional<std::string> shortfall_label(std::uint32_t price, std::uint32_t ba
 
 std::size_t squad_slots(std::uint64_t unlocked);
 std::size_t power_slots(std::uint64_t unlocked);
+
+// One card of the tab shown, and the place of its action button (the whole row under the card's
+// text; a power card at rank 1 or 2 splits it in two).
+struct CardBox {
+  frame::Rect card;
+  frame::Rect button;
+};
+// The cards of the tab shown in a w x h window: two or three columns, each row as tall as its
+// longest text needs, so that no wrapped line runs into the line or button under it.
+std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, float w, float h);
 
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and the progression is saved again before leaving.

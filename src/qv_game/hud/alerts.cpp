@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "qv_game/frame/tooltip.h"
+#include "qv_game/hud/fit_text.h"
 #include "qv_gfx/ui/icons.h"
 
 namespace qv::hud {
@@ -69,7 +70,9 @@ void draw_alerts(Session& session, frame::Context& ctx, UiBatch& ui, const frame
     ui::fill_rect(ui, px + 1, ry + 5 * s, 2 * s, 16 * s, palette::faded(look.colour, a));
     ui::draw_vector_icon(ui, look.icon, px + 16 * s, ry + 13 * s, 6.5f * s,
                          palette::faded(look.colour, a));
-    ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a), msg.text);
+    // A message longer than the card is cut; its tooltip (on a card with a place) has it whole.
+    ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a),
+                  fitted_text(ui, msg.text, 14 * s, w - 38 * s));
 
     if (hovered && input.buttons_pressed[frame::kLeft]) {
       // The press is the card's: no box drag in the world may start under it.

@@ -48,10 +48,13 @@ bool icon_button(UiBatch& ui, frame::InputState& input, frame::Rect rect, Button
     view::draw_class_icon(ui, research->kind, x + 0.5f * w, y + 0.4f * h, 0.3f * std::min(w, h),
                           !enabled && !active);
   } else {
+    // A label over a cost line (Admiral) stands above the line, and its icon a little higher.
+    const bool above_cost = cost && !label.empty();
     const Rgba colour = !enabled ? palette::kDim : active ? palette::kAccent : palette::kText;
-    ui::draw_vector_icon(ui, std::get<Icon>(icon), x + 0.5f * w, y + 0.4f * h, 12 * s, colour);
+    ui::draw_vector_icon(ui, std::get<Icon>(icon), x + 0.5f * w, y + (above_cost ? 0.3f : 0.4f) * h,
+                         12 * s, colour);
     if (!label.empty()) {
-      ui::draw_text_centered(ui, x + 0.5f * w, y + h - 18 * s, 12.5f * s,
+      ui::draw_text_centered(ui, x + 0.5f * w, y + h - (above_cost ? 31 : 18) * s, 12.5f * s,
                              enabled ? palette::kText : palette::kDim, label, 0);
     }
   }

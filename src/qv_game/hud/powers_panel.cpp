@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
+#include "qv_game/hud/fit_text.h"
 #include "qv_game/hud/icon_button.h"
 #include "qv_game/hud/key_bindings.h"
 #include "qv_sim/powers.h"
@@ -112,8 +113,10 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
       name_colour = palette::kDim;
     }
     const std::string_view name = look.name;
-    ui::draw_text_centered(ui, x + 0.5f * b, y0 + b - 17 * s, 12 * s, name_colour,
-                           name.substr(0, name.find(' ')), 0);
+    // "Reinforcements" is wider than a button at 12 s: it shrinks to the button's width.
+    const std::string_view word = name.substr(0, name.find(' '));
+    ui::draw_text_centered(ui, x + 0.5f * b, y0 + b - 17 * s,
+                           fitted_size(ui, word, 12 * s, b - 6 * s), name_colour, word, 0);
 
     if (input.mouse_in(x, y0, b, b)) {
       input.over_ui = true;
@@ -144,8 +147,13 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
   // Every press in the order typed: F6 then F5 in one frame ends aiming the F5 power.
   keys.run(input, false);
 
-  ui::draw_text(ui, x0, y0 - 18 * s, 13 * s, palette::faded(palette::kAccent, 0.85f),
-                "Commander powers");
+  // Over a row narrower than itself the heading ends at the card's right edge, not past the
+  // window's.
+  constexpr std::string_view kHeading = "Commander powers";
+  const float heading_x =
+      std::min(x0, layout.command.right() - 4 * s - ui::measure_text(ui, kHeading, 13 * s, 0));
+  ui::draw_text(ui, heading_x, y0 - 18 * s, 13 * s, palette::faded(palette::kAccent, 0.85f),
+                kHeading);
 }
 
 }  // namespace qv::hud

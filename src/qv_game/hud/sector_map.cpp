@@ -1,6 +1,8 @@
 // The sector map of the cluster.
 #include "qv_game/hud/sector_map.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
+#include "qv_game/hud/fit_text.h"
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/control/mouse.h"
 #include "qv_math/convert.h"
@@ -103,7 +106,11 @@ void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
     if (j == session.viewed_system) ui::draw_circle(ui, x, y, 13 * s, 2, palette::kAccent);
     if (supplied) ui::draw_circle(ui, x, y, 10.5f * s, 1.5f, kSupplyRing);
     ui::fill_circle(ui, x, y, 9 * s, disc);
-    ui::draw_text_centered(ui, x, y + 10 * s, 11 * s, palette::kDim, sys.name, 0);
+    // A name under a system at the map's edge is moved in to stay on the square.
+    const float tw = std::min(ui::measure_text(ui, sys.name, 11 * s, 0), sq.w - 8 * s);
+    const float label_x = std::clamp(x, sq.x + 4 * s + tw / 2, sq.right() - 4 * s - tw / 2);
+    ui::draw_text_centered(ui, label_x, y + 10 * s, 11 * s, palette::kDim,
+                           fitted_text(ui, sys.name, 11 * s, sq.w - 8 * s), 0);
 
     const float reach = 14.4f * s;
     if (!input.mouse_in(x - reach, y - reach, 2 * reach, 2 * reach)) continue;

@@ -14,6 +14,7 @@
 #include "qv_game/frame/portraits.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/category_label.h"
+#include "qv_game/hud/fit_text.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
@@ -225,14 +226,23 @@ std::string draw_commander_block(const InfoPanel& p) {
 void draw_title(const InfoPanel& p, std::string_view commander) {
   const float s = p.s, nx = p.nx, py = p.py;
   const std::string_view category = category_label(p.def.category);
-  const float wn = ui::draw_text_font(p.ui, nx, py, 20 * s, palette::kText, p.def.name, 1);
+  // On a narrow panel the name and the line under it are cut to the text column, and the
+  // commander's name takes what room the unit's name leaves on its line.
+  const float wn = ui::draw_text_font(p.ui, nx, py, 20 * s, palette::kText,
+                                      fitted_text(p.ui, p.def.name, 20 * s, p.avail, 1), 1);
   explain(p.ctx, nx, py, std::max(wn, 60 * s), 24 * s,
           {.title = p.def.name,
            .note = fmt::format("{} · {}", category, p.faction_name),
            .body = p.def.description});
   ui::draw_text(p.ui, nx, py + 26 * s, 13 * s, palette::kDim,
-                fmt::format("{} · {} · {}", category, p.faction_name, p.owner_name));
-  ui::draw_text_right(p.ui, p.r.x + p.r.w - 12 * s, py, 13 * s, palette::kInfo, commander);
+                fitted_text(p.ui, fmt::format("{} · {} · {}", category, p.faction_name,
+                                              p.owner_name),
+                            13 * s, p.avail));
+  const float room = p.avail - wn - 16 * s;
+  if (room > 0) {
+    ui::draw_text_right(p.ui, p.r.x + p.r.w - 12 * s, py, 13 * s, palette::kInfo,
+                        fitted_text(p.ui, commander, 13 * s, room));
+  }
 }
 
 // Hull, then supply, construction and research where the unit has them; returns how many.
@@ -291,6 +301,9 @@ int draw_meters(const InfoPanel& p, std::string_view order_lower) {
   return meters;
 }
 
+// Whether a line `h` high at `top` ends inside the panel.
+bool fits_below(const InfoPanel& p, float top, float h) { return top + h <= p.r.y + p.r.h; }
+
 // The stats under the meters, in as many columns as fit (at most four); returns the y below them.
 float draw_stats(const InfoPanel& p, int meters) {
   const float s = p.s, nx = p.nx;
@@ -302,6 +315,7 @@ float draw_stats(const InfoPanel& p, int meters) {
   for (std::size_t i = 0; i < stats.size(); ++i) {
     const float sx = nx + cw * static_cast<float>(i % cols);
     const float top = sy + 18 * s * static_cast<float>(i / cols);
+    if (!fits_below(p, top, 17 * s)) break;  // a small window has no room for every row
     ui::draw_text(p.ui, sx, top, 12.5f * s, palette::kDim, stats[i].label);
     ui::draw_text(p.ui, sx + 62 * s, top, 13.5f * s, palette::kText, stats[i].value);
     explain(p.ctx, sx, top, cw - 4 * s, 17 * s,
@@ -314,6 +328,7 @@ float draw_stats(const InfoPanel& p, int meters) {
 // The current order at `oy`.
 void draw_current_order(const InfoPanel& p, float oy, std::string_view order_label) {
   const float s = p.s;
+  if (!fits_below(p, oy, 18 * s)) return;
   std::string status = draw_order_status(p.session.world, p.e);
   if (p.e.cloaked) status = fmt::format("{} · cloaked", status);
   const float wo = ui::draw_text(p.ui, p.nx, oy, 14 * s, palette::kAccent, status);
@@ -376,7 +391,9 @@ void draw_unit_info(Session& session, frame::Context& ctx, UiBatch& ui,
               faction ? faction->name : std::string{}, owner ? owner->name : std::string{},
               layout.info};
   p.s = layout.scale;
-  p.P = p.r.h - 16 * p.s;
+  // The portrait fills the panel's height, but never more than 30 % of a narrow panel's width,
+  // which the text column needs more.
+  p.P = std::min(p.r.h - 16 * p.s, 0.3f * p.r.w);
   p.px = p.r.x + 8 * p.s;
   p.py = p.r.y + 8 * p.s;
   p.nx = p.px + p.P + 14 * p.s;
