@@ -106,11 +106,12 @@ class TextFit : public testing::Test {
                       float, float) {}};
 };
 
-#define EXPECT_FITS(faults_expr, what, size)                                          \
-  do {                                                                                \
-    const std::vector<std::string> found = (faults_expr);                             \
-    EXPECT_TRUE(found.empty()) << what << " at " << (size).w << " x " << (size).h << ":\n" \
-                               << testing::PrintToString(found);                      \
+// Reports every fault of one panel at one window size at once.
+#define EXPECT_FITS(faults_expr, what, size)                                           \
+  do {                                                                                 \
+    const std::vector<std::string> found = (faults_expr);                              \
+    EXPECT_TRUE(found.empty()) << what << " at " << (size).w << " x " << (size).h       \
+                               << ":\n" << testing::PrintToString(found);               \
   } while (false)
 
 TEST_F(TextFit, MissionPanels) {
