@@ -1,6 +1,8 @@
 // Large and small front-end buttons.
 #include "qv_game/frame/buttons.h"
 
+#include "qv_game/frame/fit_text.h"
+
 namespace qv::frame {
 namespace {
 
@@ -21,11 +23,15 @@ bool menu_button(UiBatch& ui, const InputState& input, Rect r, std::string_view 
                            hot ? palette::kAccent : with_alpha(palette::kOutline, l));
   ui::fill_rect(ui, r.x + 1.0f, r.y + 10.0f * s, 3.0f * s, r.h - 20.0f * s,
                 hot ? palette::kAccent : with_alpha(palette::kDim, 0.6f * l));
+  // Titles and second lines can come from files (a replay's label): cut, never past the edge.
+  const float room = r.w - 30.0f * s;
   ui::draw_text_font(ui, r.x + 18.0f * s, r.y + 8.0f * s, 21.0f * s,
-                     hot ? palette::kAccent : with_alpha(palette::kText, l), title, 1);
+                     hot ? palette::kAccent : with_alpha(palette::kText, l),
+                     fitted_text(ui, title, 21.0f * s, room, 1), 1);
   if (!subtitle.empty()) {
     ui::draw_text_font(ui, r.x + 18.0f * s, r.y + 36.0f * s, 14.0f * s,
-                       with_alpha(palette::kDim, l), subtitle, 0);
+                       with_alpha(palette::kDim, l),
+                       fitted_text(ui, subtitle, 14.0f * s, room), 0);
   }
   return hot && input.buttons_pressed[kLeft];
 }
@@ -41,7 +47,8 @@ bool menu_small_button(UiBatch& ui, const InputState& input, Rect r,
                                 : palette::kOutline;
   ui::draw_chamfered_panel(ui, r.x, r.y, r.w, r.h, 5.0f * s, fill, outline);
   ui::draw_text_centered(ui, r.x + r.w / 2.0f, r.y + r.h / 2.0f - 9.0f * s, 16.0f * s,
-                         selected || over ? palette::kAccent : palette::kText, label, 0);
+                         selected || over ? palette::kAccent : palette::kText,
+                         fitted_text(ui, label, 16.0f * s, r.w - 12.0f * s), 0);
   return over && input.buttons_pressed[kLeft];
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "qv_game/frame/fit_text.h"
+
 namespace qv::frame {
 
 float hud_scale(float height) { return std::min(std::max(height / 1080.0f, 0.6f), 2.0f); }
@@ -37,7 +39,8 @@ bool text_button(UiBatch& ui, InputState& input, Rect rect, std::string_view lab
   ui::draw_chamfered_panel(ui, rect.x, rect.y, rect.w, rect.h, 5.0f * s, fill, outline);
   const Rgba text = !enabled ? palette::kDim : hovered ? palette::kAccent : palette::kText;
   ui::draw_text_centered(ui, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f - 7.5f * s,
-                         15.0f * s, text, label, 0);
+                         15.0f * s, text,
+                         fitted_text(ui, label, 15.0f * s, rect.w - 10.0f * s), 0);
   return enabled && hovered && input.buttons_pressed[kLeft];
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/hud/fit_text.h"
+#include "qv_game/frame/fit_text.h"
 #include "qv_gfx/ui/icons.h"
 
 namespace qv::hud {
@@ -72,7 +72,7 @@ void draw_alerts(Session& session, frame::Context& ctx, UiBatch& ui, const frame
                          palette::faded(look.colour, a));
     // A message longer than the card is cut; its tooltip (on a card with a place) has it whole.
     ui::draw_text(ui, px + 30 * s, ry + 5 * s, 14 * s, palette::faded(palette::kText, a),
-                  fitted_text(ui, msg.text, 14 * s, w - 38 * s));
+                  frame::fitted_text(ui, msg.text, 14 * s, w - 38 * s));
 
     if (hovered && input.buttons_pressed[frame::kLeft]) {
       // The press is the card's: no box drag in the world may start under it.

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/hud/fit_text.h"
+#include "qv_game/frame/fit_text.h"
 #include "qv_game/hud/icon_button.h"
 #include "qv_game/hud/key_bindings.h"
 #include "qv_sim/powers.h"
@@ -116,7 +116,7 @@ void draw_commander_powers(Session& session, control::PlayUi& play_ui, frame::Co
     // "Reinforcements" is wider than a button at 12 s: it shrinks to the button's width.
     const std::string_view word = name.substr(0, name.find(' '));
     ui::draw_text_centered(ui, x + 0.5f * b, y0 + b - 17 * s,
-                           fitted_size(ui, word, 12 * s, b - 6 * s), name_colour, word, 0);
+                           frame::fitted_size(ui, word, 12 * s, b - 6 * s), name_colour, word, 0);
 
     if (input.mouse_in(x, y0, b, b)) {
       input.over_ui = true;

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/frame/tooltip.h"
-#include "qv_game/hud/fit_text.h"
+#include "qv_game/frame/fit_text.h"
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/control/mouse.h"
 #include "qv_math/convert.h"
@@ -110,7 +110,7 @@ void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
     const float tw = std::min(ui::measure_text(ui, sys.name, 11 * s, 0), sq.w - 8 * s);
     const float label_x = std::clamp(x, sq.x + 4 * s + tw / 2, sq.right() - 4 * s - tw / 2);
     ui::draw_text_centered(ui, label_x, y + 10 * s, 11 * s, palette::kDim,
-                           fitted_text(ui, sys.name, 11 * s, sq.w - 8 * s), 0);
+                           frame::fitted_text(ui, sys.name, 11 * s, sq.w - 8 * s), 0);
 
     const float reach = 14.4f * s;
     if (!input.mouse_in(x - reach, y - reach, 2 * reach, 2 * reach)) continue;

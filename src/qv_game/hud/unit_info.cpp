@@ -14,7 +14,7 @@
 #include "qv_game/frame/portraits.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/category_label.h"
-#include "qv_game/hud/fit_text.h"
+#include "qv_game/frame/fit_text.h"
 #include "qv_game/hud/order_status.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
@@ -229,19 +229,19 @@ void draw_title(const InfoPanel& p, std::string_view commander) {
   // On a narrow panel the name and the line under it are cut to the text column, and the
   // commander's name takes what room the unit's name leaves on its line.
   const float wn = ui::draw_text_font(p.ui, nx, py, 20 * s, palette::kText,
-                                      fitted_text(p.ui, p.def.name, 20 * s, p.avail, 1), 1);
+                                      frame::fitted_text(p.ui, p.def.name, 20 * s, p.avail, 1), 1);
   explain(p.ctx, nx, py, std::max(wn, 60 * s), 24 * s,
           {.title = p.def.name,
            .note = fmt::format("{} · {}", category, p.faction_name),
            .body = p.def.description});
   ui::draw_text(p.ui, nx, py + 26 * s, 13 * s, palette::kDim,
-                fitted_text(p.ui, fmt::format("{} · {} · {}", category, p.faction_name,
+                frame::fitted_text(p.ui, fmt::format("{} · {} · {}", category, p.faction_name,
                                               p.owner_name),
                             13 * s, p.avail));
   const float room = p.avail - wn - 16 * s;
   if (room > 0) {
     ui::draw_text_right(p.ui, p.r.x + p.r.w - 12 * s, py, 13 * s, palette::kInfo,
-                        fitted_text(p.ui, commander, 13 * s, room));
+                        frame::fitted_text(p.ui, commander, 13 * s, room));
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "qv_gfx/ui/ui.h"
 
-namespace qv::hud {
+namespace qv::frame {
 
 // The largest size, at most `size`, at which the text is no wider than max_width (never below the
 // smallest size text is drawn at).
@@ -22,4 +22,4 @@ float fitted_size(UiBatch& ui, std::string_view text, float size, float max_widt
 std::string fitted_text(UiBatch& ui, std::string_view text, float size, float max_width,
                         std::uint8_t font = 0);
 
-}  // namespace qv::hud
+}  // namespace qv::frame
