@@ -22,7 +22,9 @@
 
 #include <fmt/format.h>
 
+#include "qv_math/text.h"
 #include "qv_relay/notices.h"
+#include "qv_relay/places.h"
 #include "qv_relay/relay.h"
 
 namespace qv::relay {
@@ -53,23 +55,33 @@ WebRoot& web_root_cell() {
   return cell;
 }
 
-// An open file of the web root and its size when opened.
+// An open file of the web root and its size when opened, holding one of the relay's descriptors
+// until it closes.
 class WebFile {
  public:
-  WebFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  WebFile(WebFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  WebFile(int fd, std::uint64_t size, std::shared_ptr<Place> place)
+      : fd_(fd), size_(size), place_(std::move(place)) {}
+  WebFile(WebFile&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), size_(other.size_), place_(std::move(other.place_)) {}
   WebFile(const WebFile&) = delete;
   WebFile& operator=(const WebFile&) = delete;
   WebFile& operator=(WebFile&&) = delete;
   ~WebFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::close(fd_);
+    place_->give_file();
   }
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
+  // The same file, its size now known.
+  WebFile sized(std::uint64_t size) && {
+    return WebFile(std::exchange(fd_, -1), size, std::move(place_));
+  }
 
  private:
   int fd_;
   std::uint64_t size_;
+  std::shared_ptr<Place> place_;
 };
 
 // The buffer a file's pieces pass through, mapped on its own: freed, it goes back to the system
@@ -116,6 +128,20 @@ Reply fixed_reply() {
 
 Reply not_found() { return {http_head("404 Not Found", "", 9, false) + "Not found", {}}; }
 
+// Every descriptor the relay may hold is taken: come back in a moment.
+Reply busy() {
+  return {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\nRetry-After: 1\r\n"
+          "Connection: close\r\n\r\nBusy",
+          {}};
+}
+
+bool equal_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
 bool has_control_bytes(std::string_view path) {
   return std::any_of(path.begin(), path.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
@@ -123,30 +149,36 @@ bool has_control_bytes(std::string_view path) {
   });
 }
 
-// The file under the web root that `rel` names, if it stays inside the root once links are
-// followed and is a regular file of a servable size. The checks are made on the open file, so a
-// name swapped for a pipe or a folder meanwhile is refused, never waited on.
-std::optional<WebFile> open_web_file(const std::filesystem::path& root, std::string_view rel) {
+// The answer with the file under the web root that `rel` names, if it stays inside the root once
+// links are followed and is a regular file of a servable size; else the 404. The checks are made
+// on the open file, so a name swapped for a pipe or a folder meanwhile is refused, never waited on.
+Reply file_reply(const std::filesystem::path& root, std::string_view path, std::string_view rel,
+                 const std::shared_ptr<Place>& place) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path base = fs::canonical(root, ec);
-  if (ec) return std::nullopt;
+  if (ec) return not_found();
   const fs::path file = fs::canonical(base / fs::path(rel), ec);
-  if (ec) return std::nullopt;
+  if (ec) return not_found();
   const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-  if (end != base.end()) return std::nullopt;  // a link led out of the root
+  if (end != base.end()) return not_found();  // a link led out of the root
+  if (!place->take_file()) return busy();
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    place->give_file();
+    return not_found();
+  }
+  WebFile opened(fd, 0, place);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
       static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-    ::close(fd);
-    return std::nullopt;
+    return not_found();
   }
-  return WebFile(fd, static_cast<std::uint64_t>(st.st_size));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  return {http_head("200 OK", mime_for_path(path), size, true), std::move(opened).sized(size)};
 }
 
-Reply plan_reply(std::string_view head) {
+Reply plan_reply(std::string_view head, const std::shared_ptr<Place>& place) {
   const std::string_view line = head.substr(0, head.find('\n'));
   std::string_view first = line;
   if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
@@ -172,17 +204,38 @@ Reply plan_reply(std::string_view head) {
   if (!std::filesystem::path(rel).is_relative()) return fixed_reply();
   // A name with control bytes can only be a probe; no file of ours is named so.
   if (rel.empty() || has_control_bytes(rel)) return not_found();
-  std::optional<WebFile> file = open_web_file(*root, rel);
-  if (!file) return not_found();
-  return {http_head("200 OK", mime_for_path(path), file->size(), true), std::move(file)};
+  return file_reply(*root, path, rel, place);
 }
 
 }  // namespace
 
+bool asks_websocket(std::string_view head) {
+  const std::vector<std::string_view> lines = split_lines(head);
+  // The request line is not a header; the first empty line ends them.
+  for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
+    const std::size_t colon = lines[i].find(':');
+    if (colon == std::string_view::npos || !equal_ci(lines[i].substr(0, colon), "upgrade")) continue;
+    std::string_view protocols = lines[i].substr(colon + 1);
+    for (;;) {
+      const std::size_t comma = protocols.find(',');
+      if (equal_ci(trim_space(protocols.substr(0, comma)), "websocket")) return true;
+      if (comma == std::string_view::npos) break;
+      protocols.remove_prefix(comma + 1);
+    }
+  }
+  return false;
+}
+
 awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std::size_t head_len,
                             std::chrono::milliseconds send_deadline, NoticeLog& notices,
-                            std::string peer) {
+                            std::string peer, std::shared_ptr<Place> place) {
   beast::tcp_stream stream(std::move(socket));
+  // While the answer goes out, a newcomer that needs this place closes the stream.
+  struct Closer {
+    Place& place;
+    ~Closer() { place.closer = nullptr; }
+  } closer{*place};
+  place->closer = [&stream] { stream.close(); };
   beast::error_code ec;
   // Consume the head (not a body) so that closing does not reset the connection under the answer.
   // It has already arrived: it was peeked.
@@ -191,7 +244,7 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
     stream.expires_after(send_deadline);
     co_await asio::async_read(stream, asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
   }
-  const Reply reply = plan_reply(head);
+  const Reply reply = plan_reply(head, place);
   stream.expires_after(send_deadline);
   co_await asio::async_write(stream, asio::buffer(reply.head),
                              asio::redirect_error(use_awaitable, ec));
@@ -209,6 +262,7 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
       co_await asio::async_write(stream, asio::buffer(piece.data(), static_cast<std::size_t>(n)),
                                  asio::redirect_error(use_awaitable, ec));
       sent += static_cast<std::uint64_t>(n);
+      place->touch();  // taking the answer keeps the place from counting as idle
     }
   }
   if (ec == beast::error::timeout) {

@@ -9,18 +9,28 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv::relay {
 
 class NoticeLog;
+class Place;
+
+// Whether a request head (valid UTF-8) asks for a WebSocket: one of its header lines is an
+// Upgrade header (its name in any case) whose list of protocols holds "websocket" (in any case).
+// Text elsewhere in the head, such as in the path or in another header's value, does not count.
+bool asks_websocket(std::string_view head);
 
 // Answers the request whose head waits on `socket`: `head` is its text as peeked and `head_len`
 // the bytes it occupies, which are consumed first. A client that takes no part of the answer for
-// `send_deadline` is cut off. `notices` must outlive the call.
+// `send_deadline` is cut off. A file served takes a descriptor from `place`'s budget; without one
+// the answer is 503. `notices` must outlive the call.
 boost::asio::awaitable<void> answer_http(boost::asio::ip::tcp::socket socket, std::string head,
                                          std::size_t head_len,
                                          std::chrono::milliseconds send_deadline,
-                                         NoticeLog& notices, std::string peer);
+                                         NoticeLog& notices, std::string peer,
+                                         std::shared_ptr<Place> place);
 
 }  // namespace qv::relay

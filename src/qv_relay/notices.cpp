@@ -17,6 +17,9 @@ constexpr const char* kWhat[kNoticeKinds] = {
     "clients closed for sending no Hello",
     "clients closed for sending too fast",
     "HTTP replies closed for not being taken",
+    "clients closed for idling without a seat",
+    "connections closed to make room for newcomers",
+    "clients closed for falling too far behind",
 };
 
 }  // namespace

@@ -23,8 +23,11 @@ enum class Notice {
   NoHello,      // a WebSocket client sent no Hello in time
   TooFast,      // a client sent faster than its allowance
   HttpStalled,  // an HTTP client took no part of its reply in time
+  Idle,         // a client without a seat sent nothing for the idle time
+  MadeRoom,     // a connection was closed to make room for a newcomer
+  Behind,       // a client that does not read had too many frames waiting
 };
-inline constexpr std::size_t kNoticeKinds = 7;
+inline constexpr std::size_t kNoticeKinds = 10;
 
 class NoticeLog {
  public:

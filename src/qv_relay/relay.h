@@ -26,18 +26,28 @@ struct Options {
   std::uint16_t port = 7777;  // 0: any free port (tests)
   bool fixed_code = true;     // the first room gets the code "HOMEZ"
   std::chrono::milliseconds turn_period{100};
-  std::string address = "0.0.0.0";
-  // Connections beyond these are closed as soon as they are accepted. The whole relay's figure is
-  // lowered further to fit the process's limit on open files; one address gets far less, so that
-  // a single machine cannot take every place. Browsers open about six at a time, and a household
-  // behind one address plays a few games at most.
+  std::string address = "0.0.0.0";  // an IPv4 or IPv6 address
+  // Places for connections (places.h). One address, or one IPv6 network of /64, gets far fewer
+  // than the relay, so that a single machine cannot take every place: browsers open about six at
+  // a time, and a household behind one address plays a few games at most. A newcomer to a full
+  // relay takes the place of the connection quiet longest outside a started match.
   std::size_t max_connections = 4096;
   std::size_t max_per_address = 64;
-  // A WebSocket client that has not said Hello by then is closed (the game says it at once).
+  // Sockets and the files being served together; the process's limit on open files, raised as
+  // far as it may be at start, lowers it further.
+  std::size_t max_descriptors = SIZE_MAX;
+  // The request head must have come by then, and a WebSocket client that has not said Hello by
+  // then is closed (the game says it at once).
   std::chrono::milliseconds hello_deadline{10'000};
+  // A WebSocket client that holds no seat in a room and has sent nothing, not even a ping, for
+  // this long is closed.
+  std::chrono::milliseconds idle_timeout{60'000};
   // An HTTP client must take each piece of its answer within this.
   std::chrono::milliseconds send_deadline{15'000};
   SenderLimits senders;
+  // Frames waiting for clients that do not read, in all and for one address (waiting.h).
+  std::size_t waiting_bytes = 128u << 20;
+  std::size_t waiting_bytes_per_address = 32u << 20;
 };
 
 class Server {
@@ -55,6 +65,8 @@ class Server {
   std::size_t connections() const;
   // What the commands waiting in every room occupy, for measurements.
   std::size_t pending_memory() const;
+  // What the frames waiting for every client occupy, as the relay's budget counts them.
+  std::size_t waiting_memory() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

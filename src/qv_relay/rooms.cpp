@@ -121,7 +121,9 @@ void start_game(Room& room, const Client& client) {
     if (it != players.end()) seat.slot = it->slot;
   }
   for (const Seat& seat : room.seats) {
-    if (seat.slot) send_to(seat.sender, relay_msg::GameStart{players, room.settings, *seat.slot});
+    if (!seat.slot || !seat.sender) continue;
+    seat.sender->match_started();
+    send_to(seat.sender, relay_msg::GameStart{players, room.settings, *seat.slot});
   }
 }
 

@@ -28,6 +28,8 @@ class Mailbox {
  public:
   virtual ~Mailbox() = default;
   virtual void push(Frame frame) = 0;
+  // The client's room has started its match with the client in it.
+  virtual void match_started() {}
 };
 
 inline constexpr std::size_t kLobbyCapacity = 8;

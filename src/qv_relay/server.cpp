@@ -3,12 +3,15 @@
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
 // has a thread of its own. The room state sits behind one std::mutex that is only ever held for
 // in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each
-// WebSocket client has a writer coroutine fed by its Outbox, whose length is capped: a client
-// that stops reading is closed, which its room sees as a Leave, instead of holding the relay's
-// memory hostage. What a client may send is capped too (allowance.h), so that the one closed is
-// the client flooding a room, not the members who read what it caused. HTTP answers are http.cpp's.
+// WebSocket client has a writer coroutine fed by its Outbox, whose length is capped, and whose
+// bytes count against the relay's budget of waiting frames (waiting.h): a client that stops
+// reading is closed, which its room sees as a Leave, instead of holding the relay's memory
+// hostage, and what it held is freed away from the lock. What a client may send is capped too
+// (allowance.h), so that the one closed is the client flooding a room, not the members who read
+// what it caused. Places and descriptors are places.cpp's, HTTP answers http.cpp's.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <boost/asio.hpp>
@@ -31,8 +34,10 @@
 #include "qv_relay/allowance.h"
 #include "qv_relay/http.h"
 #include "qv_relay/notices.h"
+#include "qv_relay/places.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
+#include "qv_relay/waiting.h"
 
 namespace qv::relay {
 
@@ -46,22 +51,33 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Sniffing: up to this much of the request head is looked at, this many times, this far apart:
-// about half a second for the whole head, after which a silent or slow peer gets the fixed reply.
+using Clock = std::chrono::steady_clock;
+
+// Sniffing: up to this much of the request head is looked at; the rest waits for the handshake.
+// While it is coming, it is looked at whenever more arrives and after pauses growing from the
+// first to the longest.
 constexpr std::size_t kPeekBytes = 4096;
-constexpr int kPeekLooks = 50;
-constexpr auto kPeekPause = 10ms;
+constexpr auto kFirstLookPause = 10ms;
+constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr std::size_t kMaxMessage = 1024 * 1024;
 // A client's unsent frames beyond these figures close it.
 constexpr std::size_t kOutboxFrames = 4096;
 constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
+// What a waiting frame costs beyond its bytes: its place in the queue and its blocks' headers.
+constexpr std::size_t kFrameOverhead = 64;
 constexpr auto kAcceptBackoff = 100ms;
 // How long a version-mismatch Error gets to reach its client before the connection closes.
 constexpr auto kFarewellWait = 2s;
-// Descriptors kept back from the connection count for the listener, the files being served,
-// and, for the lobby's relay, everything else the game has open.
+constexpr auto kFarewellPause = 10ms;
+// Descriptors kept back from the relay's budget for the listener, the runtime's own, connections
+// that were asked to make room and have not gone yet, and, for the lobby's relay, everything else
+// the game has open.
 constexpr std::size_t kSpareDescriptors = 64;
+// Memory freed in bulk goes back to the system in one trim this long after the first release of
+// at least this much.
+constexpr std::size_t kGiveBackAfter = 8u << 20;
+constexpr auto kGiveBackDelay = 200ms;
 
 // Client ids are unique in the process, across every relay it runs.
 std::atomic<std::int32_t> g_next_client_id{1};
@@ -78,40 +94,119 @@ constexpr std::size_t kLatenessKept = 1 << 16;
 using Socket = tcp::socket;
 using Ws = websocket::stream<Socket>;
 
-// A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, and
-// whether the client has said Hello (read and written on the strand only).
+// Memory freed in bulk (the queues of clients closed for not reading) goes back to the system
+// soon after, in one trim for a whole burst of releases, on a connection thread: the allocator
+// would otherwise keep it for the life of the process.
+class GiveBack {
+ public:
+  explicit GiveBack(asio::io_context& ioc) : timer_(asio::make_strand(ioc)) {}
+
+  void released(std::size_t bytes) {
+    if (released_.fetch_add(bytes) + bytes < kGiveBackAfter || due_.exchange(true)) return;
+    asio::post(timer_.get_executor(), [this] {
+      timer_.expires_after(kGiveBackDelay);
+      timer_.async_wait([this](const beast::error_code& ec) {
+        if (ec) return;
+        released_ = 0;
+        due_ = false;
+        ::malloc_trim(0);
+      });
+    });
+  }
+
+ private:
+  asio::steady_timer timer_;
+  std::atomic<std::size_t> released_{0};
+  std::atomic<bool> due_{false};
+};
+
+struct Listener {
+  Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
+           Options options, std::size_t descriptors)
+      : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
+        options(std::move(options)),
+        places(std::make_shared<Places>(PlaceLimits{this->options.max_connections,
+                                                    this->options.max_per_address, descriptors})),
+        waiting(WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}),
+        give_back(ioc) {}
+  asio::io_context& ioc;
+  tcp::acceptor acceptor;
+  std::shared_ptr<Shared> shared;
+  Options options;
+  std::shared_ptr<Places> places;
+  WaitingFrames waiting;
+  GiveBack give_back;
+  NoticeLog notices;
+
+  std::mutex stop_mutex;
+  std::condition_variable stop_cv;
+  std::optional<std::string> stopped;  // why the accept loop ended
+
+  void stop(std::string why) {
+    std::lock_guard lock(stop_mutex);
+    if (!stopped) stopped = std::move(why);
+    stop_cv.notify_all();
+  }
+};
+
+// A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
+// watch's timer, its place, and whether the client has said Hello and whether the connection has
+// ended (those two read and written on the strand only).
 struct Conn {
-  explicit Conn(Socket socket) : ws(std::move(socket)), wake(ws.get_executor()) {}
+  Conn(Socket socket, std::shared_ptr<Place> place)
+      : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
+        place(std::move(place)) {}
   Ws ws;
   asio::steady_timer wake;
+  asio::steady_timer watch;
+  std::shared_ptr<Place> place;
   bool hello = false;
+  bool ended = false;
+
+  void close() {
+    beast::error_code ignored;
+    ws.next_layer().close(ignored);
+  }
 };
 
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
-class Outbox : public Mailbox {
+// Frames it drops are freed on the strand, never under the relay's lock.
+class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
  public:
-  Outbox(asio::any_io_executor strand, std::weak_ptr<Conn> conn)
-      : strand_(std::move(strand)), conn_(std::move(conn)) {}
+  static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
+                                      const std::shared_ptr<Listener>& l, std::string peer) {
+    auto out = std::shared_ptr<Outbox>(new Outbox(conn, l, std::move(peer)));
+    out->id_ = l->waiting.join(conn->place->group(), [weak = std::weak_ptr<Outbox>(out)] {
+      if (auto o = weak.lock()) o->drop("frames waiting past the relay's budget");
+    });
+    return out;
+  }
+  ~Outbox() override {
+    if (auto l = listener_.lock()) l->waiting.leave(id_);
+  }
 
   void push(Frame frame) override {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    if (frames_.size() >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes) {
-      // A client this far behind is not reading: end it rather than keep its backlog.
-      closed_ = true;
-      frames_.clear();
-      bytes_ = 0;
-      asio::post(strand_, [conn = conn_] {
-        if (auto c = conn.lock()) {
-          beast::error_code ignored;
-          c->ws.next_layer().close(ignored);
-        }
-      });
-      return;
+    const auto l = listener_.lock();
+    if (!l) return;
+    std::vector<WaitingFrames::Shed> shed;
+    bool full = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      full = frames_.size() >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes;
+      if (!full) {
+        bytes_ += frame->size();
+        shed = l->waiting.add(id_, frame->size() + kFrameOverhead);
+        frames_.push_back(std::move(frame));
+        wake_writer();
+      }
     }
-    bytes_ += frame->size();
-    frames_.push_back(std::move(frame));
-    wake_writer();
+    if (full) drop("too many frames waiting");
+    for (const auto& s : shed) s();  // no lock of ours held: a victim may be this very queue
+  }
+
+  void match_started() override {
+    if (const auto p = place_.lock()) p->set_standing(Standing::Match);
   }
 
   // The next frame for the writer; nothing when it should wait, and `done` when it should stop.
@@ -126,21 +221,64 @@ class Outbox : public Mailbox {
     Frame f = std::move(frames_.front());
     frames_.pop_front();
     bytes_ -= f->size();
+    if (auto l = listener_.lock()) l->waiting.remove(id_, f->size() + kFrameOverhead);
     return f;
   }
 
   // No more frames: `keep` lets those already queued go out first.
   void close(bool keep) {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    if (!keep) {
-      frames_.clear();
-      bytes_ = 0;
+    std::deque<Frame> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      if (!keep) {
+        dropped.swap(frames_);
+        bytes_ = 0;
+        if (auto l = listener_.lock()) l->waiting.leave(id_);
+      }
+      wake_writer();
     }
-    wake_writer();
+    free_frames(std::move(dropped));
   }
 
  private:
+  Outbox(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Listener>& l, std::string peer)
+      : strand_(conn->ws.get_executor()), conn_(conn), place_(conn->place), listener_(l),
+        peer_(std::move(peer)) {}
+
+  // A client this far behind is not reading: end it rather than keep its backlog.
+  void drop(std::string_view why) {
+    std::deque<Frame> dropped;
+    std::size_t bytes = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_ && frames_.empty()) return;
+      closed_ = true;
+      dropped.swap(frames_);
+      bytes = std::exchange(bytes_, 0);
+      if (auto l = listener_.lock()) l->waiting.leave(id_);
+    }
+    if (auto l = listener_.lock()) {
+      l->notices.note(Notice::Behind, fmt::format("relay: closed {}: {}, {:.1f} MiB", peer_, why,
+                                                  static_cast<double>(bytes) / (1 << 20)));
+    }
+    asio::post(strand_, [conn = conn_] {
+      if (auto c = conn.lock()) c->close();
+    });
+    free_frames(std::move(dropped));
+  }
+
+  // Frees dropped frames on the strand, where no lock is held, and has the memory given back.
+  void free_frames(std::deque<Frame> dropped) {
+    if (dropped.empty()) return;
+    asio::post(strand_, [dropped = std::move(dropped), listener = listener_]() mutable {
+      std::size_t bytes = 0;
+      for (const Frame& f : dropped) bytes += f->size() + kFrameOverhead;
+      dropped.clear();
+      if (auto l = listener.lock()) l->give_back.released(bytes);
+    });
+  }
+
   void wake_writer() {
     if (!waiting_) return;
     waiting_ = false;
@@ -151,6 +289,10 @@ class Outbox : public Mailbox {
 
   asio::any_io_executor strand_;
   std::weak_ptr<Conn> conn_;
+  std::weak_ptr<Place> place_;
+  std::weak_ptr<Listener> listener_;
+  std::string peer_;
+  WaitingFrames::Id id_ = 0;
   std::mutex mutex_;
   std::deque<Frame> frames_;
   std::size_t bytes_ = 0;
@@ -188,15 +330,18 @@ std::string peer_text(const Socket& socket) {
   return fmt::format("{}:{}", ep.address().to_string(), ep.port());
 }
 
-bool contains_ci(std::string_view head, std::string_view needle) {
-  std::string lower(head);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower.find(needle) != std::string::npos;
+// A public relay holds thousands of sockets, and the usual soft limit of 1,024 open files would
+// hold it to under a thousand: raise it as far as the hard limit lets, up to what it can use.
+void raise_descriptor_limit(std::size_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const rlim_t target = std::min<rlim_t>(static_cast<rlim_t>(wanted), limit.rlim_max);
+  if (target <= limit.rlim_cur) return;
+  limit.rlim_cur = target;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// How many connections the process's limit on open files leaves room for.
+// How many descriptors the process's limit on open files leaves the relay.
 std::size_t descriptor_room() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
@@ -204,115 +349,93 @@ std::size_t descriptor_room() {
   return files > 2 * kSpareDescriptors ? files - kSpareDescriptors : files / 2;
 }
 
-struct Listener {
-  Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
-           Options options)
-      : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
-        options(std::move(options)),
-        connection_cap(std::min(this->options.max_connections, descriptor_room())) {}
-  asio::io_context& ioc;
-  tcp::acceptor acceptor;
-  std::shared_ptr<Shared> shared;
-  Options options;
-  std::size_t connection_cap;
-  std::atomic<std::size_t> connections{0};
-  NoticeLog notices;
+Standing standing_of(Relay& relay, std::int32_t client_id) {
+  const Room* room = room_of_client(relay, client_id);
+  if (!room) return Standing::Outside;
+  return room->started ? Standing::Match : Standing::Lobby;
+}
 
-  std::mutex address_mutex;
-  std::unordered_map<std::string, std::size_t> per_address;
-
-  std::mutex stop_mutex;
-  std::condition_variable stop_cv;
-  std::optional<std::string> stopped;  // why the accept loop ended
-
-  void stop(std::string why) {
-    std::lock_guard lock(stop_mutex);
-    if (!stopped) stopped = std::move(why);
-    stop_cv.notify_all();
-  }
-};
-
-// One connection's place in the relay's and its address's counts, given back when it ends.
-class Admission {
- public:
-  Admission(std::shared_ptr<Listener> listener, std::string address)
-      : listener_(std::move(listener)), address_(std::move(address)) {}
-  Admission(const Admission&) = delete;
-  Admission& operator=(const Admission&) = delete;
-  ~Admission() {
-    --listener_->connections;
-    std::lock_guard lock(listener_->address_mutex);
-    const auto it = listener_->per_address.find(address_);
-    if (it != listener_->per_address.end() && --it->second == 0) listener_->per_address.erase(it);
-  }
-  Listener& listener() const { return *listener_; }
-  std::shared_ptr<Listener> shared_listener() const { return listener_; }
-
- private:
-  std::shared_ptr<Listener> listener_;
-  std::string address_;
-};
-
-// A place for a connection from `address`, or nothing (with the refusal noted) when the relay or
-// that address already holds as many as it may.
-std::shared_ptr<Admission> admit(const std::shared_ptr<Listener>& l, const std::string& address) {
-  if (l->connections.load() >= l->connection_cap) {
-    l->notices.note(Notice::RelayFull, fmt::format("relay: refused {}: {} connections open",
-                                                   address, l->connection_cap));
-    return nullptr;
-  }
-  {
-    std::lock_guard lock(l->address_mutex);
-    std::size_t& n = l->per_address[address];
-    if (n >= l->options.max_per_address) {
-      l->notices.note(Notice::AddressFull,
-                      fmt::format("relay: refused {}: {} connections from that address open",
-                                  address, n));
-      return nullptr;
+// Closes a WebSocket client that has not said Hello by the deadline, and later one that holds no
+// seat in a room and has sent nothing, not even a ping, for the idle time. Woken early when the
+// client says Hello and when the connection ends.
+awaitable<void> watch_client(std::shared_ptr<Conn> conn, std::shared_ptr<Listener> l,
+                             std::string peer) {
+  const Options& o = l->options;
+  const auto greeted_by = Clock::now() + o.hello_deadline;
+  const auto seconds = [](std::chrono::milliseconds t) {
+    return std::chrono::duration<double>(t).count();
+  };
+  while (!conn->ended) {
+    const auto now = Clock::now();
+    Clock::time_point due;
+    std::optional<std::pair<Notice, std::string>> closing;
+    if (!conn->hello) {
+      due = greeted_by;
+      if (now >= due) {
+        closing.emplace(Notice::NoHello,
+                        fmt::format("no Hello within {:g} s", seconds(o.hello_deadline)));
+      }
+    } else if (conn->place->standing() != Standing::Outside) {
+      due = now + o.idle_timeout;  // seated: looked at again in case it leaves its room
+    } else {
+      due = conn->place->last_active() + o.idle_timeout;
+      if (now >= due) {
+        closing.emplace(Notice::Idle, fmt::format("no seat and nothing sent for {:g} s",
+                                                  seconds(o.idle_timeout)));
+      }
     }
-    ++n;
+    if (closing) {
+      l->notices.note(closing->first, fmt::format("relay: closed {}: {}", peer, closing->second));
+      conn->close();
+      co_return;
+    }
+    conn->watch.expires_at(due);
+    beast::error_code ec;
+    co_await conn->watch.async_wait(asio::redirect_error(use_awaitable, ec));
   }
-  ++l->connections;
-  return std::make_shared<Admission>(l, address);
 }
 
-// Closes a WebSocket client that has not said Hello once the deadline has passed.
-awaitable<void> hello_deadline(std::weak_ptr<Conn> weak, std::shared_ptr<Listener> l,
-                               std::string peer) {
-  const std::chrono::milliseconds deadline = l->options.hello_deadline;
-  asio::steady_timer timer(co_await asio::this_coro::executor);
-  timer.expires_after(deadline);
-  beast::error_code ec;
-  co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
-  const auto conn = weak.lock();
-  if (!conn || conn->hello || !conn->ws.next_layer().is_open()) co_return;
-  l->notices.note(Notice::NoHello,
-                  fmt::format("relay: closed {}: no Hello within {:g} s", peer,
-                              std::chrono::duration<double>(deadline).count()));
-  conn->ws.next_layer().close(ec);
+// What a connection's place runs when a newcomer needs it: notes it and closes `close`.
+template <typename Close>
+std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::string peer,
+                                       Close close) {
+  return [weak = std::weak_ptr<Listener>(l), peer = std::move(peer), close = std::move(close)] {
+    if (auto listener = weak.lock()) {
+      listener->notices.note(Notice::MadeRoom,
+                             fmt::format("relay: closed {}: quiet longest in a full relay", peer));
+    }
+    close();
+  };
 }
 
-awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admission,
-                                std::string peer) {
-  Listener& l = admission->listener();
+awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
+                                std::shared_ptr<Listener> lp, std::string peer) {
+  Listener& l = *lp;
   const std::shared_ptr<Shared> shared = l.shared;
-  auto conn = std::make_shared<Conn>(std::move(socket));
+  auto conn = std::make_shared<Conn>(std::move(socket), place);
+  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
+    if (auto c = weak.lock()) c->close();
+  });
   Ws& ws = conn->ws;
   ws.read_message_max(kMaxMessage);
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = kHandshakeTimeout;
+  // The relay's own idle rule (watch_client) spares players seated in a room, which Beast's
+  // would not.
   timeouts.idle_timeout = websocket::stream_base::none();
   timeouts.keep_alive_pings = false;
   ws.set_option(timeouts);
+  // Pings and pongs are the client saying it is there.
+  ws.control_callback([p = place.get()](websocket::frame_type, beast::string_view) { p->touch(); });
   beast::error_code ec;
   co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
   if (ec) {
     l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
     co_return;
   }
-  asio::co_spawn(ws.get_executor(), hello_deadline(conn, admission->shared_listener(), peer),
-                 asio::detached);
-  auto out = std::make_shared<Outbox>(ws.get_executor(), conn);
+  place->touch();
+  asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
+  auto out = Outbox::make(conn, lp, peer);
   auto writer_done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out, writer_done), asio::detached);
@@ -329,7 +452,8 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admiss
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const auto data = buffer.cdata();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
+    place->touch(now);
     // Bytes are paid for before decoding, so that a flood costs the relay no decoding either.
     std::optional<std::string_view> overdrawn;
     std::optional<ClientMsg> msg;
@@ -346,9 +470,16 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admiss
       break;
     }
     if (!msg) continue;
-    std::lock_guard lock(shared->mutex);
-    handle(shared->relay, client, std::move(*msg));
-    conn->hello = client.hello;
+    const bool greeted = client.hello;
+    {
+      std::lock_guard lock(shared->mutex);
+      handle(shared->relay, client, std::move(*msg));
+      place->set_standing(standing_of(shared->relay, id));
+    }
+    if (client.hello && !greeted) {
+      conn->hello = true;
+      conn->watch.cancel();  // from the Hello deadline to the idle rule
+    }
   }
 
   {
@@ -359,56 +490,105 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Admission> admiss
   if (client.close) {
     // Let the version-mismatch Error go out, but not for longer than a moment.
     asio::steady_timer pause(ws.get_executor());
-    for (auto waited = 0ms; !writer_done->load() && waited < kFarewellWait; waited += kPeekPause) {
-      pause.expires_after(kPeekPause);
+    for (auto waited = 0ms; !writer_done->load() && waited < kFarewellWait;
+         waited += kFarewellPause) {
+      pause.expires_after(kFarewellPause);
       co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
     }
   }
+  conn->ended = true;
+  conn->watch.cancel();
   beast::error_code ignored;
   ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-  ws.next_layer().close(ignored);
+  conn->close();
 }
 
-awaitable<void> connection_task(Socket socket, std::shared_ptr<Admission> admission) {
-  Listener& l = admission->listener();
-  const std::string peer = peer_text(socket);
+// Waits until `socket` has something new to read, or until `until`.
+awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
+  // The timer cancels the wait. Its handler runs on the strand, like this coroutine, and does
+  // nothing once the wait is over.
+  auto waiting = std::make_shared<Socket*>(&socket);
+  asio::steady_timer timer(socket.get_executor(), until);
+  timer.async_wait([waiting](const beast::error_code& ec) {
+    beast::error_code ignored;
+    if (!ec && *waiting) (*waiting)->cancel(ignored);
+  });
+  beast::error_code ec;
+  co_await socket.async_wait(Socket::wait_read, asio::redirect_error(use_awaitable, ec));
+  *waiting = nullptr;
+  timer.cancel();
+}
+
+// Peeks at the request head until it has come whole (its first empty line, or as much as the
+// buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
+// Returns the bytes peeked; `failure` holds a receive error other than those.
+awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& buf,
+                                 Clock::time_point deadline, beast::error_code& failure) {
   beast::error_code ec;
   socket.non_blocking(true, ec);
-  std::array<char, kPeekBytes> buf{};
   std::size_t peeked = 0;
-  asio::steady_timer pause(socket.get_executor());
-  for (int look = 0; look < kPeekLooks; ++look) {
+  auto pause = kFirstLookPause;
+  while (socket.is_open()) {
     const std::size_t n = socket.receive(asio::buffer(buf), Socket::message_peek, ec);
-    if (ec == asio::error::would_block || ec == asio::error::try_again) {
-      ec = {};
-    } else if (ec == asio::error::eof) {
-      ec = {};
-      break;  // the peer closed its side: nothing more will come
-    } else if (ec) {
-      l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
-      co_return;
-    } else {
-      peeked = n;
-      if (n == 0) break;
-      const std::string_view head(buf.data(), n);
-      if (n == buf.size() || head.find("\r\n\r\n") != std::string_view::npos) break;
+    if (ec == asio::error::eof) break;  // the peer closed its side: nothing more will come
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      failure = ec;
+      break;
     }
-    pause.expires_after(kPeekPause);
-    co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+    if (!ec) {
+      peeked = n;
+      if (n == buf.size() || std::string_view(buf.data(), n).find("\r\n\r\n") != std::string_view::npos) {
+        break;
+      }
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    // Woken by new bytes, or after a pause at most: bytes that come between the look and the
+    // wait wake nobody, and are seen at the next look.
+    co_await wait_readable(socket, std::min(deadline, now + pause));
+    pause = std::min(pause * 2, kLongestLookPause);
   }
   socket.non_blocking(false, ec);
+  co_return peeked;
+}
+
+// GCC 12 takes Asio's allocator of coroutine frames, inlined here, for a mismatched new and
+// delete; it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
+                                std::shared_ptr<Listener> l) {
+  const std::string peer = peer_text(socket);
+  place->closer = make_room_closer(l, peer, [&socket] {
+    beast::error_code ignored;
+    socket.close(ignored);
+  });
+  // A head on a poor link may come late (a lost segment and its retransmission), and it decides
+  // between the two services: it is waited for as long as a client has to say Hello.
+  std::array<char, kPeekBytes> buf{};
+  beast::error_code failure;
+  const std::size_t peeked =
+      co_await peek_head(socket, buf, Clock::now() + l->options.hello_deadline, failure);
+  place->closer = nullptr;
+  if (failure) {
+    l->notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, failure.message()));
+    co_return;
+  }
+  if (!socket.is_open()) co_return;  // it made room for a newcomer meanwhile
+  place->touch();
   const std::string_view raw(buf.data(), peeked);
   std::string head = utf8_lossy(raw);
 
-  if (contains_ci(head, "upgrade: websocket")) {
-    co_await serve_websocket(std::move(socket), std::move(admission), peer);
+  if (asks_websocket(head)) {
+    co_await serve_websocket(std::move(socket), std::move(place), std::move(l), peer);
     co_return;
   }
   const auto end = raw.find("\r\n\r\n");
   const std::size_t head_len = end == std::string_view::npos ? peeked : end + 4;
-  co_await answer_http(std::move(socket), std::move(head), head_len, l.options.send_deadline,
-                       l.notices, peer);
+  co_await answer_http(std::move(socket), std::move(head), head_len, l->options.send_deadline,
+                       l->notices, peer, std::move(place));
 }
+#pragma GCC diagnostic pop
 
 bool transient_accept_error(const beast::error_code& ec) {
   return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
@@ -441,15 +621,28 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
-    const std::string address = ec ? "unknown" : remote.address().to_string();
-    auto admission = admit(l, address);
-    if (!admission) {
+    const std::string group = ec ? "unknown" : address_group(remote.address());
+    auto executor = socket.get_executor();
+    auto admitted = l->places->admit(group, [executor](std::function<void()> f) {
+      asio::post(executor, std::move(f));
+    });
+    if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
+      if (*refusal == Places::Refusal::GroupFull) {
+        l->notices.note(Notice::AddressFull,
+                        fmt::format("relay: refused {}: {} connections from that address open",
+                                    group, l->places->limits().per_group));
+      } else {
+        l->notices.note(Notice::RelayFull,
+                        fmt::format("relay: refused {}: {} connections open", group,
+                                    l->places->connections()));
+      }
       socket.close(ec);
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    auto executor = socket.get_executor();
-    asio::co_spawn(executor, connection_task(std::move(socket), std::move(admission)),
+    asio::co_spawn(executor,
+                   connection_task(std::move(socket),
+                                   std::move(std::get<std::shared_ptr<Place>>(admitted)), l),
                    asio::detached);
   }
 }
@@ -505,17 +698,23 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   auto impl = std::make_unique<Impl>();
   beast::error_code ec;
   tcp::acceptor acceptor(impl->ioc);
-  const auto address = asio::ip::make_address_v4(options.address, ec);
-  const tcp::endpoint endpoint(ec ? asio::ip::address_v4::any() : address, options.port);
+  const auto address = asio::ip::make_address(options.address, ec);
+  const tcp::endpoint endpoint(ec ? asio::ip::address(asio::ip::address_v4::any()) : address,
+                               options.port);
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return fmt::format("Could not open port {}: {}", options.port, ec.message());
 
+  // Sockets and a file being served for each connection, and the spare.
+  raise_descriptor_limit(2 * options.max_connections + kSpareDescriptors);
+  const std::size_t descriptors = std::min(options.max_descriptors, descriptor_room());
+
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
-  impl->listener = std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options);
+  impl->listener =
+      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, descriptors);
   asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
                  asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
@@ -529,7 +728,9 @@ std::uint16_t Server::port() const {
   return impl_->listener->acceptor.local_endpoint(ec).port();
 }
 
-std::size_t Server::connections() const { return impl_->listener->connections.load(); }
+std::size_t Server::connections() const { return impl_->listener->places->connections(); }
+
+std::size_t Server::waiting_memory() const { return impl_->listener->waiting.total(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

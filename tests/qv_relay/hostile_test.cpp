@@ -1,5 +1,5 @@
 // The relay against hostile peers on loopback: one address holding many connections, clients that
-// never say Hello, and a member flooding its room.
+// never say Hello or idle after it, a member flooding its room, and clients that never read.
 #include "raw_client.h"
 #include "relay_fixture.h"
 
@@ -7,6 +7,45 @@ namespace qv {
 namespace {
 
 using test::RawClient;
+
+std::unique_ptr<RawClient> greeted(std::uint16_t port, const char* from = "127.0.0.1") {
+  auto c = std::make_unique<RawClient>(port, from);
+  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Idle"});
+  EXPECT_TRUE(c->read_until<relay_msg::Welcome>());
+  return c;
+}
+
+// A client alone in a match of its own with a computer player, which then reads no more: what
+// it sends the room comes back to it alone, and waits in the relay.
+std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const char* from) {
+  auto c = std::make_unique<RawClient>(port, from, 4096);
+  const int no_delay = 1;  // its few small messages go at once
+  ::setsockopt(c->fd(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Alone"});
+  c->send(client_msg::CreateRoom{});
+  c->send(client_msg::SetAiSeat{0, 1, 1, 1});
+  c->send(client_msg::StartGame{});
+  EXPECT_TRUE(c->read_until<relay_msg::GameStart>());
+  return c;
+}
+
+// Sends orders that come back as one turn larger than the sockets' buffers hold, and waits until
+// the relay is sending it: its writer then stays on it, and every frame after it waits in the
+// relay, where the budget counts it.
+void hold_the_writer(RawClient& c) {
+  while (c.read(0)) {
+  }
+  c.send(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
+  // It has begun to come: the first piece of a binary message sent in pieces (Beast cuts long
+  // ones into pieces of 4 KB), which no other message here needs.
+  EXPECT_TRUE(test::wait_for([&] {
+    char head[8192];
+    const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x02\x7e") !=
+                        std::string_view::npos;
+  })) << "the large turn never came";
+}
 
 // One address gets only its share of connections; another address still gets in, and the first
 // gets a place back as soon as one of its connections ends.
@@ -50,6 +89,117 @@ TEST(RelayHostile, SilentClientsAreClosedAtTheHelloDeadline) {
   EXPECT_FALSE(polite.closed_within(300));
   polite.send(client_msg::CreateRoom{});
   EXPECT_TRUE(polite.read_until<relay_msg::RoomState>());
+}
+
+// A greeted client with no seat that sends nothing is closed after the idle time; one that pings,
+// and one seated in a room, stay.
+TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
+  relay::Options o;
+  o.idle_timeout = std::chrono::milliseconds(300);
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto idle = greeted(server->port());
+  auto pinging = greeted(server->port());
+  auto seated = greeted(server->port());
+  seated->send(client_msg::CreateRoom{});
+  ASSERT_TRUE(seated->read_until<relay_msg::RoomState>());
+  const std::string ping("\x89\x80\0\0\0\0", 6);  // an empty masked ping
+  const auto t0 = std::chrono::steady_clock::now();
+  bool idle_closed = false;
+  while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(900)) {
+    pinging->send_raw(ping);
+    idle_closed = idle_closed || idle->closed_within(100);
+  }
+  EXPECT_TRUE(idle_closed);
+  EXPECT_FALSE(pinging->closed_within(10));
+  EXPECT_FALSE(seated->closed_within(10));
+  // Leaving the room makes the seated one an idler too.
+  seated->send(client_msg::LeaveRoom{});
+  EXPECT_TRUE(seated->closed_within(2000));
+}
+
+// With every place taken, a newcomer takes the place of the connection quiet longest outside a
+// started match; the match, though quieter still, is not touched.
+TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
+  relay::Options o;
+  o.max_connections = 3;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto player = alone_in_a_match(server->port(), "127.0.0.2");
+  auto quiet = greeted(server->port(), "127.0.0.3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto later = greeted(server->port(), "127.0.0.4");
+  ASSERT_EQ(server->connections(), 3u);
+
+  RawClient newcomer(server->port(), "127.0.0.5");
+  EXPECT_TRUE(newcomer.upgraded());
+  EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
+  EXPECT_TRUE(quiet->closed_within(2000));
+  EXPECT_FALSE(later->closed_within(100));
+  EXPECT_FALSE(player->closed_within(100));
+}
+
+// Clients that never read, each alone in its match: once the waiting frames reach the relay's
+// budget, or an address's share, the one furthest behind is closed, and only that one.
+TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
+  constexpr std::size_t kKiB = 1024;
+  // Lines of 200 four-byte characters: each comes back to its sender as about 870 bytes of
+  // waiting frame (with the name and the queue's share).
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "\U0001F680";
+  const std::string frame = test::client_frame(client_msg::Chat{line});
+  struct Fill {
+    const char* from;
+    int lines;
+  };
+  const struct {
+    const char* what;
+    std::size_t total, per_address;
+    std::vector<Fill> fills;  // in order; the last takes the relay past its budget
+    std::size_t closed;       // which one is closed
+  } cases[] = {
+      // 170 KiB and 43 KiB wait, then 86 KiB more go past 256 KiB.
+      {"relay-wide", 256 * kKiB, 64 * 1024 * kKiB,
+       {{"127.0.0.2", 200}, {"127.0.0.3", 50}, {"127.0.0.4", 100}}, 0},
+      // 214 KiB wait for one address and 188 KiB for another, which 86 KiB more take past its
+      // share of 256 KiB.
+      {"one address", 64 * 1024 * kKiB, 256 * kKiB,
+       {{"127.0.0.3", 250}, {"127.0.0.2", 220}, {"127.0.0.2", 100}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    relay::Options o;
+    o.senders.enabled = false;
+    o.turn_period = std::chrono::milliseconds(20);
+    o.waiting_bytes = c.total;
+    o.waiting_bytes_per_address = c.per_address;
+    auto server = test::start_relay(o);
+    ASSERT_TRUE(server);
+    std::vector<std::unique_ptr<RawClient>> players;
+    for (const Fill& f : c.fills) {
+      players.push_back(alone_in_a_match(server->port(), f.from));
+      hold_the_writer(*players.back());
+    }
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < c.fills.size(); ++i) {
+      before = server->waiting_memory();
+      std::string lines;
+      for (int n = 0; n < c.fills[i].lines; ++n) lines += frame;
+      players[i]->send_raw(lines);
+      if (i + 1 == c.fills.size()) break;
+      ASSERT_TRUE(test::wait_for([&] {
+        return server->waiting_memory() >= before + c.fills[i].lines * frame.size();
+      })) << server->waiting_memory();
+    }
+    // The last fill goes past the budget, and what is shed takes the figure below where it was.
+    ASSERT_TRUE(test::wait_for([&] { return server->waiting_memory() < before; }))
+        << server->waiting_memory();
+    EXPECT_TRUE(players[c.closed]->closed_within(5000));
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      if (i == c.closed) continue;
+      EXPECT_FALSE(players[i]->closed_within(100)) << i;
+    }
+  }
 }
 
 // A member flooding its room with chat is closed; a member that read nothing meanwhile is not,

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/scratch_dir.h"
+#include "qv_relay/http.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
 
@@ -97,7 +98,9 @@ TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
       {"GET //etc/passwd HTTP/1.1\r\n\r\n", kNotFound},
       {"POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi", kFixed},
       {"HEAD / HTTP/1.1\r\n\r\n", kFixed},
-      {"GET / HTTP/1.1\r\nUpgrade:websocket\r\n\r\n", "text/html; charset=utf-8"},
+      // The words of an upgrade elsewhere than in an Upgrade header ask for nothing.
+      {"GET / HTTP/1.1\r\nX-Note: upgrade: websocket\r\n\r\n", "text/html; charset=utf-8"},
+      {"GET /x?upgrade: websocket HTTP/1.1\r\nUpgrade-Insecure-Requests: 1\r\n\r\n", kNotFound},
   };
   for (const Case& c : cases) {
     const std::string answer = ask(port, c.request);
@@ -110,8 +113,10 @@ TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
   }
 }
 
-TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAfterHalfASecond) {
-  auto server = test::start_relay();
+TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAtTheHeadDeadline) {
+  relay::Options o;
+  o.hello_deadline = std::chrono::milliseconds(500);
+  auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   // Nothing at all gets the fixed reply; a head that never ends is answered as far as it got.
   for (std::string_view request : {std::string_view(), std::string_view("GET / HTTP/1.1\r\nHo")}) {
@@ -126,6 +131,92 @@ TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAfterHalfASecond) {
     EXPECT_GT(s, 0.4);
     EXPECT_LT(s, 1.5);
   }
+}
+
+TEST(RelayHttp, OnlyAnUpgradeHeaderAsksForAWebSocket) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nhost: x\r\nUPGRADE:\tWebSocket \r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nUpgrade: h2c, websocket\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nUpgrade: websockets\r\n\r\n", false},
+      {"GET /upgrade: websocket HTTP/1.1\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nX-Upgrade: websocket\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\n\r\nUpgrade: websocket\r\n\r\n", false},  // a body, not a header
+      {"GET / HTTP/1.1\r\nUpgrade: webso", false},                       // cut short
+  };
+  for (const auto& [head, websocket] : cases) EXPECT_EQ(relay::asks_websocket(head), websocket) << head;
+}
+
+// A head that comes late, whole or in two pieces (a segment lost and sent again), still opens a
+// WebSocket, however its Upgrade header is written.
+TEST(RelayHttp, ALateUpgradeHeadStillUpgrades) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const struct {
+    std::string first, rest;
+    int delay_ms;
+  } cases[] = {
+      {"", "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n", 600},
+      {"GET / HTTP/1.1\r\nHost: x\r\nUpgr", "ade:WebSocket\r\n", 3000},
+  };
+  const std::string_view tail =
+      "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "Sec-WebSocket-Version: 13\r\n\r\n";
+  std::vector<int> fds;
+  for (const auto& c : cases) {
+    fds.push_back(test::dial(server->port()));
+    ASSERT_GE(fds.back(), 0);
+    test::send_all(fds.back(), c.first);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(cases[i].delay_ms));
+    test::send_all(fds[i], cases[i].rest + std::string(tail));
+  }
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    std::string answer(12, '\0');
+    ASSERT_TRUE(test::readable_within(fds[i], 5000)) << i;
+    answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::recv(fds[i], answer.data(), 12, 0))));
+    EXPECT_EQ(answer, "HTTP/1.1 101") << i;
+    ::close(fds[i]);
+  }
+}
+
+// Sockets and files of the web root this process has open.
+std::size_t sockets_and_web_files() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    n += target.starts_with("socket:") || target.starts_with((web_dir() / "web").string());
+  }
+  return n;
+}
+
+// Downloads that take nothing hold a socket and an open file each. The relay holds no more of
+// both together than its budget: the downloads quiet longest give way to newer ones, and a
+// newcomer still gets its page.
+TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
+  const test::ScratchDir& dir = web_dir();
+  std::ofstream(dir / "web/index.html") << "<html>hi</html>";
+  std::ofstream(dir / "web/slow.bin", std::ios::binary) << std::string(4 << 20, 's');
+  relay::Options o;
+  o.max_descriptors = 6;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  const std::size_t before = sockets_and_web_files();
+  std::vector<int> downloads;
+  for (int i = 0; i < 6; ++i) {
+    downloads.push_back(test::dial(server->port(), "127.0.0.1", 4096));
+    ASSERT_GE(downloads.back(), 0);
+    test::send_all(downloads.back(), "GET /slow.bin HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(test::readable_within(downloads.back(), 5000));  // its answer has begun
+  }
+  const auto relay_holds = [&] { return sockets_and_web_files() - before - downloads.size(); };
+  EXPECT_TRUE(test::wait_for([&] { return relay_holds() <= 6; }, std::chrono::seconds(2)))
+      << relay_holds();
+  EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n")), "<html>hi</html>");
+  for (const int fd : downloads) ::close(fd);
 }
 
 long resident_kib() {

@@ -1,9 +1,11 @@
 // What one client may send and what the relay prints about it, without sockets: the budgets of
-// a sender's allowance and the held-back lines of the relay's log.
+// a sender's allowance, the held-back lines of the relay's log, and whose connections count
+// together.
 #include <gtest/gtest.h>
 
 #include "qv_relay/allowance.h"
 #include "qv_relay/notices.h"
+#include "qv_relay/places.h"
 
 namespace qv::relay {
 namespace {
@@ -95,6 +97,27 @@ TEST(RelayLimits, OneLinePerKindPerInterval) {
   p.log.note(Notice::AddressFull, "refused again", t0 + std::chrono::seconds(41));
   EXPECT_EQ(p.lines.back(), "refused again");
   EXPECT_EQ(p.lines.size(), 5u);
+}
+
+// An address counts on its own, also when it arrives mapped into IPv6; an IPv6 address counts
+// with its whole /64, which is what one household is given.
+TEST(RelayLimits, AnIPv6NetworkCountsAsOneAddress) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool together;
+  } cases[] = {
+      {"127.0.0.2", "127.0.0.3", false},
+      {"192.0.2.7", "::ffff:192.0.2.7", true},
+      {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ee:dd:9", true},
+      {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+  };
+  for (const auto& c : cases) {
+    const auto group = [](const char* text) {
+      return address_group(boost::asio::ip::make_address(text));
+    };
+    EXPECT_EQ(group(c.a) == group(c.b), c.together) << c.a << " / " << c.b;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,12 +24,16 @@
 namespace qv::test {
 
 // A TCP connection to 127.0.0.1:`port` from the loopback address `from`, or -1. A receive buffer
-// size other than 0 is set before connecting, so that a peer that does not read fills up soon.
+// size other than 0 is set before connecting, so that a peer that does not read fills up soon;
+// segments are then kept to the size an Ethernet link carries, since the sending side sizes its
+// buffer by them and loopback's 64 KB segments would have it buffer megabytes.
 inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (receive_buffer > 0) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    const int segment = 1460;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
   }
   sockaddr_in local{};
   local.sin_family = AF_INET;

@@ -1,0 +1,116 @@
+// Admission, the descriptor budget and making room: the quietest connection outside a match goes.
+#include "qv_relay/places.h"
+
+#include <algorithm>
+
+namespace qv::relay {
+
+std::string address_group(const boost::asio::ip::address& address) {
+  namespace ip = boost::asio::ip;
+  if (address.is_v4()) return address.to_string();
+  const ip::address_v6 v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return ip::make_address_v4(ip::v4_mapped, v6).to_string();
+  ip::address_v6::bytes_type bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return ip::address_v6(bytes).to_string() + "/64";
+}
+
+Place::Place(std::shared_ptr<Places> places, std::string group, Post post, Clock::time_point now)
+    : places_(std::move(places)), group_(std::move(group)), post_(std::move(post)),
+      last_active_(now.time_since_epoch().count()) {}
+
+Place::~Place() { places_->leave(*this); }
+
+void Place::touch(Clock::time_point now) {
+  last_active_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+Place::Clock::time_point Place::last_active() const {
+  return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed)));
+}
+
+void Place::set_standing(Standing standing) { standing_.store(standing); }
+Standing Place::standing() const { return standing_.load(); }
+
+bool Place::take_file() { return places_->take_file(); }
+void Place::give_file() { places_->give_file(); }
+
+void Place::evict() {
+  post_([weak = weak_from_this()] {
+    if (const auto self = weak.lock(); self && self->closer) self->closer();
+  });
+}
+
+std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string group,
+                                                                   Place::Post post,
+                                                                   Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  const auto count = per_group_.find(group);
+  if (count != per_group_.end() && count->second >= limits_.per_group) return Refusal::GroupFull;
+  if (!make_room(true)) return Refusal::RelayFull;
+  ++per_group_[group];
+  std::shared_ptr<Place> place(new Place(shared_from_this(), std::move(group), std::move(post), now));
+  place->index_ = places_.size();
+  places_.push_back(place.get());
+  return place;
+}
+
+bool Places::make_room(bool connection) {
+  const auto fits = [&] {
+    const std::size_t staying = places_.size() - leaving_;
+    return (!connection || staying < limits_.connections) &&
+           staying + files_ < limits_.descriptors;
+  };
+  if (fits()) return true;
+  if (leaving_ >= kMostLeaving) return false;
+  Place* quietest = nullptr;
+  Clock::rep quietest_since = 0;
+  for (Place* p : places_) {
+    if (p->evicted_ || p->standing() == Standing::Match) continue;
+    const Clock::rep since = p->last_active_.load(std::memory_order_relaxed);
+    if (!quietest || since < quietest_since) {
+      quietest = p;
+      quietest_since = since;
+    }
+  }
+  if (!quietest) return false;
+  quietest->evicted_ = true;
+  ++leaving_;
+  quietest->evict();
+  return fits();
+}
+
+bool Places::take_file() {
+  std::lock_guard lock(mutex_);
+  if (!make_room(false)) return false;
+  ++files_;
+  return true;
+}
+
+void Places::give_file() {
+  std::lock_guard lock(mutex_);
+  if (files_ > 0) --files_;
+}
+
+void Places::leave(Place& place) {
+  std::lock_guard lock(mutex_);
+  Place* last = places_.back();
+  places_[place.index_] = last;
+  last->index_ = place.index_;
+  places_.pop_back();
+  if (place.evicted_) --leaving_;
+  const auto count = per_group_.find(place.group_);
+  if (count != per_group_.end() && --count->second == 0) per_group_.erase(count);
+}
+
+std::size_t Places::connections() const {
+  std::lock_guard lock(mutex_);
+  return places_.size();
+}
+
+std::size_t Places::descriptors() const {
+  std::lock_guard lock(mutex_);
+  return places_.size() + files_;
+}
+
+}  // namespace qv::relay
