@@ -1,17 +1,26 @@
 // relay_abuse: the relay against hostile peers on loopback, one kind at a time, with the figures
-// that show it holds. Each part runs a fresh relay in a child process, so that its memory and its
-// standard error are its own.
+// that show it holds. Each part runs a fresh relay in a child process, so that its memory, its
+// standard error and its limit on open files are its own.
 //
-//   relay_abuse [--http-clients N] [--idle N]
+//   relay_abuse [--part N] [--http-clients N] [--idle N]
 //
 // 1. HTTP clients that ask for an 8 MB file and never read: the relay's memory while they hang
 //    on and after they close, and how many the send deadline cut off.
-// 2. Idle WebSocket connections from one address (127.0.0.2), without a Hello: a second address
+// 2. 900 slow HTTP downloads of that file from a relay limited to 1,024 open files: accepting
+//    never fails, and a newcomer still gets its page.
+// 3. Idle WebSocket connections from one address (127.0.0.2), without a Hello: a second address
 //    then creates, joins and plays a room; the lines the relay printed meanwhile; how many of the
 //    idle ones the Hello deadline closed.
-// 3. A command flood into a room of one host and one computer seat: when the flooder is closed,
+// 4. 64 greeted, idle WebSocket connections from each of 65 addresses, more than the relay has
+//    places for: a newcomer from another address still creates a room and plays 20 turns, with
+//    the relay's limit on open files raised from 1,024 at start, and again held at 1,024; then
+//    the idle rule closes the rest.
+// 5. A command flood into a room of one host and one computer seat: when the flooder is closed,
 //    and with the sender limits off, how much the room's waiting commands held against their cap.
-// 4. A chat flooder in a room of four: it is closed; every other member, one of them reading at
+// 6. 64 members from one address, each alone in its match, sending commands within their
+//    allowance and never reading: the relay's memory at its peak and after they go, and the
+//    largest gap between the turns of a room that reads, meanwhile.
+// 7. A chat flooder in a room of four: it is closed; every other member, one of them reading at
 //    only 1 MB a second, stays.
 #include <sys/resource.h>
 
@@ -19,8 +28,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,6 +78,21 @@ std::thread drain(int fd, const std::atomic<bool>& stop, double bytes_per_second
       if (bytes_per_second > 0) std::this_thread::sleep_until(t + 10ms);
     }
   });
+}
+
+// What the relay's log says about one kind of trouble: its lines that contain `text`.
+std::size_t log_lines_with(const std::filesystem::path& log, std::string_view text) {
+  std::ifstream in(log);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+rlimit open_files(rlim_t soft, rlim_t hard) { return rlimit{soft, hard}; }
+
+std::string limit_text(const std::optional<rlimit>& files) {
+  return files ? fmt::format("open files limited to {} (hard {})", files->rlim_cur, files->rlim_max)
+               : std::string("the bench's limit on open files");
 }
 
 void http_part(std::size_t clients) {
@@ -160,34 +188,55 @@ bool play_a_room(std::uint16_t port, double* took) {
          guest->status().state == qv::LinkStatus::State::Connected;
 }
 
-void idle_part(std::size_t idle) {
+// Idle WebSocket connections, `per_address` from each of `addresses` addresses from 127.0.0.2
+// on, with a Hello or without, against a relay under `files`; then a newcomer from 127.0.0.1
+// plays a room, and the idle rule or the Hello deadline closes the rest.
+struct IdleCrowd {
+  std::size_t addresses = 1, per_address = 4096;
+  bool greet = false;
+  std::optional<rlimit> files;
+};
+
+void idle_part(const IdleCrowd& crowd) {
   qv::test::ScratchDir dir;
-  const qv::relay::Options options;
-  const RelayChild relay(options, {}, dir / "relay.log");
+  qv::relay::Options options;
+  options.idle_timeout = 10s;  // a minute by default; the rule is the same
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
   const auto t0 = Clock::now();
   std::vector<std::unique_ptr<RawClient>> sockets;
   std::size_t upgraded = 0;
-  for (std::size_t i = 0; i < idle; ++i) {
-    sockets.push_back(std::make_unique<RawClient>(relay.port(), "127.0.0.2"));
-    upgraded += sockets.back()->upgraded();
+  for (std::size_t a = 0; a < crowd.addresses; ++a) {
+    const std::string from = fmt::format("127.0.0.{}", 2 + a);
+    for (std::size_t i = 0; i < crowd.per_address; ++i) {
+      auto c = std::make_unique<RawClient>(relay.port(), from.c_str());
+      if (c->upgraded()) {
+        ++upgraded;
+        if (crowd.greet) c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
+      }
+      sockets.push_back(std::move(c));
+    }
   }
   const double opening = seconds_since(t0);
   const std::uint64_t held = relay.figures().connections;
   double took = 0;
   const bool played = play_a_room(relay.port(), &took);
-  fmt::print("idle: {} connections from 127.0.0.2 opened in {:.1f} s, {} of them held by the relay "
-             "(cap {} an address), {} refused\n",
-             sockets.size(), opening, held, options.max_per_address, sockets.size() - upgraded);
+  fmt::print("idle: {} address(es) x {} {} connections opened in {:.1f} s, relay {} (soft limit {} "
+             "once started): {} upgraded, {} refused, {} held by the relay (cap {} an address, {} "
+             "in all)\n",
+             crowd.addresses, crowd.per_address, crowd.greet ? "greeted" : "silent", opening,
+             limit_text(crowd.files), relay.open_files_limit(), upgraded,
+             sockets.size() - upgraded, held, options.max_per_address, options.max_connections);
   fmt::print("      127.0.0.1 then created, joined and played a room (20 turns, both players' "
              "orders): {} in {:.1f} s\n",
              played ? "yes" : "NO", took);
-  fmt::print("      relay stderr lines: {} for {} refusals\n", qv::bench::lines_in(dir / "relay.log"),
-             sockets.size() - upgraded);
-  const auto deadline = std::chrono::duration_cast<std::chrono::seconds>(options.hello_deadline);
-  wait_until([&] { return relay.figures().connections == 0; }, deadline + 3s);
-  fmt::print("      {} s later: {} connections left open by the relay (Hello deadline {} s); "
+  fmt::print("      relay stderr lines: {}\n", qv::bench::lines_in(dir / "relay.log"));
+  const auto rule = crowd.greet ? options.idle_timeout : options.hello_deadline;
+  wait_until([&] { return relay.figures().connections == 0; }, rule + 5s);
+  fmt::print("      {:.0f} s after the first: {} connections left open by the relay ({} {} s); "
              "relay stderr {} lines in all\n",
-             static_cast<int>(seconds_since(t0)), relay.figures().connections, deadline.count(),
+             seconds_since(t0), relay.figures().connections,
+             crowd.greet ? "idle rule without a seat" : "Hello deadline",
+             std::chrono::duration_cast<std::chrono::seconds>(rule).count(),
              qv::bench::lines_in(dir / "relay.log"));
 }
 
@@ -329,30 +378,224 @@ void chat_part() {
              slow_stays ? "still connected" : "CLOSED", host_lines);
 }
 
+
+void downloads_part(std::size_t clients) {
+  qv::test::ScratchDir dir;
+  std::filesystem::create_directories(dir / "web");
+  constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  std::ofstream(dir / "web/index.html") << "<html>hi</html>";
+  const auto files = open_files(1024, 1024);
+  const RelayChild relay(qv::relay::Options{}, dir / "web", dir / "relay.log", files);
+  // From 30 addresses, so that the per-address cap is not what holds them back. Each reads 4 KB
+  // of its download every 100 ms.
+  std::vector<int> fds;
+  std::size_t dial_failed = 0;
+  for (std::size_t i = 0; i < clients; ++i) {
+    const std::string from = fmt::format("127.0.2.{}", 1 + i % 30);
+    const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
+    if (fd < 0) {
+      ++dial_failed;
+      continue;
+    }
+    qv::test::send_all(fd, "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+    fds.push_back(fd);
+  }
+  std::vector<std::string> heads(fds.size());
+  std::vector<bool> ended(fds.size(), false);
+  std::size_t most_descriptors = 0;
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < 10s) {
+    const auto pass = Clock::now();
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (ended[i] || !qv::test::readable_within(fds[i], 0)) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fds[i], buf, sizeof buf, 0);
+      if (n <= 0) {
+        ended[i] = true;
+      } else if (heads[i].size() < 12) {
+        heads[i].append(buf, static_cast<std::size_t>(std::min<ssize_t>(n, 12)));
+      }
+    }
+    most_descriptors = std::max(most_descriptors, relay.descriptors());
+    std::this_thread::sleep_until(pass + 100ms);
+  }
+  std::size_t served = 0, busy = 0, cut = 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    served += heads[i].starts_with("HTTP/1.1 200");
+    busy += heads[i].starts_with("HTTP/1.1 503");
+    cut += ended[i];
+  }
+  const std::string page = [&] {
+    const int fd = qv::test::dial(relay.port(), "127.0.0.1");
+    qv::test::send_all(fd, "GET / HTTP/1.1\r\n\r\n");
+    std::string answer;
+    char buf[4096];
+    while (qv::test::readable_within(fd, 5000)) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+  }();
+  for (const int fd : fds) ::close(fd);
+  fmt::print("downloads: {} slow downloads of an {} MB file (4 KB each per 100 ms) for 10 s, relay "
+             "{}\n",
+             fds.size(), kFileBytes >> 20, limit_text(files));
+  fmt::print("      lines of failed accepts in the relay's log: {}; relay descriptors at most {}; {} "
+             "got the file's head, {} were told 503, {} were closed before the end, {} could not "
+             "connect\n",
+             log_lines_with(dir / "relay.log", "accept failed"), most_descriptors, served, busy, cut,
+             dial_failed);
+  fmt::print("      a newcomer then asked for the page: {}\n",
+             page.ends_with("<html>hi</html>") ? "served whole" : "NOT served");
+}
+
+// A reader alone in its match with a computer player: the gaps between the turns it receives.
+class TurnWatch {
+ public:
+  explicit TurnWatch(std::uint16_t port) : client_(port) {
+    client_.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Canary"});
+    client_.send(qv::client_msg::CreateRoom{});
+    client_.send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
+    client_.send(qv::client_msg::StartGame{});
+    client_.read_until<qv::relay_msg::GameStart>();
+    thread_ = std::thread([this] {
+      auto last = Clock::now();
+      while (!stop_) {
+        if (!client_.read_until<qv::relay_msg::Turn>(200)) continue;
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        ++turns_;
+        double seen = largest_ms_.load();
+        while (gap > seen && !largest_ms_.compare_exchange_weak(seen, gap)) {}
+      }
+    });
+  }
+  ~TurnWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  // The largest gap since the last call, and the turns received in all.
+  double largest_gap_ms() { return largest_ms_.exchange(0); }
+  std::size_t turns() const { return turns_; }
+
+ private:
+  RawClient client_;
+  std::atomic<bool> stop_{false};
+  std::atomic<double> largest_ms_{0};
+  std::atomic<std::size_t> turns_{0};
+  std::thread thread_;
+};
+
+void backlog_part(std::size_t members, std::chrono::seconds attack) {
+  const qv::relay::Options options;
+  qv::test::ScratchDir dir;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  const double baseline = relay.mib("VmRSS:");
+  std::optional<TurnWatch> canary(std::in_place, relay.port());
+  std::vector<std::unique_ptr<RawClient>> lone;
+  for (std::size_t i = 0; i < members; ++i) {
+    auto c = std::make_unique<RawClient>(relay.port(), "127.0.0.2", 4096);
+    c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Lone"});
+    c->send(qv::client_msg::CreateRoom{});
+    c->send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
+    c->send(qv::client_msg::StartGame{});
+    c->read_until<qv::relay_msg::GameStart>();
+    lone.push_back(std::move(c));
+  }
+  // Each spends its burst allowance at once, then sends 5.8 KB of orders every 100 ms: within
+  // the 64 KB a second it may send.
+  const auto orders = [](std::size_t units) {
+    return qv::test::client_frame(qv::client_msg::Commands{
+        {qv::Command{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), qv::cmd::Stop{}, 0}}});
+  };
+  const std::string burst = orders(3900), step = orders(720);
+  // The machine's own noise first: the canary alone, the members idle.
+  canary->largest_gap_ms();
+  std::this_thread::sleep_for(3s);
+  const double gap_before = canary->largest_gap_ms();
+  const auto t0 = Clock::now();
+  std::vector<bool> open(members, true);
+  for (std::size_t i = 0; i < members; ++i) {
+    for (int k = 0; k < 7; ++k) qv::test::send_all(lone[i]->fd(), burst);
+  }
+  double peak_waiting = 0;
+  while (Clock::now() - t0 < attack) {
+    const auto pass = Clock::now();
+    for (std::size_t i = 0; i < members; ++i) {
+      if (open[i] && ::send(lone[i]->fd(), step.data(), step.size(), MSG_NOSIGNAL) <= 0) {
+        open[i] = false;
+      }
+    }
+    peak_waiting = std::max(peak_waiting, static_cast<double>(relay.figures().waiting_memory));
+    std::this_thread::sleep_until(pass + 100ms);
+  }
+  const double peak = relay.mib("VmHWM:");
+  const double during = relay.mib("VmRSS:");
+  const double gap_during = canary->largest_gap_ms();
+  const float late_during = relay.figures().late_max_ms;
+  std::size_t closed = 0;
+  for (std::size_t i = 0; i < members; ++i) closed += !open[i] || lone[i]->closed_within(20);
+  const auto released = Clock::now();
+  lone.clear();
+  std::this_thread::sleep_for(2s);
+  const double after = relay.mib("VmRSS:");
+  const double gap_after = canary->largest_gap_ms();
+  const std::size_t turns = canary->turns();
+  const float late_after = relay.figures().late_max_ms;
+  canary.reset();
+  fmt::print("backlog: {} members from 127.0.0.2, each alone in its match, sending within their "
+             "allowance for {} s and never reading\n",
+             members, attack.count());
+  fmt::print("      waiting frames at most {:.1f} MiB (share of an address {} MiB, relay {} MiB); "
+             "{} of them closed for falling behind\n",
+             peak_waiting / (1 << 20), options.waiting_bytes_per_address >> 20,
+             options.waiting_bytes >> 20, closed);
+  fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end of "
+             "the attack, {:.1f} MiB {:.0f} s after they closed\n",
+             baseline, peak, during, after, seconds_since(released));
+  fmt::print("      a room that reads, {} turns: largest gap between two {:.0f} ms in 3 s before "
+             "the attack, {:.0f} ms during it, {:.0f} ms when they closed (period {} ms); the "
+             "relay's turn clock woke at most {:.0f} ms late, {:.0f} ms by the end\n",
+             turns, gap_before, gap_during, gap_after, options.turn_period.count(), late_during,
+             late_after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::uint64_t part = 0;
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
-  const qv::cli::NumberFlag flags[] = {{"--http-clients", 1000, &http_clients},
-                                       {"--idle", 16000, &idle}};
+  const qv::cli::NumberFlag flags[] = {
+      {"--part", 7, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--http-clients N (0..1000, default 300)] "
-               "[--idle N (0..16000, default 4096)]\n",
+    std::fputs("usage: relay_abuse [--part N (1..7, default 0: all)] [--http-clients N (0..1000, "
+               "default 300)] [--idle N (0..16000, default 4096)]\n",
                stderr);
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
   // Thousands of sockets on this side: as many descriptors as the system lets us have. The relay
-  // children inherit the limit, so the relay's own cap is its figure, not the descriptor limit.
+  // children inherit the limit unless a part sets theirs.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
-  http_part(http_clients);
-  idle_part(idle);
-  commands_part();
-  chat_part();
+  const auto run = [&](std::uint64_t n) { return part == 0 || part == n; };
+  if (run(1)) http_part(http_clients);
+  if (run(2)) downloads_part(900);
+  if (run(3)) idle_part({1, idle, false, {}});
+  if (run(4)) {
+    idle_part({65, 64, true, open_files(1024, files.rlim_max)});
+    idle_part({65, 64, true, open_files(1024, 1024)});
+  }
+  if (run(5)) commands_part();
+  if (run(6)) backlog_part(64, 20s);
+  if (run(7)) chat_part();
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,15 +29,18 @@ struct RelayFigures {
   float late_p50_ms = 0, late_p99_ms = 0, late_max_ms = 0;  // the turn clock's wake-ups
   std::uint64_t connections = 0;
   std::uint64_t pending_memory = 0;  // bytes the rooms' waiting commands hold
+  std::uint64_t waiting_memory = 0;  // bytes the clients' waiting frames hold
 };
 
 class RelayChild {
  public:
   // Starts a relay with `options` on a free port of 127.0.0.1. With a web root it serves that
-  // folder; with a log path its standard error goes there.
+  // folder; with a log path its standard error goes there; with a limit on open files the relay
+  // runs under it, as under `prlimit --nofile`.
   explicit RelayChild(relay::Options options,
                       const std::optional<std::filesystem::path>& web_root = {},
-                      const std::filesystem::path& log = {}) {
+                      const std::filesystem::path& log = {},
+                      std::optional<rlimit> open_files = std::nullopt) {
     int ports[2], asks[2], answers[2];
     if (::pipe(ports) != 0 || ::pipe(asks) != 0 || ::pipe(answers) != 0) std::exit(1);
     pid_ = ::fork();
@@ -45,6 +49,7 @@ class RelayChild {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) ::dup2(fd, STDERR_FILENO);
       }
+      if (open_files && ::setrlimit(RLIMIT_NOFILE, &*open_files) != 0) _exit(1);
       if (web_root) relay::set_web_root(*web_root);
       options.port = 0;
       options.address = "127.0.0.1";
@@ -77,6 +82,28 @@ class RelayChild {
   pid_t pid() const { return pid_; }
   std::uint16_t port() const { return port_; }
 
+  // The relay's soft limit on open files as its /proc limits show it ("unlimited" too).
+  std::string open_files_limit() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/limits");
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with("Max open files")) continue;
+      const auto at = line.find_first_not_of(' ', std::strlen("Max open files"));
+      return at == std::string::npos ? line : line.substr(at, line.find(' ', at) - at);
+    }
+    return "?";
+  }
+
+  // Descriptors the relay has open now.
+  std::size_t descriptors() const {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", ec), end;
+         !ec && it != end; it.increment(ec)) {
+      ++n;
+    }
+    return n;
+  }
+
   RelayFigures figures() const {
     RelayFigures f;
     if (::write(ask_, "?", 1) != 1 || ::read(answer_, &f, sizeof f) != sizeof f) return {};
@@ -105,6 +132,7 @@ class RelayChild {
     }
     f.connections = server.connections();
     f.pending_memory = server.pending_memory();
+    f.waiting_memory = server.waiting_memory();
     return f;
   }
 
