@@ -95,6 +95,18 @@ std::string limit_text(const std::optional<rlimit>& files) {
                : std::string("the bench's limit on open files");
 }
 
+// A raw client from `from` that has started a match of its own against one computer player.
+std::unique_ptr<RawClient> solo_match(std::uint16_t port, const char* from = "127.0.0.1",
+                                      int receive_buffer = 0) {
+  auto c = std::make_unique<RawClient>(port, from, receive_buffer);
+  c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Solo"});
+  c->send(qv::client_msg::CreateRoom{});
+  c->send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
+  c->send(qv::client_msg::StartGame{});
+  c->read_until<qv::relay_msg::GameStart>();
+  return c;
+}
+
 void http_part(std::size_t clients) {
   qv::test::ScratchDir dir;
   std::filesystem::create_directories(dir / "web");
@@ -252,15 +264,7 @@ void flood_commands(const RelayChild& relay, std::size_t rooms, std::chrono::sec
                     const char* label) {
   const double before = relay.mib("VmRSS:");
   std::vector<std::unique_ptr<RawClient>> hosts;
-  for (std::size_t i = 0; i < rooms; ++i) {
-    auto h = std::make_unique<RawClient>(relay.port());
-    h->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Flood"});
-    h->send(qv::client_msg::CreateRoom{});
-    h->send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
-    h->send(qv::client_msg::StartGame{});
-    h->read_until<qv::relay_msg::GameStart>();
-    hosts.push_back(std::move(h));
-  }
+  for (std::size_t i = 0; i < rooms; ++i) hosts.push_back(solo_match(relay.port()));
   const std::string frame = command_flood_frame(0);
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
@@ -455,16 +459,11 @@ void downloads_part(std::size_t clients) {
 // A reader alone in its match with a computer player: the gaps between the turns it receives.
 class TurnWatch {
  public:
-  explicit TurnWatch(std::uint16_t port) : client_(port) {
-    client_.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Canary"});
-    client_.send(qv::client_msg::CreateRoom{});
-    client_.send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
-    client_.send(qv::client_msg::StartGame{});
-    client_.read_until<qv::relay_msg::GameStart>();
+  explicit TurnWatch(std::uint16_t port) : client_(solo_match(port)) {
     thread_ = std::thread([this] {
       auto last = Clock::now();
       while (!stop_) {
-        if (!client_.read_until<qv::relay_msg::Turn>(200)) continue;
+        if (!client_->read_until<qv::relay_msg::Turn>(200)) continue;
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
@@ -483,7 +482,7 @@ class TurnWatch {
   std::size_t turns() const { return turns_; }
 
  private:
-  RawClient client_;
+  std::unique_ptr<RawClient> client_;
   std::atomic<bool> stop_{false};
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
@@ -497,15 +496,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   const double baseline = relay.mib("VmRSS:");
   std::optional<TurnWatch> canary(std::in_place, relay.port());
   std::vector<std::unique_ptr<RawClient>> lone;
-  for (std::size_t i = 0; i < members; ++i) {
-    auto c = std::make_unique<RawClient>(relay.port(), "127.0.0.2", 4096);
-    c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Lone"});
-    c->send(qv::client_msg::CreateRoom{});
-    c->send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
-    c->send(qv::client_msg::StartGame{});
-    c->read_until<qv::relay_msg::GameStart>();
-    lone.push_back(std::move(c));
-  }
+  for (std::size_t i = 0; i < members; ++i) lone.push_back(solo_match(relay.port(), "127.0.0.2", 4096));
   // Each spends its burst allowance at once, then sends 5.8 KB of orders every 100 ms: within
   // the 64 KB a second it may send.
   const auto orders = [](std::size_t units) {
