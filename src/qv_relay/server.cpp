@@ -74,8 +74,8 @@ constexpr auto kFarewellPause = 10ms;
 // that were asked to make room and have not gone yet, and, for the lobby's relay, everything else
 // the game has open.
 constexpr std::size_t kSpareDescriptors = 64;
-// Memory freed in bulk goes back to the system in one trim this long after the first release of
-// at least this much.
+// Memory freed in bulk goes back to the system in one trim this long after the frames waiting
+// for clients have fallen by at least this much.
 constexpr std::size_t kGiveBackAfter = 8u << 20;
 constexpr auto kGiveBackDelay = 200ms;
 
@@ -94,30 +94,31 @@ constexpr std::size_t kLatenessKept = 1 << 16;
 using Socket = tcp::socket;
 using Ws = websocket::stream<Socket>;
 
-// Memory freed in bulk (the queues of clients closed for not reading) goes back to the system
-// soon after, in one trim for a whole burst of releases, on a connection thread: the allocator
-// would otherwise keep it for the life of the process.
+// Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
+// for the life of the process. The turn clock watches what waits for all clients; once that has
+// fallen far from its height (clients that did not read were closed, or caught up), one trim runs
+// on a connection thread a moment later, when the frames have been freed.
 class GiveBack {
  public:
   explicit GiveBack(asio::io_context& ioc) : timer_(asio::make_strand(ioc)) {}
 
-  void released(std::size_t bytes) {
-    if (released_.fetch_add(bytes) + bytes < kGiveBackAfter || due_.exchange(true)) return;
+  // Called by the turn clock only, after each pass.
+  void watch(std::size_t waiting) {
+    height_ = std::max(height_, waiting);
+    if (height_ - waiting < kGiveBackAfter) return;
+    height_ = waiting;
+    // A trim already on its way is put off to the new moment: one trim for a burst of releases.
     asio::post(timer_.get_executor(), [this] {
       timer_.expires_after(kGiveBackDelay);
-      timer_.async_wait([this](const beast::error_code& ec) {
-        if (ec) return;
-        released_ = 0;
-        due_ = false;
-        ::malloc_trim(0);
+      timer_.async_wait([](const beast::error_code& ec) {
+        if (!ec) ::malloc_trim(0);
       });
     });
   }
 
  private:
   asio::steady_timer timer_;
-  std::atomic<std::size_t> released_{0};
-  std::atomic<bool> due_{false};
+  std::size_t height_ = 0;
 };
 
 struct Listener {
@@ -268,15 +269,10 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
     free_frames(std::move(dropped));
   }
 
-  // Frees dropped frames on the strand, where no lock is held, and has the memory given back.
+  // Frees dropped frames on the strand, where no lock is held.
   void free_frames(std::deque<Frame> dropped) {
     if (dropped.empty()) return;
-    asio::post(strand_, [dropped = std::move(dropped), listener = listener_]() mutable {
-      std::size_t bytes = 0;
-      for (const Frame& f : dropped) bytes += f->size() + kFrameOverhead;
-      dropped.clear();
-      if (auto l = listener.lock()) l->give_back.released(bytes);
-    });
+    asio::post(strand_, [dropped = std::move(dropped)]() mutable { dropped.clear(); });
   }
 
   void wake_writer() {
@@ -671,6 +667,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
     }
     l->notices.flush();
+    l->give_back.watch(l->waiting.total());
     due += period;
   }
 }
