@@ -447,11 +447,11 @@ void downloads_part(std::size_t clients) {
   fmt::print("downloads: {} slow downloads of an {} MB file (4 KB each per 100 ms) for 10 s, relay "
              "{}\n",
              fds.size(), kFileBytes >> 20, limit_text(files));
-  fmt::print("      lines of failed accepts in the relay's log: {}; relay descriptors at most {}; {} "
-             "got the file's head, {} were told 503, {} were closed before the end, {} could not "
-             "connect\n",
-             log_lines_with(dir / "relay.log", "accept failed"), most_descriptors, served, busy, cut,
-             dial_failed);
+  fmt::print("      lines of failed accepts in the relay's log: {}; relay descriptors at most "
+             "{}; {} got the file's head, {} were told 503, {} were closed before the end, {} "
+             "could not connect\n",
+             log_lines_with(dir / "relay.log", "accept failed"), most_descriptors, served, busy,
+             cut, dial_failed);
   fmt::print("      a newcomer then asked for the page: {}\n",
              page.ends_with("<html>hi</html>") ? "served whole" : "NOT served");
 }
@@ -496,7 +496,9 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   const double baseline = relay.mib("VmRSS:");
   std::optional<TurnWatch> canary(std::in_place, relay.port());
   std::vector<std::unique_ptr<RawClient>> lone;
-  for (std::size_t i = 0; i < members; ++i) lone.push_back(solo_match(relay.port(), "127.0.0.2", 4096));
+  for (std::size_t i = 0; i < members; ++i) {
+    lone.push_back(solo_match(relay.port(), "127.0.0.2", 4096));
+  }
   // Each spends its burst allowance at once, then sends 5.8 KB of orders every 100 ms: within
   // the 64 KB a second it may send.
   const auto orders = [](std::size_t units) {
@@ -545,8 +547,8 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              "{} of them closed for falling behind\n",
              peak_waiting / (1 << 20), options.waiting_bytes_per_address >> 20,
              options.waiting_bytes >> 20, closed);
-  fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end of "
-             "the attack, {:.1f} MiB {:.0f} s after they closed\n",
+  fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end "
+             "of the attack, {:.1f} MiB {:.0f} s after they closed\n",
              baseline, peak, during, after, seconds_since(released));
   fmt::print("      a room that reads, {} turns: largest gap between two {:.0f} ms in 3 s before "
              "the attack, {:.0f} ms during it, {:.0f} ms when they closed (period {} ms); the "

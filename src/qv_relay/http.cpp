@@ -214,7 +214,9 @@ bool asks_websocket(std::string_view head) {
   // The request line is not a header; the first empty line ends them.
   for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
     const std::size_t colon = lines[i].find(':');
-    if (colon == std::string_view::npos || !equal_ci(lines[i].substr(0, colon), "upgrade")) continue;
+    if (colon == std::string_view::npos || !equal_ci(lines[i].substr(0, colon), "upgrade")) {
+      continue;
+    }
     std::string_view protocols = lines[i].substr(colon + 1);
     for (;;) {
       const std::size_t comma = protocols.find(',');

@@ -49,7 +49,8 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string 
   if (count != per_group_.end() && count->second >= limits_.per_group) return Refusal::GroupFull;
   if (!make_room(true)) return Refusal::RelayFull;
   ++per_group_[group];
-  std::shared_ptr<Place> place(new Place(shared_from_this(), std::move(group), std::move(post), now));
+  std::shared_ptr<Place> place(
+      new Place(shared_from_this(), std::move(group), std::move(post), now));
   place->index_ = places_.size();
   places_.push_back(place.get());
   return place;

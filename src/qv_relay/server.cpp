@@ -128,7 +128,8 @@ struct Listener {
         options(std::move(options)),
         places(std::make_shared<Places>(PlaceLimits{this->options.max_connections,
                                                     this->options.max_per_address, descriptors})),
-        waiting(WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}),
+        waiting(
+            WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}),
         give_back(ioc) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
@@ -172,13 +173,13 @@ struct Conn {
 
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
 // Frames it drops are freed on the strand, never under the relay's lock.
-class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
+class Outbox : public Mailbox {
  public:
   static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
                                       const std::shared_ptr<Listener>& l, std::string peer) {
     auto out = std::shared_ptr<Outbox>(new Outbox(conn, l, std::move(peer)));
     out->id_ = l->waiting.join(conn->place->group(), [weak = std::weak_ptr<Outbox>(out)] {
-      if (auto o = weak.lock()) o->drop("frames waiting past the relay's budget");
+      if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
     });
     return out;
   }
@@ -533,9 +534,8 @@ awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& b
     }
     if (!ec) {
       peeked = n;
-      if (n == buf.size() || std::string_view(buf.data(), n).find("\r\n\r\n") != std::string_view::npos) {
-        break;
-      }
+      const bool whole = std::string_view(buf.data(), n).find("\r\n\r\n") != std::string_view::npos;
+      if (whole || n == buf.size()) break;
     }
     const auto now = Clock::now();
     if (now >= deadline) break;

@@ -144,7 +144,9 @@ TEST(RelayHttp, OnlyAnUpgradeHeaderAsksForAWebSocket) {
       {"GET / HTTP/1.1\r\n\r\nUpgrade: websocket\r\n\r\n", false},  // a body, not a header
       {"GET / HTTP/1.1\r\nUpgrade: webso", false},                       // cut short
   };
-  for (const auto& [head, websocket] : cases) EXPECT_EQ(relay::asks_websocket(head), websocket) << head;
+  for (const auto& [head, websocket] : cases) {
+    EXPECT_EQ(relay::asks_websocket(head), websocket) << head;
+  }
 }
 
 // A head that comes late, whole or in two pieces (a segment lost and sent again), still opens a
@@ -176,7 +178,8 @@ TEST(RelayHttp, ALateUpgradeHeadStillUpgrades) {
   for (std::size_t i = 0; i < fds.size(); ++i) {
     std::string answer(12, '\0');
     ASSERT_TRUE(test::readable_within(fds[i], 5000)) << i;
-    answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::recv(fds[i], answer.data(), 12, 0))));
+    const ssize_t n = ::recv(fds[i], answer.data(), answer.size(), 0);
+    answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, n)));
     EXPECT_EQ(answer, "HTTP/1.1 101") << i;
     ::close(fds[i]);
   }
