@@ -75,7 +75,7 @@ constexpr auto kFarewellPause = 10ms;
 // the game has open.
 constexpr std::size_t kSpareDescriptors = 64;
 // Memory freed in bulk goes back to the system in one trim this long after the frames waiting
-// for clients have fallen by at least this much.
+// for clients have fallen by at least this much (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
 constexpr auto kGiveBackDelay = 200ms;
 
@@ -96,29 +96,28 @@ using Ws = websocket::stream<Socket>;
 
 // Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
 // for the life of the process. The turn clock watches what waits for all clients; once that has
-// fallen far from its height (clients that did not read were closed, or caught up), one trim runs
-// on a connection thread a moment later, when the frames have been freed.
+// fallen far from its height (clients that did not read were closed, or caught up), it trims a
+// moment later, when the frames have been freed, right after one of its passes. The turn frames
+// are its own allocations: trimming them anywhere else would hold its allocator up mid-pass,
+// while right after a pass the trim has the rest of the period to itself.
 class GiveBack {
  public:
-  explicit GiveBack(asio::io_context& ioc) : timer_(asio::make_strand(ioc)) {}
-
   // Called by the turn clock only, after each pass.
-  void watch(std::size_t waiting) {
+  void after_pass(std::size_t waiting, Clock::time_point now) {
     height_ = std::max(height_, waiting);
-    if (height_ - waiting < kGiveBackAfter) return;
-    height_ = waiting;
-    // A trim already on its way is put off to the new moment: one trim for a burst of releases.
-    asio::post(timer_.get_executor(), [this] {
-      timer_.expires_after(kGiveBackDelay);
-      timer_.async_wait([](const beast::error_code& ec) {
-        if (!ec) ::malloc_trim(0);
-      });
-    });
+    if (height_ - waiting >= kGiveBackAfter) {
+      height_ = waiting;
+      due_ = now + kGiveBackDelay;  // one trim for a burst of releases
+    }
+    if (due_ && now >= *due_) {
+      due_.reset();
+      ::malloc_trim(0);
+    }
   }
 
  private:
-  asio::steady_timer timer_;
   std::size_t height_ = 0;
+  std::optional<Clock::time_point> due_;
 };
 
 struct Listener {
@@ -129,8 +128,7 @@ struct Listener {
         places(std::make_shared<Places>(PlaceLimits{this->options.max_connections,
                                                     this->options.max_per_address, descriptors})),
         waiting(
-            WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}),
-        give_back(ioc) {}
+            WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
@@ -260,11 +258,12 @@ class Outbox : public Mailbox {
       bytes = std::exchange(bytes_, 0);
       if (auto l = listener_.lock()) l->waiting.leave(id_);
     }
-    if (auto l = listener_.lock()) {
-      l->notices.note(Notice::Behind, fmt::format("relay: closed {}: {}, {:.1f} MiB", peer_, why,
-                                                  static_cast<double>(bytes) / (1 << 20)));
-    }
-    asio::post(strand_, [conn = conn_] {
+    // The line is written on the strand too: this may run under the relay's lock, and a write
+    // to standard error can wait.
+    asio::post(strand_, [conn = conn_, listener = listener_,
+                         line = fmt::format("relay: closed {}: {}, {:.1f} MiB", peer_, why,
+                                            static_cast<double>(bytes) / (1 << 20))] {
+      if (auto l = listener.lock()) l->notices.note(Notice::Behind, line);
       if (auto c = conn.lock()) c->close();
     });
     free_frames(std::move(dropped));
@@ -667,7 +666,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
     }
     l->notices.flush();
-    l->give_back.watch(l->waiting.total());
+    l->give_back.after_pass(l->waiting.total(), Clock::now());
     due += period;
   }
 }
