@@ -510,6 +510,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   canary->largest_gap_ms();
   std::this_thread::sleep_for(3s);
   const double gap_before = canary->largest_gap_ms();
+  const double cpu_before = relay.cpu_seconds();
   const auto t0 = Clock::now();
   std::vector<bool> open(members, true);
   for (std::size_t i = 0; i < members; ++i) {
@@ -529,6 +530,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   const double peak = relay.mib("VmHWM:");
   const double during = relay.mib("VmRSS:");
   const double gap_during = canary->largest_gap_ms();
+  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
   const float late_during = relay.figures().late_max_ms;
   std::size_t closed = 0;
   for (std::size_t i = 0; i < members; ++i) closed += !open[i] || lone[i]->closed_within(20);
@@ -552,9 +554,10 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              baseline, peak, during, after, seconds_since(released));
   fmt::print("      a room that reads, {} turns: largest gap between two {:.0f} ms in 3 s before "
              "the attack, {:.0f} ms during it, {:.0f} ms when they closed (period {} ms); the "
-             "relay's turn clock woke at most {:.0f} ms late, {:.0f} ms by the end\n",
+             "relay's turn clock woke at most {:.0f} ms late, {:.0f} ms by the end; the relay used "
+             "{:.0f}% of one core during the attack\n",
              turns, gap_before, gap_during, gap_after, options.turn_period.count(), late_during,
-             late_after);
+             late_after, 100 * cpu_share);
 }
 
 }  // namespace
