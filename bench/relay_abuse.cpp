@@ -23,6 +23,8 @@
 // 7. A chat flooder in a room of four: it is closed; every other member, one of them reading at
 //    only 1 MB a second, stays.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -209,35 +211,93 @@ struct IdleCrowd {
   std::optional<rlimit> files;
 };
 
+// Part of an idle crowd, held by a process of its own so that the crowd is not bound by the
+// bench's limit on open files (under `prlimit --nofile=1024` no one process could hold it, and the
+// newcomer would find no descriptor left on this side).
+class CrowdChild {
+ public:
+  // Opens `count` WebSocket connections to `port` from `from`, greeting each if `greet`.
+  CrowdChild(std::uint16_t port, const std::string& from, std::size_t count, bool greet) {
+    int report[2];
+    if (::pipe(report) != 0) std::exit(1);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(report[0]);
+      std::vector<std::unique_ptr<RawClient>> sockets;
+      Counts counts;
+      for (std::size_t i = 0; i < count; ++i) {
+        auto c = std::make_unique<RawClient>(port, from.c_str());
+        counts.unopened += c->fd() < 0;
+        if (c->upgraded()) {
+          ++counts.upgraded;
+          if (greet) c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
+        }
+        sockets.push_back(std::move(c));
+      }
+      (void)::write(report[1], &counts, sizeof counts);
+      for (;;) ::pause();  // until the parent ends it
+    }
+    ::close(report[1]);
+    report_ = report[0];
+  }
+  // Its sockets close as it ends.
+  ~CrowdChild() {
+    ::kill(pid_, SIGKILL);
+    ::close(report_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  CrowdChild(const CrowdChild&) = delete;
+  CrowdChild& operator=(const CrowdChild&) = delete;
+
+  struct Counts {
+    std::size_t upgraded = 0, unopened = 0;
+  };
+  // Blocks until every connection has been tried.
+  Counts counts() const {
+    Counts c;
+    if (::read(report_, &c, sizeof c) != sizeof c) c.unopened = SIZE_MAX;
+    return c;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+};
+
 void idle_part(const IdleCrowd& crowd) {
   qv::test::ScratchDir dir;
   qv::relay::Options options;
   options.idle_timeout = 10s;  // a minute by default; the rule is the same
   const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
   const auto t0 = Clock::now();
-  std::vector<std::unique_ptr<RawClient>> sockets;
-  std::size_t upgraded = 0;
+  // Well under the usual 1,024 open files each.
+  constexpr std::size_t kPerHolder = 640;
+  std::vector<std::unique_ptr<CrowdChild>> holders;
   for (std::size_t a = 0; a < crowd.addresses; ++a) {
     const std::string from = fmt::format("127.0.0.{}", 2 + a);
-    for (std::size_t i = 0; i < crowd.per_address; ++i) {
-      auto c = std::make_unique<RawClient>(relay.port(), from.c_str());
-      if (c->upgraded()) {
-        ++upgraded;
-        if (crowd.greet) c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
-      }
-      sockets.push_back(std::move(c));
+    for (std::size_t i = 0; i < crowd.per_address; i += kPerHolder) {
+      holders.push_back(std::make_unique<CrowdChild>(
+          relay.port(), from, std::min(kPerHolder, crowd.per_address - i), crowd.greet));
     }
   }
+  std::size_t upgraded = 0, unopened = 0;
+  for (const auto& h : holders) {
+    const CrowdChild::Counts c = h->counts();
+    upgraded += c.upgraded;
+    unopened += c.unopened;
+  }
+  const std::size_t tried = crowd.addresses * crowd.per_address;
   const double opening = seconds_since(t0);
   const std::uint64_t held = relay.figures().connections;
   double took = 0;
   const bool played = play_a_room(relay.port(), &took);
   fmt::print("idle: {} address(es) x {} {} connections opened in {:.1f} s, relay {} (soft limit {} "
-             "once started): {} upgraded, {} refused, {} held by the relay (cap {} an address, {} "
-             "in all)\n",
+             "once started): {} upgraded, {} refused, {} not opened on the bench's side, {} held by the "
+             "relay (cap {} an address, {} in all)\n",
              crowd.addresses, crowd.per_address, crowd.greet ? "greeted" : "silent", opening,
              limit_text(crowd.files), relay.open_files_limit(), upgraded,
-             sockets.size() - upgraded, held, options.max_per_address, options.max_connections);
+             tried - upgraded - unopened, unopened, held, options.max_per_address,
+             options.max_connections);
   fmt::print("      127.0.0.1 then created, joined and played a room (20 turns, both players' "
              "orders): {} in {:.1f} s\n",
              played ? "yes" : "NO", took);
