@@ -187,6 +187,8 @@ std::optional<std::vector<std::uint8_t>> Display::read() {
 
 void Display::finish() { gpu::wait_idle(state_->gpu); }
 
+const FrameTally& Display::drawn() const { return state_->renderer->drawn; }
+
 bool Display::draw_icons(std::size_t count) {
   state_->renderer->prerender_icons(state_->gpu, count);
   return !state_->renderer->icons_pending();

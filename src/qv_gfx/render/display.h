@@ -14,6 +14,7 @@
 
 #include "qv_gfx/meshgen/mesh.h"
 #include "qv_gfx/render/native_window.h"
+#include "qv_gfx/render/render_plan.h"
 #include "qv_gfx/render/scene.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -74,6 +75,8 @@ class Display {
   std::optional<std::vector<std::uint8_t>> read();
   // Blocks until the device has finished every frame handed to it so far (for measuring).
   void finish();
+  // What the latest frame drew (for measuring programs that check their scene).
+  const FrameTally& drawn() const;
 
   // Pre-renders up to `count` more icons into the atlas; true once it is complete.
   bool draw_icons(std::size_t count);

@@ -171,6 +171,28 @@ void draw_sprites(WGPURenderPassEncoder pass, const Renderer& r, const InstanceB
   }
 }
 
+// What the frame draws, for the renderer's tally.
+FrameTally tally(const Renderer& r, const UnitDraws& draws, std::span<const InstanceRun> runs,
+                 std::span<const PlanetInstance> shown_planets, const SceneFrame& scene) {
+  const auto triangles = [](const MeshRange& range) {
+    return std::uint64_t{range.index_count / 3};
+  };
+  FrameTally t;
+  t.units = count_of(draws.built_ids) + count_of(draws.ghost_ids);
+  t.asteroids = static_cast<std::uint32_t>(draws.asteroid_count);
+  t.planets = static_cast<std::uint32_t>(shown_planets.size());
+  t.sprites = count_of(scene.clouds) + count_of(scene.sprites);
+  t.lines = count_of(scene.lines);
+  for (const InstanceRun& run : runs) {
+    t.triangles += triangles(r.mesh_ranges[run.mesh_id]) * run.count;
+  }
+  for (std::uint32_t id : draws.ghost_ids) {
+    if (id < r.mesh_ranges.size()) t.triangles += triangles(r.mesh_ranges[id]);
+  }
+  t.triangles += triangles(r.asteroid_range) * t.asteroids + triangles(r.sphere_range) * t.planets;
+  return t;
+}
+
 }  // namespace
 
 void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBindGroup globals,
@@ -204,6 +226,8 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   const auto built = count_of(draws.built_ids);
   const auto ghosts = count_of(draws.ghost_ids);
   const auto asteroids = static_cast<std::uint32_t>(draws.asteroid_count);
+  const std::vector<InstanceRun> runs = instance_runs(draws.built_ids, mesh_ranges.size());
+  drawn = tally(*this, draws, runs, shown_planets, scene);
   write_instances(units, gpu, bytes_of(draws.instances));
   write_instances(planets, gpu, bytes_of(shown_planets));
   write_instances(clouds, gpu, bytes_of(scene.clouds));
@@ -240,7 +264,7 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     if (built + asteroids > 0) {
       set_pipeline(p, *this, Pipe::kMesh);
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, units.buffer.get(), 0, WGPU_WHOLE_SIZE);
-      for (const InstanceRun& run : instance_runs(draws.built_ids, mesh_ranges.size())) {
+      for (const InstanceRun& run : runs) {
         draw_range(p, mesh_ranges[run.mesh_id], run.first, run.count);
       }
       draw_range(p, asteroid_range, built + ghosts, asteroids);

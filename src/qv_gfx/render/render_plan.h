@@ -129,6 +129,18 @@ PlanetLook planet_look(float kind);
 using PlanetRun = LookRun<PlanetLook>;
 std::vector<PlanetRun> planet_runs(std::span<const PlanetInstance> planets);
 
+// What one frame drew, as the renderer issued it: for measuring programs that must know their
+// scene is still the one they were written for.
+struct FrameTally {
+  std::uint32_t units = 0;      // built and ghost unit items the camera can see
+  std::uint32_t asteroids = 0;  // likewise
+  std::uint32_t planets = 0;    // likewise
+  std::uint32_t sprites = 0;    // clouds and sprites
+  std::uint32_t lines = 0;
+  std::uint64_t triangles = 0;  // of the unit, asteroid and planet meshes drawn
+  friend bool operator==(const FrameTally&, const FrameTally&) = default;
+};
+
 // Side of the square portraits texture: the device's largest 2D texture, at most 3072, rounded
 // down to whole 256-pixel tiles.
 std::uint32_t portraits_side(std::uint32_t max_texture_dimension_2d);

@@ -191,6 +191,8 @@ struct Renderer {
   gpu::BindGroup cover_group;
   FogLayer covered;
 
+  FrameTally drawn;  // of the latest frame
+
   std::vector<PendingIcon> pending_icons;  // empty once the atlas is complete
   std::size_t next_icon = 0;
   std::unique_ptr<IconStudio, IconStudioDeleter> icon_studio;
