@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -32,6 +33,12 @@ namespace gpu = qv::gpu;
 constexpr std::uint32_t kSphere = 0, kRock = 1, kBustHolo = 2, kBustLit = 3, kMeshCount = 4;
 constexpr std::array<float, 3> kOrange = {1.0f, 0.5f, 0.0f};
 
+std::vector<qv::Mesh> test_meshes() {
+  return {qv::meshgen::sphere_mesh(1), qv::meshgen::asteroid_mesh(3), qv::meshgen::bust_mesh(0),
+          qv::meshgen::bust_mesh(1)};
+}
+const std::vector<qv::TintedIcon> kTinted = {{kBustHolo, kOrange}, {kBustHolo, {0, 1, 0}}};
+
 // One device and one renderer for the whole program: creating them costs more than any test.
 struct Env {
   std::optional<gpu::Gpu> gpu;
@@ -44,20 +51,19 @@ Env& env() {
     Env made;
     made.gpu = gpu::start_headless(&made.error);
     if (!made.gpu) return made;
-    std::vector<qv::Mesh> meshes = {qv::meshgen::sphere_mesh(1), qv::meshgen::asteroid_mesh(3),
-                                    qv::meshgen::bust_mesh(0), qv::meshgen::bust_mesh(1)};
-    const std::vector<qv::TintedIcon> tinted = {{kBustHolo, kOrange}, {kBustHolo, {0, 1, 0}}};
     qv::RendererConfig config;
     config.surface_format = WGPUTextureFormat_RGBA8UnormSrgb;
     config.hdr_format = qv::pick_hdr_format(*made.gpu, 4);
     config.samples = 4;
     config.width = 320;
     config.height = 180;
-    made.renderer = Renderer::create(*made.gpu, config, meshes, tinted, &made.error);
+    made.renderer = Renderer::create(*made.gpu, config, test_meshes(), kTinted, &made.error);
     return made;
   }();
   return e;
 }
+
+const gpu::Gpu& g_gpu() { return *env().gpu; }
 
 class RendererTest : public testing::Test {
  protected:
@@ -229,110 +235,262 @@ void fill_ui(qv::UiBatch& batch, const UiLayout& l, float s) {
                     {1, 1, 1, 1});
 }
 
+// What every frame of the synthetic scene shows, the interface left out: a sky with stars and
+// nebula, each planet apart from the sky, and the star in its own red-orange. The darkest value
+// of the sky band comes back for comparisons.
+int expect_the_scene(const Image& scene_only) {
+  const std::uint32_t w = scene_only.width, h = scene_only.height;
+  int lo = 255, hi = 0;
+  double sky_sum = 0;
+  for (std::uint32_t y = 0; y < h / 10; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const int v = scene_only.at(x, y)[0] + scene_only.at(x, y)[1] + scene_only.at(x, y)[2];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      sky_sum += v;
+    }
+  }
+  EXPECT_GE(hi - lo, 20) << "the sky is uniform";
+  EXPECT_GT(sky_sum / (w * (h / 10)), 3.0) << "the sky is black";
+
+  const glm::mat4 vp = view_proj(float(w) / float(h));
+  const std::uint32_t half = std::max(1u, h / 180);
+  for (int kind = 0; kind < 6; ++kind) {
+    SCOPED_TRACE(testing::Message() << "planet kind " << kind);
+    const auto p = to_pixel(vp, planet_center(kind), w, h);
+    double diff = 0;
+    for (int c = 0; c < 3; ++c) diff += std::abs(scene_only.mean(p[0], p[1], half, c) - lo / 3.0);
+    EXPECT_GT(diff, 30.0);
+  }
+  const auto star = to_pixel(vp, planet_center(5), w, h);
+  const double sr = scene_only.mean(star[0], star[1], half, 0);
+  const double sg = scene_only.mean(star[0], star[1], half, 1);
+  const double sb = scene_only.mean(star[0], star[1], half, 2);
+  EXPECT_GT(sr, 150.0);
+  EXPECT_GT(sr, sg + 20.0);
+  EXPECT_GT(sg, sb + 20.0);
+  return lo;
+}
+
+// The interface of fill_ui over the same frame: exact fills (sRGB encoding, RGBA order), text
+// pixels where the text is, the icons (the hologram bust orange), and outside the interface's
+// rectangles the frame as it was to the byte.
+void expect_the_interface(const Image& with_ui, const Image& scene_only, const UiLayout& l,
+                          float s) {
+  const auto px = [&](float x, float y) { return with_ui.at(std::uint32_t(x), std::uint32_t(y)); };
+  const std::uint8_t* green = px(l.x0 + 12 * s, l.y0 + 12 * s);
+  EXPECT_EQ((std::array<int, 4>{green[0], green[1], green[2], green[3]}),
+            (std::array<int, 4>{0, 255, 0, 255}));
+  const std::uint8_t* grey = px(l.gx + 12 * s, l.gy + 12 * s);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(grey[c], 188, 1) << "0.5 must be stored sRGB-encoded";
+
+  int bright_text = 0;
+  for (std::uint32_t y = std::uint32_t(l.ty); y < std::uint32_t(l.ty + 18 * s); ++y) {
+    for (std::uint32_t x = std::uint32_t(l.tx); x < std::uint32_t(l.tx + 100 * s); ++x) {
+      const std::uint8_t* p = with_ui.at(x, y);
+      if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++bright_text;
+    }
+  }
+  EXPECT_GT(bright_text, int(40 * s * s)) << "no text pixels";
+
+  int icon_changed = 0, orange = 0;
+  for (std::uint32_t y = std::uint32_t(l.iy); y < std::uint32_t(l.iy + l.icon_side); ++y) {
+    for (std::uint32_t x = std::uint32_t(l.ix); x < std::uint32_t(l.ix + 2 * l.icon_side); ++x) {
+      const std::uint8_t* a = with_ui.at(x, y);
+      const std::uint8_t* b = scene_only.at(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
+        ++icon_changed;
+      }
+      if (x > l.ix + l.icon_side && a[0] > 150 && a[0] > a[1] + 30 && a[1] > a[2] + 30) ++orange;
+    }
+  }
+  EXPECT_GT(icon_changed, int(l.icon_side * l.icon_side / 6)) << "icons not drawn";
+  EXPECT_GT(orange, int(l.icon_side * l.icon_side / 20)) << "no orange hologram icon";
+
+  std::size_t differing = 0;
+  for (std::uint32_t y = 0; y < with_ui.height / 2; ++y) {
+    for (std::uint32_t x = 0; x < with_ui.width; ++x) {
+      if (std::memcmp(with_ui.at(x, y), scene_only.at(x, y), 4) != 0) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+// The synthetic scene rendered by `renderer` at its size, with the interface and without.
+struct SceneShots {
+  Image with_ui;
+  Image scene_only;
+  UiLayout layout;
+  float scale = 1.0f;
+};
+
+SceneShots shoot_the_scene(Renderer& renderer, const gpu::Gpu& gpu) {
+  const std::uint32_t w = renderer.config.width, h = renderer.config.height;
+  SceneShots shots;
+  shots.scale = float(h) / 180.0f;
+  shots.layout = layout_for(w, h);
+  Frame frame = make_frame(gpu, w, h);
+  qv::UiBatch batch;
+  batch.scale = shots.scale;
+  fill_ui(batch, shots.layout, shots.scale);
+  qv::SceneFrame scene = synthetic_scene(w, h);
+  renderer.render(gpu, frame.view.get(), scene, batch);
+  shots.with_ui = read(gpu, frame);
+  // The same frame without the interface, to see exactly what the interface pass changed.
+  qv::UiBatch empty;
+  empty.scale = shots.scale;
+  qv::SceneFrame again = synthetic_scene(w, h);
+  renderer.render(gpu, frame.view.get(), again, empty);
+  shots.scene_only = read(gpu, frame);
+
+  // The units were sorted by mesh id, stably.
+  EXPECT_EQ(scene.units.size(), 5u);
+  for (std::size_t i = 1; i < scene.units.size(); ++i) {
+    EXPECT_LE(scene.units[i - 1].mesh_id, scene.units[i].mesh_id);
+  }
+  return shots;
+}
+
 TEST_F(RendererTest, SyntheticFrameAtTwoSizes) {
   for (const auto& [w, h] : {std::pair{320u, 180u}, std::pair{1600u, 900u}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     r().resize(g(), w, h);
-    const float s = float(h) / 180.0f;
-    Frame frame = make_frame(g(), w, h);
-    qv::UiBatch batch;
-    batch.scale = s;
-    const UiLayout l = layout_for(w, h);
-    fill_ui(batch, l, s);
-
-    qv::SceneFrame scene = synthetic_scene(w, h);
-    r().render(g(), frame.view.get(), scene, batch);
-    const Image with_ui = read(g(), frame);
-    ASSERT_EQ(with_ui.rgba.size(), std::size_t{w} * h * 4);
-    save_png(with_ui, "qv_renderer_frame_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
-
-    // The same frame without the interface, to see exactly what the interface pass changed.
-    qv::UiBatch empty;
-    empty.scale = s;
-    qv::SceneFrame again = synthetic_scene(w, h);
-    r().render(g(), frame.view.get(), again, empty);
-    const Image scene_only = read(g(), frame);
-
-    // The units were sorted by mesh id, stably.
-    ASSERT_EQ(scene.units.size(), 5u);
-    for (std::size_t i = 1; i < scene.units.size(); ++i) {
-      EXPECT_LE(scene.units[i - 1].mesh_id, scene.units[i].mesh_id);
-    }
-
-    // Sky: the band above everything varies (stars, nebula wash) and is not black.
-    int lo = 255, hi = 0;
-    double sky_sum = 0;
-    for (std::uint32_t y = 0; y < h / 10; ++y) {
-      for (std::uint32_t x = 0; x < w; ++x) {
-        const int v = scene_only.at(x, y)[0] + scene_only.at(x, y)[1] + scene_only.at(x, y)[2];
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        sky_sum += v;
-      }
-    }
-    EXPECT_GE(hi - lo, 20) << "the sky is uniform";
-    EXPECT_GT(sky_sum / (w * (h / 10)), 3.0) << "the sky is black";
-
-    // Planets: each differs from the sky; the star glows in its own red-orange.
-    const glm::mat4 vp = view_proj(float(w) / float(h));
-    const std::uint32_t half = std::max(1u, h / 180);
-    for (int kind = 0; kind < 6; ++kind) {
-      SCOPED_TRACE(testing::Message() << "planet kind " << kind);
-      const auto p = to_pixel(vp, planet_center(kind), w, h);
-      double diff = 0;
-      for (int c = 0; c < 3; ++c) diff += std::abs(scene_only.mean(p[0], p[1], half, c) - lo / 3.0);
-      EXPECT_GT(diff, 30.0);
-    }
-    const auto star = to_pixel(vp, planet_center(5), w, h);
-    const double sr = scene_only.mean(star[0], star[1], half, 0);
-    const double sg = scene_only.mean(star[0], star[1], half, 1);
-    const double sb = scene_only.mean(star[0], star[1], half, 2);
-    EXPECT_GT(sr, 150.0);
-    EXPECT_GT(sr, sg + 20.0);
-    EXPECT_GT(sg, sb + 20.0);
-
-    // Interface: exact fills (sRGB encoding, RGBA order), text pixels where the text is, icons.
-    const auto px = [&](float x, float y) { return with_ui.at(std::uint32_t(x), std::uint32_t(y)); };
-    const std::uint8_t* green = px(l.x0 + 12 * s, l.y0 + 12 * s);
-    EXPECT_EQ((std::array<int, 4>{green[0], green[1], green[2], green[3]}),
-              (std::array<int, 4>{0, 255, 0, 255}));
-    const std::uint8_t* grey = px(l.gx + 12 * s, l.gy + 12 * s);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(grey[c], 188, 1) << "0.5 must be stored sRGB-encoded";
-
-    int bright_text = 0;
-    for (std::uint32_t y = std::uint32_t(l.ty); y < std::uint32_t(l.ty + 18 * s); ++y) {
-      for (std::uint32_t x = std::uint32_t(l.tx); x < std::uint32_t(l.tx + 100 * s); ++x) {
-        const std::uint8_t* p = with_ui.at(x, y);
-        if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++bright_text;
-      }
-    }
-    EXPECT_GT(bright_text, int(40 * s * s)) << "no text pixels";
-
-    // Icon quads show the pre-rendered meshes: the hologram bust is orange.
-    int icon_changed = 0, orange = 0;
-    for (std::uint32_t y = std::uint32_t(l.iy); y < std::uint32_t(l.iy + l.icon_side); ++y) {
-      for (std::uint32_t x = std::uint32_t(l.ix); x < std::uint32_t(l.ix + 2 * l.icon_side); ++x) {
-        const std::uint8_t* a = with_ui.at(x, y);
-        const std::uint8_t* b = scene_only.at(x, y);
-        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
-          ++icon_changed;
-        }
-        if (x > l.ix + l.icon_side && a[0] > 150 && a[0] > a[1] + 30 && a[1] > a[2] + 30) ++orange;
-      }
-    }
-    EXPECT_GT(icon_changed, int(l.icon_side * l.icon_side / 6)) << "icons not drawn";
-    EXPECT_GT(orange, int(l.icon_side * l.icon_side / 20)) << "no orange hologram icon";
-
-    // Outside the interface's rectangles both renders agree to the byte.
-    std::size_t differing = 0;
-    for (std::uint32_t y = 0; y < h / 2; ++y) {
-      for (std::uint32_t x = 0; x < w; ++x) {
-        if (std::memcmp(with_ui.at(x, y), scene_only.at(x, y), 4) != 0) ++differing;
-      }
-    }
-    EXPECT_EQ(differing, 0u);
+    const SceneShots shots = shoot_the_scene(r(), g());
+    ASSERT_EQ(shots.with_ui.rgba.size(), std::size_t{w} * h * 4);
+    save_png(shots.with_ui,
+             "qv_renderer_frame_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    expect_the_scene(shots.scene_only);
+    expect_the_interface(shots.with_ui, shots.scene_only, shots.layout, shots.scale);
   }
   r().resize(g(), 320, 180);
+}
+
+// The renderer a software rasteriser gets (one sample, smoothed edges, the sky's wash and the
+// fog's cover from maps), at 320 x 180 on the test's device and mesh list; null when it failed.
+Renderer* software_renderer() {
+  static std::optional<Renderer> made = [] {
+    const qv::RendererConfig config = qv::renderer_config_for(
+        true, qv::probe_rgba16f(*env().gpu), WGPUTextureFormat_RGBA8UnormSrgb, 320, 180);
+    std::string error;
+    std::optional<Renderer> r =
+        Renderer::create(*env().gpu, config, test_meshes(), kTinted, &error);
+    EXPECT_TRUE(r.has_value()) << error;
+    return r;
+  }();
+  return made ? &*made : nullptr;
+}
+
+int pixel_difference(const Image& a, const Image& b, std::size_t i) {
+  int sum = 0;
+  for (int c = 0; c < 3; ++c) sum += std::abs(int(a.rgba[i * 4 + c]) - int(b.rgba[i * 4 + c]));
+  return sum;
+}
+
+double difference(const Image& a, const Image& b, const std::vector<std::size_t>& pixels) {
+  double sum = 0;
+  for (std::size_t i : pixels) sum += pixel_difference(a, b, i);
+  return sum;
+}
+
+TEST_F(RendererTest, SoftwareSettingsDrawTheWholeFrameWithSmoothedEdges) {
+  Renderer* soft = software_renderer();
+  ASSERT_NE(soft, nullptr);
+  ASSERT_EQ(soft->config.samples, 1u);
+  EXPECT_FALSE(soft->targets.scene_msaa.has_value());
+  const SceneShots shots = shoot_the_scene(*soft, g());
+  save_png(shots.with_ui, "qv_renderer_frame_software.png");
+  expect_the_scene(shots.scene_only);
+  expect_the_interface(shots.with_ui, shots.scene_only, shots.layout, shots.scale);
+
+  // The same frame with four samples, and with one sample left as drawn. Where those two differ
+  // most the single sample left its stair steps; there the smoothed frame comes much closer to
+  // the multisampled one.
+  r().resize(g(), 320, 180);
+  const Image four = shoot_the_scene(r(), g()).scene_only;
+  qv::RendererConfig config = r().config;
+  config.samples = 1;
+  std::string error;
+  std::optional<Renderer> one = Renderer::create(g(), config, test_meshes(), kTinted, &error);
+  ASSERT_TRUE(one.has_value()) << error;
+  const Image stepped = shoot_the_scene(*one, g()).scene_only;
+  std::vector<std::size_t> steps;
+  for (std::size_t i = 0; i < std::size_t{320} * 180; ++i) {
+    if (pixel_difference(stepped, four, i) > 90) steps.push_back(i);
+  }
+  ASSERT_GT(steps.size(), 100u);
+  const double left = difference(stepped, four, steps);
+  const double smoothed = difference(shots.scene_only, four, steps);
+  EXPECT_LT(smoothed, 0.75 * left) << steps.size() << " stepped pixels";
+}
+
+// Only the sky and the planets of the synthetic scene, with this sky seed and fog layer.
+Image sky_and_planets(Renderer& renderer, float sky_seed, const qv::FogLayer& fog) {
+  Frame frame = make_frame(g_gpu(), 320, 180);
+  qv::SceneFrame scene = synthetic_scene(320, 180);
+  scene.units.clear();
+  scene.asteroids.clear();
+  scene.clouds.clear();
+  scene.sprites.clear();
+  scene.lines.clear();
+  scene.sky_seed = sky_seed;
+  scene.fog = fog;
+  qv::UiBatch batch;
+  renderer.render(g_gpu(), frame.view.get(), scene, batch);
+  return read(g_gpu(), frame);
+}
+
+// A fog layer over the planets that hides the cells on one side of x = 0.
+qv::FogLayer fog_on(bool left) {
+  qv::FogLayer fog;
+  fog.side = 8;
+  fog.half_extent = 24.0f;
+  fog.height = 2.0f;
+  fog.colour = {0.0f, 0.0f, 0.0f};
+  fog.cells.resize(64);
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    if ((i % 8 < 4) == left) fog.cells[i] = {1.0f, 12.0f};
+  }
+  return fog;
+}
+
+// The software renderer draws the sky's nebula wash and the fog's cover into maps: they must be
+// drawn again when the sky seed or the fog's cells change, and only then.
+TEST_F(RendererTest, SoftwareMapsFollowTheSkySeedAndTheFogCells) {
+  Renderer* soft = software_renderer();
+  ASSERT_NE(soft, nullptr);
+  r().resize(g(), 320, 180);
+  // The multisampled renderer computes the wash for every pixel: the software frame of a seed
+  // stays near it, and far from the frame of another seed.
+  const qv::FogLayer none;
+  const Image seed3 = sky_and_planets(*soft, 3.0f, none);
+  const Image seed7 = sky_and_planets(*soft, 7.0f, none);
+  const Image seed3_again = sky_and_planets(*soft, 3.0f, none);
+  EXPECT_TRUE(seed3_again.rgba == seed3.rgba);
+  std::vector<std::size_t> everywhere(std::size_t{320} * 180);
+  for (std::size_t i = 0; i < everywhere.size(); ++i) everywhere[i] = i;
+  const Image computed3 = sky_and_planets(r(), 3.0f, none);
+  const Image computed7 = sky_and_planets(r(), 7.0f, none);
+  EXPECT_LT(difference(seed7, computed7, everywhere),
+            0.5 * difference(seed7, computed3, everywhere));
+  EXPECT_LT(difference(seed3, computed3, everywhere),
+            0.5 * difference(seed3, computed7, everywhere));
+
+  // The rocky planet lies left of x = 0, the star right of it.
+  const glm::mat4 vp = view_proj(320.0f / 180.0f);
+  const auto rocky = to_pixel(vp, planet_center(0), 320, 180);
+  const auto star = to_pixel(vp, planet_center(5), 320, 180);
+  const auto brightness = [](const Image& img, std::array<std::uint32_t, 2> p) {
+    return img.mean(p[0], p[1], 1, 0) + img.mean(p[0], p[1], 1, 1) + img.mean(p[0], p[1], 1, 2);
+  };
+  const Image clear = sky_and_planets(*soft, 3.0f, none);
+  const Image left = sky_and_planets(*soft, 3.0f, fog_on(true));
+  const Image right = sky_and_planets(*soft, 3.0f, fog_on(false));
+  const Image left_again = sky_and_planets(*soft, 3.0f, fog_on(true));
+  EXPECT_TRUE(left_again.rgba == left.rgba);
+  EXPECT_LT(brightness(left, rocky), 0.5 * brightness(clear, rocky));
+  EXPECT_NEAR(brightness(left, star), brightness(clear, star), 3.0);
+  EXPECT_LT(brightness(right, star), 0.5 * brightness(clear, star));
+  EXPECT_NEAR(brightness(right, rocky), brightness(clear, rocky), 3.0);
 }
 
 // Uniform 8 x 8 RGBA16Float input for the post-processing pipelines.
@@ -586,12 +744,9 @@ TEST_F(RendererTest, IconAtlasHoldsEveryMeshAndNothingElse) {
 
 // A window renderer fills its atlas a few icons per frame; the finished atlas is the same.
 TEST_F(RendererTest, DeferredIconAtlasMatchesTheOneMadeAtCreation) {
-  std::vector<qv::Mesh> meshes = {qv::meshgen::sphere_mesh(1), qv::meshgen::asteroid_mesh(3),
-                                  qv::meshgen::bust_mesh(0), qv::meshgen::bust_mesh(1)};
-  const std::vector<qv::TintedIcon> tinted = {{kBustHolo, kOrange}, {kBustHolo, {0, 1, 0}}};
   std::string error;
-  std::optional<Renderer> deferred = Renderer::create(g(), r().config, meshes, tinted, &error,
-                                                      qv::IconTiming::Deferred);
+  std::optional<Renderer> deferred = Renderer::create(g(), r().config, test_meshes(), kTinted,
+                                                      &error, qv::IconTiming::Deferred);
   ASSERT_TRUE(deferred) << error;
   EXPECT_TRUE(deferred->icons_pending());
   int steps = 0;

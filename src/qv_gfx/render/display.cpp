@@ -24,9 +24,6 @@ struct DisplayState {
 
 namespace {
 
-// Four samples per pixel, as the scene is meant to be drawn; one on a software rasteriser, where
-// multisampling costs the most of any setting and a frame must stay under a tenth of a second.
-std::uint32_t samples_for(const gpu::Gpu& gpu) { return gpu.software ? 1 : 4; }
 constexpr WGPUTextureFormat kPictureFormat = WGPUTextureFormat_RGBA8UnormSrgb;
 
 // The start-up step a message of the GPU layer belongs to.
@@ -36,29 +33,20 @@ std::string step_of(std::string_view message) {
   return "No GPU adapter found";
 }
 
-DisplayReport report_for(const gpu::Gpu& gpu, WGPUTextureFormat surface, WGPUTextureFormat hdr) {
+DisplayReport report_for(const gpu::Gpu& gpu, const RendererConfig& config) {
   DisplayReport report;
   report.backend = gpu.backend;
   report.adapter = gpu.adapter_name;
   report.fallback = gpu.compatibility;
-  report.surface_format = std::string(gpu::format_name(surface));
-  report.hdr_format = std::string(gpu::format_name(hdr));
-  report.samples = samples_for(gpu);
+  report.surface_format = std::string(gpu::format_name(config.surface_format));
+  report.hdr_format = std::string(gpu::format_name(config.hdr_format));
+  report.samples = config.samples;
   return report;
 }
 
 RendererConfig renderer_config(const gpu::Gpu& gpu, WGPUTextureFormat surface,
                                std::uint32_t width, std::uint32_t height) {
-  RendererConfig config;
-  config.surface_format = surface;
-  config.samples = samples_for(gpu);
-  config.software = gpu.software;
-  // The format is the one four samples get, also with one: a software rasteriser's scene then
-  // looks as it did with four, and an 8-bit target is the cheaper to blend into.
-  config.hdr_format = pick_hdr_format(gpu, 4);
-  config.width = std::max(width, 1u);
-  config.height = std::max(height, 1u);
-  return config;
+  return renderer_config_for(gpu.software, probe_rgba16f(gpu), surface, width, height);
 }
 
 }  // namespace
@@ -95,7 +83,7 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::for_window(
   state->renderer =
       Renderer::create(state->gpu, config, take_meshes, tints, &error, IconTiming::Deferred);
   if (!state->renderer) return DisplayFailure{"device", error};
-  state->report = report_for(state->gpu, state->surface->view_format, config.hdr_format);
+  state->report = report_for(state->gpu, config);
   return std::unique_ptr<Display>(new Display(std::move(state)));
 }
 
@@ -133,7 +121,7 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
   state->renderer =
       Renderer::create(state->gpu, config, take_meshes, tints, &error, IconTiming::AtCreation);
   if (!state->renderer) return DisplayFailure{"renderer", error};
-  state->report = report_for(state->gpu, kPictureFormat, config.hdr_format);
+  state->report = report_for(state->gpu, config);
 
   gpu::TextureDesc desc;
   desc.label = "picture";

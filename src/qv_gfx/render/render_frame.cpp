@@ -318,7 +318,8 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   const WGPUTextureView output = encode_source ? encode_source->view.get() : target;
   {
     gpu::RenderPass pass = gpu::begin_colour_pass(e, "composite", output, kOpaqueBlack);
-    set_pipeline(pass.get(), *this, Pipe::kComposite);
+    set_pipeline(pass.get(), *this,
+                 config.software ? Pipe::kCompositeSmoothed : Pipe::kComposite);
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, targets.composite.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
     if (!batch.vertices.empty()) {

@@ -306,6 +306,8 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
        Depth::kNone, kNoCull, 1},
       {Pipe::kComposite, "composite", kPost, "fs_composite", lpost, none, surface,
        Blend::kReplace, Depth::kNone, kNoCull, 1},
+      {Pipe::kCompositeSmoothed, "composite", kPost, "fs_composite_smoothed", lpost, none,
+       surface, Blend::kReplace, Depth::kNone, kNoCull, 1, "vs", true},
       {Pipe::kIcon, "icon", kPost, "fs_icon", lpost, none, WGPUTextureFormat_RGBA8UnormSrgb,
        Blend::kReplace, Depth::kNone, kNoCull, 1},
   }};

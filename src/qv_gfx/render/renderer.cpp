@@ -126,6 +126,19 @@ void create_mesh_buffers(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh>
 
 }  // namespace
 
+RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
+                                   WGPUTextureFormat surface, std::uint32_t width,
+                                   std::uint32_t height) {
+  RendererConfig config;
+  config.surface_format = surface;
+  config.samples = software ? 1 : 4;
+  config.software = software;
+  config.hdr_format = choose_hdr_format(rgba16f, 4);
+  config.width = std::max(width, 1u);
+  config.height = std::max(height, 1u);
+  return config;
+}
+
 InstanceBuffer create_instance_buffer(const gpu::Gpu& gpu, std::string label) {
   InstanceBuffer b;
   b.label = std::move(label);

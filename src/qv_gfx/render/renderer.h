@@ -79,9 +79,10 @@ enum class Pipe : std::size_t {
   kBloomDown,
   kBloomUp,
   kComposite,
+  kCompositeSmoothed,  // a software rasteriser's: the composite smoothing the scene's edges
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 25;
+inline constexpr std::size_t kPipeCount = 26;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view
@@ -90,9 +91,18 @@ struct RendererConfig {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   // A software rasteriser: the sky's nebula wash and the fog's cover, costly per pixel, are drawn
-  // into maps when they change and read from there.
+  // into maps when they change and read from there, and the composite smooths the edges that one
+  // sample per pixel leaves stair-stepped.
   bool software = false;
 };
+
+// How a device draws: a real adapter with four samples per pixel in the HDR format four samples
+// get (RGBA16Float where it can); a software rasteriser, where multisampling costs the most of any
+// setting, with one sample, its edges smoothed in the composite, in that same format so that its
+// picture keeps the look. `rgba16f` is what the device can do with RGBA16Float.
+RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
+                                   WGPUTextureFormat surface, std::uint32_t width,
+                                   std::uint32_t height);
 
 // Texels of the sky's nebula-wash map on a side, and of the fog's cover map per cell.
 inline constexpr std::uint32_t kWashMapSide = 512;

@@ -151,19 +151,60 @@ fn fs_up(v: PostOut) -> @location(0) vec4<f32> {
   return vec4<f32>(s / 16.0, 1.0);
 }
 
-// The resolved scene (tex_a) plus bloom level 0 (tex_b), tone-mapped into the output format.
-@fragment
-fn fs_composite(v: PostOut) -> @location(0) vec4<f32> {
-  let hdr = min(finite3(textureSampleLevel(tex_a, samp, v.uv, 0.0).rgb), vec3<f32>(64.0));
-  let bloom = finite3(textureSampleLevel(tex_b, samp, v.uv, 0.0).rgb);
+// A scene colour (tex_a at uv) plus bloom level 0 (tex_b), tone-mapped into the output format.
+fn composite(scene: vec3<f32>, uv: vec2<f32>) -> vec4<f32> {
+  let hdr = min(finite3(scene), vec3<f32>(64.0));
+  let bloom = finite3(textureSampleLevel(tex_b, samp, uv, 0.0).rgb);
   var c = (hdr + 0.09 * bloom) * 0.9;
   c = aces(c);
-  let d = v.uv - vec2<f32>(0.5, 0.5);
+  let d = uv - vec2<f32>(0.5, 0.5);
   c = c * (1.0 - 0.5 * dot(d, d));
   // Dither by under half a step of 8-bit output, so smooth gradients do not band.
-  let n = fract(sin(dot(1000.0 * v.uv + g.params.x, vec2<f32>(12.9898, 78.233))) * 43758.5453);
+  let n = fract(sin(dot(1000.0 * uv + g.params.x, vec2<f32>(12.9898, 78.233))) * 43758.5453);
   c = c + (n - 0.5) / 255.0;
   return vec4<f32>(c, 1.0);
+}
+
+@fragment
+fn fs_composite(v: PostOut) -> @location(0) vec4<f32> {
+  return composite(textureSampleLevel(tex_a, samp, v.uv, 0.0).rgb, v.uv);
+}
+
+// The scene at uv (the pixel at `pixel`) with its stair-stepped edges smoothed, for a scene drawn
+// with one sample per pixel. Two gathers of the green channel, as brightness the eye sees (its
+// square root), give the pixel and six neighbours; where they barely differ the pixel stays as
+// drawn. Elsewhere their gradient gives the edge's direction, and the pixel becomes the mean of
+// two bilinear taps a little way along the edge either side (across it, the taps would blur it),
+// as four samples per pixel would have mixed it. Thin lights one pixel wide spread along their
+// length the same way, so they crawl less as the camera moves.
+//
+// Every tap is taken for every pixel: a software rasteriser runs both sides of a branch anyway,
+// so choosing afterwards costs no more than skipping would.
+fn smoothed_scene(uv: vec2<f32>, pixel: vec2<f32>) -> vec3<f32> {
+  let p = texel_a();
+  let m = textureLoad(tex_a, vec2<i32>(pixel), 0).rgb;
+  // Up and left of the pixel: (w, m, n, nw); down and right: (s, se, e, m).
+  let a = sqrt(textureGather(1, tex_a, samp, uv - 0.5 * p));
+  let b = sqrt(textureGather(1, tex_a, samp, uv + 0.5 * p));
+  let lm = a.y;
+  let lo = min(lm, min(min(a.x, a.z), min(b.x, b.z)));
+  let hi = max(lm, max(max(a.x, a.z), max(b.x, b.z)));
+  // The brightness of the four 2 x 2 blocks around the pixel's corners (the two the gathers miss
+  // a pixel of stand in with the middle one).
+  let nw = 0.25 * (a.x + a.y + a.z + a.w);
+  let se = 0.25 * (b.x + b.y + b.z + b.w);
+  let ne = 0.25 * (a.z + b.z + 2.0 * lm);
+  let sw = 0.25 * (a.x + b.x + 2.0 * lm);
+  var dir = vec2<f32>((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+  let reduce = max((nw + ne + sw + se) / 32.0, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2<f32>(-8.0), vec2<f32>(8.0)) * p;
+  let along = 0.5 * (sa(uv - dir / 6.0) + sa(uv + dir / 6.0));
+  return select(along, m, hi - lo < max(1.0 / 16.0, hi / 8.0));
+}
+
+@fragment
+fn fs_composite_smoothed(v: PostOut) -> @location(0) vec4<f32> {
+  return composite(smoothed_scene(v.uv, v.clip.xy), v.uv);
 }
 
 // An icon's premultiplied HDR render: un-premultiplied, exposed, tone-mapped, premultiplied again.
