@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Renders screenshot scenes at 320 x 180 on the software device and checks each picture: a
 # well-formed 320 x 180 PNG, more than one colour, and unlike the default battle unless the scene
-# is one of its variants. `reference` renders the default battle the other groups compare with.
+# is one of its variants. `reference` renders the default battle the other groups compare with,
+# and checks what the tool says: nothing on standard output, and on standard error (among the
+# GPU library's own notes) "adapter: <name>", "hdr format: <format>", the GPU line, and last
+# "saved <path>", in that order, with no GPU error.
 #
 #   scenes.sh <qv> <folder> reference
 #   scenes.sh <qv> <folder> <key>...
@@ -15,13 +18,14 @@ mkdir -p "$dir"
 export SDL_AUDIODRIVER=dummy
 start=$(date +%s%N)
 
-shoot() {  # key, file
+shoot() {  # key, file[, a file for the tool's report: its standard output, then its standard error]
   # The scenes write nothing but the picture; a scratch working folder keeps it that way.
   local work
   work=$(mktemp -d)
-  if ! (cd "$work" && "$qv" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$work/log" 2>&1); then
-    echo "scene '$1': qv failed"; cat "$work/log"; rm -rf "$work"; return 1
+  if ! (cd "$work" && "$qv" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$work/out" 2>"$work/err"); then
+    echo "scene '$1': qv failed"; cat "$work/out" "$work/err"; rm -rf "$work"; return 1
   fi
+  [[ -z ${3-} ]] || cat "$work/out" - "$work/err" <<<"--- standard error" >"$3"
   rm -rf "$work"
 }
 
@@ -37,9 +41,28 @@ check() {  # key, file, single colour expected
   fi
 }
 
+# The report of a shot saved at $2 ($1 as shoot wrote it).
+check_report() {
+  if [[ $(head -n 1 "$1") != "--- standard error" ]]; then
+    echo "battle: the shot printed on standard output:"; sed '/^--- standard error$/,$d' "$1"; return 1
+  fi
+  if grep -qiE 'GPU error|device lost' "$1"; then
+    echo "battle: the GPU reported an error:"; cat "$1"; return 1
+  fi
+  local -a ours want=('^adapter: .+$' '^hdr format: (Rgba16Float|Rgba8Unorm|Rgb10a2Unorm)$' '^GPU: .+$'
+                      '^saved ')
+  mapfile -t ours < <(sed 1d "$1" | grep -E '^(adapter|hdr format|GPU|saved)[: ]')
+  local ok=1 i
+  ((${#ours[@]} == ${#want[@]})) || ok=0
+  for i in "${!want[@]}"; do [[ ${ours[i]-} =~ ${want[i]} ]] || ok=0; done
+  [[ $(tail -n 1 "$1") == "saved $2" ]] || ok=0
+  if ((!ok)); then echo "battle: standard error is not the shot's report:"; cat "$1"; return 1; fi
+}
+
 if [[ ${1-} == reference ]]; then
-  shoot battle "$dir/battle.png"
+  shoot battle "$dir/battle.png" "$dir/battle.report"
   check battle "$dir/battle.png"
+  check_report "$dir/battle.report" "$dir/battle.png"
   exit 0
 fi
 
