@@ -29,7 +29,7 @@ class ShotTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-ShotImage small_shot(float seconds = 30.0f) {
+ShotImage small_shot(float seconds = 5.0f) {
   ShotRequest r;
   r.width = 320;
   r.height = 180;
@@ -55,8 +55,13 @@ double luminance_variance(const ShotImage& image, double* mean_out = nullptr) {
   return sq / static_cast<double>(n) - mean * mean;
 }
 
+// Each shot builds the whole mesh list and the icon atlas, the most of its cost: two shots show
+// everything. Upper-case letters strip nothing, so the whole picture is taken with them set; were
+// they taken for lists, it would be the stripped one.
 TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
+  setenv("QV_STRIP", "URPCSL", 1);
   const ShotImage full = small_shot();
+  unsetenv("QV_STRIP");
   ASSERT_EQ(full.rgba.size(), 320u * 180u * 4u);
   double full_mean = 0;
   EXPECT_GT(luminance_variance(full, &full_mean), 100.0);
@@ -66,16 +71,12 @@ TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
   unsetenv("QV_STRIP");
   double sky_mean = 0;
   luminance_variance(sky, &sky_mean);
+  EXPECT_EQ(sky.rgba.size(), full.rgba.size());
   EXPECT_NE(sky.rgba, full.rgba);
   EXPECT_LT(sky_mean, full_mean);
-  // Upper-case letters strip nothing.
-  setenv("QV_STRIP", "URPCSL", 1);
-  const ShotImage same = small_shot();
-  unsetenv("QV_STRIP");
-  EXPECT_EQ(same.rgba.size(), full.rgba.size());
-  EXPECT_GT(luminance_variance(same), 100.0);
 }
 
+// Refused before the game's state and meshes are built: each size costs a device start.
 TEST_F(ShotTest, SizesTheDeviceCannotTakeFailPlainly) {
   for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0, 900}, {1600, 0},
                              {1u << 20, 64}, {64, 4'000'000}}) {

@@ -49,14 +49,20 @@ files::WriteResult write_png(const std::string& path, const ShotImage& image) {
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   const std::uint32_t width = request.width;
   const std::uint32_t height = request.height;
+  // A size the device cannot take is refused before the game's state and meshes are built.
+  auto device = gfx::Display::headless(width, height);
+  if (auto* failure = std::get_if<gfx::DisplayFailure>(&device)) {
+    return ShotFailure{failure->step, failure->detail};
+  }
   AppState app = initial_state();
   app.draw_cursor = request.scene.starts_with("cursor");
   std::unique_ptr<gfx::Display> display;
   {
-    // The mesh list is made on other threads while the device starts and compiles its shaders.
+    // The mesh list is made on other threads while the device compiles its shaders.
     auto meshes = std::async(std::launch::async, [&app] { return meshgen::mesh_list(*app.defs); });
     const auto tints = bust_icon_tints(app.defs->units.size());
-    auto started = gfx::Display::offscreen(width, height, [&meshes] { return meshes.get(); }, tints);
+    auto started = gfx::Display::offscreen(std::move(std::get<gfx::HeadlessDevice>(device)),
+                                           [&meshes] { return meshes.get(); }, tints);
     if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
       return ShotFailure{failure->step, failure->detail};
     }

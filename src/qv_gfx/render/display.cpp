@@ -22,6 +22,13 @@ struct DisplayState {
   DisplayReport report;
 };
 
+HeadlessDevice::HeadlessDevice(std::unique_ptr<DisplayState> state, std::uint32_t width,
+                               std::uint32_t height)
+    : state_(std::move(state)), width_(width), height_(height) {}
+HeadlessDevice::HeadlessDevice(HeadlessDevice&&) noexcept = default;
+HeadlessDevice& HeadlessDevice::operator=(HeadlessDevice&&) noexcept = default;
+HeadlessDevice::~HeadlessDevice() = default;
+
 namespace {
 
 constexpr WGPUTextureFormat kPictureFormat = WGPUTextureFormat_RGBA8UnormSrgb;
@@ -87,9 +94,8 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::for_window(
   return std::unique_ptr<Display>(new Display(std::move(state)));
 }
 
-std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
-    std::uint32_t width, std::uint32_t height,
-    const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints) {
+std::variant<HeadlessDevice, DisplayFailure> Display::headless(std::uint32_t width,
+                                                              std::uint32_t height) {
   std::string error;
   std::optional<gpu::Gpu> started = gpu::start_headless(&error);
   if (!started) return DisplayFailure{step_of(error), error};
@@ -109,15 +115,23 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
                           fmt::format("{} x {} needs a read-back beyond the device's {} bytes",
                                       width, height, limits.maxBufferSize)};
   }
-
   auto state = std::make_unique<DisplayState>();
   state->gpu = std::move(*started);
+  return HeadlessDevice(std::move(state), width, height);
+}
+
+std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
+    HeadlessDevice device, const std::function<std::vector<Mesh>()>& meshes,
+    std::span<const TintedIcon> tints) {
+  std::unique_ptr<DisplayState> state = std::move(device.state_);
+  const std::uint32_t width = device.width_, height = device.height_;
   const RendererConfig config = renderer_config(state->gpu, kPictureFormat, width, height);
   std::vector<Mesh> mesh_list;
   const auto take_meshes = [&]() -> std::span<const Mesh> {
     mesh_list = meshes();
     return mesh_list;
   };
+  std::string error;
   state->renderer =
       Renderer::create(state->gpu, config, take_meshes, tints, &error, IconTiming::AtCreation);
   if (!state->renderer) return DisplayFailure{"renderer", error};
@@ -132,6 +146,14 @@ std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
   state->picture = gpu::create_texture(state->gpu, desc);
   state->picture_view = gpu::default_view(state->picture.get());
   return std::unique_ptr<Display>(new Display(std::move(state)));
+}
+
+std::variant<std::unique_ptr<Display>, DisplayFailure> Display::offscreen(
+    std::uint32_t width, std::uint32_t height,
+    const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints) {
+  auto device = headless(width, height);
+  if (auto* failure = std::get_if<DisplayFailure>(&device)) return std::move(*failure);
+  return offscreen(std::move(std::get<HeadlessDevice>(device)), meshes, tints);
 }
 
 const DisplayReport& Display::report() const { return state_->report; }

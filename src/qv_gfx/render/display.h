@@ -41,6 +41,23 @@ struct DisplayReport {
 
 struct DisplayState;
 
+// A started headless device that can hold and read back pictures of one size, not drawing yet
+// (Display::offscreen makes it draw). Starting it first tells a caller that a size is refused
+// before it builds what it would draw.
+class HeadlessDevice {
+ public:
+  HeadlessDevice(HeadlessDevice&&) noexcept;
+  HeadlessDevice& operator=(HeadlessDevice&&) noexcept;
+  ~HeadlessDevice();
+
+ private:
+  friend class Display;
+  HeadlessDevice(std::unique_ptr<DisplayState> state, std::uint32_t width, std::uint32_t height);
+  std::unique_ptr<DisplayState> state_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
 class Display {
  public:
   // The device on the window's surface and the renderer with every mesh; the icon atlas fills
@@ -49,9 +66,16 @@ class Display {
   static std::variant<std::unique_ptr<Display>, DisplayFailure> for_window(
       gpu::X11Window window, std::uint32_t width, std::uint32_t height,
       const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints);
-  // A headless device drawing width x height pictures; the icon atlas is complete on return.
-  // "size" when the device cannot hold or read back a picture that big. `meshes` is asked for
-  // once the pipelines are ready, as for the window.
+  // A headless device for width x height pictures: "size" when it cannot hold or read back a
+  // picture that big.
+  static std::variant<HeadlessDevice, DisplayFailure> headless(std::uint32_t width,
+                                                               std::uint32_t height);
+  // The renderer on that device, drawing its pictures; the icon atlas is complete on return.
+  // `meshes` is asked for once the pipelines are ready, as for the window.
+  static std::variant<std::unique_ptr<Display>, DisplayFailure> offscreen(
+      HeadlessDevice device, const std::function<std::vector<Mesh>()>& meshes,
+      std::span<const TintedIcon> tints);
+  // Both steps in one.
   static std::variant<std::unique_ptr<Display>, DisplayFailure> offscreen(
       std::uint32_t width, std::uint32_t height,
       const std::function<std::vector<Mesh>()>& meshes, std::span<const TintedIcon> tints);
