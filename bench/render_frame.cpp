@@ -75,11 +75,11 @@ struct Pin {
   qv::FrameTally drawn;  // by the first frame
 };
 
-// Seed 16 at 22:05: some 25 warships fight over a terran world of system 6 with its orbital ring,
-// two more planets and a moon in view, and player 0 (whose HUD shows) still plays. No battle of
-// this match has more ships; the unit items drawn include platforms and ring pieces.
-constexpr Pin kPin = {{16, 26500, 6, 12.8113585f, 88.4917908f, 120.0f},
-                      {122, 9, 4, 103, 0, 383908}};
+// Seed 16 at 20:50: some 33 warships fight in system 3 between a wormhole and a terran world with
+// its orbital ring, and player 0 (whose HUD shows) still plays. No battle of this match has more
+// ships; the unit items drawn include platforms and ring pieces.
+constexpr Pin kPin = {{16, 25000, 3, 41.2272339f, -105.691238f, 150.0f},
+                      {119, 0, 1, 88, 0, 262138}};
 
 struct Run {
   std::uint64_t frames = 30;
