@@ -128,31 +128,44 @@ TEST(PauseMenu, TheControlsSheetFollowsTheMouseMode) {
 }
 
 TEST(PauseMenu, ButtonsCloseTheMenuOrEndTheFrameWithTheirAction) {
+  enum class Match { Local, Replay, Networked };
   struct Case {
     int row;
-    bool replay;
+    Match match;
     PlayAction action;
     bool menu_open_after;
     bool surrender_queued;
   };
   const Case cases[] = {
-      {0, false, PlayAction::Stay, false, false},          // Resume
-      {1, false, PlayAction::Stay, false, false},          // Controls (F1)
-      {3, false, PlayAction::PlayAgain, true, false},      // Restart
-      {4, false, PlayAction::Stay, false, true},           // Surrender
-      {5, false, PlayAction::ReturnToMenu, true, false},   // Quit to Menu
-      {3, true, PlayAction::Stay, true, false},            // Restart is greyed out in a replay
-      {4, true, PlayAction::Stay, true, false},            // so is Surrender
-      {5, true, PlayAction::ReturnToMenu, true, false},
+      {0, Match::Local, PlayAction::Stay, false, false},          // Resume
+      {1, Match::Local, PlayAction::Stay, false, false},          // Controls (F1)
+      {3, Match::Local, PlayAction::PlayAgain, true, false},      // Restart
+      {4, Match::Local, PlayAction::Stay, false, true},           // Surrender
+      {5, Match::Local, PlayAction::ReturnToMenu, true, false},   // Quit to Menu
+      {3, Match::Replay, PlayAction::Stay, true, false},          // Restart: greyed out in a replay
+      {4, Match::Replay, PlayAction::Stay, true, false},          // so is Surrender
+      {5, Match::Replay, PlayAction::ReturnToMenu, true, false},
+      // A networked match cannot start again for every peer: Restart is greyed out there too.
+      {3, Match::Networked, PlayAction::Stay, true, false},
+      {5, Match::Networked, PlayAction::ReturnToMenu, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "row " << c.row << (c.replay ? " replay" : ""));
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " match " << static_cast<int>(c.match));
     Session s = test::play_session();
-    if (c.replay) s.playback = Playback{};
+    if (c.match == Match::Replay) s.playback = Playback{};
+    if (c.match == Match::Networked) s.net.emplace();
     control::PlayUi ui;
     ui.menu_open = true;
     s.paused = true;
-    EXPECT_EQ(frame(s, ui, test::click_on(menu_button(c.row))), c.action);
+    UiBatch batch;
+    EXPECT_EQ(frame(s, ui, test::click_on(menu_button(c.row)), batch), c.action);
+    if (c.row == 3) {
+      // Under the mouse an offered button lights up; one not offered stays dim.
+      const bool offered = c.match == Match::Local;
+      EXPECT_TRUE(test::button_label_drawn(batch, menu_button(3), 1,
+                                           offered ? palette::kAccent : palette::kDim, "Restart"));
+      if (c.match == Match::Networked) test::save_picture(batch, kW, kH, "pause_menu_networked");
+    }
     EXPECT_EQ(ui.menu_open, c.menu_open_after);
     EXPECT_EQ(s.paused, c.menu_open_after);
     EXPECT_EQ(ui.controls_open, c.row == 1);

@@ -168,7 +168,8 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
     play_ui.save_open = !play_ui.save_open;
     play_ui.save_labels.clear();
   }
-  if (frame::text_button(ui, input, row(3), "Restart", !replay, false, s))
+  // A networked match cannot start again for every peer at once: Restart would only leave it.
+  if (frame::text_button(ui, input, row(3), "Restart", !replay && !session.net, false, s))
     result = PlayAction::PlayAgain;
   if (frame::text_button(ui, input, row(4), "Surrender", !replay, false, s)) {
     session.issue(cmd::Surrender{}, {});

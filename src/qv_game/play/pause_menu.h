@@ -22,7 +22,8 @@
 namespace qv::play {
 
 // Draws the HUD, a dimming veil and the menu over it, and handles the menu's clicks. Returns
-// ReturnToMenu for "Quit to Menu", PlayAgain for "Restart", else Stay. "Resume", "Controls (F1)"
+// ReturnToMenu for "Quit to Menu", PlayAgain for "Restart" (offered neither in a replay nor in a
+// networked match), else Stay. "Resume", "Controls (F1)"
 // and "Surrender" close the menu and unpause; saving writes the slot under `play_ui.files.root`
 // and says in a hint whether it worked; a moved slider leaves the new volumes in
 // `play_ui.volumes_changed`; the mouse-mode button flips the mode and rewrites settings.cfg.
