@@ -2,12 +2,17 @@
 // menu into a skirmish and a campaign mission, their ends, and the way back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "hud_fixtures.h"
 #include "sound_system_fixtures.h"
+#include "qv_brain/weights.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
@@ -283,6 +288,61 @@ TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   ASSERT_NE(menu(), nullptr) << "nothing to play";
   EXPECT_TRUE(menu()->replays[0].damaged);
   EXPECT_FALSE(menu()->replays[0].label);
+}
+
+// Which writing of the file is there: a save writes a fresh file beside it and renames it over,
+// so every save leaves another file in its place, even with the same bytes.
+std::optional<ino_t> written_file(const std::filesystem::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_ino;
+}
+
+// Only a match the player plays keeps what its neural player learned. The menu's background
+// battle read brain.bin when the run began, and a replay builds a neural player of its own: were
+// either to write back, the played match would be lost from the count and from the weights.
+TEST_F(AppFlow, OnlyAPlayedMatchWritesTheBrain) {
+  const std::filesystem::path brain = neural::kBrainFile;
+  const std::uint32_t shipped = neural::default_brain().games;
+  auto run = std::make_unique<app::AppState>(app::initial_state());
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) app::update_frame(*run, kDt, kW, kH);
+  };
+  frames(3);  // the background battle behind the menu learns too, in memory
+
+  // A match left half-way, as the end of the run leaves it: what it learned so far is kept,
+  // without a game to count.
+  app::start_from_setup(*run, menu::default_skirmish_setup());
+  ASSERT_TRUE(std::holds_alternative<app::PlayScreen>(run->screen));
+  frames(3);
+  run->leave_match();
+  ASSERT_TRUE(written_file(brain));
+  EXPECT_EQ(neural::load_brain_file(brain)->games, shipped);
+
+  // A match played to its end counts one game more.
+  app::start_from_setup(*run, menu::default_skirmish_setup());
+  auto* play = std::get_if<app::PlayScreen>(&run->screen);
+  ASSERT_NE(play, nullptr);
+  Session& s = *play->session;
+  s.world.outcome = s.world.players[s.local_player].team;
+  const std::optional<ino_t> before_end = written_file(brain);
+  app::update_frame(*run, 2 * kTickSeconds, kW, kH);  // the ticks that see the match decided
+  const std::optional<ino_t> played = written_file(brain);
+  ASSERT_NE(played, before_end) << "the match's end saves the brain";
+  EXPECT_EQ(neural::load_brain_file(brain)->games, shipped + 1);
+
+  // Its replay, watched to the menu, and the end of the run write nothing.
+  const std::optional<GameRecord> replay = record::load_replay(0);
+  ASSERT_TRUE(replay);
+  app::start_replay(*run, *replay);
+  ASSERT_TRUE(std::holds_alternative<app::PlayScreen>(run->screen));
+  frames(3);
+  run->screen = menu::MenuState::create();
+  frames(3);
+  EXPECT_EQ(written_file(brain), played);
+  run.reset();
+  EXPECT_EQ(written_file(brain), played);
+  EXPECT_EQ(neural::load_brain_file(brain)->games, shipped + 1);
 }
 
 TEST_F(AppFlow, MenuKeepsNoBackgroundSoundAndQuits) {

@@ -24,7 +24,8 @@ Session staged(Kind kind, std::uint8_t faction) {
   const SeatChoice opponents[] = {{*setup.opponents[0], setup.difficulty}};
   std::optional<Session> s =
       Session::new_skirmish(defs(), setup.faction, opponents, {}, static_cast<std::uint16_t>(setup.systems),
-                            setup.seed, setup.autoplay, "/nonexistent/brain.bin");
+                            setup.seed, setup.autoplay,
+                            neural::BrainFile{"/nonexistent/brain.bin", false});
   EXPECT_TRUE(s);
   return std::move(*s);
 }

@@ -14,8 +14,8 @@
 namespace qv::app {
 namespace {
 
-// The shot builds the game's state, whose neural player writes brain.bin into the working
-// directory when it is dropped; each test runs in a folder of its own so nothing is left behind.
+// The shot builds the game's state and plays matches, but keeps nothing of them: each test runs
+// in a folder of its own to see that nothing is left behind but the pictures it writes.
 class ShotTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +74,10 @@ TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
   EXPECT_EQ(sky.rgba.size(), full.rgba.size());
   EXPECT_NE(sky.rgba, full.rgba);
   EXPECT_LT(sky_mean, full_mean);
+
+  // Two skirmishes with neural opponents over the menu's background battle, and not a file
+  // written: no brain, no replay, no progress.
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
 // Refused before the game's state and meshes are built: each size costs a device start.

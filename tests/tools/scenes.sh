@@ -19,14 +19,18 @@ export SDL_AUDIODRIVER=dummy
 start=$(date +%s%N)
 
 shoot() {  # key, file[, a file for the tool's report: its standard output, then its standard error]
-  # The scenes write nothing but the picture; a scratch working folder keeps it that way.
-  local work
+  # A shot keeps nothing but its picture: run in an empty working folder, it leaves it empty (no
+  # brain, settings, progress, saves, replays or voice cache). Its output goes to a folder beside.
+  local work logs left
   work=$(mktemp -d)
-  if ! (cd "$work" && "$qv" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$work/out" 2>"$work/err"); then
-    echo "scene '$1': qv failed"; cat "$work/out" "$work/err"; rm -rf "$work"; return 1
+  logs=$(mktemp -d)
+  if ! (cd "$work" && "$qv" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$logs/out" 2>"$logs/err"); then
+    echo "scene '$1': qv failed"; cat "$logs/out" "$logs/err"; rm -rf "$work" "$logs"; return 1
   fi
-  [[ -z ${3-} ]] || cat "$work/out" - "$work/err" <<<"--- standard error" >"$3"
-  rm -rf "$work"
+  [[ -z ${3-} ]] || cat "$logs/out" - "$logs/err" <<<"--- standard error" >"$3"
+  left=$(ls -A "$work")
+  rm -rf "$work" "$logs"
+  [[ -z $left ]] || { echo "scene '$1': left in the working folder:" $left; return 1; }
 }
 
 check() {  # key, file, single colour expected

@@ -233,7 +233,9 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   if (app.sound && !play.prefetched) prefetch_alerts(s, *app.sound);
   play.prefetched = true;
   cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
-  if (s.outcome != kOutcomeRunning && !s.playback) finish_match(s, play.setup.mission);
+  if (s.outcome != kOutcomeRunning && !s.playback && app.writes_files) {
+    finish_match(s, play.setup.mission);
+  }
   s.set_mission(play.setup.mission);
   if (app.sound) {
     const Volumes v = app.sound->volumes();
@@ -392,10 +394,16 @@ void push_printable(std::string& target, std::string_view source) {
 AppState::~AppState() {
   // The match goes first (its neural player saves its weights), then the background battle,
   // then the sound system; the content definitions outlive every session that shares them.
-  screen = menu::MenuState{};
+  leave_match();
   backdrop.reset();
   input = InputState{};
   sound.reset();
+}
+
+void AppState::leave_match() { screen = menu::MenuState{}; }
+
+neural::BrainFile match_brain(const AppState& app) {
+  return neural::BrainFile{neural::kBrainFile, app.writes_files};
 }
 
 StartSetup campaign_setup(std::uint64_t mission) {
@@ -408,8 +416,10 @@ AppState initial_state() {
   AppState app;
   app.defs = std::make_shared<const Defs>(data::build_defs());
   const SeatChoice opponents[] = {kBackdropOpponent};
+  // Its neural seat plays from brain.bin but never writes it: only matches the player plays do.
   std::optional<Session> backdrop =
-      Session::new_skirmish(app.defs, kBackdropFaction, opponents, {}, 1, kBackdropSeed, true);
+      Session::new_skirmish(app.defs, kBackdropFaction, opponents, {}, 1, kBackdropSeed, true,
+                            neural::BrainFile{neural::kBrainFile, false});
   if (!backdrop) fatal("faction");
   Session& s = *backdrop;
   s.show_fog(false);

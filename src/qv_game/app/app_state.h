@@ -84,11 +84,19 @@ struct AppState {
   float cursor_scale = 1.0f;
   bool quit = false;
   bool draw_cursor = false;
+  // Off in the screenshot tool, which leaves nothing behind but its picture: its matches keep no
+  // brain, replay or campaign progress.
+  bool writes_files = true;
 
   AppState() = default;
   AppState(AppState&&) = default;
   AppState& operator=(AppState&&) = default;
+  // Ends the run as leave_match does, then drops the background battle and the sound system.
   ~AppState();
+
+  // Drops the running match, if any, as the end of the run does: its neural player writes what
+  // it learned (a match the player plays) and nothing else is kept. The screen becomes the menu.
+  void leave_match();
 };
 
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
@@ -115,6 +123,10 @@ void start_replay(AppState& app, GameRecord record);
 // A fresh match screen state for a new match: the mouse mode from settings.cfg and the campaign
 // screens' faces and cutscene overlay.
 control::PlayUi match_ui(const AppState& app);
+
+// The brain file of a match started from here: a played match keeps what it learns unless the
+// state writes no files.
+neural::BrainFile match_brain(const AppState& app);
 
 // The setup that starts campaign mission i: the default skirmish with the mission set.
 StartSetup campaign_setup(std::uint64_t mission);

@@ -48,7 +48,8 @@ void start_from_setup(AppState& app, StartSetup setup) {
   for (const std::uint8_t f : seats.opponents) opponents.emplace_back(f, setup.difficulty);
   const auto systems = static_cast<std::uint16_t>(std::min<std::uint64_t>(setup.systems, 0xffff));
   std::optional<Session> session = Session::new_skirmish(
-      app.defs, setup.faction, opponents, allies, systems, setup.seed, setup.autoplay);
+      app.defs, setup.faction, opponents, allies, systems, setup.seed, setup.autoplay,
+      match_brain(app));
   if (!session) return;
   if (!setup.autoplay) {
     session->start_recording(GameRecord{
@@ -83,7 +84,9 @@ void load_saved_game(AppState& app, GameRecord record) {
   session::replay_fast_forward(*session, record.log, record.ticks);
   if (const auto* skirmish = std::get_if<SkirmishSetup>(&record.setup)) {
     const std::vector<BotSeat> seats = skirmish_neural_seats(skirmish->ally_seats, skirmish->opponents);
-    if (!seats.empty()) session->set_neural_player(make_neural_player(seats, skirmish->seed));
+    if (!seats.empty()) {
+      session->set_neural_player(make_neural_player(seats, skirmish->seed, match_brain(app)));
+    }
   }
   StartSetup setup = setup_of(record);
   session->start_recording(std::move(record));

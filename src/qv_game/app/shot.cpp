@@ -55,6 +55,9 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
     return ShotFailure{failure->step, failure->detail};
   }
   AppState app = initial_state();
+  // A picture plays matches without keeping anything of them: the working folder is left as it
+  // was found but for the picture itself.
+  app.writes_files = false;
   app.draw_cursor = request.scene.starts_with("cursor");
   std::unique_ptr<gfx::Display> display;
   {

@@ -79,16 +79,17 @@ bool NeuralAi::match_decided(const World& world) const {
 namespace neural {
 
 std::unique_ptr<NeuralAi> load_brains(std::span<const BotSeat> seats, std::uint64_t seed,
-                                      const std::filesystem::path& brain_file) {
+                                      const BrainFile& brain_file) {
   if (seats.empty()) return nullptr;
   const Brain builtin = default_brain();
-  StoredBrain stored = read_brain_file(brain_file);
+  StoredBrain stored = read_brain_file(brain_file.path);
   Brain learning = stored.brain ? std::move(*stored.brain) : builtin;
   // Anchored to the built-in policy even when brain.bin loaded: however far the stored brain has
   // wandered, each match pulls it back toward the shipped play.
   learning = Brain::fine_tune(std::move(learning), builtin.policy);
-  auto ai = std::make_unique<NeuralAi>(bot::new_bots(seats, seed), std::move(learning), brain_file);
-  ai->keep_file = stored.present_but_unreadable;
+  auto ai =
+      std::make_unique<NeuralAi>(bot::new_bots(seats, seed), std::move(learning), brain_file.path);
+  ai->keep_file = !brain_file.write_back || stored.present_but_unreadable;
   return ai;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "qv_brain/bot.h"
@@ -21,6 +22,24 @@
 namespace qv {
 
 struct World;
+
+namespace neural {
+
+// Where a match's neural player reads its brain, and whether it writes back what it learned.
+// Only a match the player plays keeps its learning: the menu's background battle, a replay and
+// a picture play from the file but leave it as it was, or each would write over the matches
+// played meanwhile with the brain it read at its start.
+struct BrainFile {
+  std::filesystem::path path = kBrainFile;
+  bool write_back = true;
+
+  BrainFile() = default;
+  // A path alone names the file of a played match (tests keep theirs in a scratch folder).
+  BrainFile(std::filesystem::path file, bool write = true)  // NOLINT: implicit on purpose
+      : path(std::move(file)), write_back(write) {}
+};
+
+}  // namespace neural
 
 struct NeuralAi {
   // Learning seats hand over their decisions in batches of this many.
@@ -34,8 +53,8 @@ struct NeuralAi {
   std::vector<StepSample> archive;  // the latest samples handed to training, oldest first
   bool finished = false;            // set by finish_game; then dropping does not save
   std::filesystem::path brain_file = neural::kBrainFile;
-  // brain.bin is there but could not be read: the match plays from the built-in brain and never
-  // writes over the file, which may hold a trained brain.
+  // Never write the file: the match is not one the player plays, or brain.bin is there but could
+  // not be read (the match then plays from the built-in brain; the file may hold a trained one).
   bool keep_file = false;
 
   NeuralAi(std::vector<Bot> bots, Brain brain, std::filesystem::path brain_file);
@@ -65,7 +84,7 @@ namespace neural {
 // which case the brain file is not even read. The learning brain is the file's, else a copy of
 // the built-in one, anchored in both cases to the built-in policy.
 std::unique_ptr<NeuralAi> load_brains(std::span<const BotSeat> seats, std::uint64_t seed,
-                                      const std::filesystem::path& brain_file = kBrainFile);
+                                      const BrainFile& brain_file = {});
 
 }  // namespace neural
 }  // namespace qv

@@ -33,11 +33,13 @@ std::optional<Session> campaign_session(const CampaignSetup& setup,
 std::optional<Session> skirmish_session(const SkirmishSetup& setup,
                                         std::shared_ptr<const Defs> defs,
                                         const std::filesystem::path& brain_file) {
+  // The recorded log already holds the neural player's orders up to the saved tick; a player
+  // deciding during the fast-forward or a replay would only add orders of its own. The one the
+  // skirmish builder makes is dropped at once, and leaves the brain file as it found it: a replay
+  // learns nothing.
   auto session =
       Session::new_skirmish(std::move(defs), setup.faction, setup.opponents, setup.ally_seats,
-                            setup.systems, setup.seed, false, brain_file);
-  // The recorded log already holds the neural player's orders up to the saved tick; a player
-  // deciding during the fast-forward or a replay would only add orders of its own.
+                            setup.systems, setup.seed, false, neural::BrainFile{brain_file, false});
   if (session) session->neural.reset();
   return session;
 }

@@ -26,8 +26,8 @@ using CampaignBuilder =
 //   campaign: the mission's world at the progression's difficulty, with its loadout for player 0;
 //             the session's `mission` is set and its label is the mission's title.
 //   skirmish: Session::new_skirmish without autoplay and without a neural player; whoever
-//             continues the match gives it a fresh one. The one the skirmish builder makes is
-//             dropped at once, which stores its weights in `brain_file`.
+//             continues the match gives it a fresh one. The one the skirmish builder makes reads
+//             `brain_file` and is dropped at once, writing nothing.
 std::optional<Session> session_from_record(
     const GameSetup& setup, std::shared_ptr<const Defs> defs, CampaignBuilder build_campaign,
     const std::filesystem::path& brain_file = neural::kBrainFile);

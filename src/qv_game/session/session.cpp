@@ -52,7 +52,7 @@ std::optional<Session> Session::new_skirmish(std::shared_ptr<const Defs> defs, s
                                              std::span<const SeatChoice> allies,
                                              std::uint16_t systems, std::uint64_t seed,
                                              bool autoplay,
-                                             const std::filesystem::path& brain_file) {
+                                             const neural::BrainFile& brain_file) {
   // A faction outside the table can only come from a damaged record; refuse it here rather
   // than let the world builder look up definitions that do not exist.
   const auto known = [&](const SeatChoice& seat) { return seat.first < defs->factions.size(); };

@@ -39,6 +39,7 @@
 #include "qv_game/session/camera.h"
 #include "qv_game/session/feed.h"
 #include "qv_game/session/fog.h"
+#include "qv_game/session/neural.h"
 #include "qv_net/link.h"
 #include "qv_game/session/record.h"
 #include "qv_game/session/visual_effects.h"
@@ -63,11 +64,10 @@ class SeatAi {
   virtual bool any_seat_alive(const World& world) const = 0;
 };
 
-// The neural computer player for these seats, reading and keeping its weights in `brain_file`;
-// null without seats.
-std::unique_ptr<SeatAi> make_neural_player(
-    std::span<const BotSeat> seats, std::uint64_t seed,
-    const std::filesystem::path& brain_file = neural::kBrainFile);
+// The neural computer player for these seats, reading its weights from `brain_file` and, when
+// the file says so, keeping what it learns there; null without seats.
+std::unique_ptr<SeatAi> make_neural_player(std::span<const BotSeat> seats, std::uint64_t seed,
+                                           const neural::BrainFile& brain_file = {});
 
 // The neural seats of a skirmish: the allies from player 1 on, then the opponents, each at its
 // chosen level; seats beyond the eight players a world holds are left out.
@@ -234,7 +234,7 @@ struct Session {
   static std::optional<Session> new_skirmish(
       std::shared_ptr<const Defs> defs, std::uint8_t faction, std::span<const SeatChoice> opponents,
       std::span<const SeatChoice> allies, std::uint16_t systems, std::uint64_t seed, bool autoplay,
-      const std::filesystem::path& brain_file = neural::kBrainFile);
+      const neural::BrainFile& brain_file = {});
   // Views the local player's first Command Hub, if it has one.
   void focus_home();
   // Views the system and points its camera at the simulation point (x, y); a system without a

@@ -22,7 +22,7 @@ class NeuralSeats final : public SeatAi {
 }  // namespace
 
 std::unique_ptr<SeatAi> make_neural_player(std::span<const BotSeat> seats, std::uint64_t seed,
-                                           const std::filesystem::path& brain_file) {
+                                           const neural::BrainFile& brain_file) {
   std::unique_ptr<NeuralAi> ai = neural::load_brains(seats, seed, brain_file);
   if (!ai) return nullptr;
   return std::make_unique<NeuralSeats>(std::move(ai));
