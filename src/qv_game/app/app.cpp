@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "qv_data/cast.h"
+#include "qv_game/app/clock_report.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/input_events.h"
@@ -46,34 +47,6 @@ std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& de
   fmt::print(stderr, "{}\n", display->report().line());
   return display;
 }
-
-// QV_CLOCKS: once a second of a match, the wall-clock time and the game time since the match was
-// first shown, on standard error. The game clock advances by at most kMaxFrameTime a frame, so
-// below ten frames a second it falls behind.
-struct ClockReport {
-  const Session* session = nullptr;
-  std::chrono::steady_clock::time_point began, printed;
-  std::uint64_t first_tick = 0;
-  std::uint64_t frames = 0;
-
-  void frame(const AppState& state) {
-    const auto* play = std::get_if<PlayScreen>(&state.screen);
-    if (play == nullptr) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (play->session.get() != session) {
-      session = play->session.get();
-      began = printed = now;
-      first_tick = session->world.tick;
-      frames = 0;
-    }
-    ++frames;
-    if (now - printed < std::chrono::seconds(1)) return;
-    printed = now;
-    fmt::print(stderr, "clocks: wall {:.1f} s, game {:.1f} s, {} frames\n",
-               std::chrono::duration<double>(now - began).count(),
-               static_cast<double>(session->world.tick - first_tick) / kTicksPerSecond, frames);
-  }
-};
 
 }  // namespace
 
@@ -168,7 +141,11 @@ void run_game() {
       if (app.exiting()) break;
       apply_scripted_clicks(clicks, frame, app.state().input);
       app.frame();
-      if (clocks) clocks->frame(app.state());
+      if (clocks) {
+        if (const auto line = clocks->frame(app.state(), ClockReport::Clock::now())) {
+          fmt::print(stderr, "{}\n", *line);
+        }
+      }
       if (frame_limit != 0 && app.frames() >= frame_limit) break;
     }
   }

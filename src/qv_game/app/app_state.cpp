@@ -402,6 +402,11 @@ AppState::~AppState() {
 
 void AppState::leave_match() { screen = menu::MenuState{}; }
 
+void show_play_screen(AppState& app, PlayScreen play) {
+  play.number = ++app.matches_shown;
+  app.screen = std::move(play);
+}
+
 neural::BrainFile match_brain(const AppState& app) {
   return neural::BrainFile{neural::kBrainFile, app.writes_files};
 }

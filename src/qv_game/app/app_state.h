@@ -50,6 +50,9 @@ struct PlayScreen {
   control::PlayUi ui;
   std::unique_ptr<Session> session;
   bool prefetched = false;  // the map's attack alerts were asked for
+  // Which of the run's matches this is (show_play_screen numbers them from 1): the session's
+  // address cannot tell two matches apart, as the next one may be built where the last one was.
+  std::uint64_t number = 0;
 };
 
 // The between-missions shop, over the background battle.
@@ -82,6 +85,7 @@ struct AppState {
   portrait_art::PortraitArtCache art;
   float clock = 0.0f;
   float cursor_scale = 1.0f;
+  std::uint64_t matches_shown = 0;
   bool quit = false;
   bool draw_cursor = false;
   // Off in the screenshot tool, which leaves nothing behind but its picture: its matches keep no
@@ -123,6 +127,9 @@ void start_replay(AppState& app, GameRecord record);
 // A fresh match screen state for a new match: the mouse mode from settings.cfg and the campaign
 // screens' faces and cutscene overlay.
 control::PlayUi match_ui(const AppState& app);
+
+// Makes the match the screen, numbered as the run's next one.
+void show_play_screen(AppState& app, PlayScreen play);
 
 // The brain file of a match started from here: a played match keeps what it learns unless the
 // state writes no files.

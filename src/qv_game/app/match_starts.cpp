@@ -16,8 +16,8 @@ void show_match(AppState& app, StartSetup setup, Session session) {
   session.use_speech(SpeechLookup{
       [](std::string_view speaker) { return cast::find_cast(speaker).has_value(); },
       cast::cue_lines});
-  app.screen = PlayScreen{std::move(setup), match_ui(app),
-                          std::make_unique<Session>(std::move(session)), false};
+  show_play_screen(app, PlayScreen{std::move(setup), match_ui(app),
+                                   std::make_unique<Session>(std::move(session))});
 }
 
 // The setup a loaded record's match is shown with: its campaign mission, else the default

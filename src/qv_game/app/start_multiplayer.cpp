@@ -11,7 +11,8 @@ void start_multiplayer(AppState& app, lobby::MultiplayerStart start) {
                           start.host_id, start.local_slot, std::move(start.turns));
   if (!session) return;
   // Play again after a networked match goes back to the menu, so the setup is never used.
-  app.screen = PlayScreen{StartSetup{}, match_ui(app), std::make_unique<Session>(std::move(*session))};
+  show_play_screen(app, PlayScreen{StartSetup{}, match_ui(app),
+                                   std::make_unique<Session>(std::move(*session))});
 }
 
 }  // namespace qv::app
