@@ -26,6 +26,9 @@
 namespace qv::app {
 namespace {
 
+// How long the last words of a lost display wait for the frame to let go of the state.
+constexpr std::chrono::seconds kLastWordsWait{1};
+
 // Icons pre-rendered per frame until the atlas is complete: the first picture does not wait for
 // all of them, and a frame stays short on a software device.
 constexpr std::size_t kIconsPerFrame = 12;
@@ -57,16 +60,27 @@ App::App()
       last_frame_(std::chrono::steady_clock::now()) {}
 
 App::~App() {
-  state_.reset();
+  {
+    const std::lock_guard hold(state_lock_);
+    state_.reset();
+  }
   display_.reset();
   window_.reset();
   cursors_.clear();
 }
 
+void App::last_words() {
+  // A frame still busy with the state gets a moment to finish; a loop that never lets go of it
+  // (it should not) is not waited for.
+  std::unique_lock hold(state_lock_, kLastWordsWait);
+  if (hold.owns_lock() && state_) state_->leave_match();
+}
+
 void App::resume() {
   if (window_) return;
   std::string error;
-  window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error);
+  window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error,
+                         [this] { last_words(); });
   if (!window_) fatal("window", error);
   SoundSetup sound;
   sound.voiced_lines = cast::all_voiced_lines();  // their recorded clips, when shipped, load first
@@ -110,7 +124,11 @@ void App::frame() {
   const float w = static_cast<float>(display_->width());
   const float h = static_cast<float>(display_->height());
   state_->ui.scale = ui_scale_for(h);
-  SceneFrame scene = update_frame(*state_, dt, w, h);
+  SceneFrame scene;
+  {
+    const std::lock_guard hold(state_lock_);
+    scene = update_frame(*state_, dt, w, h);
+  }
   if (state_->quit) {
     exiting_ = true;
     return;

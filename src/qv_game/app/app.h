@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "qv_game/app/app_state.h"
@@ -40,6 +41,14 @@ class App {
   AppState& state() { return *state_; }
 
  private:
+  // The display went away and the frame loop is stuck in the driver: keep what a closed window
+  // keeps, from the display watch's thread.
+  void last_words();
+
+  // Held while the frame works on the state, and while the destructor releases it, so that the
+  // last words never meet a frame half-way. Presenting runs outside it: that is where a lost
+  // display leaves the loop stuck.
+  std::timed_mutex state_lock_;
   // Released in this order by the destructor: the state (its running match first), the GPU,
   // the window, then the cursor images.
   std::unique_ptr<AppState> state_;

@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -39,28 +41,36 @@ bool hung_up(Display* display) {
   return (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
 }
 
-void watch(std::stop_token stop, Display* display) {
+void watch(std::stop_token stop, Display* display, const LastWords& last_words) {
   while (!g_lost.load()) {
     if (stop.stop_requested()) return;
     if (hung_up(display)) mark_lost();
     std::this_thread::sleep_for(100ms);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kDisplayLossGrace;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (stop.stop_requested()) return;
-    std::this_thread::sleep_for(50ms);
-  }
-  // The frame loop is stuck in the driver: end here, as a closed window would end the game.
-  std::fflush(stdout);
-  std::_Exit(0);
+  end_after_grace(stop, kDisplayLossGrace, last_words);
 }
 
 }  // namespace
 
-DisplayWatch::DisplayWatch(_XDisplay* display) : display_(display) {
+void end_after_grace(std::stop_token stop, std::chrono::milliseconds grace,
+                     const LastWords& last_words) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (stop.stop_requested()) return;
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(50ms, grace));
+  }
+  if (stop.stop_requested()) return;
+  // The frame loop is stuck in the driver: end here, keeping what a closed window keeps.
+  if (last_words) last_words();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+DisplayWatch::DisplayWatch(_XDisplay* display, LastWords last_words) : display_(display) {
   XSetIOErrorHandler(note_io_error);
   XSetIOErrorExitHandler(display_, note_io_exit, nullptr);
-  thread_ = std::jthread(watch, display_);
+  thread_ = std::jthread(watch, display_, std::move(last_words));
 }
 
 DisplayWatch::~DisplayWatch() {

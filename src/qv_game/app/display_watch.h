@@ -8,10 +8,13 @@
 // ever inside the driver once the server is gone, so the frame loop may never look again. The
 // watch therefore also looks at the connection's socket from a thread of its own, and when the
 // game has not ended within kDisplayLossGrace of the loss, it ends the process there, as a closed
-// window would: nothing further is saved and the status is 0.
+// window would: it first runs the game's last words (what a closed window keeps, the running
+// match's learning), and the status is 0.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <stop_token>
 #include <thread>
 
 struct _XDisplay;  // Xlib's Display
@@ -20,9 +23,18 @@ namespace qv::app {
 
 inline constexpr std::chrono::milliseconds kDisplayLossGrace{3000};
 
+// What the game keeps when it is ended from outside its frame loop; runs on the watch's thread.
+using LastWords = std::function<void()>;
+
+// The end of a game whose display went away: waits out `grace` for the game to end by itself
+// (the stop request of a game that got there), else runs the last words and ends the process
+// with status 0.
+void end_after_grace(std::stop_token stop, std::chrono::milliseconds grace,
+                     const LastWords& last_words);
+
 class DisplayWatch {
  public:
-  explicit DisplayWatch(_XDisplay* display);
+  DisplayWatch(_XDisplay* display, LastWords last_words);
   // Stops the watching thread; a game that got this far ends by itself.
   ~DisplayWatch();
   DisplayWatch(const DisplayWatch&) = delete;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,9 +63,11 @@ class Window {
   static bool start_library(std::string* error);
   static void stop_library();
 
-  // A maximised window of that logical size.
+  // A maximised window of that logical size. Should its display server go away while the game
+  // is stuck where it cannot notice, `last_words` runs on another thread before the process ends
+  // (display_watch.h).
   static std::unique_ptr<Window> open(std::string_view title, int width, int height,
-                                      std::string* error);
+                                      std::string* error, std::function<void()> last_words = {});
   virtual ~Window() = default;
 
   // Every event that arrived since the last call. Once the display server is gone, only a close.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "qv_game/app/display_watch.h"
 #include "qv_game/app/window.h"
@@ -148,8 +149,10 @@ class SdlCursor final : public Cursor {
 
 class SdlWindow final : public Window {
  public:
-  explicit SdlWindow(SDL_Window* window) : window_(window) {
-    if (const auto handle = x11()) watch_.emplace(static_cast<Display*>(handle->display));
+  SdlWindow(SDL_Window* window, LastWords last_words) : window_(window) {
+    if (const auto handle = x11()) {
+      watch_.emplace(static_cast<Display*>(handle->display), std::move(last_words));
+    }
   }
   // Destroying a window waits for the server's answer, which never comes from a lost server.
   ~SdlWindow() override {
@@ -339,7 +342,7 @@ void Window::stop_library() {
 }
 
 std::unique_ptr<Window> Window::open(std::string_view title, int width, int height,
-                                     std::string* error) {
+                                     std::string* error, std::function<void()> last_words) {
   const std::string name(title);
   SDL_Window* w = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height,
@@ -350,7 +353,7 @@ std::unique_ptr<Window> Window::open(std::string_view title, int width, int heig
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlWindow>(w);
+  return std::make_unique<SdlWindow>(w, std::move(last_words));
 }
 
 }  // namespace qv::app
