@@ -315,7 +315,7 @@ TEST_F(AppFlow, OnlyAPlayedMatchWritesTheBrain) {
   app::start_from_setup(*run, menu::default_skirmish_setup());
   ASSERT_TRUE(std::holds_alternative<app::PlayScreen>(run->screen));
   frames(3);
-  run->leave_match();
+  run->screen = menu::MenuState::create();
   ASSERT_TRUE(written_file(brain));
   EXPECT_EQ(neural::load_brain_file(brain)->games, shipped);
 
