@@ -42,6 +42,8 @@ constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr int kMaxRedirects = 3;
 // Covers the whole of one hop: TCP connect, TLS and the WebSocket handshake.
 constexpr auto kConnectTimeout = 10s;
+// How long a dropped link waits for the relay to answer its goodbye before it simply hangs up.
+constexpr auto kCloseWait = 1s;
 
 }  // namespace
 
@@ -52,6 +54,7 @@ struct NetClient::Shared {
   LinkStatus status;
   bool owner_gone = false;
   bool writer_waiting = false;
+  bool stopped = false;  // once set, the network thread ends as soon as it can
   // The network thread's context while it runs; cleared (under `mutex`) before it goes away, so
   // the main thread never posts into a destroyed context.
   asio::io_context* ioc = nullptr;
@@ -70,7 +73,10 @@ struct NetClient::Shared {
       if (wake) wake->cancel();
     });
   }
+  // Called with `mutex` held. Ends the network thread's context, or keeps one that has not run
+  // yet from ever running.
   void stop() {
+    stopped = true;
     if (ioc) ioc->stop();
   }
 };
@@ -87,6 +93,12 @@ struct Redirect {
   WsUrl to;
 };
 using Hop = std::variant<Opened, Redirect, std::string>;
+
+// When the relay was last heard from: any message, or the answer to a ping. Network thread only.
+struct Pulse {
+  std::chrono::steady_clock::time_point heard = std::chrono::steady_clock::now();
+  void beat() { heard = std::chrono::steady_clock::now(); }
+};
 
 // Trust for wss://: the system's root certificates (plus the caller's extra ones), TLS 1.2 or
 // newer, and the peer's certificate always checked.
@@ -166,8 +178,28 @@ awaitable<Hop> open_hop(Ws& ws, const WsUrl& url) {
   co_return Redirect{std::get<WsUrl>(std::move(next))};
 }
 
+// Ends the network thread (from the thread itself).
+void stop_link(NetClient::Shared& sh) {
+  std::lock_guard lock(sh.mutex);
+  sh.stop();
+}
+
+// Says goodbye once everything queued is sent. A relay that never answers the goodbye would keep
+// the close waiting for ever, so the thread stops after kCloseWait in any case.
 template <class Ws>
-awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
+awaitable<void> close_link(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
+  asio::steady_timer deadline(co_await asio::this_coro::executor, kCloseWait);
+  deadline.async_wait([sh](beast::error_code) { stop_link(*sh); });
+  beast::error_code ec;
+  co_await ws.async_close(websocket::close_reason{}, asio::redirect_error(use_awaitable, ec));
+  stop_link(*sh);
+}
+
+// Sends what the main thread queues, in order, and a ping every `ping_every` in between.
+template <class Ws>
+awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws,
+                       std::chrono::milliseconds ping_every) {
+  auto next_ping = std::chrono::steady_clock::now() + ping_every;
   for (;;) {
     std::optional<codec::Bytes> next;
     bool gone = false;
@@ -183,33 +215,40 @@ awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
         sh->writer_waiting = true;
       }
     }
-    beast::error_code ec;
     if (gone) {
-      // Everything queued is sent; say goodbye without a code and stop.
-      beast::get_lowest_layer(ws).expires_after(1s);
-      co_await ws.async_close(websocket::close_reason{}, asio::redirect_error(use_awaitable, ec));
-      std::lock_guard lock(sh->mutex);
-      sh->stop();
+      co_await close_link(sh, ws);
       co_return;
     }
-    if (!next) {
-      sh->wake->expires_at(asio::steady_timer::time_point::max());
-      co_await sh->wake->async_wait(asio::redirect_error(use_awaitable, ec));
+    beast::error_code ec;
+    if (next) {
+      ws.binary(true);
+      co_await ws.async_write(asio::buffer(*next), asio::redirect_error(use_awaitable, ec));
+      if (ec) {
+        sh->fail("Send failed: " + ec.message());
+        stop_link(*sh);
+        co_return;
+      }
       continue;
     }
-    ws.binary(true);
-    co_await ws.async_write(asio::buffer(*next), asio::redirect_error(use_awaitable, ec));
-    if (ec) {
-      sh->fail("Send failed: " + ec.message());
-      std::lock_guard lock(sh->mutex);
-      sh->stop();
-      co_return;
+    if (std::chrono::steady_clock::now() >= next_ping) {
+      co_await ws.async_ping({}, asio::redirect_error(use_awaitable, ec));
+      if (ec) {
+        sh->fail("Connection lost: " + ec.message());
+        stop_link(*sh);
+        co_return;
+      }
+      next_ping = std::chrono::steady_clock::now() + ping_every;
+      continue;
     }
+    // Until the main thread queues something (it cancels the wait) or the next ping is due.
+    sh->wake->expires_at(next_ping);
+    co_await sh->wake->async_wait(asio::redirect_error(use_awaitable, ec));
   }
 }
 
 template <class Ws>
-awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
+awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pulse> pulse,
+                       Ws& ws) {
   beast::flat_buffer buffer;
   for (;;) {
     buffer.clear();
@@ -228,6 +267,7 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
       if (!gone) sh->fail("Connection lost: " + ec.message());
       break;
     }
+    pulse->beat();
     if (!ws.got_binary()) continue;
     const auto data = buffer.cdata();
     const auto* p = static_cast<const std::uint8_t*>(data.data());
@@ -235,34 +275,56 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
     if (sh->owner_gone) break;
     sh->incoming.emplace_back(p, p + data.size());
   }
-  std::lock_guard lock(sh->mutex);
-  sh->stop();
+  stop_link(*sh);
 }
 
-// The link runs on a connected stream: reading and writing each in a coroutine of its own.
+// Fails the link once the relay has been silent for `limit`. Reading alone cannot tell: a read
+// from a relay that went quiet (a frozen process, a cable pulled on the far side) waits for ever.
+awaitable<void> watchdog(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pulse> pulse,
+                         std::chrono::milliseconds limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  while (std::chrono::steady_clock::now() < pulse->heard + limit) {
+    timer.expires_at(pulse->heard + limit);
+    beast::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+  sh->fail("Connection lost: the relay stopped answering");
+  stop_link(*sh);
+}
+
+// The link runs on a connected stream: reading, writing and watching for silence each in a
+// coroutine of its own.
 template <class Ws>
 void run_link(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
-              const asio::any_io_executor& executor) {
+              const NetClient::Options& options, const asio::any_io_executor& executor) {
   beast::error_code ec;
   beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true), ec);
+  auto pulse = std::make_shared<Pulse>();
+  // Answers to our pings (and the relay's own pings) arrive inside a read without completing it.
+  ws->control_callback([pulse](websocket::frame_type, beast::string_view) { pulse->beat(); });
   {
     std::lock_guard lock(sh->mutex);
     sh->wake.emplace(executor);
   }
   sh->set_status({LinkStatus::State::Connected, ""});
-  asio::co_spawn(executor, [sh, ws]() -> awaitable<void> { co_await reader(sh, *ws); },
+  asio::co_spawn(executor, [sh, pulse, ws]() -> awaitable<void> { co_await reader(sh, pulse, *ws); },
                  asio::detached);
-  asio::co_spawn(executor, [sh, ws]() -> awaitable<void> { co_await writer(sh, *ws); },
-                 asio::detached);
+  asio::co_spawn(
+      executor,
+      [sh, ws, every = options.ping_every]() -> awaitable<void> { co_await writer(sh, *ws, every); },
+      asio::detached);
+  asio::co_spawn(executor, watchdog(sh, pulse, options.silence_limit), asio::detached);
 }
 
 // One hop over a fresh stream; once it is open the link takes the stream over.
 template <class Ws>
 awaitable<Hop> try_hop(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
-                       const WsUrl& url) {
+                       const WsUrl& url, const NetClient::Options& options) {
   ws->read_message_max(kMaxMessage);
   Hop hop = co_await open_hop(*ws, url);
-  if (std::holds_alternative<Opened>(hop)) run_link(sh, ws, co_await asio::this_coro::executor);
+  if (std::holds_alternative<Opened>(hop)) {
+    run_link(sh, ws, options, co_await asio::this_coro::executor);
+  }
   co_return hop;
 }
 
@@ -287,9 +349,9 @@ awaitable<void> session(std::shared_ptr<NetClient::Shared> sh, std::string url_t
           co_return;
         }
       }
-      hop = co_await try_hop(sh, std::make_shared<SecureWs>(executor, *tls), url);
+      hop = co_await try_hop(sh, std::make_shared<SecureWs>(executor, *tls), url, options);
     } else {
-      hop = co_await try_hop(sh, std::make_shared<PlainWs>(executor), url);
+      hop = co_await try_hop(sh, std::make_shared<PlainWs>(executor), url, options);
     }
     if (std::holds_alternative<Opened>(hop)) co_return;
     if (auto* why = std::get_if<std::string>(&hop)) {
@@ -349,6 +411,7 @@ std::unique_ptr<NetClient> NetClient::connect(std::string url, Options options) 
       {
         std::lock_guard lock(sh->mutex);
         sh->ioc = &ioc;
+        if (sh->stopped) ioc.stop();  // dropped before the thread got going: run() returns at once
       }
       asio::co_spawn(ioc, session(sh, std::move(url), std::move(options), tls), asio::detached);
       ioc.run();
@@ -364,11 +427,21 @@ std::unique_ptr<NetClient> NetClient::connect(std::string url, Options options) 
   return std::make_unique<NetClient>(std::move(sh));
 }
 
+std::unique_ptr<NetClient> NetClient::connect(std::string url) {
+  return connect(std::move(url), Options{});
+}
+
 NetClient::~NetClient() {
   std::lock_guard lock(shared_->mutex);
   shared_->owner_gone = true;
   shared_->incoming.clear();
-  shared_->wake_writer();
+  // Before the connection is up there is nobody to say goodbye to: stop at once rather than sit
+  // out a handshake with a server that may never answer.
+  if (shared_->status.state == LinkStatus::State::Connecting) {
+    shared_->stop();
+  } else {
+    shared_->wake_writer();
+  }
 }
 
 void NetClient::send(ClientMsg msg) {

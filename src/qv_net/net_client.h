@@ -2,11 +2,14 @@
 //
 // The main thread only queues encoded messages, drains decoded ones and reads the status; the
 // network thread alone touches the socket. Status texts are for the player: "Could not connect:
-// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection". A wss:// address
+// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection". A relay that goes
+// quiet is noticed: the link pings it on a schedule and fails with "Connection lost: the relay
+// stopped answering" once nothing at all has arrived for a while. A wss:// address
 // that fails its TLS handshake says why: "Could not connect: the server's certificate is not
 // trusted" (or "... is for another host", "... has expired", "the TLS handshake failed (...)").
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -22,12 +25,22 @@ class NetClient : public Link {
     // PEM certificates trusted for wss:// beside the system's root certificates. The game never
     // sets it; tests trust the authority behind their own loopback certificates with it.
     std::string extra_roots_pem;
+    // The link fails when nothing at all, not even the answer to a ping, has arrived for this
+    // long. A relay sends a turn every 100 ms in a match and answers pings in the lobby, so only
+    // a relay that is gone stays this quiet.
+    std::chrono::milliseconds silence_limit{15'000};
+    // A ping goes out this often whatever else is sent: its answer is what keeps a quiet lobby
+    // from looking like a dead relay, and the relay counts it as a sign of life of ours.
+    std::chrono::milliseconds ping_every{5'000};
   };
 
   // Returns at once, Connecting; the connection is made on the network thread. `url` is
   // ws://host[:port][/path] or wss://host[:port][/path]; wss:// checks the server's certificate
   // and host name against the system's root certificates. At most 3 redirects are followed.
-  static std::unique_ptr<NetClient> connect(std::string url, Options options = {});
+  static std::unique_ptr<NetClient> connect(std::string url, Options options);
+  static std::unique_ptr<NetClient> connect(std::string url);
+  // Ends the connection: what is queued is still sent and the relay is told goodbye, but the
+  // network thread is gone and the socket closed within about a second whatever the relay does.
   ~NetClient() override;
 
   void send(ClientMsg msg) override;

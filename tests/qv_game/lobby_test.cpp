@@ -19,6 +19,7 @@
 #include "qv_gfx/ui/raster.h"
 #include "qv_net/net_client.h"
 #include "../common/network_threads.h"
+#include "../common/silent_relay.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/tls_front.h"
 
@@ -167,6 +168,38 @@ TEST(Lobby, FailedLinkIsDroppedAndANewOneGreetsAgain) {
   f.frame();
   ASSERT_EQ(f.script->sent.size(), 2u);
   EXPECT_EQ(f.script->sent[1], ClientMsg(client_msg::CreateRoom{}));
+}
+
+// A relay that upgrades the connection and then says nothing: the page reports it within the
+// link's silence limit, and Back from a second attempt leaves no thread or socket behind.
+TEST(Lobby, ASilentRelayIsReportedAndBackLeavesNothingBehind) {
+  using namespace std::chrono_literals;
+  test::SilentRelay relay;
+  Fixture f;
+  f.st.server = "127.0.0.1:" + std::to_string(relay.port());
+  f.st.connect = [](std::string url) -> std::unique_ptr<Link> {
+    net::NetClient::Options options;
+    options.silence_limit = 300ms;
+    options.ping_every = 100ms;
+    return net::NetClient::connect(std::move(url), options);
+  };
+  f.frame(click(100, 570));  // Join game
+  EXPECT_TRUE(test::within(5s, [&] {
+    f.frame();
+    return !f.st.link;
+  }));
+  EXPECT_EQ(f.st.status, "Connection lost: the relay stopped answering");
+
+  f.st.connect = nullptr;  // the game's own client, with the game's silence limit
+  f.frame(click(100, 570));
+  ASSERT_TRUE(test::within(5s, [&] {
+    f.frame();
+    return f.st.link && f.st.link->status().state == LinkStatus::State::Connected;
+  }));
+  const lobby::LobbyResult back = f.frame(click(600, 580));
+  EXPECT_TRUE(std::holds_alternative<lobby::LobbyBack>(back));
+  EXPECT_TRUE(test::within(2s, [&] { return relay.hung_up() == 2; }));
+  EXPECT_TRUE(test::within(2s, [] { return net::network_threads_running() == 0; }));
 }
 
 TEST(Lobby, RelayMessagesUpdateTheState) {
