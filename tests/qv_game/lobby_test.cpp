@@ -7,10 +7,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "qv_data/data.h"
 #include "qv_game/app/start_multiplayer.h"
+#include "qv_game/frame/layout.h"
 #include "qv_game/menu/lobby.h"
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_game/menu/menu_state.h"
@@ -168,6 +173,60 @@ TEST(Lobby, FailedLinkIsDroppedAndANewOneGreetsAgain) {
   f.frame();
   ASSERT_EQ(f.script->sent.size(), 2u);
   EXPECT_EQ(f.script->sent[1], ClientMsg(client_msg::CreateRoom{}));
+}
+
+// A port held by a listening socket on every interface, as another program would hold it.
+struct HeldPort {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::uint16_t port = 0;
+  HeldPort() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd, 1) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port = ntohs(addr.sin_port);
+    }
+  }
+  ~HeldPort() { ::close(fd); }
+};
+
+bool red_text_between(const UiBatch& ui, float top, float bottom) {
+  return std::any_of(ui.vertices.begin(), ui.vertices.end(), [&](const UiVertex& v) {
+    return v.color == palette::kAlarm && v.pos[1] >= top && v.pos[1] <= bottom;
+  });
+}
+
+TEST(Lobby, HostingWhereAnotherProgramHoldsThePortSaysSoAndConnectsNowhere) {
+  Fixture f;
+  f.st.host = nullptr;  // a real relay of this process
+  const HeldPort other;
+  ASSERT_NE(other.port, 0);
+  f.st.host_port = other.port;
+  UiBatch ui;
+  lobby::lobby_screen(f.st, defs(), click(100, 360), ui, kW, kH);  // HOST ON THIS PC
+  // The relay's own reason, e.g. "Could not open port 7777: Address already in use".
+  EXPECT_EQ(f.st.status.rfind(fmt::format("Could not open port {}: ", other.port), 0), 0u)
+      << f.st.status;
+  EXPECT_NE(f.st.status.find("in use"), std::string::npos) << f.st.status;
+  EXPECT_TRUE(red_text_between(ui, 622, 660)) << "the status line shows in the same frame";
+  EXPECT_TRUE(f.urls.empty());
+  EXPECT_FALSE(f.st.link);
+
+  // A port our own earlier click holds is no obstacle: the page connects to that relay again.
+  std::uint16_t free_port = 0;
+  {
+    const HeldPort probe;
+    free_port = probe.port;
+  }
+  f.st.host_port = free_port;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    f.frame(click(100, 360));  // HOST ON THIS PC
+    EXPECT_TRUE(f.st.link) << f.st.status;
+    ASSERT_EQ(f.urls.size(), attempt + 1u);
+    EXPECT_EQ(f.urls.back(), fmt::format("ws://127.0.0.1:{}", free_port));
+    f.frame(click(600, 580));  // Back
+  }
 }
 
 // A relay that upgrades the connection and then says nothing: the page reports it within the

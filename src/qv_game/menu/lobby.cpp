@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "qv_game/frame/buttons.h"
@@ -40,9 +42,18 @@ void point_relay_at_web_folder() {
   relay::set_web_root(exe.parent_path() / "web");
 }
 
+// A relay runs until the process ends, so a second click (after Back, or after a match) finds the
+// first one still serving its port and connects to it. A port that some other program holds is
+// the player's to hear about: connecting there would reach whatever that program is.
 std::optional<std::string> host_here(std::uint16_t port) {
+  static std::mutex mutex;
+  static std::set<std::uint16_t> serving;
+  std::lock_guard lock(mutex);
+  if (serving.contains(port)) return std::nullopt;
   point_relay_at_web_folder();
-  return relay::spawn_thread(port);
+  if (std::optional<std::string> failure = relay::spawn_thread(port)) return failure;
+  serving.insert(port);
+  return std::nullopt;
 }
 
 void send(LobbyState& st, ClientMsg msg) {
@@ -145,17 +156,18 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
   ui::draw_text(ui, 80 * s, 288 * s, 17 * s, palette::kDim, "Your name");
   text_field(ui, in, Rect{230 * s, 280 * s, 320 * s, 38 * s}, st.name, st.focus, kNameField, s, 20);
 
-  const bool host_clicked =
-      frame::menu_button(ui, in, Rect{80 * s, 340 * s, 520 * s, 62 * s}, "HOST ON THIS PC",
-                         "Friends join with your IP (game or browser: http://your-ip:7777). "
-                         "Forward TCP 7777.",
-                         s, idle);
+  const bool host_clicked = frame::menu_button(
+      ui, in, Rect{80 * s, 340 * s, 520 * s, 62 * s}, "HOST ON THIS PC",
+      fmt::format("Friends join with your IP address. Forward TCP port {}.", st.host_port), s,
+      idle);
   if (host_clicked && idle) {
     save_lobby_settings(st.name, st.server, st.settings_file);
-    // A relay this process started earlier still holds the port; connecting reaches it.
     const Host& host = st.host ? st.host : Host(host_here);
-    host(kHostPort);
-    open_link(st, fmt::format("ws://127.0.0.1:{}", kHostPort), client_msg::CreateRoom{});
+    if (std::optional<std::string> failure = host(st.host_port)) {
+      st.status = std::move(*failure);
+    } else {
+      open_link(st, fmt::format("ws://127.0.0.1:{}", st.host_port), client_msg::CreateRoom{});
+    }
   }
 
   ui::draw_text(ui, 80 * s, 420 * s, 18 * s, palette::kAccent, "JOIN OR CREATE ON A SERVER");

@@ -38,7 +38,8 @@ struct RoomView {
 
 // Opens a link to a relay URL; the real one is the network client, tests pass their own.
 using Connect = std::function<std::unique_ptr<Link>(std::string url)>;
-// Starts a relay in this process on the port; nothing on success, else the failure text.
+// Makes sure a relay of this process serves the port (starting one unless an earlier click of
+// this process already did); nothing on success, else the failure text for the player.
 using Host = std::function<std::optional<std::string>(std::uint16_t port)>;
 
 struct LobbyState {
@@ -56,6 +57,7 @@ struct LobbyState {
   std::uint8_t focus = 0;  // kNameField, kAddressField, kCodeField, kChatField or 0
   Connect connect;         // the network client unless a test replaces it
   Host host;               // a relay thread on this computer unless a test replaces it
+  std::uint16_t host_port = kHostPort;  // what HOST ON THIS PC serves; tests pick a free one
   std::filesystem::path settings_file = files::kSettingsFile;  // where name and server are kept
 
   // Name and server from settings.cfg, everything else empty.
