@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_net/turns.h"
 #include "qv_relay/allowance.h"
 
 namespace qv::relay {
@@ -25,7 +26,7 @@ namespace qv::relay {
 struct Options {
   std::uint16_t port = 7777;  // 0: any free port (tests)
   bool fixed_code = true;     // the first room gets the code "HOMEZ"
-  std::chrono::milliseconds turn_period{100};
+  std::chrono::milliseconds turn_period = net::kTurnPeriod;
   std::string address = "0.0.0.0";  // an IPv4 or IPv6 address
   // Places for connections (places.h). One address, or one IPv6 network of /64, gets far fewer
   // than the relay, so that a single machine cannot take every place: browsers open about six at

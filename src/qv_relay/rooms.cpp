@@ -8,6 +8,7 @@
 
 #include "qv_math/text.h"
 #include "qv_math/utf8.h"
+#include "qv_net/turns.h"
 
 namespace qv::relay {
 
@@ -354,7 +355,7 @@ std::size_t held_bytes(const Command& command) {
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash) {
   // A report for a state no turn has reached yet is a lie or a bug; it could also push every
   // honest entry out of the window below.
-  if (static_cast<std::uint64_t>(check) * kTurnsPerCheck > room.turn) return;
+  if (static_cast<std::uint64_t>(check) * net::kTurnsPerCheck > room.turn) return;
   const auto expected = static_cast<std::size_t>(std::count_if(
       room.seats.begin(), room.seats.end(), [](const Seat& s) { return s.connected && s.slot; }));
   auto& reports = room.checksums[check];

@@ -46,8 +46,6 @@ inline constexpr std::size_t kTurnBytes = 512 * 1024;
 inline constexpr std::size_t kPendingMemory = 16 * 1024 * 1024;
 // A check is forgotten once a report more than this many checks later arrives.
 inline constexpr std::uint64_t kCheckWindow = 600;
-// Ticks per check and per turn: a check number c is the state after tick 20c, i.e. after turn 10c-1.
-inline constexpr std::uint64_t kTurnsPerCheck = 10;
 
 struct Seat {
   std::string name;

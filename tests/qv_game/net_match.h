@@ -1,7 +1,9 @@
-// A networked match end to end: a loopback relay, three network clients and the host's neural
-// computer seats, each client running its own copy of the world from the relay's turns.
+// A networked match end to end, played the way the game plays it: a loopback relay, one network
+// client per player and each player's own Session, which steps the relay's turns through the
+// game's fixed-tick driver. The host's session runs the computer seats with the neural player; a
+// player may leave half-way, as "Return to menu" does.
 //
-// Shared by the match test (a short run) and bench/net_match (the long one).
+// Shared by the match test (a short run) and bench/net_match (long runs, and the host's traffic).
 #pragma once
 
 #include <algorithm>
@@ -9,204 +11,273 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qv_data/data.h"
-#include "qv_game/session/neural.h"
-#include "qv_net/lockstep.h"
+#include "qv_game/session/net_start.h"
+#include "qv_game/session/session.h"
+#include "qv_net/match_start.h"
+#include "qv_net/messages.h"
 #include "qv_net/net_client.h"
+#include "qv_net/turns.h"
 #include "qv_relay/relay.h"
 
 namespace qv::test {
 
+struct NetMatchPlan {
+  std::uint64_t ticks = 400;     // every player still in the match reaches this tick
+  std::uint64_t leave_at = 200;  // the last player leaves at this tick; 0: nobody leaves
+  std::uint8_t players = 3;      // people, each at a game client of their own; the first hosts
+  std::uint8_t computers = 2;    // computer seats, played by the host's neural player
+  std::uint8_t ai_level = 1;     // theirs; the lobby offers 0-2
+  std::uint8_t systems = 4;
+  std::int64_t seed = 20240611;
+  std::chrono::milliseconds turn_period = net::kTurnPeriod;
+  float frame_seconds = 0.1f;  // the frame time every update is handed
+  // The relay's sender allowance counts wall time: a match run faster than the clock would
+  // overdraw it, so such a run measures its traffic against the allowance afterwards instead.
+  bool limit_senders = true;
+  std::filesystem::path brain_file;
+};
+
+// One message a client sent: the game tick its session had reached and the message's size.
+struct SentMessage {
+  std::uint64_t tick = 0;
+  std::size_t bytes = 0;
+};
+
+// What passed between one session and its network client.
+struct LinkLog {
+  std::map<std::uint32_t, std::uint64_t> checks;  // check number -> state hash sent
+  std::set<std::uint8_t> commanders;              // players with commands in the turns received
+  std::set<std::uint8_t> leavers;                 // players whose Leave arrived in a turn
+  std::vector<std::size_t> unstamped;             // sizes sent since the session's last frame
+  std::vector<SentMessage> sent;
+};
+
+// Hands everything through to the real link unchanged, noting it in the log on the way.
+class TappedLink : public Link {
+ public:
+  TappedLink(std::unique_ptr<Link> inner, std::shared_ptr<LinkLog> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
+  void send(ClientMsg msg) override {
+    if (const auto* check = std::get_if<client_msg::Checksum>(&msg)) {
+      log_->checks[check->check] = check->hash;
+    }
+    if (const auto bytes = codec::encode_client_msg(msg)) log_->unstamped.push_back(bytes->size());
+    inner_->send(std::move(msg));
+  }
+  std::vector<RelayMsg> poll() override {
+    std::vector<RelayMsg> polled = inner_->poll();
+    for (const RelayMsg& m : polled) {
+      const auto* turn = std::get_if<relay_msg::Turn>(&m);
+      if (!turn) continue;
+      for (const Command& c : turn->commands) {
+        (std::holds_alternative<cmd::Leave>(c.kind) ? log_->leavers : log_->commanders).insert(c.player);
+      }
+    }
+    return polled;
+  }
+  LinkStatus status() const override { return inner_->status(); }
+
+ private:
+  std::unique_ptr<Link> inner_;
+  std::shared_ptr<LinkLog> log_;
+};
+
 struct NetMatchResult {
-  std::uint32_t turns = 0;            // turns the surviving clients both ran
-  std::size_t checks_compared = 0;    // check numbers with a hash from two or more clients
+  std::uint64_t ticks = 0;             // the tick every remaining player reached
+  std::size_t checks_compared = 0;     // check numbers that two or more players sent
   std::size_t checks_differing = 0;
-  std::size_t desyncs = 0;            // Desync messages received
-  bool leave_seen = false;            // the survivors got the killed client's Leave
+  std::size_t desyncs = 0;             // sessions that were told of a desync
+  bool every_seat_commanded = false;   // every player still in got commands of every seat
+  bool leave_seen = false;             // ... and the Leave of the one who left
   std::string failure;
   double seconds = 0;
+  std::vector<SentMessage> host_sent;  // what the host's client sent, in order
+  std::size_t host_units = 0;          // live units in the host's world at the end
 };
 
-struct NetMatchPeer {
-  std::unique_ptr<net::NetClient> link;
-  std::optional<World> world;
-  std::uint8_t slot = 0;
-  std::uint32_t turns_run = 0;
-  std::map<std::uint32_t, std::uint64_t> hashes;  // check number -> state hash
-  std::vector<std::pair<std::uint32_t, std::vector<Command>>> queue;
-  std::unique_ptr<NeuralAi> neural;
-  bool leave_seen = false;
-  std::size_t desyncs = 0;
-};
-
-// Orders of a scripted player: every tenth turn, its first few units move somewhere of the turn's
-// choosing in their system, and now and then a command for someone else's units (the relay drops
-// it).
-inline std::vector<Command> scripted_orders(const World& w, std::uint8_t slot, std::uint32_t turn) {
-  std::vector<Command> out;
-  if (turn % 10 != slot % 10) return out;
-  Command move{{}, cmd::Move{}, slot};
+// A player's orders: once a second some of its ships move somewhere of the tick's choosing in
+// their system, and now and then it orders someone else's units, which the relay drops.
+inline void scripted_orders(Session& s, std::uint64_t& next_order) {
+  if (s.world.tick < next_order) return;
+  next_order = s.world.tick + kTicksPerSecond;
+  std::vector<EntityId> ships;
   std::uint16_t system = 0;
-  for (const Entity& e : w.entities) {
-    if (!e.alive || e.owner != slot || w.defs->units[e.def].is_platform()) continue;
-    move.units.push_back(e.id);
+  for (const Entity& e : s.world.entities) {
+    if (!e.alive || e.owner != s.local_player || s.world.def_of(e).is_platform()) continue;
+    ships.push_back(e.id);
     system = e.system;
-    if (move.units.size() == 5) break;
+    if (ships.size() == 5) break;
   }
-  if (move.units.empty()) return out;
-  const std::int64_t r = static_cast<std::int64_t>((turn * 2654435761u) % 4000) - 2000;
-  move.kind = cmd::Move{turn % 20 == 0, false, system, Fixed::from_int(r), Fixed::from_int(-r / 2)};
-  out.push_back(move);
-  if (turn % 50 == slot) out.push_back(Command{move.units, cmd::Stop{}, static_cast<std::uint8_t>(slot + 1)});
-  return out;
+  if (ships.empty()) return;
+  const auto r = static_cast<std::int64_t>((s.world.tick * 2654435761u) % 4000) - 2000;
+  s.issue(cmd::Move{s.world.tick % 60 == 0, false, system, Fixed::from_int(r), Fixed::from_int(-r / 2)},
+          ships);
+  if (s.world.tick % 100 == 0) {
+    s.queue_command(Command{ships, cmd::Stop{}, static_cast<std::uint8_t>(s.local_player + 1)});
+  }
 }
 
-inline NetMatchResult play_net_match(std::uint32_t turns, std::chrono::milliseconds period,
-                                     std::uint32_t kill_at, const std::filesystem::path& brain_file) {
+inline NetMatchResult play_net_match(const NetMatchPlan& plan) {
+  using namespace std::chrono_literals;
   NetMatchResult result;
   const auto t0 = std::chrono::steady_clock::now();
   relay::Options options;
   options.port = 0;
   options.address = "127.0.0.1";
-  options.turn_period = period;
+  options.turn_period = plan.turn_period;
+  options.senders.enabled = plan.limit_senders;
   auto started = relay::Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) {
     result.failure = *failure;
     return result;
   }
-  auto server = std::move(std::get<std::unique_ptr<relay::Server>>(started));
+  const auto& server = std::get<std::unique_ptr<relay::Server>>(started);
   const std::string url = "ws://127.0.0.1:" + std::to_string(server->port()) + "/";
   static const auto defs = std::make_shared<const Defs>(data::build_defs());
 
-  std::vector<NetMatchPeer> peers(3);
-  for (auto& p : peers) p.link = net::NetClient::connect(url);
-  const auto deadline = t0 + std::chrono::seconds(20) + period * turns * 3;
+  struct Peer {
+    std::unique_ptr<Link> link;  // until the match starts; then the session's
+    std::optional<Session> session;
+    std::shared_ptr<LinkLog> log = std::make_shared<LinkLog>();
+    std::int32_t host_id = -1;
+    std::size_t seats_seen = 0;
+    std::uint64_t next_order = 0;
+    bool left = false;
+  };
+  std::vector<Peer> peers(plan.players);
+  for (Peer& p : peers) p.link = net::NetClient::connect(url);
+  const std::uint64_t turns = plan.ticks / net::kTicksPerTurn;
+  const auto deadline = t0 + 20s + plan.turn_period * turns * 3;
   auto timed_out = [&] { return std::chrono::steady_clock::now() > deadline; };
-  auto send = [&](int i, ClientMsg m) { peers[i].link->send(std::move(m)); };
 
-  // The lobby: the host makes the room and its two neural seats, the others join, the host starts.
-  while (!timed_out() && std::any_of(peers.begin(), peers.end(), [](const NetMatchPeer& p) {
+  // The lobby: the host makes the room and its computer seats, the others join, the host starts.
+  while (!timed_out() && std::any_of(peers.begin(), peers.end(), [](const Peer& p) {
            return p.link->status().state != LinkStatus::State::Connected;
          })) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(1ms);
   }
-  for (int i = 0; i < 3; ++i) send(i, client_msg::Hello{net::PROTOCOL_VERSION, "P" + std::to_string(i)});
-  send(0, client_msg::CreateRoom{});
-  std::size_t lobby_size = 0;
-  bool joined = false, started_game = false;
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    peers[i].link->send(client_msg::Hello{net::PROTOCOL_VERSION, "P" + std::to_string(i)});
+  }
+  peers[0].link->send(client_msg::CreateRoom{});
+  bool joined = false, start_sent = false;
   while (!timed_out()) {
-    bool all_started = true;
-    for (int i = 0; i < 3; ++i) {
-      NetMatchPeer& p = peers[i];
-      if (!p.link) continue;
+    for (Peer& p : peers) {
+      if (p.session) continue;
       std::vector<RelayMsg> polled = p.link->poll();
-      if (!p.world) {
-        for (const RelayMsg& m : polled) {
-          if (const auto* s = std::get_if<relay_msg::RoomState>(&m); s && i == 0) {
-            lobby_size = s->players.size();
-          }
-        }
-        if (auto match = net::take_game_start(polled)) {
-          p.slot = match->start.slot;
-          p.world = net::new_world(defs, match->start.players, match->start.settings);
-          for (auto& t : match->turns) p.queue.emplace_back(t.turn, std::move(t.commands));
-          if (i == 0) {
-            std::vector<BotSeat> seats;
-            for (const LobbyPlayer& lp : match->start.players) {
-              if (lp.computer()) seats.push_back(BotSeat{lp.slot, lp.ai_level});
-            }
-            p.neural = neural::load_brains(seats, static_cast<std::uint64_t>(match->start.settings.seed), brain_file);
-          }
+      for (const RelayMsg& m : polled) {
+        if (const auto* room = std::get_if<relay_msg::RoomState>(&m)) {
+          p.host_id = room->host;
+          p.seats_seen = room->players.size();
         }
       }
-      for (RelayMsg& m : polled) {
-        if (auto* t = std::get_if<relay_msg::Turn>(&m)) p.queue.emplace_back(t->turn, std::move(t->commands));
-        if (std::holds_alternative<relay_msg::Desync>(m)) ++p.desyncs;
-      }
-      if (!p.world) all_started = false;
-    }
-    if (lobby_size == 1 && !joined) {
-      send(1, client_msg::JoinRoom{"homez"});
-      send(2, client_msg::JoinRoom{"HOMEZ"});
-      send(0, client_msg::SetAiSeat{0, 3, 1, 3});
-      send(0, client_msg::SetAiSeat{1, 5, 0, 3});
-      send(0, client_msg::SetSettings{{4, 20240611, 200}});
-      joined = true;
-    }
-    if (lobby_size == 5 && !started_game) {
-      send(0, client_msg::StartGame{});
-      started_game = true;
-    }
-    if (all_started) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-
-  // The match: every client runs what it has received and reports its hashes.
-  while (!timed_out()) {
-    bool progress = false;
-    for (int i = 0; i < 3; ++i) {
-      NetMatchPeer& p = peers[i];
-      if (!p.link || !p.world) continue;
-      for (RelayMsg& m : p.link->poll()) {
-        if (auto* t = std::get_if<relay_msg::Turn>(&m)) p.queue.emplace_back(t->turn, std::move(t->commands));
-        if (std::holds_alternative<relay_msg::Desync>(m)) ++p.desyncs;
-      }
-      for (auto& [number, commands] : p.queue) {
-        if (number != p.turns_run) {
-          result.failure = "turn " + std::to_string(number) + " out of order";
+      if (auto match = net::take_game_start(polled)) {
+        p.session = multiplayer_session(
+            defs, match->start.players, match->start.settings,
+            std::make_unique<TappedLink>(std::move(p.link), p.log), p.host_id, match->start.slot,
+            std::move(match->turns), plan.brain_file);
+        if (!p.session) {
+          result.failure = "the game start could not be played";
           return result;
         }
-        for (const Command& c : commands) {
-          if (std::holds_alternative<cmd::Leave>(c.kind) && c.player == peers[2].slot) {
-            p.leave_seen = true;
-          }
-        }
-        for (int tick = 0; tick < 2; ++tick) {
-          p.world->tick_once(tick == 0 ? commands : std::vector<Command>{});
-          if (p.world->tick % 20 == 0) {
-            const auto check = static_cast<std::uint32_t>(p.world->tick / 20);
-            const std::uint64_t hash = p.world->state_hash();
-            p.hashes[check] = hash;
-            p.link->send(client_msg::Checksum{check, hash});
-          }
-        }
-        std::vector<Command> orders = scripted_orders(*p.world, p.slot, p.turns_run);
-        if (p.neural) {
-          std::vector<Command> more = p.neural->decide(*p.world);
-          orders.insert(orders.end(), more.begin(), more.end());
-        }
-        if (!orders.empty()) p.link->send(client_msg::Commands{std::move(orders)});
-        ++p.turns_run;
-        progress = true;
-      }
-      p.queue.clear();
-      if (i == 2 && p.turns_run >= kill_at) {
-        p.link.reset();  // the third player's game goes away mid-match
       }
     }
-    if (peers[0].turns_run >= turns && peers[1].turns_run >= turns) break;
-    if (!progress) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Peer& host = peers[0];
+    if (!joined && host.seats_seen == 1) {
+      for (std::size_t i = 1; i < peers.size(); ++i) peers[i].link->send(client_msg::JoinRoom{"HOMEZ"});
+      for (std::uint8_t c = 0; c < plan.computers; ++c) {
+        // Four teams, as the lobby's team button offers: the people on the first.
+        host.link->send(client_msg::SetAiSeat{c, static_cast<std::uint8_t>((c * 3 + 1) % 7),
+                                              static_cast<std::uint8_t>((c + 1) % 4), plan.ai_level});
+      }
+      host.link->send(client_msg::SetSettings{{plan.systems, plan.seed, 200}});
+      joined = true;
+    }
+    if (!start_sent && host.link && host.seats_seen == std::size_t{plan.players} + plan.computers &&
+        std::all_of(peers.begin() + 1, peers.end(), [](const Peer& p) { return p.seats_seen > 1; })) {
+      host.link->send(client_msg::StartGame{});
+      start_sent = true;
+    }
+    if (std::all_of(peers.begin(), peers.end(), [](const Peer& p) { return p.session.has_value(); })) break;
+    std::this_thread::sleep_for(1ms);
   }
 
-  result.turns = std::min(peers[0].turns_run, peers[1].turns_run);
-  for (const auto& [check, hash] : peers[0].hashes) {
-    std::size_t seen = 0, differ = 0;
-    for (int i = 1; i < 3; ++i) {
-      const auto it = peers[i].hashes.find(check);
-      if (it == peers[i].hashes.end()) continue;
-      ++seen;
-      if (it->second != hash) ++differ;
+  // The match: every player's game runs its frames; the last player leaves half-way.
+  Peer* leaver = plan.leave_at > 0 && peers.size() > 1 ? &peers.back() : nullptr;
+  std::uint8_t leaver_slot = 0;
+  auto playing = [&] {
+    return std::any_of(peers.begin(), peers.end(), [&](const Peer& p) {
+      return p.session && &p != leaver && p.session->world.tick < plan.ticks;
+    });
+  };
+  while (!timed_out() && std::all_of(peers.begin(), peers.end(), [](const Peer& p) { return p.session || p.left; }) &&
+         playing()) {
+    bool progress = false;
+    for (Peer& p : peers) {
+      if (!p.session) continue;
+      Session& s = *p.session;
+      const std::uint64_t before = s.world.tick;
+      scripted_orders(s, p.next_order);
+      s.update(plan.frame_seconds);
+      s.drop_sound_requests();
+      progress |= s.world.tick != before;
+      for (std::size_t bytes : p.log->unstamped) p.log->sent.push_back({s.world.tick, bytes});
+      p.log->unstamped.clear();
+      if (&p == leaver && s.world.tick >= plan.leave_at) {
+        leaver_slot = s.local_player;
+        s.net->link->send(client_msg::LeaveRoom{});
+        p.session.reset();
+        p.left = true;
+      }
     }
-    if (seen > 0) ++result.checks_compared;
-    if (differ > 0) ++result.checks_differing;
+    if (!progress) std::this_thread::sleep_for(1ms);
   }
-  result.desyncs = peers[0].desyncs + peers[1].desyncs;
-  result.leave_seen = peers[0].leave_seen && peers[1].leave_seen;
-  if (result.turns < turns) result.failure = "timed out after " + std::to_string(result.turns) + " turns";
+
+  std::vector<const Peer*> stayed;
+  for (const Peer& p : peers) {
+    if (p.session) stayed.push_back(&p);
+  }
+  if (stayed.size() + (leaver ? 1 : 0) != peers.size()) {
+    result.failure = "a player never got the game start";
+    return result;
+  }
+  result.ticks = plan.ticks;
+  std::set<std::uint8_t> seats;
+  for (std::uint8_t slot = 0; slot < plan.players + plan.computers; ++slot) seats.insert(slot);
+  result.every_seat_commanded = true;
+  result.leave_seen = leaver != nullptr;
+  for (const Peer* p : stayed) {
+    result.ticks = std::min(result.ticks, p->session->world.tick);
+    if (p->session->net->desync) ++result.desyncs;
+    result.every_seat_commanded &= std::includes(p->log->commanders.begin(), p->log->commanders.end(),
+                                                 seats.begin(), seats.end());
+    if (leaver) result.leave_seen &= p->log->leavers.contains(leaver_slot);
+  }
+  std::map<std::uint32_t, std::vector<std::uint64_t>> hashes;
+  for (const Peer& p : peers) {
+    for (const auto& [check, hash] : p.log->checks) hashes[check].push_back(hash);
+  }
+  for (const auto& [check, seen] : hashes) {
+    if (seen.size() < 2) continue;
+    ++result.checks_compared;
+    if (std::any_of(seen.begin(), seen.end(), [&](std::uint64_t h) { return h != seen.front(); })) {
+      ++result.checks_differing;
+    }
+  }
+  result.host_sent = peers[0].log->sent;
+  if (peers[0].session) {
+    const auto& entities = peers[0].session->world.entities;
+    result.host_units = static_cast<std::size_t>(
+        std::count_if(entities.begin(), entities.end(), [](const Entity& e) { return e.alive; }));
+  }
+  if (result.ticks < plan.ticks) result.failure = "timed out at tick " + std::to_string(result.ticks);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return result;
 }

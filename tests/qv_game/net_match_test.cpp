@@ -1,20 +1,28 @@
-// Three network clients play one match over a loopback relay and stay in lockstep.
+// Three players' games play one match over a loopback relay through the game's own driver and
+// stay in lockstep, while one of them leaves.
 #include <gtest/gtest.h>
 
+#include "common/network_threads.h"
 #include "common/scratch_dir.h"
 #include "net_match.h"
 
 namespace qv {
 namespace {
 
-TEST(NetMatch, ClientsStayInLockstepAndALeaverIsHandedOver) {
+TEST(NetMatch, SessionsStayInLockstepOverARealRelayAndALeaverIsHandedOver) {
   test::ScratchDir dir;
-  const auto r = test::play_net_match(300, std::chrono::milliseconds(5), 150, dir / "brain.bin");
+  test::NetMatchPlan plan;
+  plan.ticks = 400;
+  plan.leave_at = 200;
+  plan.turn_period = std::chrono::milliseconds(5);
+  plan.brain_file = dir / "brain.bin";
+  const test::NetMatchResult r = test::play_net_match(plan);
   EXPECT_EQ(r.failure, "");
-  EXPECT_GE(r.turns, 300u);
-  EXPECT_GE(r.checks_compared, 29u);
+  EXPECT_GE(r.ticks, 400u);
+  EXPECT_GE(r.checks_compared, 19u);  // every check up to tick 400 from two players at least
   EXPECT_EQ(r.checks_differing, 0u);
   EXPECT_EQ(r.desyncs, 0u);
+  EXPECT_TRUE(r.every_seat_commanded);
   EXPECT_TRUE(r.leave_seen);
 }
 

@@ -14,7 +14,7 @@
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_math/text.h"
 #include "qv_math/utf8.h"
-#include "qv_net/lockstep.h"
+#include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"

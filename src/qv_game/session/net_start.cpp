@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "qv_net/lockstep.h"
+#include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
 
 namespace qv {
@@ -31,11 +31,7 @@ std::optional<Session> multiplayer_session(std::shared_ptr<const Defs> defs,
   }
   s.net.emplace();
   s.net->link = std::move(link);
-  // Each turn is two ticks, the second applying nothing, as the driver queues them.
-  for (relay_msg::Turn& turn : turns) {
-    s.net->turns.push_back(std::move(turn.commands));
-    s.net->turns.emplace_back();
-  }
+  for (relay_msg::Turn& turn : turns) s.net->push_turn(std::move(turn.commands));
   return s;
 }
 

@@ -90,6 +90,9 @@ struct NetPlay {
   std::unique_ptr<Link> link;
   float stall = 0.0f;  // seconds without a queued tick
   bool desync = false;
+
+  // Queues a relay turn as its ticks: the turn's commands on the first, none on the others.
+  void push_turn(std::vector<Command> commands);
 };
 
 // A replay being watched: its log and the first entry not yet passed.

@@ -1,9 +1,11 @@
 // The fixed-tick driver: frame time into simulation ticks, or relay turns into ticks.
 //
 // Local play steps the world from the frame clock at the game speed and records (or replays) the
-// commands of every tick. Multiplayer steps only what the relay delivered: each relay turn is two
-// ticks, the first with the turn's commands and the second with none, so every peer applies the
-// same commands at the same tick; a backlog is caught up without waiting for the clock.
+// commands of every tick. Multiplayer steps only what the relay delivered: each relay turn is
+// net::kTicksPerTurn ticks, the first with the turn's commands and the others with none, so every
+// peer applies the same commands at the same tick; a backlog is caught up without waiting for the
+// clock. This is the game's one lockstep driver: the tests and the bench that play networked
+// matches go through it too.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -16,6 +18,7 @@
 
 #include "qv_game/session/session.h"
 #include "qv_math/utf8.h"
+#include "qv_net/turns.h"
 
 namespace qv {
 namespace {
@@ -25,7 +28,6 @@ constexpr std::int64_t kMaxNetTicks = 30;
 // A backlog beyond this many ticks is run down to kCatchUpTarget without waiting for the clock.
 constexpr std::int64_t kCatchUpAbove = 6;
 constexpr std::int64_t kCatchUpTarget = 4;
-constexpr std::uint64_t kChecksumEvery = 20;
 constexpr std::uint64_t kFogEvery = 4;
 constexpr float kCheckPeriod = 0.5f;
 constexpr float kAttackNoticeCooldown = 15.0f;
@@ -117,8 +119,8 @@ void Session::step_world(const std::vector<Command>& commands) {
   // ticks, and the learning must end with the match.
   if (neural && (world.outcome || !neural->any_seat_alive(world))) neural->finish_game(world);
   process_events();
-  if (net && world.tick % kChecksumEvery == 0 && net->link) {
-    net->link->send(client_msg::Checksum{static_cast<std::uint32_t>(world.tick / kChecksumEvery),
+  if (net && world.tick % net::kTicksPerCheck == 0 && net->link) {
+    net->link->send(client_msg::Checksum{static_cast<std::uint32_t>(world.tick / net::kTicksPerCheck),
                                          world.state_hash()});
   }
   if (world.tick % kFogEvery == 0) refresh_fog();
@@ -140,8 +142,7 @@ float Session::update_multiplayer(float dt) {
           if constexpr (std::is_same_v<T, relay_msg::Error>) {
             n.chat.push_back(ChatLine{"Relay", std::move(m.text), 0.0f});
           } else if constexpr (std::is_same_v<T, relay_msg::Turn>) {
-            n.turns.push_back(std::move(m.commands));
-            n.turns.emplace_back();  // the turn's second tick applies nothing
+            n.push_turn(std::move(m.commands));
           } else if constexpr (std::is_same_v<T, relay_msg::Desync>) {
             n.desync = true;
             n.chat.push_back(ChatLine{
@@ -191,6 +192,11 @@ float Session::update_multiplayer(float dt) {
   }
   end_of_frame();
   return alpha_of(accumulator);
+}
+
+void NetPlay::push_turn(std::vector<Command> commands) {
+  turns.push_back(std::move(commands));
+  for (std::uint32_t tick = 1; tick < net::kTicksPerTurn; ++tick) turns.emplace_back();
 }
 
 void Session::end_of_frame() {

@@ -1,5 +1,5 @@
-// The network match's starting world and the relay-turn driver.
-#include "qv_net/lockstep.h"
+// The network match's starting world and the turns that came with its start.
+#include "qv_net/match_start.h"
 
 #include <algorithm>
 
@@ -46,39 +46,6 @@ std::optional<MatchStart> take_game_start(std::vector<RelayMsg>& polled) {
   }
   polled = std::move(rest);
   return match;
-}
-
-void LockstepSession::push_turn(std::uint32_t turn, std::vector<Command> commands) {
-  queue_.emplace_back(turn, std::move(commands));
-}
-
-std::size_t LockstepSession::turns_due(float ms) {
-  accumulator_ += ms;
-  if (queue_.empty()) {
-    // A stall never banks more than one turn's worth of time.
-    accumulator_ = std::min(accumulator_, kTurnMs);
-    return 0;
-  }
-  std::size_t n = 0;
-  while (accumulator_ >= kTurnMs && n < queue_.size()) {
-    accumulator_ -= kTurnMs;
-    ++n;
-  }
-  // A long queue is run down to its two newest turns at once, without charging the clock.
-  if (queue_.size() >= 4) return std::max(n, queue_.size() - 2);
-  return n;
-}
-
-std::optional<std::pair<std::uint32_t, std::uint64_t>> LockstepSession::next_turn(World& world) {
-  if (queue_.empty()) return std::nullopt;
-  auto [turn, commands] = std::move(queue_.front());
-  queue_.pop_front();
-  // One turn is two ticks, 100 ms of game time: the turn's commands, then an empty tick.
-  world.tick_once(commands);
-  world.tick_once({});
-  next_ = turn + 1;
-  if (turn % checksum_interval_ != 0) return std::nullopt;
-  return std::pair{turn, world.state_hash()};
 }
 
 }  // namespace qv::net

@@ -1,8 +1,9 @@
-// Lockstep: the network match's starting world, the turn pacing and the checks on a game start.
+// A network match's start: the world every peer builds, the turns that came with the start, and
+// the checks on a game start.
 #include <gtest/gtest.h>
 
 #include "qv_data/data.h"
-#include "qv_net/lockstep.h"
+#include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
 
 namespace qv::net {
@@ -39,37 +40,7 @@ TEST(NetWorld, SameInputsSameWorldWithLobbySeats) {
   EXPECT_NE(new_world(defs(), lobby(), {4, 78, 150}).state_hash(), a.state_hash());
 }
 
-TEST(NetLockstep, TurnsRunAsTwoTicksWithCheckpoints) {
-  World w = new_world(defs(), lobby(), {});
-  LockstepSession s(10);
-  EXPECT_FALSE(s.next_turn(w));
-  EXPECT_EQ(w.tick, 0u);
-  s.push_turn(9, {});
-  s.push_turn(10, {});
-  EXPECT_FALSE(s.next_turn(w));
-  const auto check = s.next_turn(w);
-  ASSERT_TRUE(check);
-  EXPECT_EQ(check->first, 10u);
-  EXPECT_EQ(check->second, w.state_hash());
-  EXPECT_EQ(w.tick, 4u);
-  EXPECT_EQ(s.next(), 11u);
-}
-
-TEST(NetLockstep, TurnsDuePacesAndCatchesUp) {
-  LockstepSession s;
-  s.push_turn(0, {});
-  EXPECT_EQ(s.turns_due(60), 0u);
-  EXPECT_EQ(s.turns_due(60), 1u);
-  EXPECT_FLOAT_EQ(s.accumulator(), 20.0f);
-  LockstepSession idle;
-  EXPECT_EQ(idle.turns_due(1000), 0u);
-  EXPECT_FLOAT_EQ(idle.accumulator(), 100.0f);
-  LockstepSession backlog;
-  for (std::uint32_t t = 0; t < 6; ++t) backlog.push_turn(t, {});
-  EXPECT_EQ(backlog.turns_due(10), 4u);
-}
-
-TEST(NetLockstep, TurnsThatShareAPollWithTheStartAreKept) {
+TEST(NetMatchStart, TurnsThatShareAPollWithTheStartAreKept) {
   relay_msg::GameStart start{lobby(), {}, 1};
   std::vector<RelayMsg> polled = {relay_msg::Chat{"a", "b"}, relay_msg::Turn{7, {}}, start,
                                   relay_msg::Turn{0, {}}, relay_msg::Chat{"c", "d"},
@@ -84,7 +55,7 @@ TEST(NetLockstep, TurnsThatShareAPollWithTheStartAreKept) {
   EXPECT_FALSE(take_game_start(none));
 }
 
-TEST(NetLockstep, GameStartChecks) {
+TEST(NetMatchStart, GameStartChecks) {
   const relay_msg::GameStart good{lobby(), {}, 1};
   EXPECT_TRUE(valid_game_start(good));
   struct Case {
