@@ -701,6 +701,10 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec == asio::error::address_in_use) {
+    // The usual cause when a player hosts: say it in words they can act on.
+    return fmt::format("Could not open port {}: it is in use by another program", options.port);
+  }
   if (ec) return fmt::format("Could not open port {}: {}", options.port, ec.message());
 
   // Sockets and a file being served for each connection, and the spare.

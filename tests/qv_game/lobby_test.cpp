@@ -205,10 +205,10 @@ TEST(Lobby, HostingWhereAnotherProgramHoldsThePortSaysSoAndConnectsNowhere) {
   f.st.host_port = other.port;
   UiBatch ui;
   lobby::lobby_screen(f.st, defs(), click(100, 360), ui, kW, kH);  // HOST ON THIS PC
-  // The relay's own reason, e.g. "Could not open port 7777: Address already in use".
+  // The relay's own reason: "Could not open port 7777: it is in use by another program".
   EXPECT_EQ(f.st.status.rfind(fmt::format("Could not open port {}: ", other.port), 0), 0u)
       << f.st.status;
-  EXPECT_NE(f.st.status.find("in use"), std::string::npos) << f.st.status;
+  EXPECT_NE(f.st.status.find("in use by another program"), std::string::npos) << f.st.status;
   EXPECT_TRUE(red_text_between(ui, 622, 660)) << "the status line shows in the same frame";
   EXPECT_TRUE(f.urls.empty());
   EXPECT_FALSE(f.st.link);
