@@ -11,8 +11,6 @@ namespace {
 
 // Where the fleet gathers on its side of a wormhole, toward the system's centre.
 const Fixed kStagingInset = Fixed::from_int(1800);
-// The fleet's home point lies this far from the hub toward the star.
-const Fixed kHomeInset = Fixed::from_int(2500);
 constexpr std::size_t kMaxRaiders = 6;
 
 Command move(const BotView& view, std::vector<EntityId> units, BotSpot to, bool attack_move) {

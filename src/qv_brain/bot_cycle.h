@@ -43,6 +43,9 @@ using ActionMask = std::array<std::uint8_t, kBrainActions>;
 
 namespace bot {
 
+// The fleet's home point lies this far from the hub toward the star.
+inline constexpr Fixed kHomeInset = Fixed::from_int(2500);
+
 // The unit category a training (1-9) or building (10-16) action makes; kNoCategory otherwise.
 std::uint8_t action_category(std::uint64_t action);
 

@@ -20,7 +20,6 @@ constexpr std::uint64_t kAttackMinTicks = 120;
 constexpr float kLosingRatio = 0.8f;
 constexpr std::uint64_t kStagingPatience = 500;
 constexpr Fixed kStagingReach = Fixed::from_int(3500);
-const Fixed kHomeInset = Fixed::from_int(2500);
 // A grazed body with less than this left is not worth staying at.
 const Fixed kGrazeLeft = Fixed::from_int(60);
 constexpr std::size_t kMobileBasesPerThink = 2;

@@ -4,6 +4,8 @@
 
 namespace qv::cast::film {
 
+// Each act's films number their roster their own way: its names stay in the act's namespace.
+namespace act1 {
 namespace {
 
 // Roster of the Act 1 films.
@@ -303,8 +305,10 @@ std::vector<CinematicShot> light_between() {
 }
 
 }  // namespace
+}  // namespace act1
 
 CinematicScript act1_cinematic(std::uint64_t id) {
+  using namespace act1;
   CinematicScript script{.players = first_roster(), .music = music(id), .seed = 9000 + 17 * id};
   switch (id) {
     case 0: script.shots = first_light(); break;

@@ -4,6 +4,8 @@
 
 namespace qv::cast::film {
 
+// Each act's films number their roster their own way: its names stay in the act's namespace.
+namespace act2 {
 namespace {
 
 // Roster of the Act 2 films.
@@ -354,8 +356,10 @@ std::vector<CinematicShot> hall_of_basalt() {
 }
 
 }  // namespace
+}  // namespace act2
 
 CinematicScript act2_cinematic(std::uint64_t id) {
+  using namespace act2;
   CinematicScript script{.players = second_roster(), .music = music(id), .seed = 9000 + 17 * id};
   switch (id) {
     case 5: script.shots = fair_wake(); break;

@@ -131,8 +131,8 @@ void World::remove_with_refund(std::uint32_t slot, Fixed fraction) {
   }
 
   // Look for the twin while the gate still stands: the search starts from its position.
-  const std::optional<std::uint32_t> twin =
-      d.category == UnitCategory::Gate ? twin_gate(slot) : std::nullopt;
+  std::optional<std::uint32_t> twin;
+  if (d.category == UnitCategory::Gate) twin = twin_gate(slot);
 
   free_slot(*this, slot);
   events.emplace_back(event::Removed{owner, e.system, e.def, ore.whole(), gas.whole(),

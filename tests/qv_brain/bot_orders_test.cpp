@@ -6,7 +6,7 @@
 
 #include "bot_fixtures.h"
 
-namespace qv {
+namespace qv::bot_orders_test {
 namespace {
 
 using namespace test;
@@ -334,4 +334,4 @@ TEST(BotOrders, HomeGuard) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::bot_orders_test

@@ -20,7 +20,7 @@
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 
-namespace qv {
+namespace qv::app_flow_test {
 namespace {
 
 // 1920 x 1080: the menu's scale is 1, so positions are the layout's own numbers.
@@ -495,4 +495,4 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::app_flow_test

@@ -18,7 +18,7 @@ constexpr float kW = 1920, kH = 1080;  // HUD scale 1: the layout's own numbers
 constexpr control::Targeting kAttackMove = control::Targeting::AttackMove;
 constexpr control::Targeting kAimPower = control::Targeting::Power;
 constexpr std::uint8_t kStrike = 0;
-constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kLineCat = 5;
+using test::kBuilderCat, test::kLightCat, test::kLineCat;
 
 struct Spot {
   const char* what;

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kScoutCat = 3, kLightCat = 4;
+using test::kBuilderCat, test::kHarvesterCat, test::kScoutCat, test::kLightCat;
 
 class GroupsStripTest : public testing::Test {
  protected:

@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kLightCat = 4, kRefineryCat = 11, kShroudCat = 21;
+using test::kLightCat, test::kRefineryCat, test::kShroudCat;
 
 class HoverTooltipTest : public testing::Test {
  protected:

@@ -12,8 +12,8 @@ using namespace qv::test;
 namespace intent = control::intent;
 namespace k = intent::kind;
 
-constexpr std::uint8_t kBuilderCat = 0, kHarvesterCat = 1, kLightCat = 4, kCaptureCat = 6,
-                       kHeavyCat = 7, kDepotCat = 17, kHubCat = 10;
+using test::kBuilderCat, test::kHarvesterCat, test::kLightCat, test::kCaptureCat, test::kHeavyCat,
+      test::kDepotCat, test::kHubCat;
 
 constexpr control::Targeting kNoMode = control::Targeting::None;
 

@@ -18,7 +18,7 @@
 #include "qv_game/session/record.h"
 #include "qv_sim/pcg32.h"
 
-namespace qv {
+namespace qv::menu_test {
 namespace {
 
 using menu::MenuAction;
@@ -357,4 +357,4 @@ TEST_F(MenuFixture, Pictures) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::menu_test

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kLightCat = 4, kHubCat = 10;
+using test::kLightCat, test::kHubCat;
 
 double metres_of(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
 

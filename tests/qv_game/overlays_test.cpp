@@ -10,8 +10,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kCapitalCat = 8, kHubCat = 10,
-                       kDroneCat = 22;
+using test::kBuilderCat, test::kLightCat, test::kCapitalCat, test::kHubCat, test::kDroneCat;
 constexpr Rgba kGreen{0.3f, 1.0f, 0.4f, 0.95f}, kYellow{1.0f, 0.85f, 0.2f, 0.95f},
     kRed{1.0f, 0.3f, 0.25f, 0.95f}, kSupply{0.35f, 0.6f, 1.0f, 0.95f},
     kBuild{0.9f, 0.9f, 0.9f, 0.9f};

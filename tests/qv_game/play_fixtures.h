@@ -17,6 +17,25 @@
 
 namespace qv::test {
 
+// Unit category numbers, as the play-screen tests name them.
+inline constexpr std::uint8_t kBuilderCat = static_cast<std::uint8_t>(UnitCategory::Builder);
+inline constexpr std::uint8_t kHarvesterCat = static_cast<std::uint8_t>(UnitCategory::Harvester);
+inline constexpr std::uint8_t kScoutCat = static_cast<std::uint8_t>(UnitCategory::Scout);
+inline constexpr std::uint8_t kLightCat = static_cast<std::uint8_t>(UnitCategory::Light);
+inline constexpr std::uint8_t kLineCat = static_cast<std::uint8_t>(UnitCategory::Line);
+inline constexpr std::uint8_t kCaptureCat = static_cast<std::uint8_t>(UnitCategory::Capture);
+inline constexpr std::uint8_t kHeavyCat = static_cast<std::uint8_t>(UnitCategory::Heavy);
+inline constexpr std::uint8_t kCapitalCat = static_cast<std::uint8_t>(UnitCategory::Capital);
+inline constexpr std::uint8_t kHubCat = static_cast<std::uint8_t>(UnitCategory::Hub);
+inline constexpr std::uint8_t kRefineryCat = static_cast<std::uint8_t>(UnitCategory::Refinery);
+inline constexpr std::uint8_t kYardCat = static_cast<std::uint8_t>(UnitCategory::LightYard);
+inline constexpr std::uint8_t kTechLabCat = static_cast<std::uint8_t>(UnitCategory::TechLab);
+inline constexpr std::uint8_t kSensorCat = static_cast<std::uint8_t>(UnitCategory::Sensor);
+inline constexpr std::uint8_t kDepotCat = static_cast<std::uint8_t>(UnitCategory::Depot);
+inline constexpr std::uint8_t kGateCat = static_cast<std::uint8_t>(UnitCategory::Gate);
+inline constexpr std::uint8_t kShroudCat = static_cast<std::uint8_t>(UnitCategory::Shroud);
+inline constexpr std::uint8_t kDroneCat = static_cast<std::uint8_t>(UnitCategory::Drone);
+
 inline std::uint16_t def_of(std::uint8_t category, std::uint8_t faction = 0) {
   return *game_defs()->def_for(faction, category);
 }

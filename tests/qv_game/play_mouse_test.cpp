@@ -15,8 +15,8 @@ namespace {
 using namespace qv::test;
 using control::Targeting;
 
-constexpr std::uint8_t kBuilderCat = 0, kScoutCat = 3, kLightCat = 4, kHubCat = 10,
-                       kRefineryCat = 11, kSensorCat = 16, kGateCat = 20;
+using test::kBuilderCat, test::kScoutCat, test::kLightCat, test::kHubCat, test::kRefineryCat,
+      test::kSensorCat, test::kGateCat;
 
 std::optional<EntityId> pick_at(const Session& s, glm::vec2 p) {
   return control::hover_pick(s, 1.0f, p.x, p.y, 1920, 1080);

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kScoutCat = 3, kLightCat = 4;
+using test::kScoutCat, test::kLightCat;
 
 class SelectionPanelTest : public testing::Test {
  protected:

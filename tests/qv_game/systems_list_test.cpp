@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kLightCat = 4, kHubCat = 10, kRefineryCat = 11;
+using test::kLightCat, test::kHubCat, test::kRefineryCat;
 
 class SystemsListTest : public testing::Test {
  protected:

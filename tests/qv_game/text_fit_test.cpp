@@ -26,8 +26,8 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kBuilderCat = 0, kLightCat = 4, kCapitalCat = 8, kHubCat = 10,
-                       kTechLabCat = 15, kSensorCat = 16;
+using test::kBuilderCat, test::kLightCat, test::kCapitalCat, test::kHubCat, test::kTechLabCat,
+      test::kSensorCat;
 
 struct Size {
   float w, h;

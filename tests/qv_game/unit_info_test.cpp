@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-constexpr std::uint8_t kLightCat = 4, kHubCat = 10, kYardCat = 13;
+using test::kLightCat, test::kHubCat, test::kYardCat;
 
 // Whether `ui` holds everything `draw` draws into an empty batch.
 bool drawn_like(const UiBatch& ui, const std::function<void(UiBatch&)>& draw) {

@@ -24,8 +24,7 @@ using qv::MeshVertex;
 using qv::Vec3f;
 namespace meshgen = qv::meshgen;
 
-const char* const kStyles[] = {"naval",   "sleek",   "industrial", "ark",
-                               "organic", "crystal", "spire"};
+using qv::test::kStyles;
 constexpr std::uint32_t kSeed = 12345;
 // The stamp of the test meshes: far from any drawn seed, so lit panels stand out.
 constexpr float kStamp = 7.0f;

@@ -21,8 +21,7 @@ using qv::MeshVertex;
 using qv::Vec3f;
 namespace meshgen = qv::meshgen;
 
-const char* const kStyles[] = {"naval",   "sleek",   "industrial", "ark",
-                               "organic", "crystal", "spire"};
+using qv::test::kStyles;
 const std::uint8_t kShipCategories[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 22};
 
 Mesh plan(BodyContext& ctx) {

@@ -17,8 +17,7 @@ using qv::Vec3f;
 namespace meshgen = qv::meshgen;
 
 constexpr Material kBlock{{0.3f, 0.6f, 0.9f}, qv::paint::kHull};
-const char* const kStyles[] = {"naval",   "sleek",   "industrial", "ark",
-                               "organic", "crystal", "spire"};
+using qv::test::kStyles;
 
 Mesh module_of(BodyContext& ctx, Vec3f h, bool details) {
   Mesh m;

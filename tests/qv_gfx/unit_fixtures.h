@@ -9,6 +9,10 @@
 
 namespace qv::test {
 
+// Every faction style the mesh generator knows.
+inline const char* const kStyles[] = {"naval",   "sleek",   "industrial", "ark",
+                                      "organic", "crystal", "spire"};
+
 // A ship context of the style and category at size S, as unit_mesh would build it for a
 // definition of that radius.
 inline BodyContext ship_context(const std::string& style, std::uint8_t category, float size = 1.0f,

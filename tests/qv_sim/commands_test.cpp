@@ -11,7 +11,7 @@
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv {
+namespace qv::commands_test {
 namespace {
 
 using test::metres;
@@ -525,4 +525,4 @@ TEST(CommandPower, WarpTakesTheFirstOwnShipsUpToTheLevelsLimit) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::commands_test

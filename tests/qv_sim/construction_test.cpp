@@ -9,7 +9,7 @@
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
-namespace qv {
+namespace qv::construction_test {
 namespace {
 
 using test::metres;
@@ -493,4 +493,4 @@ TEST(HqPosition, FirstCompletedLivingHubInSlotOrder) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::construction_test

@@ -10,7 +10,7 @@
 #include "qv_sim/fixtures.h"
 #include "qv_sim/world.h"
 
-namespace qv {
+namespace qv::drift_test {
 namespace {
 
 using test::metres;
@@ -364,4 +364,4 @@ TEST(Drones, ADroneOfADeadCarrierIsDestroyedOnTheNextDronePass) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::drift_test

@@ -13,7 +13,7 @@
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
-namespace qv {
+namespace qv::production_test {
 namespace {
 
 using test::metres;
@@ -524,4 +524,4 @@ TEST(AutoAbilities, AttackAbilitiesWantThreeArmedEnemiesWithin1600Metres) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::production_test

@@ -9,7 +9,7 @@
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv {
+namespace qv::world_test {
 namespace {
 
 using test::metres;
@@ -421,4 +421,4 @@ TEST(Outcome, NoWinnerWithoutTwoPlayersOrSurvivors) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::world_test

@@ -13,6 +13,8 @@
 
 namespace qv::campaign {
 
+// The act's own names, kept apart from the other acts' choices and bait worlds.
+namespace act6 {
 namespace {
 
 constexpr Resources kStock45{6100, 4200, 3200};
@@ -452,14 +454,16 @@ Mission our_own_arithmetic(const Choices& c) {
 }
 
 }  // namespace
+}  // namespace act6
 
 std::vector<Mission> act6_missions(std::uint32_t bits) {
+  using namespace act6;
   const bool byte0 = (bits & 0xFF) != 0;
-  Choices c;
+  act6::Choices c;
   c.kesh_speaker = byte0 ? "Orrin Needle" : kTamsin;
   c.kesh_ally = byte0 ? "Clan Ashfall" : "Tamsin's Lantern";
   c.lattice_ally = (bits & 0xFF00) != 0;
-  c.bait = &kBaitWorlds[std::min<std::uint32_t>(bits >> 24, 2)];
+  c.bait = &act6::kBaitWorlds[std::min<std::uint32_t>(bits >> 24, 2)];
 
   std::vector<Mission> out;
   out.reserve(10);

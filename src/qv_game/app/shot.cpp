@@ -30,7 +30,7 @@ constexpr float kFrameTime = 1.0f / 30.0f;
 
 // The letters of QV_STRIP each empty one list of the frame, to look at the rest alone.
 void strip(SceneFrame& scene) {
-  if (const char* value = std::getenv("QV_STRIP")) scene::strip(scene, value);
+  if (const char* value = std::getenv("QV_STRIP")) qv::scene::strip(scene, value);
 }
 
 }  // namespace

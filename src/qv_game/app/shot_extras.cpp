@@ -12,8 +12,6 @@ namespace qv::app::shot_scene {
 namespace {
 
 
-Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
-
 void look_at(Session& s, std::uint16_t system, Vec2 at, float distance) {
   if (system >= s.cameras.size()) return;
   s.look_at(system, at);

@@ -25,8 +25,6 @@ menu::StartSetup skirmish(std::uint8_t opponent, std::uint8_t faction, std::uint
   return s;
 }
 
-Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
-
 // Spawns a platform into the first free run of its width on the body, facing as it would when
 // built there. Nothing when the body has no such run.
 void spawn_on_body(World& w, std::uint16_t def, std::uint8_t owner, std::uint16_t system,

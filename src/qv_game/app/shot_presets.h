@@ -11,6 +11,9 @@
 
 namespace qv::app::shot_scene {
 
+// Whole metres as a world length.
+inline Fixed metres(std::int64_t m) { return Fixed::from_int(m); }
+
 // The skirmish a scene starts: one opponent of a set faction, no allies, no mission. `faction`
 // is the scene's faction for ring, hangar and stations.
 menu::StartSetup preset(scene::Kind kind, std::uint8_t faction);

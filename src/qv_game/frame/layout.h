@@ -33,6 +33,8 @@ inline constexpr Rgba kOutline{0.0423f, 0.063f, 0.0931f, 1.0f};
 inline constexpr Rgba kOre{0.807f, 0.3813f, 0.1022f, 1.0f};
 inline constexpr Rgba kGas{0.2122f, 0.7454f, 0.4342f, 1.0f};
 inline constexpr Rgba kCrew{0.3372f, 0.4793f, 1.0f, 1.0f};
+inline constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr Rgba kNone{0.0f, 0.0f, 0.0f, 0.0f};  // draws nothing
 
 // The colour with its alpha multiplied by a.
 inline Rgba faded(Rgba c, float a) { return {c[0], c[1], c[2], c[3] * a}; }

@@ -13,7 +13,7 @@ namespace qv::hud {
 namespace {
 
 constexpr Rgba kWarningOutline{1.0f, 0.3467f, 0.0561f, 0.8f};
-constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using palette::kWhite;
 
 // A tile with fill by hover; claims the mouse when hovered and returns whether it is.
 bool tile(UiBatch& ui, frame::InputState& input, float x, float y, float w, float h, float s,

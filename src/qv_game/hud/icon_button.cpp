@@ -12,7 +12,7 @@ namespace {
 constexpr Rgba kHoverFill{0.018f, 0.028f, 0.045f, 0.97f};
 constexpr Rgba kHoverOutline{0.7157f, 0.7913f, 0.8632f, 0.7f};
 constexpr Rgba kDisabledTint{0.3f, 0.32f, 0.35f, 0.8f};
-constexpr Rgba kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using palette::kWhite;
 
 void draw_amount(UiBatch& ui, Icon icon, const Rgba& colour, float icon_x, float text_x, float yb,
                  std::int64_t amount, const Fixed& stock, float s) {

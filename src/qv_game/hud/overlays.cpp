@@ -22,7 +22,7 @@ constexpr Rgba kSupplyBar{0.35f, 0.6f, 1.0f, 0.95f};
 constexpr Rgba kBuildBar{0.9f, 0.9f, 0.9f, 0.9f};
 constexpr Rgba kBandFill{0.2f, 0.12f, 0.02f, 0.08f};
 constexpr Rgba kBandEdge{0.8879f, 0.4621f, 0.0578f, 0.85f};
-constexpr Rgba kNone{0, 0, 0, 0};
+using palette::kNone;
 
 using Point = std::array<float, 2>;
 

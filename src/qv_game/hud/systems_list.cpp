@@ -11,7 +11,7 @@ namespace qv::hud {
 namespace {
 
 constexpr Rgba kViewedFill{0.05f, 0.03f, 0.006f, 0.9f};
-constexpr Rgba kNone{0.0f, 0.0f, 0.0f, 0.0f};
+using palette::kNone;
 
 bool visible_slot(const Session& s, std::size_t slot) {
   return slot < s.visible.size() && s.visible[slot] == 1;

@@ -9,13 +9,15 @@
 #include <initializer_list>
 #include <vector>
 
+#include "qv_game/view/view_draw.h"
+
 namespace qv::view {
 namespace {
 
 using Rgba = std::array<float, 4>;
 using Pt = std::array<float, 2>;
 
-constexpr float kPi = 3.14159265358979f;
+using draw::kPi;
 
 constexpr std::array<std::array<float, 3>, 7> kLineColours = {{
     {1.0f, 0.18f, 0.1f},    // Weapons

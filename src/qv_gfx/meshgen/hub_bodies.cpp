@@ -13,11 +13,6 @@ namespace {
 
 constexpr Material kShuttleGrey{{0.5f, 0.53f, 0.57f}, paint::kHull};
 
-// A style block with its details, the hub plans' main building unit.
-void block(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material& material) {
-  style_module(mesh, ctx, c, h, material, true);
-}
-
 void hexagon_crystal(Mesh& mesh, Vec3f base, Vec3f direction, float length, float S,
                      const Material& glass) {
   Mesh shard = scratch_for(mesh);

@@ -79,6 +79,11 @@ void style_pod(Mesh& mesh, const BodyContext& ctx, Vec3f centre, Vec3f half_exte
                const Material& material);
 // A faction-shaped connector from a to b.
 void style_strut(Mesh& mesh, const BodyContext& ctx, Vec3f a, Vec3f b, float size);
+// A style block with its details, the hub plans' main building unit.
+void block(Mesh& mesh, BodyContext& ctx, Vec3f centre, Vec3f half_extents, const Material& material);
+// A loft built on its own and placed with its origin at centre.
+void loft_at(Mesh& mesh, Vec3f centre, const std::vector<LoftStation>& stations,
+             const Profile& profile, const Material& material, bool cap_first, bool cap_last);
 
 // --- Ship equipment ---------------------------------------------------------------------------
 

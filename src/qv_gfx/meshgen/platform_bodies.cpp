@@ -17,13 +17,6 @@ namespace {
 // Every platform vertex carries this stamp unless it is a blinking light or a lit panel.
 constexpr float kPlatformStamp = 0.31f;
 
-void loft_at(Mesh& mesh, Vec3f at, const std::vector<LoftStation>& stations, const Profile& profile,
-             const Material& material, bool cap_first, bool cap_last) {
-  Mesh part = scratch_for(mesh);
-  loft(part, stations, profile, material, cap_first, cap_last);
-  mesh.append(part, Basis{}, at);
-}
-
 Material mixed(const Vec3f& from, const Vec3f& toward, float share) {
   return {from + (toward - from) * share, paint::kHull};
 }

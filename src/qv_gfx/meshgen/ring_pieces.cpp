@@ -145,10 +145,6 @@ void bulkhead(Mesh& mesh, BodyContext& ctx, float w, bool band) {
   beacon(mesh);
 }
 
-void block(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material& material) {
-  style_module(mesh, ctx, c, h, material, true);
-}
-
 void hexagon_crystal(Mesh& mesh, const std::vector<LoftStation>& stations, const Material& glass,
                      const Basis& basis, Vec3f at) {
   Mesh shard = scratch_for(mesh);

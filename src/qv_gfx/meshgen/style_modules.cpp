@@ -17,13 +17,6 @@ std::uint64_t clamped_count(float x, float lo, float hi) {
 
 std::uint64_t sat(float x) { return saturate_cast<std::uint64_t>(x); }
 
-void loft_at(Mesh& mesh, Vec3f centre, const std::vector<LoftStation>& stations,
-             const Profile& profile, const Material& material, bool cap_first, bool cap_last) {
-  Mesh part = scratch_for(mesh);
-  loft(part, stations, profile, material, cap_first, cap_last);
-  mesh.append(part, Basis{}, centre);
-}
-
 void naval_module(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material& material,
                   bool details) {
   const float m = std::min({h.x, h.y, h.z});
@@ -181,6 +174,17 @@ void style_module(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material
       spire_module(mesh, ctx, c, h, material, details);
       break;
   }
+}
+
+void loft_at(Mesh& mesh, Vec3f centre, const std::vector<LoftStation>& stations,
+             const Profile& profile, const Material& material, bool cap_first, bool cap_last) {
+  Mesh part = scratch_for(mesh);
+  loft(part, stations, profile, material, cap_first, cap_last);
+  mesh.append(part, Basis{}, centre);
+}
+
+void block(Mesh& mesh, BodyContext& ctx, Vec3f c, Vec3f h, const Material& material) {
+  style_module(mesh, ctx, c, h, material, true);
 }
 
 void style_pod(Mesh& mesh, const BodyContext& ctx, Vec3f c, Vec3f h, const Material& material) {
