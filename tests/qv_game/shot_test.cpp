@@ -1,10 +1,11 @@
-// The screenshot tool in-process: a small picture that is a picture, the strip switch, sizes the
-// device cannot take, and the file size of the full default shot.
+// The screenshot tool in-process: a small picture that is a picture, the strip switch, shots that
+// share a studio, sizes the device cannot take, and the file size of the full default shot.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "common/file_faults.h"
 #include "common/scratch_dir.h"
@@ -29,12 +30,8 @@ class ShotTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-ShotImage small_shot(float seconds = 5.0f) {
-  ShotRequest r;
-  r.width = 320;
-  r.height = 180;
-  r.seconds = seconds;
-  auto result = take_shot(r);
+ShotImage small_shot(ShotStudio& studio, std::string_view scene = "battle") {
+  auto result = take_shot(studio, scene, 5.0f);
   if (auto* failure = std::get_if<ShotFailure>(&result)) {
     ADD_FAILURE() << failure->step << ": " << failure->detail;
     return {};
@@ -55,19 +52,26 @@ double luminance_variance(const ShotImage& image, double* mean_out = nullptr) {
   return sq / static_cast<double>(n) - mean * mean;
 }
 
-// Each shot builds the whole mesh list and the icon atlas, the most of its cost: two shots show
-// everything. Upper-case letters strip nothing, so the whole picture is taken with them set; were
-// they taken for lists, it would be the stripped one.
+// The studio (device, pipelines, mesh list, icon atlas) is the most of a shot's cost: one serves
+// every picture here. Upper-case letters strip nothing, so the whole picture is taken with them
+// set; were they taken for lists, it would be the stripped one. A shot after others on the same
+// studio is the picture it is when taken first: nothing of a scene (its fog map and sky, its
+// text, its matches) is carried into the next.
 TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
+  auto opened = open_studio(320, 180, false);
+  if (auto* failure = std::get_if<ShotFailure>(&opened)) {
+    FAIL() << failure->step << ": " << failure->detail;
+  }
+  ShotStudio& studio = std::get<ShotStudio>(opened);
   setenv("QV_STRIP", "URPCSL", 1);
-  const ShotImage full = small_shot();
+  const ShotImage full = small_shot(studio);
   unsetenv("QV_STRIP");
   ASSERT_EQ(full.rgba.size(), 320u * 180u * 4u);
   double full_mean = 0;
   EXPECT_GT(luminance_variance(full, &full_mean), 100.0);
 
   setenv("QV_STRIP", "urpcsl", 1);
-  const ShotImage sky = small_shot();
+  const ShotImage sky = small_shot(studio);
   unsetenv("QV_STRIP");
   double sky_mean = 0;
   luminance_variance(sky, &sky_mean);
@@ -75,8 +79,12 @@ TEST_F(ShotTest, SmallBattleIsAPictureAndStrippingLeavesADarkerSky) {
   EXPECT_NE(sky.rgba, full.rgba);
   EXPECT_LT(sky_mean, full_mean);
 
-  // Two skirmishes with neural opponents over the menu's background battle, and not a file
-  // written: no brain, no replay, no progress.
+  const ShotImage fog = small_shot(studio, "fog");
+  EXPECT_NE(fog.rgba, full.rgba);
+  EXPECT_EQ(small_shot(studio).rgba, full.rgba);
+
+  // Skirmishes with neural opponents over the menu's background battle, and not a file written:
+  // no brain, no replay, no progress.
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 

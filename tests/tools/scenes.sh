@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Renders screenshot scenes at 320 x 180 on the software device and checks each picture: a
 # well-formed 320 x 180 PNG, more than one colour, and unlike the default battle unless the scene
-# is one of its variants. `reference` renders the default battle the other groups compare with,
-# and checks what the tool says: nothing on standard output, and on standard error (among the
-# GPU library's own notes) "adapter: <name>", "hdr format: <format>", the GPU line, and last
-# "saved <path>", in that order, with no GPU error.
+# is one of its variants. `reference` renders the default battle the other groups compare with
+# through the game's own `qv --shot`, and checks what the tool says: nothing on standard output,
+# and on standard error (among the GPU library's own notes) "adapter: <name>", "hdr format:
+# <format>", the GPU line, and last "saved <path>", in that order, with no GPU error. The other
+# scenes are rendered by scene_shots, one process for them all, as `qv --shot` renders each.
 #
 #   scenes.sh <qv> <folder> reference
-#   scenes.sh <qv> <folder> <key>...
+#   scenes.sh <scene_shots> <folder> <key>...
 # A key ending in "=" is a variant of the default battle; one ending in "~" shows a single colour
 # by design (a sheet page past the end).
 set -euo pipefail
-qv=${1:?usage: scenes.sh <qv> <folder> reference|<key>...}
-dir=${2:?usage: scenes.sh <qv> <folder> reference|<key>...}
+program=${1:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
+dir=${2:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
 shift 2
 mkdir -p "$dir"
+dir=$(realpath "$dir")  # the scenes run in a working folder of their own
 export SDL_AUDIODRIVER=dummy
 start=$(date +%s%N)
 
@@ -24,7 +26,7 @@ shoot() {  # key, file[, a file for the tool's report: its standard output, then
   local work logs left
   work=$(mktemp -d)
   logs=$(mktemp -d)
-  if ! (cd "$work" && "$qv" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$logs/out" 2>"$logs/err"); then
+  if ! (cd "$work" && "$program" --shot "$2" --scene "$1" --seconds 2 --w 320 --h 180 >"$logs/out" 2>"$logs/err"); then
     echo "scene '$1': qv failed"; cat "$logs/out" "$logs/err"; rm -rf "$work" "$logs"; return 1
   fi
   [[ -z ${3-} ]] || cat "$logs/out" - "$logs/err" <<<"--- standard error" >"$3"
@@ -70,13 +72,44 @@ if [[ ${1-} == reference ]]; then
   exit 0
 fi
 
+# A shot keeps nothing but its picture: run in an empty working folder, each scene leaves it empty
+# (no brain, settings, progress, saves, replays or voice cache); scene_shots checks it after each.
+shoot_all() {  # key...
+  local work logs status=0 last
+  work=$(mktemp -d)
+  logs=$(mktemp -d)
+  (cd "$work" && "$program" "$dir" "$@" >"$logs/out" 2>"$logs/err") || status=$?
+  grep -v "^starting scene \|^scene_shots: " "$logs/out" || true
+  if [[ $(tail -n 1 "$logs/out") != "scene_shots: "* ]]; then
+    # It stopped before the end: the scene it was taking is the last it started.
+    if last=$(grep "^starting scene " "$logs/out" | tail -n 1); then
+      echo "${last#starting }: scene_shots stopped with status $status:"
+    else
+      echo "scenes $*: scene_shots stopped before the first scene with status $status:"
+    fi
+    cat "$logs/err"; status=1
+  fi
+  if [[ -n $(ls -A "$work") ]]; then
+    echo "scenes $*: left in the working folder:" $(ls -A "$work"); status=1
+  fi
+  rm -rf "$work" "$logs"
+  return $status
+}
+
 fail=0
+keys=()
+for entry in "$@"; do
+  key=${entry%[=~]}
+  keys+=("$key")
+  rm -f "$dir/scene_${key:-empty}.png"
+done
+shoot_all "${keys[@]}" || fail=1
 for entry in "$@"; do
   key=${entry%[=~]}
   file="$dir/scene_${key:-empty}.png"
   single=
   [[ $entry == *~ ]] && single=single
-  shoot "$key" "$file" && check "$key" "$file" $single || { fail=1; continue; }
+  check "$key" "$file" $single || { fail=1; continue; }
   [[ $entry == *= || $entry == *~ ]] && continue
   differing=$(compare -metric AE "$file" "$dir/battle.png" /dev/null 2>&1 || true)
   if [[ $differing == 0 ]]; then echo "scene '$key': the same picture as the default battle"; fail=1; fi

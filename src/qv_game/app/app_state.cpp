@@ -417,9 +417,11 @@ StartSetup campaign_setup(std::uint64_t mission) {
   return setup;
 }
 
-AppState initial_state() {
+AppState initial_state() { return initial_state(std::make_shared<const Defs>(data::build_defs())); }
+
+AppState initial_state(std::shared_ptr<const Defs> defs) {
   AppState app;
-  app.defs = std::make_shared<const Defs>(data::build_defs());
+  app.defs = std::move(defs);
   const SeatChoice opponents[] = {kBackdropOpponent};
   // Its neural seat plays from brain.bin but never writes it: only matches the player plays do.
   std::optional<Session> backdrop =

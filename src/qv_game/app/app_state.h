@@ -106,6 +106,8 @@ struct AppState {
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
 // menu on its main page.
 AppState initial_state();
+// The same on content built already: the content never changes, so runs may share it.
+AppState initial_state(std::shared_ptr<const Defs> defs);
 
 // One frame of the current screen: advances it by dt, draws its interface into `ui`, carries out
 // what the screen asked for (a new screen or a match start) and returns the scene of the screen

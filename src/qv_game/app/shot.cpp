@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "qv_data/data.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/gpu_setup.h"
@@ -46,44 +47,59 @@ files::WriteResult write_png(const std::string& path, const ShotImage& image) {
   return files::write_output(path, png::encode_png(image.rgba, image.width, image.height));
 }
 
-std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
-  const std::uint32_t width = request.width;
-  const std::uint32_t height = request.height;
-  // A size the device cannot take is refused before the game's state and meshes are built.
+ShotStudio::ShotStudio() = default;
+ShotStudio::ShotStudio(ShotStudio&&) noexcept = default;
+ShotStudio& ShotStudio::operator=(ShotStudio&&) noexcept = default;
+ShotStudio::~ShotStudio() = default;
+
+std::variant<ShotStudio, ShotFailure> open_studio(std::uint32_t width, std::uint32_t height,
+                                                  bool report) {
+  // A size the device cannot take is refused before the content and meshes are built.
   auto device = gfx::Display::headless(width, height);
   if (auto* failure = std::get_if<gfx::DisplayFailure>(&device)) {
     return ShotFailure{failure->step, failure->detail};
   }
-  AppState app = initial_state();
-  // A picture plays matches without keeping anything of them: the working folder is left as it
-  // was found but for the picture itself.
-  app.writes_files = false;
-  app.draw_cursor = request.scene.starts_with("cursor");
-  std::unique_ptr<gfx::Display> display;
+  ShotStudio studio;
+  studio.defs = std::make_shared<const Defs>(data::build_defs());
   {
     // The mesh list is made on other threads while the device compiles its shaders.
-    auto meshes = std::async(std::launch::async, [&app] { return meshgen::mesh_list(*app.defs); });
-    const auto tints = bust_icon_tints(app.defs->units.size());
+    auto meshes = std::async(std::launch::async,
+                             [defs = studio.defs] { return meshgen::mesh_list(*defs); });
+    const auto tints = bust_icon_tints(studio.defs->units.size());
     auto started = gfx::Display::offscreen(std::move(std::get<gfx::HeadlessDevice>(device)),
                                            [&meshes] { return meshes.get(); }, tints);
     if (auto* failure = std::get_if<gfx::DisplayFailure>(&started)) {
       return ShotFailure{failure->step, failure->detail};
     }
-    display = std::move(std::get<std::unique_ptr<gfx::Display>>(started));
+    studio.display = std::move(std::get<std::unique_ptr<gfx::Display>>(started));
   }
-  if (request.report) {
-    const gfx::DisplayReport& chosen = display->report();
+  if (report) {
+    const gfx::DisplayReport& chosen = studio.display->report();
     fmt::print(stderr, "adapter: {}\nhdr format: {}\n{}\n", chosen.adapter, chosen.hdr_format,
                chosen.line());
   }
+  return studio;
+}
+
+std::variant<ShotImage, ShotFailure> take_shot(ShotStudio& studio, std::string_view scene_key,
+                                               float seconds) {
+  gfx::Display& display = *studio.display;
+  const std::uint32_t width = display.width();
+  const std::uint32_t height = display.height();
+  // Every shot starts where the game starts; the content is all it shares with the one before.
+  AppState app = initial_state(studio.defs);
+  // A picture plays matches without keeping anything of them: the working folder is left as it
+  // was found but for the picture itself.
+  app.writes_files = false;
+  app.draw_cursor = scene_key.starts_with("cursor");
 
   app.ui.scale = static_cast<float>(height) / 1080.0f;
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
   // Scenes that run on their own stop at the same cap as the simulation before a shot.
-  const std::uint32_t ticks = shot_ticks(request.seconds);
-  shot_scene::set_up(app, request.scene, static_cast<float>(ticks) / kTicksPerSecond, w, h);
-  shot_scene::after_set_up(app, request.scene, ticks, w, h);
+  const std::uint32_t ticks = shot_ticks(seconds);
+  shot_scene::set_up(app, scene_key, static_cast<float>(ticks) / kTicksPerSecond, w, h);
+  shot_scene::after_set_up(app, scene_key, ticks, w, h);
 
   // The earlier frames let the screen settle; only the last one is drawn. The renderer keeps no
   // picture from frame to frame, so the settling frames drop their triangles and leave queued
@@ -91,18 +107,24 @@ std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
   const int frames = app.draw_cursor ? 24 : 12;
   for (int i = 0; i < frames; ++i) {
     SceneFrame scene = update_frame(app, kFrameTime, w, h);
-    shot_scene::overlay(app, request.scene, w, h);
+    shot_scene::overlay(app, scene_key, w, h);
     if (i + 1 < frames) {
       app.ui.vertices.clear();
       continue;
     }
     strip(scene);
-    display->render(scene, app.ui);
+    display.render(scene, app.ui);
   }
 
-  std::optional<std::vector<std::uint8_t>> pixels = display->read();
-  if (!pixels) return ShotFailure{"map", display->last_error()};
+  std::optional<std::vector<std::uint8_t>> pixels = display.read();
+  if (!pixels) return ShotFailure{"map", display.last_error()};
   return ShotImage{std::move(*pixels), width, height};
+}
+
+std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request) {
+  auto studio = open_studio(request.width, request.height, request.report);
+  if (auto* failure = std::get_if<ShotFailure>(&studio)) return std::move(*failure);
+  return take_shot(std::get<ShotStudio>(studio), request.scene, request.seconds);
 }
 
 void render_shot(const std::string& path, const std::string& scene, float seconds,

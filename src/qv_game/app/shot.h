@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "qv_math/safe_file.h"
 #include "qv_sim/defs.h"
+
+namespace qv::gfx {
+class Display;
+}
 
 namespace qv::app {
 
@@ -34,7 +40,31 @@ struct ShotFailure {
   std::string detail;
 };
 
-// Renders the scene and reads it back.
+// What every shot of one size has in common, made once: the device with its pipelines, meshes
+// and icon atlas, and the content. A shot taken on it starts from application state as fresh as
+// in a process of its own; the device keeps nothing of one scene that shows in the next.
+struct ShotStudio {
+  std::shared_ptr<const Defs> defs;
+  std::unique_ptr<gfx::Display> display;
+
+  ShotStudio();
+  ShotStudio(ShotStudio&&) noexcept;
+  ShotStudio& operator=(ShotStudio&&) noexcept;
+  ~ShotStudio();
+};
+
+// Starts the device for width x height pictures (refusing a size it cannot take before anything
+// else is built) and the renderer; with `report`, prints the adapter, the scene format and the
+// GPU line on standard error.
+std::variant<ShotStudio, ShotFailure> open_studio(std::uint32_t width, std::uint32_t height,
+                                                  bool report);
+
+// Sets up the scene on fresh application state, simulates `seconds` of it, renders it and reads
+// it back, at the studio's size.
+std::variant<ShotImage, ShotFailure> take_shot(ShotStudio& studio, std::string_view scene,
+                                               float seconds);
+
+// Both in one: a studio for this one picture.
 std::variant<ShotImage, ShotFailure> take_shot(const ShotRequest& request);
 
 // The longest simulation a shot runs first: a day of game time, the longest match a saved game
