@@ -5,7 +5,7 @@
 //
 //   scene_shots FOLDER KEY...
 //
-// Before each scene it prints "starting scene 'KEY'" on standard output, so a scene that stops
+// It runs in an empty working folder (and refuses any other). Before each scene it prints "starting scene 'KEY'" on standard output, so a scene that stops
 // the program is named by the last such line; a scene that fails prints "scene 'KEY': why". The
 // last line, "scene_shots: N scenes, M failed", says that it came to the end. Every scene must leave the working folder as it found
 // it, but for nothing: one that leaves something there is named, and what it left is removed so
@@ -54,7 +54,8 @@ bool shoot(qv::app::ShotStudio& studio, const std::string& key, const fs::path& 
   return true;
 }
 
-// Nothing may be left in the working folder; what a scene left is named and removed.
+// Nothing may be left in the working folder, empty at the start; what a scene left is named and
+// removed.
 bool left_nothing(const std::string& key, const fs::path& work) {
   const std::vector<fs::path> left = entries_of(work);
   if (left.empty()) return true;
@@ -82,6 +83,13 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "scene_shots: {}\n", error.message());
     return 2;
   }
+  // What a scene leaves in the working folder is removed: the pictures go elsewhere.
+  const fs::path inside = fs::weakly_canonical(folder, error)
+                              .lexically_relative(fs::weakly_canonical(work, error));
+  if (!entries_of(work).empty() || inside.empty() || *inside.begin() != "..") {
+    fmt::print(stderr, "scene_shots: run it in an empty working folder, with FOLDER outside it\n");
+    return 2;
+  }
   fs::create_directories(folder, error);
 
   auto opened = qv::app::open_studio(kWidth, kHeight, false);
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qv::app::ShotStudio& studio = std::get<qv::app::ShotStudio>(opened);
-  int failed = left_nothing("(start-up)", work) ? 0 : 1;
+  int failed = left_nothing("(start-up)", work) ? 0 : 1;  // the device's own files, if any
   for (int i = 2; i < argc; ++i) {
     const std::string key = argv[i];
     fmt::print("starting scene '{}'\n", key);

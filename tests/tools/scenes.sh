@@ -35,11 +35,27 @@ shoot() {  # key, file[, a file for the tool's report: its standard output, then
   [[ -z $left ]] || { echo "scene '$1': left in the working folder:" $left; return 1; }
 }
 
+# One identify for all the pictures (each run of it costs more than reading a small picture):
+# described[file] = "<format> <width> <height> <colours>" for every file it could read, and what
+# it said of the others in `unread`.
+declare -A described
+unread=
+describe() {  # file...
+  local name rest complaints
+  complaints=$(mktemp)
+  while read -r name rest; do described[$name]=$rest; done < <(
+    identify -format '%d/%f %m %w %h %k\n' "$@" 2>"$complaints" || true)
+  unread=$(cat "$complaints"); rm -f "$complaints"
+}
+
 check() {  # key, file, single colour expected
-  local info
-  info=$(identify -format '%m %w %h %k' "$2" 2>&1) || { echo "scene '$1': not a readable picture: $info"; return 1; }
-  read -r format w h colours <<<"$info"
-  [[ $format == PNG && $w == 320 && $h == 180 ]] || { echo "scene '$1': $info"; return 1; }
+  local format w h colours
+  if [[ -z ${described[$2]-} ]]; then
+    echo "scene '$1': not a readable picture:" "$(grep -F -m 1 -- "$2" <<<"$unread" || echo "identify read nothing")"
+    return 1
+  fi
+  read -r format w h colours <<<"${described[$2]}"
+  [[ $format == PNG && $w == 320 && $h == 180 ]] || { echo "scene '$1': ${described[$2]}"; return 1; }
   if [[ ${3-} == single ]]; then
     ((colours == 1)) || { echo "scene '$1': $colours colours, one expected"; return 1; }
   else
@@ -67,6 +83,7 @@ check_report() {
 
 if [[ ${1-} == reference ]]; then
   shoot battle "$dir/battle.png" "$dir/battle.report"
+  describe "$dir/battle.png"
   check battle "$dir/battle.png"
   check_report "$dir/battle.report" "$dir/battle.png"
   exit 0
@@ -97,22 +114,32 @@ shoot_all() {  # key...
 }
 
 fail=0
+entries=("$@")
 keys=()
-for entry in "$@"; do
+files=()
+for entry in "${entries[@]}"; do
   key=${entry%[=~]}
   keys+=("$key")
-  rm -f "$dir/scene_${key:-empty}.png"
+  files+=("$dir/scene_${key:-empty}.png")
+  rm -f "${files[-1]}"
 done
 shoot_all "${keys[@]}" || fail=1
-for entry in "$@"; do
-  key=${entry%[=~]}
-  file="$dir/scene_${key:-empty}.png"
+describe "${files[@]}"
+# One encoder writes every picture, so two of the same pixels are the same file.
+read -r battle _ < <(md5sum "$dir/battle.png")
+declare -A sums
+while read -r sum name; do sums[$name]=$sum; done < <(md5sum "${files[@]}" 2>/dev/null || true)
+for i in "${!files[@]}"; do
+  entry=${entries[i]}
+  key=${keys[i]}
+  file=${files[i]}
   single=
   [[ $entry == *~ ]] && single=single
   check "$key" "$file" $single || { fail=1; continue; }
   [[ $entry == *= || $entry == *~ ]] && continue
-  differing=$(compare -metric AE "$file" "$dir/battle.png" /dev/null 2>&1 || true)
-  if [[ $differing == 0 ]]; then echo "scene '$key': the same picture as the default battle"; fail=1; fi
+  if [[ ${sums[$file]-} == "$battle" ]]; then
+    echo "scene '$key': the same picture as the default battle"; fail=1
+  fi
 done
 echo "scenes $*: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 exit $fail
