@@ -42,7 +42,9 @@ struct ShotFailure {
 
 // What every shot of one size has in common, made once: the device with its pipelines, meshes
 // and icon atlas, and the content. A shot taken on it starts from application state as fresh as
-// in a process of its own; the device keeps nothing of one scene that shows in the next.
+// in a process of its own, and nothing the renderer keeps shows in the next picture: its sky and
+// fog maps are drawn again whenever what they show differs, a fresh interface batch uploads its
+// whole glyph atlas, and portrait tiles are drawn only once their scene has uploaded them.
 struct ShotStudio {
   std::shared_ptr<const Defs> defs;
   std::unique_ptr<gfx::Display> display;
