@@ -77,9 +77,10 @@ struct Pin {
 
 // Seed 16 at 20:50: some 33 warships fight in system 3 between a wormhole and a terran world with
 // its orbital ring, and player 0 (whose HUD shows) still plays. No battle of this match has more
-// ships; the unit items drawn include platforms and ring pieces.
+// ships; the unit items drawn include platforms and ring pieces. The triangles are those the
+// software rasteriser draws, with the coarse copies it takes for units that show small.
 constexpr Pin kPin = {{16, 25000, 3, 41.2272339f, -105.691238f, 150.0f},
-                      {119, 0, 1, 88, 0, 262138}};
+                      {119, 0, 1, 88, 0, 92300}};
 
 struct Run {
   std::uint64_t frames = 30;

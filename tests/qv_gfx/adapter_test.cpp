@@ -55,6 +55,8 @@ TEST(FrameSettings, RealAdaptersMultisampleSoftwareOnesSmoothTheirEdges) {
         c.software, *c.rgba16f, WGPUTextureFormat_BGRA8UnormSrgb, 1600, 0);
     EXPECT_EQ(config.software, c.software);
     EXPECT_EQ(config.samples, c.samples);
+    // Coarse meshes for small units only where every triangle costs the drawing thread.
+    EXPECT_EQ(config.coarse_meshes, c.software);
     EXPECT_EQ(config.hdr_format, c.hdr);
     EXPECT_EQ(config.surface_format, WGPUTextureFormat_BGRA8UnormSrgb);
     EXPECT_EQ(config.width, 1600u);

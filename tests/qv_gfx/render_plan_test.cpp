@@ -198,7 +198,7 @@ TEST(CameraCut, InstancesMoveAndScaleTheirMeshBounds) {
   // Through split_units: items the camera cannot see, and an id naming no mesh, are left out;
   // the rest keep their order.
   const std::vector<qv::MeshBounds> meshes = {b};
-  const qv::CameraCut cut{f, meshes, b};
+  const qv::CameraCut cut{f, meshes, b, {}, {}};
   qv::UnitInstance seen = unit(0, 1.0f, 1);
   seen.instance.m3 = {0, 0, -10, 1};
   seen.instance.m0 = at.m0;

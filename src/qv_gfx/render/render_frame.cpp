@@ -212,7 +212,10 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   wgpuQueueWriteBuffer(gpu.queue.get(), globals.get(), 0, &g, sizeof g);
 
   scene::sort_units_by_mesh(scene.units);
-  const CameraCut cut{frustum_of(scene.view_proj), mesh_bounds, asteroid_bounds};
+  const CameraCut cut{frustum_of(scene.view_proj), mesh_bounds, asteroid_bounds,
+                      screen_scale(scene.view_proj, config.height),
+                      config.coarse_meshes ? std::span<const DetailLevel>(kDetailLevels)
+                                           : std::span<const DetailLevel>()};
   const UnitDraws draws = split_units(scene.units, scene.asteroids, &cut);
   std::vector<PlanetInstance> shown_planets;
   for (const PlanetInstance& planet : scene.planets) {

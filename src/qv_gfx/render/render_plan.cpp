@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -52,30 +53,52 @@ bool may_show(const Frustum& frustum, glm::vec3 centre, float radius) {
   return true;
 }
 
-bool may_show(const Frustum& frustum, const MeshInstance& m, const MeshBounds& bounds) {
+MeshBounds placed_bounds(const MeshInstance& m, const MeshBounds& bounds) {
   const glm::vec3 c = bounds.centre;
   const glm::vec3 centre(m.m0[0] * c.x + m.m1[0] * c.y + m.m2[0] * c.z + m.m3[0],
                          m.m0[1] * c.x + m.m1[1] * c.y + m.m2[1] * c.z + m.m3[1],
                          m.m0[2] * c.x + m.m1[2] * c.y + m.m2[2] * c.z + m.m3[2]);
   const auto length3 = [](const Vec4f& v) { return std::hypot(v[0], v[1], v[2]); };
   const float scale = std::max({length3(m.m0), length3(m.m1), length3(m.m2)});
-  return may_show(frustum, centre, bounds.radius * scale);
+  return {centre, bounds.radius * scale};
 }
 
-PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid) {
+bool may_show(const Frustum& frustum, const MeshInstance& m, const MeshBounds& bounds) {
+  const MeshBounds placed = placed_bounds(m, bounds);
+  return may_show(frustum, placed.centre, placed.radius);
+}
+
+std::uint32_t drawn_mesh(const CameraCut& cut, const UnitInstance& unit) {
+  if (cut.levels.empty() || unit.mesh_id >= cut.meshes.size()) return unit.mesh_id;
+  const MeshBounds placed = placed_bounds(unit.instance, cut.meshes[unit.mesh_id]);
+  const float radius = screen_radius(cut.scale, placed.centre, placed.radius);
+  std::uint32_t level = 0;
+  while (level < cut.levels.size() && radius < cut.levels[level].below_pixels) ++level;
+  return level * static_cast<std::uint32_t>(cut.meshes.size()) + unit.mesh_id;
+}
+
+PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid,
+                         std::span<const Mesh> coarse) {
   PackedMeshes packed;
   std::size_t vertices = sphere.vertices.size() + asteroid.vertices.size();
   std::size_t indices = sphere.indices.size() + asteroid.indices.size();
-  for (const Mesh& mesh : meshes) {
-    vertices += mesh.vertices.size();
-    indices += mesh.indices.size();
+  for (const std::span<const Mesh> list : {meshes, coarse}) {
+    for (const Mesh& mesh : list) {
+      vertices += mesh.vertices.size();
+      indices += mesh.indices.size();
+    }
   }
   packed.vertices.reserve(vertices);
   packed.indices.reserve(indices);
-  packed.ranges.reserve(meshes.size());
+  packed.ranges.reserve(meshes.size() + coarse.size());
   for (const Mesh& mesh : meshes) {
     packed.ranges.push_back(append_mesh(packed, mesh));
     packed.bounds.push_back(mesh_bounds(mesh));
+  }
+  for (std::size_t k = 0; k < coarse.size(); ++k) {
+    packed.ranges.push_back(coarse[k].indices.empty() && !meshes.empty()
+                                ? packed.ranges[k % meshes.size()]
+                                : append_mesh(packed, coarse[k]));
   }
   packed.sphere = append_mesh(packed, sphere);
   packed.asteroid = append_mesh(packed, asteroid);
@@ -93,15 +116,34 @@ UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshI
   };
   UnitDraws draws;
   draws.instances.reserve(units.size() + asteroids.size());
+  const auto drawn = [cut](const UnitInstance& unit) {
+    return cut == nullptr ? unit.mesh_id : drawn_mesh(*cut, unit);
+  };
   for (const UnitInstance& unit : units) {
     if (!scene::is_built(unit.instance) || !shows(unit)) continue;
     draws.instances.push_back(unit.instance);
-    draws.built_ids.push_back(unit.mesh_id);
+    draws.built_ids.push_back(drawn(unit));
+  }
+  // Coarse copies are numbered after every mesh: moving them behind the rest, in order, keeps each
+  // copy's instances together.
+  if (!std::is_sorted(draws.built_ids.begin(), draws.built_ids.end())) {
+    std::vector<std::size_t> order(draws.built_ids.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&draws](std::size_t a, std::size_t b) {
+      return draws.built_ids[a] < draws.built_ids[b];
+    });
+    UnitDraws sorted;
+    for (std::size_t i : order) {
+      sorted.instances.push_back(draws.instances[i]);
+      sorted.built_ids.push_back(draws.built_ids[i]);
+    }
+    draws.instances = std::move(sorted.instances);
+    draws.built_ids = std::move(sorted.built_ids);
   }
   for (const UnitInstance& unit : units) {
     if (!scene::is_ghost(unit.instance) || !shows(unit)) continue;
     draws.instances.push_back(unit.instance);
-    draws.ghost_ids.push_back(unit.mesh_id);
+    draws.ghost_ids.push_back(drawn(unit));
   }
   for (const MeshInstance& rock : asteroids) {
     if (cut != nullptr && !may_show(cut->frustum, rock, cut->asteroid)) continue;

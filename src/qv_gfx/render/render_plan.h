@@ -13,6 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include "qv_gfx/meshgen/mesh.h"
+#include "qv_gfx/render/mesh_detail.h"
 #include "qv_gfx/render/scene.h"
 
 namespace qv {
@@ -34,19 +35,23 @@ struct MeshBounds {
 };
 MeshBounds mesh_bounds(const Mesh& mesh);
 
-// Every mesh of the list, then the renderer's own sphere and rock, in one vertex and one index
-// list; each mesh's indices are shifted by the vertices that came before it.
+// Every mesh of the list, then their coarse copies level by level, then the renderer's own
+// sphere and rock, in one vertex and one index list; each mesh's indices are shifted by the
+// vertices that came before it. A copy without triangles is not one worth having: its range is
+// its mesh's.
 struct PackedMeshes {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
-  std::vector<MeshRange> ranges;  // one per mesh of the list, index = mesh id
-  std::vector<MeshBounds> bounds;  // likewise
+  // One per mesh of the list, index = mesh id, then one per coarse copy (the ids of drawn_mesh).
+  std::vector<MeshRange> ranges;
+  std::vector<MeshBounds> bounds;  // one per mesh of the list
   MeshRange sphere;
   MeshRange asteroid;
   MeshBounds sphere_bounds;
   MeshBounds asteroid_bounds;
 };
-PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid);
+PackedMeshes pack_meshes(std::span<const Mesh> meshes, const Mesh& sphere, const Mesh& asteroid,
+                         std::span<const Mesh> coarse = {});
 
 // The camera's clip volume (depth 0..1) as six planes, each (normal, offset) with the inside
 // where dot(normal, p) + offset is not negative; for leaving out what cannot show.
@@ -57,27 +62,39 @@ Frustum frustum_of(const glm::mat4& view_proj);
 // False only when the sphere lies wholly outside one of the planes. A sphere with a value that is
 // not a number is kept: what it draws is the shader's business.
 bool may_show(const Frustum& frustum, glm::vec3 centre, float radius);
-// The same for a mesh placed by an instance's matrix, whose longest column scales the radius.
+// The bounds of a mesh placed by an instance's matrix, whose longest column scales the radius.
+MeshBounds placed_bounds(const MeshInstance& instance, const MeshBounds& bounds);
+// may_show for those.
 bool may_show(const Frustum& frustum, const MeshInstance& instance, const MeshBounds& bounds);
 
-// What a frame's camera shows, for leaving out the unit items and asteroids it cannot.
+// What a frame's camera shows, for leaving out the unit items and asteroids it cannot and for
+// drawing the ones that show small with their meshes' coarse copies.
 struct CameraCut {
   Frustum frustum;
   std::span<const MeshBounds> meshes;  // by mesh id
   MeshBounds asteroid;
+  ScreenScale scale;
+  // The coarse copies there are, coarsest last (kDetailLevels, or none).
+  std::span<const DetailLevel> levels;
 };
+
+// Which copy of its mesh a unit is drawn with: the mesh's own id, or for the copy of level k
+// (from 1, the last level whose threshold is above the unit's radius on screen) k times the
+// number of meshes plus that id; the renderer packs the copies after the list in level order.
+std::uint32_t drawn_mesh(const CameraCut& cut, const UnitInstance& unit);
 
 // A frame's mesh instances in drawing order: the built units, then the ghosts (units under
 // construction), then the asteroids. A unit whose build progress is not a number is in neither
 // group and is dropped; with a camera cut, so is every item that cannot show, a unit whose mesh
-// id names no mesh among them.
+// id names no mesh among them, and the ids are the drawn_mesh ones.
 struct UnitDraws {
   std::vector<MeshInstance> instances;
   std::vector<std::uint32_t> built_ids;  // mesh id of each built instance, in order
   std::vector<std::uint32_t> ghost_ids;  // mesh id of each ghost, in order
   std::size_t asteroid_count = 0;
 };
-// `units` must already be sorted by mesh id for the built instances to form runs.
+// `units` must already be sorted by mesh id for the built instances to form runs; those drawn
+// with a coarse copy follow the others, still sorted.
 UnitDraws split_units(std::span<const UnitInstance> units, std::span<const MeshInstance> asteroids,
                       const CameraCut* cut = nullptr);
 

@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "qv_gfx/meshgen/meshgen.h"
+#include "qv_gfx/render/mesh_detail.h"
 
 namespace qv {
 
@@ -109,9 +115,38 @@ void create_sampler(Renderer& r, const gpu::Gpu& gpu) {
   r.ui_group = gpu::BindGroup(wgpuDeviceCreateBindGroup(gpu.device.get(), &group));
 }
 
+// Every mesh's copy at each detail level, level by level, made on a few threads: the whole list
+// takes the better part of a second on one. A copy that keeps most of the triangles saves too
+// little to be worth its memory and is left empty (pack_meshes then uses the mesh itself).
+std::vector<Mesh> coarse_copies(std::span<const Mesh> meshes) {
+  std::vector<Mesh> copies(meshes.size() * kDetailLevels.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < copies.size(); k = next++) {
+      const Mesh& mesh = meshes[k % meshes.size()];
+      Mesh copy = coarse_mesh(mesh, kDetailLevels[k / meshes.size()].cells);
+      if (copy.triangle_count() * 4 <= mesh.triangle_count() * 3) copies[k] = std::move(copy);
+    }
+  };
+  const std::size_t helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+  std::vector<std::future<void>> started;
+  try {
+    for (std::size_t h = 0; h < helpers; ++h) {
+      started.push_back(std::async(std::launch::async, work));
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: this one does what is left.
+  }
+  work();
+  for (std::future<void>& helper : started) helper.get();
+  return copies;
+}
+
 void create_mesh_buffers(Renderer& r, const gpu::Gpu& gpu, std::span<const Mesh> meshes) {
+  const std::vector<Mesh> coarse =
+      r.config.coarse_meshes ? coarse_copies(meshes) : std::vector<Mesh>();
   const PackedMeshes packed =
-      pack_meshes(meshes, meshgen::sphere_mesh(2), meshgen::asteroid_mesh(7));
+      pack_meshes(meshes, meshgen::sphere_mesh(2), meshgen::asteroid_mesh(7), coarse);
   r.mesh_vb = gpu::create_buffer_with(gpu, "mesh vb", std::as_bytes(std::span(packed.vertices)),
                                       WGPUBufferUsage_Vertex);
   r.mesh_ib = gpu::create_buffer_with(gpu, "mesh ib", std::as_bytes(std::span(packed.indices)),
@@ -133,6 +168,7 @@ RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
   config.surface_format = surface;
   config.samples = software ? 1 : 4;
   config.software = software;
+  config.coarse_meshes = software;
   config.hdr_format = choose_hdr_format(rgba16f, 4);
   config.width = std::max(width, 1u);
   config.height = std::max(height, 1u);

@@ -94,12 +94,17 @@ struct RendererConfig {
   // into maps when they change and read from there, and the composite smooths the edges that one
   // sample per pixel leaves stair-stepped.
   bool software = false;
+  // Units that show small are drawn with coarse copies of their meshes (kDetailLevels). A
+  // software rasteriser sets up and bins every triangle on the drawing thread, so the thousands
+  // of sub-pixel triangles of far-off ships cost it more than anything they show.
+  bool coarse_meshes = false;
 };
 
 // How a device draws: a real adapter with four samples per pixel in the HDR format four samples
 // get (RGBA16Float where it can); a software rasteriser, where multisampling costs the most of any
 // setting, with one sample, its edges smoothed in the composite, in that same format so that its
-// picture keeps the look. `rgba16f` is what the device can do with RGBA16Float.
+// picture keeps the look, and with coarse meshes for small units. `rgba16f` is what the device
+// can do with RGBA16Float.
 RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
                                    WGPUTextureFormat surface, std::uint32_t width,
                                    std::uint32_t height);
@@ -162,8 +167,9 @@ struct Renderer {
 
   gpu::Buffer mesh_vb;
   gpu::Buffer mesh_ib;
-  std::vector<MeshRange> mesh_ranges;  // index = mesh id
-  std::vector<MeshBounds> mesh_bounds;  // likewise
+  // Index = mesh id, then the meshes' coarse copies with config.coarse_meshes (drawn_mesh).
+  std::vector<MeshRange> mesh_ranges;
+  std::vector<MeshBounds> mesh_bounds;  // index = mesh id
   MeshRange sphere_range;
   MeshRange asteroid_range;
   MeshBounds sphere_bounds;
@@ -230,10 +236,11 @@ struct Renderer {
   void resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t height);
 
   // Draws one frame into `target`, a view of the surface format at the current size, and submits
-  // it. Leaves out the units, asteroids and planets the camera cannot see. Sorts the scene's units
-  // by mesh id; uploads and clears the batch's dirty glyph atlas,
-  // queued portrait tiles and pending clip frame; writes the portraits side into the batch. The
-  // batch's vertices are drawn, not emptied.
+  // it. Leaves out the units, asteroids and planets the camera cannot see, and draws units that
+  // show small with coarse copies of their meshes when the config has them. Sorts the scene's
+  // units by mesh id; uploads and clears the batch's dirty glyph atlas, queued portrait tiles and
+  // pending clip frame; writes the portraits side into the batch. The batch's vertices are drawn,
+  // not emptied.
   void render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& scene, UiBatch& batch);
 
   // The format the composite and interface pipelines draw in.
