@@ -3,6 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <fmt/core.h>
 
 #include "qv_data/data.h"
 #include "qv_gfx/meshgen/mesh_list.h"
@@ -17,6 +21,23 @@ const qv::Defs& all_defs() {
   return defs;
 }
 
+// FNV-1a over every mesh's vertex and index bytes in list order. Work on the mesh generator must
+// leave it unchanged: the same hash means the same pictures.
+std::uint64_t list_hash(const std::vector<qv::Mesh>& list) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto eat = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const qv::Mesh& m : list) {
+    const std::uint64_t sizes[2] = {m.vertices.size(), m.indices.size()};
+    eat(sizes, sizeof sizes);
+    eat(m.vertices.data(), m.vertices.size() * sizeof(qv::MeshVertex));
+    eat(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+  }
+  return h;
+}
+
 void BM_MeshList(benchmark::State& state) {
   std::size_t vertices = 0, meshes = 0;
   for (auto _ : state) {
@@ -28,8 +49,10 @@ void BM_MeshList(benchmark::State& state) {
   }
   state.counters["meshes"] = static_cast<double>(meshes);
   state.counters["vertices"] = static_cast<double>(vertices);
+  state.SetLabel(fmt::format("bytes {:016x}", list_hash(qv::meshgen::mesh_list(all_defs()))));
 }
-BENCHMARK(BM_MeshList)->Unit(benchmark::kMillisecond);
+// The list is built on every core: the CPU column is the whole process's processor time.
+BENCHMARK(BM_MeshList)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The platform definitions alone: the part of the unit meshes the platform bodies build.
 void BM_PlatformMeshes(benchmark::State& state) {
