@@ -35,15 +35,20 @@ struct Grid {
   std::array<int, 3> size{};
   std::vector<std::uint8_t> occupied;
 
-  // The flat index of p's cell, or -1 outside the grid.
+  // The flat index of p's cell, or -1 outside the grid. Called tens of millions of times per mesh
+  // list, so floor and the saturating conversion are replaced by what they amount to here: a
+  // coordinate in [0, size) truncates to its floor, anything below or at or above the size is
+  // outside, and NaN, which the saturating conversion turned into 0, still lands in the first
+  // cell. The divisions stay divisions: a multiplication by the reciprocal would move points on
+  // cell borders into the next cell.
   std::int64_t cell_of(Vec3f p) const {
     const std::array<float, 3> rel = {(p.x - origin.x) / cell, (p.y - origin.y) / cell,
                                       (p.z - origin.z) / cell};
     std::int64_t flat = 0;
     for (int a = 2; a >= 0; --a) {
-      const auto i = saturate_cast<std::int64_t>(std::floor(rel[a]));
-      if (i < 0 || i >= size[a]) return -1;
-      flat = flat * size[a] + i;
+      const float r = std::isnan(rel[a]) ? 0.0f : rel[a];
+      if (!(r >= 0.0f && r < static_cast<float>(size[a]))) return -1;
+      flat = flat * size[a] + static_cast<int>(r);
     }
     return flat;
   }
@@ -84,6 +89,7 @@ Grid empty_grid(const std::vector<MeshVertex>& vertices) {
 
 void voxelise(Grid& g, const Mesh& mesh) {
   const std::size_t n = mesh.vertices.size();
+  std::array<float, kMaxSamples + 1> fraction{};
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const std::uint32_t ia = mesh.indices[t], ib = mesh.indices[t + 1], ic = mesh.indices[t + 2];
     if (ia >= n || ib >= n || ic >= n) continue;
@@ -96,10 +102,11 @@ void voxelise(Grid& g, const Mesh& mesh) {
     const int k = std::clamp(saturate_cast<int>(std::ceil(longest / (kSampleSpacing * g.cell))), 1,
                              kMaxSamples);
     const float kf = static_cast<float>(k);
+    for (int i = 0; i <= k; ++i) fraction[i] = static_cast<float>(i) / kf;
     for (int i = 0; i <= k; ++i) {
+      const Vec3f row = a + ab * fraction[i];
       for (int j = 0; j <= k - i; ++j) {
-        const Vec3f p = a + ab * (static_cast<float>(i) / kf) + ac * (static_cast<float>(j) / kf);
-        const std::int64_t cell = g.cell_of(p);
+        const std::int64_t cell = g.cell_of(row + ac * fraction[j]);
         if (cell >= 0) g.occupied[static_cast<std::size_t>(cell)] = 1;
       }
     }

@@ -1,6 +1,8 @@
 // Mesh assembly: appending through a transform and pushing flat triangles and quads.
 #include "qv_gfx/meshgen/mesh.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -21,6 +23,15 @@ MeshVertex transformed(MeshVertex v, const Basis& basis, Vec3f offset) {
   return v;
 }
 
+// Room for `extra` more elements. A plan appends hundreds of small parts to one mesh: reserving
+// exactly what each append needs would move the whole array every time, so capacity at least
+// doubles as push_back's would.
+template <typename T>
+void make_room(std::vector<T>& items, std::size_t extra) {
+  const std::size_t needed = items.size() + extra;
+  if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
+}
+
 }  // namespace
 
 void Mesh::transform(std::vector<MeshVertex>& vertices, const Basis& basis, Vec3f offset) {
@@ -34,9 +45,9 @@ void Mesh::append(const Mesh& other, const Basis& basis, Vec3f offset) {
     return;
   }
   const std::uint32_t n = vertex_count(*this);
-  vertices.reserve(vertices.size() + other.vertices.size());
+  make_room(vertices, other.vertices.size());
   for (const MeshVertex& v : other.vertices) vertices.push_back(transformed(v, basis, offset));
-  indices.reserve(indices.size() + other.indices.size());
+  make_room(indices, other.indices.size());
   for (std::uint32_t i : other.indices) indices.push_back(i + n);
 }
 
