@@ -1,8 +1,10 @@
 // Baked ambient occlusion: voxelise the mesh once, then cast a short fan of rays from each vertex.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "qv_gfx/meshgen/mesh.h"
@@ -23,34 +25,68 @@ constexpr int kMaxSamples = 120;
 // Rays leave from just above the surface so a vertex does not see its own face.
 constexpr float kStartLift = 1.1f;
 constexpr int kRays = 10;
-constexpr int kSteps = 8;
+constexpr int kSteps = 8;  // two groups of four lookups
 // The occlusion of all ten rays hitting at once is pushed past the floor, so deep creases read
 // as properly dark.
 constexpr float kStrength = 1.15f;
 constexpr float kFloor = 0.2f;
 
+// Four floats or ints in one register. Each lane of an operation is rounded exactly as the same
+// scalar operation would be, so four cells cost about what one did.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+Float4 splat(float v) { return Float4{v, v, v, v}; }
+Float4 load4(const float* from) {
+  Float4 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// The occupancy grid, one bit per cell so that even the largest grid stays in the first-level
+// cache. Rows are laid out with power-of-two strides, so a cell's flat index is two shifts and two
+// ors; the bit after the last row stands for every point outside the grid and is always clear
+// when rays are cast.
 struct Grid {
   Vec3f origin;
   float cell = 1.0f;
   std::array<int, 3> size{};
-  std::vector<std::uint8_t> occupied;
+  int shift_y = 0;  // log2 of the x stride and of the x * y stride
+  int shift_z = 0;
+  std::int32_t outside = 0;
+  std::vector<std::uint32_t> occupied;
 
-  // The flat index of p's cell, or -1 outside the grid. Called tens of millions of times per mesh
-  // list, so floor and the saturating conversion are replaced by what they amount to here: a
-  // coordinate in [0, size) truncates to its floor, anything below or at or above the size is
-  // outside, and NaN, which the saturating conversion turned into 0, still lands in the first
-  // cell. The divisions stay divisions: a multiplication by the reciprocal would move points on
-  // cell borders into the next cell.
-  std::int64_t cell_of(Vec3f p) const {
-    const std::array<float, 3> rel = {(p.x - origin.x) / cell, (p.y - origin.y) / cell,
-                                      (p.z - origin.z) / cell};
-    std::int64_t flat = 0;
-    for (int a = 2; a >= 0; --a) {
-      const float r = std::isnan(rel[a]) ? 0.0f : rel[a];
-      if (!(r >= 0.0f && r < static_cast<float>(size[a]))) return -1;
-      flat = flat * size[a] + static_cast<int>(r);
-    }
-    return flat;
+  void mark(std::int32_t flat) {
+    occupied[static_cast<std::uint32_t>(flat) >> 5] |= 1u << (flat & 31);
+  }
+  std::uint32_t is_occupied(std::int32_t flat) const {
+    return (occupied[static_cast<std::uint32_t>(flat) >> 5] >> (flat & 31)) & 1u;
+  }
+
+  // The flat indices of four points' cells, outside() for each point outside the grid. A cell is
+  // the floor of (p - origin) / cell on each axis. Tens of millions of points are looked up per
+  // mesh list, so the floor is taken as what it amounts to here: a coordinate in [0, size)
+  // truncates to it, anything below 0 or at or above the size is outside, and NaN lands in the
+  // first cell. The divisions stay divisions: a multiplication by the reciprocal would move
+  // points on cell borders into the next cell.
+  Int4 cells_of(Float4 x, Float4 y, Float4 z) const {
+    Int4 inside = ~Int4{};
+    const Int4 ix = axis_cells(x, origin.x, size[0], inside);
+    const Int4 iy = axis_cells(y, origin.y, size[1], inside);
+    const Int4 iz = axis_cells(z, origin.z, size[2], inside);
+    const Int4 flat = (iz << shift_z) | (iy << shift_y) | ix;
+    return (flat & inside) | (outside & ~inside);
+  }
+
+ private:
+  Int4 axis_cells(Float4 p, float from, int cells, Int4& inside) const {
+    Float4 rel = (p - splat(from)) / splat(cell);
+    rel = reinterpret_cast<Float4>(reinterpret_cast<Int4>(rel) & (rel == rel));
+    const Int4 in = (rel >= splat(0.0f)) & (rel < splat(static_cast<float>(cells)));
+    inside &= in;
+    // Lanes outside become 0 so the conversion never sees a value out of its range.
+    return __builtin_convertvector(reinterpret_cast<Float4>(reinterpret_cast<Int4>(rel) & in),
+                                   Int4);
   }
 };
 
@@ -65,6 +101,13 @@ std::array<Vec3f, kRays> ray_directions() {
     dirs[i] = {r * std::cos(azimuth), r * std::sin(azimuth), z};
   }
   return dirs;
+}
+
+// What a hit at step s (index s - 1) adds to a vertex's hits: nearer hits occlude more.
+std::array<float, kSteps> hit_weights() {
+  std::array<float, kSteps> weights{};
+  for (int s = 1; s <= kSteps; ++s) weights[s - 1] = 1.0f - static_cast<float>(s - 1) / 9.0f;
+  return weights;
 }
 
 Grid empty_grid(const std::vector<MeshVertex>& vertices) {
@@ -83,13 +126,18 @@ Grid empty_grid(const std::vector<MeshVertex>& vertices) {
     const int cells = saturate_cast<int>(std::ceil(extent[a] / g.cell));
     g.size[a] = std::min(cells + 2 * kMarginCells, kMaxCells);
   }
-  g.occupied.assign(static_cast<std::size_t>(g.size[0]) * g.size[1] * g.size[2], 0);
+  g.shift_y = std::bit_width(static_cast<unsigned>(g.size[0] - 1));
+  g.shift_z = g.shift_y + std::bit_width(static_cast<unsigned>(g.size[1] - 1));
+  g.outside = g.size[2] << g.shift_z;
+  g.occupied.assign(static_cast<std::size_t>(g.outside) / 32 + 1, 0);
   return g;
 }
 
 void voxelise(Grid& g, const Mesh& mesh) {
   const std::size_t n = mesh.vertices.size();
-  std::array<float, kMaxSamples + 1> fraction{};
+  // i / k for every sample index, padded to whole groups of four; lanes past a row's end are
+  // looked up and sent to the outside cell.
+  std::array<float, (kMaxSamples + 4) / 4 * 4> fraction{};
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const std::uint32_t ia = mesh.indices[t], ib = mesh.indices[t + 1], ic = mesh.indices[t + 2];
     if (ia >= n || ib >= n || ic >= n) continue;
@@ -103,14 +151,21 @@ void voxelise(Grid& g, const Mesh& mesh) {
                              kMaxSamples);
     const float kf = static_cast<float>(k);
     for (int i = 0; i <= k; ++i) fraction[i] = static_cast<float>(i) / kf;
+    // Sample (i, j) is a + ab * (i / k) + ac * (j / k), summed in that order.
     for (int i = 0; i <= k; ++i) {
       const Vec3f row = a + ab * fraction[i];
-      for (int j = 0; j <= k - i; ++j) {
-        const std::int64_t cell = g.cell_of(row + ac * fraction[j]);
-        if (cell >= 0) g.occupied[static_cast<std::size_t>(cell)] = 1;
+      const int last = k - i;
+      for (int j = 0; j <= last; j += 4) {
+        const Float4 f = load4(&fraction[j]);
+        const Int4 cells = g.cells_of(splat(row.x) + splat(ac.x) * f, splat(row.y) + splat(ac.y) * f,
+                                      splat(row.z) + splat(ac.z) * f);
+        const Int4 in_row = (Int4{0, 1, 2, 3} + j) <= last;
+        const Int4 marked = (cells & in_row) | (g.outside & ~in_row);
+        for (int lane = 0; lane < 4; ++lane) g.mark(marked[lane]);
       }
     }
   }
+  g.occupied.back() &= ~(1u << (g.outside & 31));
 }
 
 }  // namespace
@@ -120,6 +175,9 @@ void Mesh::bake_ao() {
   Grid g = empty_grid(vertices);
   voxelise(g, *this);
   static const std::array<Vec3f, kRays> dirs = ray_directions();
+  static const std::array<float, kSteps> nearness = hit_weights();
+  std::array<float, kSteps> step_lengths;
+  for (int s = 1; s <= kSteps; ++s) step_lengths[s - 1] = static_cast<float>(s) * g.cell;
 
   for (MeshVertex& v : vertices) {
     // Emitters are not shaded by their surroundings; zero normals have no hemisphere to sample.
@@ -134,14 +192,21 @@ void Mesh::bake_ao() {
     float hits = 0.0f;
     for (const Vec3f& d : dirs) {
       const Vec3f dir = b * d.x + t * d.y + n * d.z;
-      for (int s = 1; s <= kSteps; ++s) {
-        const std::int64_t cell = g.cell_of(start + dir * (static_cast<float>(s) * g.cell));
-        if (cell >= 0 && g.occupied[static_cast<std::size_t>(cell)] != 0) {
-          // Nearer hits occlude more.
-          hits += 1.0f - static_cast<float>(s - 1) / 9.0f;
-          break;
-        }
+      // Step s lies at start + dir * (s * cell); all eight cells are looked up at once.
+      std::array<std::int32_t, kSteps> cells;
+      for (int half = 0; half < kSteps / 4; ++half) {
+        const Float4 along = load4(&step_lengths[4 * half]);
+        const Int4 four = g.cells_of(splat(start.x) + splat(dir.x) * along,
+                                     splat(start.y) + splat(dir.y) * along,
+                                     splat(start.z) + splat(dir.z) * along);
+        std::memcpy(&cells[4 * half], &four, sizeof four);
       }
+      // Bit s - 1 set where step s finds matter; the first such step counts.
+      unsigned blocked = 0;
+      for (int s = 0; s < kSteps; ++s) {
+        blocked |= g.is_occupied(cells[s]) << s;
+      }
+      if (blocked != 0) hits += nearness[std::countr_zero(blocked)];
     }
     v.ao = std::clamp(1.0f - kStrength * hits / static_cast<float>(kRays), kFloor, 1.0f);
   }
