@@ -43,10 +43,11 @@ Float4 load4(const float* from) {
   return v;
 }
 
-// The occupancy grid, one bit per cell so that even the largest grid stays in the first-level
-// cache. Rows are laid out with power-of-two strides, so a cell's flat index is two shifts and two
-// ors; the bit after the last row stands for every point outside the grid and is always clear
-// when rays are cast.
+// The occupancy grid, a byte per cell: the voxeliser marks the same cell many times in a row, and
+// plain byte stores do not wait for each other as read-modify-writes of one bit-set word would.
+// Rows are laid out with power-of-two strides, so a cell's flat index is two shifts and two ors;
+// the byte after the last row stands for every point outside the grid and is always clear when
+// rays are cast.
 struct Grid {
   Vec3f origin;
   float cell = 1.0f;
@@ -54,13 +55,10 @@ struct Grid {
   int shift_y = 0;  // log2 of the x stride and of the x * y stride
   int shift_z = 0;
   std::int32_t outside = 0;
-  std::vector<std::uint32_t> occupied;
+  std::vector<std::uint8_t> occupied;
 
-  void mark(std::int32_t flat) {
-    occupied[static_cast<std::uint32_t>(flat) >> 5] |= 1u << (flat & 31);
-  }
   std::uint32_t is_occupied(std::int32_t flat) const {
-    return (occupied[static_cast<std::uint32_t>(flat) >> 5] >> (flat & 31)) & 1u;
+    return occupied[static_cast<std::uint32_t>(flat)];
   }
 
   // The flat indices of four points' cells, outside() for each point outside the grid. A cell is
@@ -103,9 +101,10 @@ std::array<Vec3f, kRays> ray_directions() {
   return dirs;
 }
 
-// What a hit at step s (index s - 1) adds to a vertex's hits: nearer hits occlude more.
-std::array<float, kSteps> hit_weights() {
-  std::array<float, kSteps> weights{};
+// What a hit at step s (index s - 1) adds to a vertex's hits: nearer hits occlude more. The last
+// entry, zero, is what a ray that hits nothing adds.
+std::array<float, kSteps + 1> hit_weights() {
+  std::array<float, kSteps + 1> weights{};
   for (int s = 1; s <= kSteps; ++s) weights[s - 1] = 1.0f - static_cast<float>(s - 1) / 9.0f;
   return weights;
 }
@@ -129,7 +128,7 @@ Grid empty_grid(const std::vector<MeshVertex>& vertices) {
   g.shift_y = std::bit_width(static_cast<unsigned>(g.size[0] - 1));
   g.shift_z = g.shift_y + std::bit_width(static_cast<unsigned>(g.size[1] - 1));
   g.outside = g.size[2] << g.shift_z;
-  g.occupied.assign(static_cast<std::size_t>(g.outside) / 32 + 1, 0);
+  g.occupied.assign(static_cast<std::size_t>(g.outside) + 1, 0);
   return g;
 }
 
@@ -138,6 +137,9 @@ void voxelise(Grid& g, const Mesh& mesh) {
   // i / k for every sample index, padded to whole groups of four; lanes past a row's end are
   // looked up and sent to the outside cell.
   std::array<float, (kMaxSamples + 4) / 4 * 4> fraction{};
+  // Held apart from the grid: byte stores could otherwise alias the vector's own pointer, which
+  // would be reloaded after every one of them.
+  std::uint8_t* const occupied = g.occupied.data();
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const std::uint32_t ia = mesh.indices[t], ib = mesh.indices[t + 1], ic = mesh.indices[t + 2];
     if (ia >= n || ib >= n || ic >= n) continue;
@@ -161,11 +163,11 @@ void voxelise(Grid& g, const Mesh& mesh) {
                                       splat(row.z) + splat(ac.z) * f);
         const Int4 in_row = (Int4{0, 1, 2, 3} + j) <= last;
         const Int4 marked = (cells & in_row) | (g.outside & ~in_row);
-        for (int lane = 0; lane < 4; ++lane) g.mark(marked[lane]);
+        for (int lane = 0; lane < 4; ++lane) occupied[static_cast<std::uint32_t>(marked[lane])] = 1;
       }
     }
   }
-  g.occupied.back() &= ~(1u << (g.outside & 31));
+  occupied[g.outside] = 0;
 }
 
 }  // namespace
@@ -175,7 +177,7 @@ void Mesh::bake_ao() {
   Grid g = empty_grid(vertices);
   voxelise(g, *this);
   static const std::array<Vec3f, kRays> dirs = ray_directions();
-  static const std::array<float, kSteps> nearness = hit_weights();
+  static const std::array<float, kSteps + 1> nearness = hit_weights();
   std::array<float, kSteps> step_lengths;
   for (int s = 1; s <= kSteps; ++s) step_lengths[s - 1] = static_cast<float>(s) * g.cell;
 
@@ -192,21 +194,22 @@ void Mesh::bake_ao() {
     float hits = 0.0f;
     for (const Vec3f& d : dirs) {
       const Vec3f dir = b * d.x + t * d.y + n * d.z;
-      // Step s lies at start + dir * (s * cell); all eight cells are looked up at once.
-      std::array<std::int32_t, kSteps> cells;
-      for (int half = 0; half < kSteps / 4; ++half) {
-        const Float4 along = load4(&step_lengths[4 * half]);
-        const Int4 four = g.cells_of(splat(start.x) + splat(dir.x) * along,
-                                     splat(start.y) + splat(dir.y) * along,
-                                     splat(start.z) + splat(dir.z) * along);
-        std::memcpy(&cells[4 * half], &four, sizeof four);
+      // Step s lies at start + dir * (s * cell), and the first step whose cell holds matter
+      // counts. All eight steps are looked up, four at a time, and the first hit is picked
+      // without a branch: whether a ray is blocked cannot be guessed, and a missed guess cost
+      // more than the far steps' lookups.
+      unsigned blocked = 1u << kSteps;  // a ninth step that always hits, weighing nothing
+      for (int group = 0; group < kSteps / 4; ++group) {
+        const Float4 along = load4(&step_lengths[4 * group]);
+        const Int4 cells = g.cells_of(splat(start.x) + splat(dir.x) * along,
+                                      splat(start.y) + splat(dir.y) * along,
+                                      splat(start.z) + splat(dir.z) * along);
+        for (int lane = 0; lane < 4; ++lane) {
+          blocked |= g.is_occupied(cells[lane]) << (4 * group + lane);
+        }
       }
-      // Bit s - 1 set where step s finds matter; the first such step counts.
-      unsigned blocked = 0;
-      for (int s = 0; s < kSteps; ++s) {
-        blocked |= g.is_occupied(cells[s]) << s;
-      }
-      if (blocked != 0) hits += nearness[std::countr_zero(blocked)];
+      // Adding the zero weight of a clear ray leaves the sum as it was, to the bit.
+      hits += nearness[std::countr_zero(blocked)];
     }
     v.ao = std::clamp(1.0f - kStrength * hits / static_cast<float>(kRays), kFloor, 1.0f);
   }
