@@ -1,10 +1,14 @@
 // Mesh assembly, normal welding, noise displacement and the ambient-occlusion bake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "mesh_checks.h"
 #include "qv_gfx/meshgen/meshgen.h"
+#include "qv_math/convert.h"
 
 namespace {
 
@@ -309,6 +313,117 @@ TEST(BakeAo, OpenSurfacesAndLooseVerticesStayUnoccluded) {
   loose.indices.clear();
   loose.bake_ao();
   for (const MeshVertex& v : loose.vertices) EXPECT_EQ(v.ao, 1.0f);
+}
+
+// The bake written plainly: one point at a time, floor and a saturating conversion for each cell,
+// each ray stepped until its first hit. The bake proper looks points up four at a time and must
+// agree with this to the bit.
+void plain_bake(Mesh& m) {
+  if (m.vertices.empty()) return;
+  Vec3f lo = m.vertices[0].pos, hi = lo;
+  for (const MeshVertex& v : m.vertices) {
+    lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y), std::min(lo.z, v.pos.z)};
+    hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y), std::max(hi.z, v.pos.z)};
+  }
+  const float extent[3] = {std::max(hi.x - lo.x, 0.001f), std::max(hi.y - lo.y, 0.001f),
+                           std::max(hi.z - lo.z, 0.001f)};
+  const float cell = std::max({extent[0], extent[1], extent[2]}) / 44.0f;
+  const Vec3f origin = lo - Vec3f{3.0f * cell, 3.0f * cell, 3.0f * cell};
+  std::int64_t size[3];
+  for (int a = 0; a < 3; ++a) {
+    size[a] = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(extent[a] / cell)) + 6, 60);
+  }
+  std::vector<bool> occupied(static_cast<std::size_t>(size[0] * size[1] * size[2]));
+  const auto cell_of = [&](Vec3f p) -> std::int64_t {
+    const float rel[3] = {(p.x - origin.x) / cell, (p.y - origin.y) / cell,
+                          (p.z - origin.z) / cell};
+    std::int64_t flat = 0;
+    for (int a = 2; a >= 0; --a) {
+      const auto i = qv::saturate_cast<std::int64_t>(std::floor(rel[a]));
+      if (i < 0 || i >= size[a]) return -1;
+      flat = flat * size[a] + i;
+    }
+    return flat;
+  };
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const MeshVertex& va = m.vertices[m.indices[t]];
+    if (va.paint == qv::paint::kGlow) continue;
+    const Vec3f a = va.pos;
+    const Vec3f ab = m.vertices[m.indices[t + 1]].pos - a;
+    const Vec3f ac = m.vertices[m.indices[t + 2]].pos - a;
+    const float longest = std::max({qv::length(ab), qv::length(ac), qv::length(ac - ab)});
+    const int k = std::clamp(static_cast<int>(std::ceil(longest / (0.5f * cell))), 1, 120);
+    const float kf = static_cast<float>(k);
+    for (int i = 0; i <= k; ++i) {
+      for (int j = 0; j <= k - i; ++j) {
+        const std::int64_t c =
+            cell_of(a + ab * (static_cast<float>(i) / kf) + ac * (static_cast<float>(j) / kf));
+        if (c >= 0) occupied[static_cast<std::size_t>(c)] = true;
+      }
+    }
+  }
+  for (MeshVertex& v : m.vertices) {
+    if (v.paint == qv::paint::kGlow || v.paint == qv::paint::kLight) continue;
+    if (qv::dot(v.normal, v.normal) < 0.5f) continue;
+    const Vec3f n = qv::normalise_or_zero(v.normal);
+    const Vec3f up = std::fabs(n.y) < 0.95f ? Vec3f{0, 1, 0} : Vec3f{0, 0, 1};
+    const Vec3f t = qv::normalise_or_zero(qv::cross(n, up));
+    const Vec3f b = qv::cross(t, n);
+    const Vec3f start = v.pos + v.normal * (1.1f * cell);
+    float hits = 0.0f;
+    for (int r = 0; r < 10; ++r) {
+      const float z = 0.15f + 0.8f * (static_cast<float>(r) + 0.5f) / 10.0f;
+      const float w = std::sqrt(1.0f - z * z);
+      const float azimuth = 2.399963f * static_cast<float>(r);
+      const Vec3f dir = b * (w * std::cos(azimuth)) + t * (w * std::sin(azimuth)) + n * z;
+      for (int step = 1; step <= 8; ++step) {
+        const std::int64_t c = cell_of(start + dir * (static_cast<float>(step) * cell));
+        if (c >= 0 && occupied[static_cast<std::size_t>(c)]) {
+          hits += 1.0f - static_cast<float>(step - 1) / 9.0f;
+          break;
+        }
+      }
+    }
+    v.ao = std::clamp(1.0f - 1.15f * hits / 10.0f, 0.2f, 1.0f);
+  }
+}
+
+// Axis-aligned boxes on a 0.1 lattice inside a 4.4-wide plate: the cell is 0.1 as well, so
+// triangle samples and ray steps keep landing on or next to cell borders.
+Mesh boxes_on_cell_borders() {
+  Mesh m;
+  m.quad({-2.2f, 0, -2.2f}, {2.2f, 0, -2.2f}, {2.2f, 0, 2.2f}, {-2.2f, 0, 2.2f}, {0, 1, 0}, kGrey);
+  const Vec3f corners[] = {{-0.3f, 0, -0.3f}, {0.4f, 0, 0.1f}, {-1.0f, 0, 0.7f}, {1.3f, 0, -0.9f}};
+  const Vec3f size{0.3f, 0.5f, 0.2f};
+  for (const Vec3f c : corners) {
+    const Vec3f centre = c + size * 0.5f;
+    const Vec3f p[8] = {c,
+                        c + Vec3f{size.x, 0, 0},
+                        c + Vec3f{size.x, 0, size.z},
+                        c + Vec3f{0, 0, size.z},
+                        c + Vec3f{0, size.y, 0},
+                        c + Vec3f{size.x, size.y, 0},
+                        c + size,
+                        c + Vec3f{0, size.y, size.z}};
+    const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& f : faces) m.face_quad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], kGrey, centre);
+  }
+  return m;
+}
+
+TEST(BakeAo, AgreesToTheBitWithThePlainPerPointBake) {
+  const Mesh meshes[] = {boxes_on_cell_borders(), meshgen::bust_mesh(3),
+                         probe_under_ceiling(0.45f)};
+  for (const Mesh& mesh : meshes) {
+    Mesh fast = mesh, plain = mesh;
+    fast.bake_ao();
+    plain_bake(plain);
+    int darkened = 0;
+    for (const MeshVertex& v : plain.vertices) darkened += v.ao < 1.0f ? 1 : 0;
+    EXPECT_GT(darkened, 0);
+    EXPECT_TRUE(qv::test::same_bytes(fast, plain));
+  }
 }
 
 TEST(BakeAo, DarkensCreasesOfARealMeshWithinRange) {
