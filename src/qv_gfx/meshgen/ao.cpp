@@ -61,7 +61,7 @@ struct Grid {
     return occupied[static_cast<std::uint32_t>(flat)];
   }
 
-  // The flat indices of four points' cells, outside() for each point outside the grid. A cell is
+  // The flat indices of four points' cells, `outside` for each point outside the grid. A cell is
   // the floor of (p - origin) / cell on each axis. Tens of millions of points are looked up per
   // mesh list, so the floor is taken as what it amounts to here: a coordinate in [0, size)
   // truncates to it, anything below 0 or at or above the size is outside, and NaN lands in the
