@@ -22,7 +22,10 @@ const qv::Defs& all_defs() {
 }
 
 // FNV-1a over every mesh's vertex and index bytes in list order. Work on the mesh generator must
-// leave it unchanged: the same hash means the same pictures.
+// leave it unchanged: the same hash means the same pictures, and a lighter list cannot pass for
+// the one measured. A change to the meshes that is meant pins the new hash here.
+constexpr std::uint64_t kListBytes = 0xbe49785b6800f447;
+
 std::uint64_t list_hash(const std::vector<qv::Mesh>& list) {
   std::uint64_t h = 14695981039346656037ull;
   const auto eat = [&h](const void* data, std::size_t size) {
@@ -49,7 +52,14 @@ void BM_MeshList(benchmark::State& state) {
   }
   state.counters["meshes"] = static_cast<double>(meshes);
   state.counters["vertices"] = static_cast<double>(vertices);
-  state.SetLabel(fmt::format("bytes {:016x}", list_hash(qv::meshgen::mesh_list(all_defs()))));
+  const std::uint64_t bytes = list_hash(qv::meshgen::mesh_list(all_defs()));
+  if (bytes != kListBytes) {
+    state.SkipWithError(fmt::format("the list's bytes are {:016x}, not the pinned {:016x}: if the "
+                                    "change is meant, pin the new hash as kListBytes",
+                                    bytes, kListBytes).c_str());
+    return;
+  }
+  state.SetLabel(fmt::format("bytes {:016x}", bytes));
 }
 // The list is built on every core: the CPU column is the whole process's processor time.
 BENCHMARK(BM_MeshList)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

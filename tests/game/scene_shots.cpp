@@ -5,16 +5,19 @@
 //
 //   scene_shots FOLDER KEY...
 //
-// It runs in an empty working folder (and refuses any other). Before each scene it prints "starting scene 'KEY'" on standard output, so a scene that stops
-// the program is named by the last such line; a scene that fails prints "scene 'KEY': why". The
-// last line, "scene_shots: N scenes, M failed", says that it came to the end. Every scene must leave the working folder as it found
-// it, but for nothing: one that leaves something there is named, and what it left is removed so
-// that the next scene is judged on its own. Status 1 when any scene failed, 2 for bad usage.
+// It runs in an empty working folder (and refuses any other). Before each scene it prints
+// "starting scene 'KEY'" on standard output, so a scene that stops the program is named by the
+// last such line; a scene that fails prints "scene 'KEY': why". The last line, "scene_shots: N
+// scenes, M failed", says that it came to the end. Every scene must leave the working folder
+// empty: one that leaves something there is named, and what it left is removed so that the next
+// scene is judged on its own. Status 1 when any scene failed, 2 for bad usage.
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>

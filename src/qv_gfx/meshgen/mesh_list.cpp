@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "qv_gfx/meshgen/meshgen.h"
@@ -27,17 +28,26 @@ std::vector<Mesh> mesh_list(const Defs& defs) {
   }
 
   std::vector<Mesh> list(jobs.size());
+  on_cores(jobs.size(), [&](std::size_t i) { list[i] = jobs[i](); }, 16);
+  return list;
+}
+
+void on_cores(std::size_t count, const std::function<void(std::size_t)>& job,
+              unsigned most_threads) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) list[i] = jobs[i]();
+    for (std::size_t i = next++; i < count; i = next++) job(i);
   };
-  const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 16u) - 1;
+  const unsigned helpers =
+      std::clamp(std::thread::hardware_concurrency(), 1u, std::max(most_threads, 1u)) - 1;
   std::vector<std::jthread> threads;
-  threads.reserve(helpers);
-  for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+  try {
+    for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one does what is left.
+  }
   work();
-  threads.clear();  // join every worker before the list leaves this function
-  return list;
+  threads.clear();  // join every helper before the results are read
 }
 
 }  // namespace qv::meshgen

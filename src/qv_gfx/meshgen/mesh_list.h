@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,11 @@ Mesh style_mesh(std::string_view style, std::uint32_t variant);
 // Every unit definition's mesh in definition order, then the nine busts, then four ring pieces
 // per style: the mesh id the renderer draws by is the index in this list.
 std::vector<Mesh> mesh_list(const Defs& defs);
+
+// Calls job(0) .. job(count - 1), each once, on up to `most_threads` threads (this one included,
+// no more than the processors): each thread takes the next index until none is left. Where no
+// thread can be started, this one does them all.
+void on_cores(std::size_t count, const std::function<void(std::size_t)>& job,
+              unsigned most_threads);
 
 }  // namespace qv::meshgen

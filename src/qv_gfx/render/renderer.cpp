@@ -3,13 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <future>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_gfx/meshgen/meshgen.h"
 #include "qv_gfx/render/mesh_detail.h"
 
@@ -120,25 +117,11 @@ void create_sampler(Renderer& r, const gpu::Gpu& gpu) {
 // little to be worth its memory and is left empty (pack_meshes then uses the mesh itself).
 std::vector<Mesh> coarse_copies(std::span<const Mesh> meshes) {
   std::vector<Mesh> copies(meshes.size() * kDetailLevels.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t k = next++; k < copies.size(); k = next++) {
-      const Mesh& mesh = meshes[k % meshes.size()];
-      Mesh copy = coarse_mesh(mesh, kDetailLevels[k / meshes.size()].cells);
-      if (copy.triangle_count() * 4 <= mesh.triangle_count() * 3) copies[k] = std::move(copy);
-    }
-  };
-  const std::size_t helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
-  std::vector<std::future<void>> started;
-  try {
-    for (std::size_t h = 0; h < helpers; ++h) {
-      started.push_back(std::async(std::launch::async, work));
-    }
-  } catch (const std::system_error&) {
-    // No thread to be had: this one does what is left.
-  }
-  work();
-  for (std::future<void>& helper : started) helper.get();
+  meshgen::on_cores(copies.size(), [&](std::size_t k) {
+    const Mesh& mesh = meshes[k % meshes.size()];
+    Mesh copy = coarse_mesh(mesh, kDetailLevels[k / meshes.size()].cells);
+    if (copy.triangle_count() * 4 <= mesh.triangle_count() * 3) copies[k] = std::move(copy);
+  }, 8);
   return copies;
 }
 
