@@ -55,8 +55,10 @@ TEST(FrameSettings, RealAdaptersMultisampleSoftwareOnesSmoothTheirEdges) {
         c.software, *c.rgba16f, WGPUTextureFormat_BGRA8UnormSrgb, 1600, 0);
     EXPECT_EQ(config.software, c.software);
     EXPECT_EQ(config.samples, c.samples);
-    // Coarse meshes for small units only where every triangle costs the drawing thread.
+    // Coarse meshes for small units, and a short bloom chain, only where every triangle costs
+    // the drawing thread and every pass a wait for all of the rasteriser's threads.
     EXPECT_EQ(config.coarse_meshes, c.software);
+    EXPECT_EQ(config.bloom_levels, c.software ? qv::kShortBloomLevels : qv::kMaxBloomLevels);
     EXPECT_EQ(config.hdr_format, c.hdr);
     EXPECT_EQ(config.surface_format, WGPUTextureFormat_BGRA8UnormSrgb);
     EXPECT_EQ(config.width, 1600u);

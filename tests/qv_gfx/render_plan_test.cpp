@@ -2,6 +2,7 @@
 // instance-buffer growth, mesh packing, unit and sprite draw runs and icon framing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -32,6 +33,30 @@ TEST(BloomLevels, SizesFollowTheHandedInSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
     EXPECT_EQ(qv::bloom_level_sizes(c.w, c.h), c.levels);
+  }
+}
+
+// A chain cut short keeps its first levels, and its smallest carries one more weight for each
+// level the size would have had beyond them.
+TEST(BloomLevels, AShortChainKeepsTheFirstLevelsAndWeighsTheLastForTheRest) {
+  struct Case {
+    std::uint32_t w, h, max_levels;
+    std::size_t levels;
+    float tail_weight;
+  };
+  const Case cases[] = {
+      {1600, 900, 6, 6, 1.0f}, {1600, 900, 4, 4, 3.0f}, {1600, 900, 1, 1, 6.0f},
+      {320, 180, 4, 4, 2.0f},  // the full chain has five levels at this size
+      {640, 100, 4, 4, 1.0f},  // and four here: nothing is cut
+      {1000, 7, 4, 1, 1.0f},   {1600, 900, 0, 1, 6.0f}, {1600, 900, 9, 6, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", at most " << c.max_levels);
+    const std::vector<Extent2D> full = qv::bloom_level_sizes(c.w, c.h);
+    const std::vector<Extent2D> cut = qv::bloom_level_sizes(c.w, c.h, c.max_levels);
+    ASSERT_EQ(cut.size(), c.levels);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), full.begin()));
+    EXPECT_EQ(qv::bloom_tail_weight(c.w, c.h, c.max_levels), c.tail_weight);
   }
 }
 

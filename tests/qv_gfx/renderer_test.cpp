@@ -493,6 +493,29 @@ TEST_F(RendererTest, SoftwareMapsFollowTheSkySeedAndTheFogCells) {
   EXPECT_NEAR(brightness(right, rocky), brightness(clear, rocky), 3.0);
 }
 
+// The software renderer's bloom chain is cut short, its smallest level standing in for the
+// levels left out: the picture keeps the full chain's light (without that weight it loses about a
+// third of what the levels past the first add). A one-level chain lays nothing on.
+TEST_F(RendererTest, AShortBloomChainKeepsTheFullChainsLight) {
+  Renderer* soft = software_renderer();
+  ASSERT_NE(soft, nullptr);
+  const auto light_with = [&](std::uint32_t levels) {
+    soft->targets = qv::RenderTargets::create(g(), soft->post_layout.get(), soft->sampler.get(),
+                                              soft->config.hdr_format, soft->config.samples,
+                                              320, 180, levels);
+    const Image shot = shoot_the_scene(*soft, g()).scene_only;
+    double sum = 0;
+    for (std::size_t i = 0; i < shot.rgba.size(); ++i) sum += i % 4 == 3 ? 0 : shot.rgba[i];
+    return sum;
+  };
+  const double full = light_with(qv::kMaxBloomLevels);  // five levels at this size
+  const double one = light_with(1);
+  const double cut = light_with(soft->config.bloom_levels);  // the renderer's own targets again
+  ASSERT_LT(soft->config.bloom_levels, 5u);
+  ASSERT_GT(full - one, 5000.0) << "the scene shows too little bloom to tell";
+  EXPECT_LT(std::abs(cut - full), 0.1 * (full - one)) << full << " " << cut << " " << one;
+}
+
 // Uniform 8 x 8 RGBA16Float input for the post-processing pipelines.
 struct HdrInput {
   gpu::Texture texture;

@@ -90,14 +90,18 @@ TEST_F(ShaderLooks, BloomFiltersKeepAFlatImageAndTheBrightPassHasASoftKnee) {
   struct Case {
     std::string_view entry;
     float in, out;
+    float tail_weight = 1.0f;
   };
   // The bright pass keeps nothing at or below 0.5, 0.25 / 2.0001 of a brightness of 1.0, half of
-  // 2.0, clamps at 40 before weighting, and turns non-finite light into none.
+  // 2.0, clamps at 40 before weighting, and turns non-finite light into none. The tail's up pass
+  // scales by its weight.
   const Case cases[] = {
       {"fs_prefilter", 0.5f, 0.0f}, {"fs_prefilter", 1.0f, 0.25f / 2.0001f},
       {"fs_prefilter", 2.0f, 1.0f}, {"fs_prefilter", 80.0f, 39.0f},
       {"fs_prefilter", kNaN, 0.0f}, {"fs_prefilter", kInf, 0.0f},
       {"fs_down", 3.0f, 3.0f},      {"fs_up", 3.0f, 3.0f},
+      {"fs_up", 3.0f, 3.0f, 2.0f},  {"fs_up_tail", 3.0f, 3.0f},
+      {"fs_up_tail", 3.0f, 9.0f, 3.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " of " + std::to_string(c.in));
@@ -108,6 +112,7 @@ TEST_F(ShaderLooks, BloomFiltersKeepAFlatImageAndTheBrightPassHasASoftKnee) {
     const auto vb = qv::gpu::default_view(b.get());
     qv::test::DrawInputs in;
     in.globals = top_view(8);
+    in.globals.params[2] = c.tail_weight;
     in.textures = {va.get(), vb.get()};
     const auto px = draw(p.get(), in, 8);
     for (std::size_t i = 0; i < px.size(); i += 4) {

@@ -30,7 +30,7 @@ const std::vector<Expected>& expected_modules() {
       {"sprite", {"fs_plain", "fs_explosion", "fs_nebula", "fs_wormhole"}, {"vs", "vs_ring"}},
       {"line", {"fs"}},
       {"ui", {"fs"}},
-      {"post", {"fs_prefilter", "fs_down", "fs_up", "fs_composite", "fs_icon"}},
+      {"post", {"fs_prefilter", "fs_down", "fs_up", "fs_up_tail", "fs_composite", "fs_icon"}},
       {"fog", {"fs", "fs_bake", "fs_mapped"}, {"vs", "vs_bake"}, {"fs_mapped"}},
   };
   return modules;

@@ -208,7 +208,8 @@ void post_pass(WGPUCommandEncoder encoder, WGPURenderPipeline pipeline, WGPUBind
 
 void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& scene,
                       UiBatch& batch) {
-  const Globals g = scene::make_globals(scene, config.width, config.height, batch.scale);
+  Globals g = scene::make_globals(scene, config.width, config.height, batch.scale);
+  g.params[2] = targets.tail_weight;
   wgpuQueueWriteBuffer(gpu.queue.get(), globals.get(), 0, &g, sizeof g);
 
   scene::sort_units_by_mesh(scene.units);
@@ -314,8 +315,9 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
               targets.down[k - 1].get(), targets.bloom[k].view.get(), false);
   }
   for (std::size_t k = levels - 1; k-- > 0;) {
-    post_pass(e, pipeline(Pipe::kBloomUp), globals_for(Pipe::kBloomUp), targets.up[k].get(),
-              targets.bloom[k].view.get(), true);
+    const Pipe up = k + 2 == levels ? Pipe::kBloomUpTail : Pipe::kBloomUp;
+    post_pass(e, pipeline(up), globals_for(up), targets.up[k].get(), targets.bloom[k].view.get(),
+              true);
   }
   // The composite and the interface in one pass: the picture is written to the target once.
   const WGPUTextureView output = encode_source ? encode_source->view.get() : target;

@@ -304,6 +304,8 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
        Depth::kNone, kNoCull, 1},
       {Pipe::kBloomUp, "bloom up", kPost, "fs_up", lpost, none, hdr, Blend::kAdditive,
        Depth::kNone, kNoCull, 1},
+      {Pipe::kBloomUpTail, "bloom up", kPost, "fs_up_tail", lpost, none, hdr, Blend::kAdditive,
+       Depth::kNone, kNoCull, 1},
       {Pipe::kComposite, "composite", kPost, "fs_composite", lpost, none, surface,
        Blend::kReplace, Depth::kNone, kNoCull, 1},
       {Pipe::kCompositeSmoothed, "composite", kPost, "fs_composite_smoothed", lpost, none,

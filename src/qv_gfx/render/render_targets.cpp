@@ -7,15 +7,22 @@
 
 namespace qv {
 
-std::vector<Extent2D> bloom_level_sizes(std::uint32_t width, std::uint32_t height) {
+std::vector<Extent2D> bloom_level_sizes(std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t max_levels) {
   std::vector<Extent2D> levels;
-  for (std::uint32_t k = 0; k < kMaxBloomLevels; ++k) {
+  for (std::uint32_t k = 0; k < std::clamp(max_levels, 1u, kMaxBloomLevels); ++k) {
     const std::uint32_t need = 8u << k;
     if (width < need || height < need) break;
     levels.push_back({std::max(width, 1u) >> (k + 1), std::max(height, 1u) >> (k + 1)});
   }
   if (levels.empty()) levels.push_back({4, 4});
   return levels;
+}
+
+float bloom_tail_weight(std::uint32_t width, std::uint32_t height, std::uint32_t max_levels) {
+  const std::size_t full = bloom_level_sizes(width, height).size();
+  const std::size_t kept = bloom_level_sizes(width, height, max_levels).size();
+  return static_cast<float>(1 + full - kept);
 }
 
 WGPUTextureFormat choose_hdr_format(const FormatSupport& rgba16f, std::uint32_t samples) {
@@ -160,7 +167,7 @@ gpu::BindGroup post_bind_group(const gpu::Gpu& gpu, std::string_view label,
 RenderTargets RenderTargets::create(const gpu::Gpu& gpu, WGPUBindGroupLayout post_layout,
                                     WGPUSampler sampler, WGPUTextureFormat hdr,
                                     std::uint32_t samples, std::uint32_t width,
-                                    std::uint32_t height) {
+                                    std::uint32_t height, std::uint32_t bloom_levels) {
   const std::uint32_t w = std::max(width, 1u);
   const std::uint32_t h = std::max(height, 1u);
   RenderTargets t;
@@ -168,7 +175,8 @@ RenderTargets RenderTargets::create(const gpu::Gpu& gpu, WGPUBindGroupLayout pos
   t.scene = create_target(gpu, "scene", hdr, 1, w, h, true);
   t.depth = create_target(gpu, "depth", kDepthFormat, samples, w, h, false);
 
-  const std::vector<Extent2D> sizes = bloom_level_sizes(width, height);
+  const std::vector<Extent2D> sizes = bloom_level_sizes(width, height, bloom_levels);
+  t.tail_weight = bloom_tail_weight(width, height, bloom_levels);
   for (std::size_t k = 0; k < sizes.size(); ++k) {
     const std::string label = "bloom " + std::to_string(k);
     Target level = create_target(gpu, label, hdr, 1, sizes[k].width, sizes[k].height, true);

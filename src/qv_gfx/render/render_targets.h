@@ -13,6 +13,9 @@ namespace qv {
 
 inline constexpr WGPUTextureFormat kDepthFormat = WGPUTextureFormat_Depth32Float;
 inline constexpr std::uint32_t kMaxBloomLevels = 6;
+// A software rasteriser's chain: every pass ends with all its threads waiting for the slowest,
+// which on a busy machine costs the tiny last levels more than their work.
+inline constexpr std::uint32_t kShortBloomLevels = 4;
 
 struct Extent2D {
   std::uint32_t width = 0;
@@ -21,8 +24,16 @@ struct Extent2D {
 };
 
 // Level k (k from 0) is (w >> (k + 1)) x (h >> (k + 1)) for as long as both sides handed in are
-// at least 8 << k, at most six levels; a side below 8 gives one 4 x 4 level.
-std::vector<Extent2D> bloom_level_sizes(std::uint32_t width, std::uint32_t height);
+// at least 8 << k, at most `max_levels` (taken as 1 to 6) levels; a side below 8 gives one 4 x 4
+// level.
+std::vector<Extent2D> bloom_level_sizes(std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t max_levels = kMaxBloomLevels);
+
+// What the smallest level's light counts for as it is laid onto the next: 1, plus one for every
+// level a chain cut at `max_levels` leaves out at this size. Each level holds about the light of
+// the one above it, spread wider, so the cut chain's bloom keeps the full chain's strength and
+// loses only the widest spread.
+float bloom_tail_weight(std::uint32_t width, std::uint32_t height, std::uint32_t max_levels);
 
 // What a device can do with RGBA16Float.
 struct FormatSupport {
@@ -74,10 +85,12 @@ struct RenderTargets {
   std::vector<gpu::BindGroup> down;  // down[k - 1] reads level k - 1, for k from 1
   std::vector<gpu::BindGroup> up;    // up[k] reads level k + 1, for k up to the second smallest
   gpu::BindGroup composite;          // reads the scene and level 0
+  float tail_weight = 1.0f;          // bloom_tail_weight, for the up pass reading the smallest
 
   static RenderTargets create(const gpu::Gpu& gpu, WGPUBindGroupLayout post_layout,
                               WGPUSampler sampler, WGPUTextureFormat hdr, std::uint32_t samples,
-                              std::uint32_t width, std::uint32_t height);
+                              std::uint32_t width, std::uint32_t height,
+                              std::uint32_t bloom_levels);
 };
 
 }  // namespace qv

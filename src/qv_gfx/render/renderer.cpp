@@ -152,6 +152,7 @@ RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
   config.samples = software ? 1 : 4;
   config.software = software;
   config.coarse_meshes = software;
+  config.bloom_levels = software ? kShortBloomLevels : kMaxBloomLevels;
   config.hdr_format = choose_hdr_format(rgba16f, 4);
   config.width = std::max(width, 1u);
   config.height = std::max(height, 1u);
@@ -205,7 +206,8 @@ std::optional<Renderer> Renderer::create(const gpu::Gpu& gpu, const RendererConf
   create_sampler(r, gpu);
   create_pipelines(r, gpu);
   r.targets = RenderTargets::create(gpu, r.post_layout.get(), r.sampler.get(), config.hdr_format,
-                                    config.samples, r.config.width, r.config.height);
+                                    config.samples, r.config.width, r.config.height,
+                                    config.bloom_levels);
   create_encode_source(r, gpu);
   r.units = create_instance_buffer(gpu, "units");
   r.planets = create_instance_buffer(gpu, "planets");
@@ -241,7 +243,8 @@ void Renderer::resize(const gpu::Gpu& gpu, std::uint32_t width, std::uint32_t he
   config.width = std::max(width, 1u);
   config.height = std::max(height, 1u);
   targets = RenderTargets::create(gpu, post_layout.get(), sampler.get(), config.hdr_format,
-                                  config.samples, config.width, config.height);
+                                  config.samples, config.width, config.height,
+                                  config.bloom_levels);
   create_encode_source(*this, gpu);
 }
 

@@ -78,11 +78,12 @@ enum class Pipe : std::size_t {
   kBloomPrefilter,
   kBloomDown,
   kBloomUp,
+  kBloomUpTail,  // the up pass reading the smallest level, weighed by bloom_tail_weight
   kComposite,
   kCompositeSmoothed,  // a software rasteriser's: the composite smoothing the scene's edges
   kIcon,
 };
-inline constexpr std::size_t kPipeCount = 26;
+inline constexpr std::size_t kPipeCount = 27;
 
 struct RendererConfig {
   WGPUTextureFormat surface_format = WGPUTextureFormat_RGBA8UnormSrgb;  // of every target view
@@ -98,13 +99,16 @@ struct RendererConfig {
   // software rasteriser sets up and bins every triangle on the drawing thread, so the thousands
   // of sub-pixel triangles of far-off ships cost it more than anything they show.
   bool coarse_meshes = false;
+  // How long the bloom chain may be (bloom_level_sizes): a software rasteriser's is cut short,
+  // its smallest level standing in for the rest (bloom_tail_weight).
+  std::uint32_t bloom_levels = kMaxBloomLevels;
 };
 
 // How a device draws: a real adapter with four samples per pixel in the HDR format four samples
 // get (RGBA16Float where it can); a software rasteriser, where multisampling costs the most of any
 // setting, with one sample, its edges smoothed in the composite, in that same format so that its
-// picture keeps the look, and with coarse meshes for small units. `rgba16f` is what the device
-// can do with RGBA16Float.
+// picture keeps the look, with coarse meshes for small units and a short bloom chain. `rgba16f`
+// is what the device can do with RGBA16Float.
 RendererConfig renderer_config_for(bool software, const FormatSupport& rgba16f,
                                    WGPUTextureFormat surface, std::uint32_t width,
                                    std::uint32_t height);

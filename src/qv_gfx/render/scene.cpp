@@ -47,7 +47,7 @@ Globals make_globals(const SceneFrame& frame, std::uint32_t width, std::uint32_t
   // A singular camera matrix gives non-finite values here; only the sky reads the inverse.
   g.inv_view_proj = columns(glm::inverse(frame.view_proj));
   g.cam_pos = {frame.cam_pos[0], frame.cam_pos[1], frame.cam_pos[2], 1.0f};
-  // z and w are carried with fixed values (star intensity, fog) that no shader reads.
+  // z is the bloom's tail weight, 1 but where the renderer cuts its chain short; w is unread.
   g.params = {frame.time, frame.sky_seed, 1.0f, 0.0f};
   g.star_color = {frame.star_color[0], frame.star_color[1], frame.star_color[2], 1.0f};
   g.screen = {static_cast<float>(width), static_cast<float>(height), ui_scale, 0.0f};

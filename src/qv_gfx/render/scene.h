@@ -144,7 +144,7 @@ struct Globals {
   std::array<float, 16> view_proj{};      // column-major
   std::array<float, 16> inv_view_proj{};  // general inverse of view_proj
   Vec4f cam_pos{};                        // w = 1
-  Vec4f params{};                         // time, sky seed, star intensity 1, fog 0 (z, w unread)
+  Vec4f params{};                         // time, sky seed, bloom tail weight, 0 (w unread)
   Vec4f star_color{};                     // w = 1
   Vec4f screen{};                         // target width and height in pixels, UI scale, 0
 };

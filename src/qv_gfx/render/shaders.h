@@ -25,7 +25,8 @@
 //               1 `samp` (filtering sampler), 2 `icons` (texture), 3 `portraits` (texture);
 //             buffer 0, per vertex, UiVertex (32 bytes): (0) pos f32x2 @0, (1) uv f32x2 @8,
 //               (2) color f32x4 @16.
-//   "post"    vs, and fragment entry points fs_prefilter, fs_down, fs_up, fs_composite, fs_icon.
+//   "post"    vs, and fragment entry points fs_prefilter, fs_down, fs_up, fs_up_tail,
+//             fs_composite, fs_composite_smoothed, fs_icon.
 //             No vertex buffer, 3 vertices. group 1: binding 0 `tex_a` (texture),
 //               1 `tex_b` (texture), 2 `samp` (filtering sampler).
 //   "fog"     vs / fs. 6 vertices; group 1: binding 0 `cells` (unfilterable float texture, one

@@ -140,15 +140,26 @@ fn fs_down(v: PostOut) -> @location(0) vec4<f32> {
 }
 
 // 3 x 3 tent; the additive blend lays it onto the larger level's own light.
+fn tent(uv: vec2<f32>) -> vec3<f32> {
+  let p = texel_a();
+  var s = 4.0 * sa(uv);
+  s = s + 2.0 * (sa(uv + vec2<f32>(-p.x, 0.0)) + sa(uv + vec2<f32>(p.x, 0.0))
+                 + sa(uv + vec2<f32>(0.0, -p.y)) + sa(uv + vec2<f32>(0.0, p.y)));
+  s = s + sa(uv + vec2<f32>(-p.x, -p.y)) + sa(uv + vec2<f32>(p.x, -p.y))
+        + sa(uv + vec2<f32>(-p.x, p.y)) + sa(uv + vec2<f32>(p.x, p.y));
+  return s / 16.0;
+}
+
 @fragment
 fn fs_up(v: PostOut) -> @location(0) vec4<f32> {
-  let p = texel_a();
-  var s = 4.0 * sa(v.uv);
-  s = s + 2.0 * (sa(v.uv + vec2<f32>(-p.x, 0.0)) + sa(v.uv + vec2<f32>(p.x, 0.0))
-                 + sa(v.uv + vec2<f32>(0.0, -p.y)) + sa(v.uv + vec2<f32>(0.0, p.y)));
-  s = s + sa(v.uv + vec2<f32>(-p.x, -p.y)) + sa(v.uv + vec2<f32>(p.x, -p.y))
-        + sa(v.uv + vec2<f32>(-p.x, p.y)) + sa(v.uv + vec2<f32>(p.x, p.y));
-  return vec4<f32>(s / 16.0, 1.0);
+  return vec4<f32>(tent(v.uv), 1.0);
+}
+
+// The smallest level, with the light of the levels a chain cut short leaves out (params.z; 1 for a
+// whole chain).
+@fragment
+fn fs_up_tail(v: PostOut) -> @location(0) vec4<f32> {
+  return vec4<f32>(g.params.z * tent(v.uv), 1.0);
 }
 
 // A scene colour (tex_a at uv) plus bloom level 0 (tex_b), tone-mapped into the output format.
