@@ -8,8 +8,8 @@ namespace qv::shaders {
 namespace {
 
 // uv.x picks the texture: below 1.5 the glyph atlas, from 1.5 the icon atlas shifted by 2, from
-// 3.5 the portraits texture shifted by 4. All three are sampled before the choice because
-// implicit-level sampling must stay in uniform control flow.
+// 3.5 the portraits texture shifted by 4. Only the chosen one is sampled, at its one level (which
+// may be chosen per pixel, unlike a sample whose level follows the derivatives).
 constexpr std::string_view kUi = R"wgsl(
 @group(1) @binding(0) var atlas: texture_2d<f32>;
 @group(1) @binding(1) var samp: sampler;
@@ -39,19 +39,18 @@ fn vs(v: UiIn) -> UiOut {
 
 @fragment
 fn fs(v: UiOut) -> @location(0) vec4<f32> {
-  let coverage = textureSample(atlas, samp, v.uv).r;
-  let icon = textureSample(icons, samp, v.uv - vec2<f32>(2.0, 0.0));
-  let portrait = textureSample(portraits, samp, v.uv - vec2<f32>(4.0, 0.0));
   let c = v.color;
   if (v.uv.x >= 3.5) {
     // Painted frames are opaque, tinted by the colour.
+    let portrait = textureSampleLevel(portraits, samp, v.uv - vec2<f32>(4.0, 0.0), 0.0);
     return vec4<f32>(portrait.rgb * c.rgb * c.a, c.a);
   }
   if (v.uv.x >= 1.5) {
     // Icons are stored premultiplied.
+    let icon = textureSampleLevel(icons, samp, v.uv - vec2<f32>(2.0, 0.0), 0.0);
     return vec4<f32>(icon.rgb * c.rgb * c.a, icon.a * c.a);
   }
-  let a = c.a * coverage;
+  let a = c.a * textureSampleLevel(atlas, samp, v.uv, 0.0).r;
   return vec4<f32>(c.rgb * a, a);
 }
 )wgsl";
