@@ -11,7 +11,6 @@
 namespace qv::combat {
 namespace {
 
-constexpr Fixed kLaneMouthReach = Fixed::from_int(2500);  // the unit from its mouth
 constexpr std::uint32_t kSearchSpread = 4;
 
 bool is_attack(const Entity& e) { return order_kind(e.order) == OrderKind::Attack; }
@@ -72,32 +71,6 @@ std::optional<EntityId> nearest_hostile(const World& world, std::uint32_t slot, 
   return best;
 }
 
-// With nothing in reach, a unit near a lane mouth takes on an enemy gate guarding the far mouth.
-std::optional<EntityId> gate_across(const World& world, std::uint32_t slot) {
-  const Entity& e = world.entities[slot];
-  for (const Lane& lane : world.map.lanes) {
-    std::uint16_t far_system;
-    Vec2 far_mouth;
-    if (lane.a_system == e.system && within(lane.a_end, e.pos, kLaneMouthReach)) {
-      far_system = lane.b_system;
-      far_mouth = lane.b_end;
-    } else if (lane.b_system == e.system && within(lane.b_end, e.pos, kLaneMouthReach)) {
-      far_system = lane.a_system;
-      far_mouth = lane.a_end;
-    } else {
-      continue;
-    }
-    for (const Entity& g : world.entities) {
-      if (g.alive && g.system == far_system && !world.allied(e.owner, g.owner) &&
-          world.def_of(g).category == UnitCategory::Gate &&
-          within(g.pos, far_mouth, kGateGuardReach)) {
-        return g.id;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void upkeep_target(World& world, std::uint32_t slot) {
@@ -115,7 +88,8 @@ void upkeep_target(World& world, std::uint32_t slot) {
   if (def.weapons.empty() || keeps_target(world, slot)) return;
   if ((static_cast<std::uint32_t>(world.tick) + slot) % kSearchSpread != 0) return;
   std::optional<EntityId> found = nearest_hostile(world, slot, search_radius(e, def));
-  if (!found) found = gate_across(world, slot);
+  // With nothing in reach, a unit near a lane mouth takes on an enemy gate guarding the far mouth.
+  if (!found) found = world.gate_across(slot);
   e.target = found;
 }
 

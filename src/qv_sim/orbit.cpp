@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -12,8 +13,6 @@ namespace {
 constexpr Fixed kGateLaneReach = Fixed::from_int(2000);
 // A shooter this close to a mouth may fire at the gate guarding the other end.
 constexpr Fixed kShooterMouthReach = Fixed::from_int(2500);
-// A twin gate stands this far inside the mouth, towards the star.
-constexpr std::int64_t kTwinInset = 600;
 
 constexpr Fixed kBodyMinimum = Fixed::from_int(20);   // a body at or below this is spent
 constexpr Fixed kFieldMinimum = Fixed::from_int(5);   // a field at or below this is spent
@@ -88,6 +87,18 @@ std::optional<FarMouth> gate_lane(const Map& m, std::uint16_t system, Vec2 pos) 
 
 bool is_gate(const World& w, const Entity& e) {
   return e.def < w.defs->units.size() && w.defs->units[e.def].category == UnitCategory::Gate;
+}
+
+// The far end of the lane when a shooter at `pos` of `system` stands near enough to its mouth
+// there to fire across it; the lane's a end is asked first.
+std::optional<FarMouth> mouth_across(const Lane& l, std::uint16_t system, Vec2 pos) {
+  if (l.a_system == system && within(pos, l.a_end, kShooterMouthReach)) {
+    return FarMouth{l.b_system, l.b_end};
+  }
+  if (l.b_system == system && within(pos, l.b_end, kShooterMouthReach)) {
+    return FarMouth{l.a_system, l.a_end};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -242,7 +253,7 @@ void World::open_twin_gate(EntityId platform) {
   }
   const std::uint16_t def = e->def;
   const std::uint8_t owner = e->owner;
-  const Vec2 at = far->pos + (-far->pos).normalized() * kTwinInset;
+  const Vec2 at = placement::gate_spot(far->pos);
   const EntityId twin = spawn(def, owner, far->system, at.x, at.y);
   if (Entity* t = entity_mut(twin)) t->progress = Fixed::one();
   events.emplace_back(event::ConstructionComplete{twin});
@@ -254,15 +265,28 @@ bool World::gate_across_lane(std::uint32_t shooter_slot, const Entity& target) c
   const Entity& a = entities[shooter_slot];
   if (target.system == a.system || !is_gate(*this, target)) return false;
   for (const Lane& l : map.lanes) {
-    if (l.a_system == a.system && l.b_system == target.system) {
-      if (within(a.pos, l.a_end, kShooterMouthReach) && within(target.pos, l.b_end, kGateGuardReach))
-        return true;
-    } else if (l.b_system == a.system && l.a_system == target.system) {
-      if (within(a.pos, l.b_end, kShooterMouthReach) && within(target.pos, l.a_end, kGateGuardReach))
-        return true;
+    const std::optional<FarMouth> far = mouth_across(l, a.system, a.pos);
+    if (far && far->system == target.system && within(target.pos, far->pos, kGateGuardReach)) {
+      return true;
     }
   }
   return false;
+}
+
+std::optional<EntityId> World::gate_across(std::uint32_t shooter_slot) const {
+  if (shooter_slot >= entities.size()) return std::nullopt;
+  const Entity& a = entities[shooter_slot];
+  for (const Lane& l : map.lanes) {
+    const std::optional<FarMouth> far = mouth_across(l, a.system, a.pos);
+    if (!far) continue;
+    for (const Entity& g : entities) {
+      if (g.alive && g.system == far->system && !allied(a.owner, g.owner) && is_gate(*this, g) &&
+          within(g.pos, far->pos, kGateGuardReach)) {
+        return g.id;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace qv

@@ -376,7 +376,11 @@ struct World {
   void assign_harvester(EntityId harvester);
   std::optional<std::uint32_t> twin_gate(std::uint32_t gate_slot) const;
   void open_twin_gate(EntityId platform);
+  // Whether the shooter, standing near a lane mouth, may fire on `target` as a gate guarding
+  // the lane's far mouth (hostility is the caller's to judge).
   bool gate_across_lane(std::uint32_t shooter_slot, const Entity& target) const;
+  // The first hostile gate, by lane and then slot, that the shooter may fire on across a lane.
+  std::optional<EntityId> gate_across(std::uint32_t shooter_slot) const;
 
   // --- command points, supply, removal --------------------------------------------------------
   void update_command_points();
