@@ -34,15 +34,6 @@ constexpr Fixed kRingPlatformBase = Fixed::from_int(3200);
 constexpr Fixed kRingPlatformStep = Fixed::from_int(700);
 constexpr Fixed kLoadoutSpacing = Fixed::from_int(500);
 constexpr std::uint32_t kFirstLoadoutRingSlot = 6;  // start units hold slots 1-5
-// The ring's turns repeat after 48 (16 angles by 3 distances): a fixed platform that finds none
-// of them open is not created.
-constexpr std::uint64_t kRingTurns = 48;
-
-// Platforms that stand in the open around a base rather than in a planet's orbit.
-bool stands_on_ring(std::uint8_t c) {
-  return c >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
-         c <= static_cast<std::uint8_t>(UnitCategory::Gate);
-}
 
 void put_in_orbit(World& w, EntityId id, std::uint16_t system, std::uint8_t body,
                   std::uint8_t slot, std::uint8_t width) {
@@ -170,18 +161,13 @@ void spawn_mission_platforms(World& w, std::uint8_t p, const StartPosition& star
     if (!def) continue;
     const UnitDef& d = defs.unit(*def);
     for (std::uint64_t n = 0; n < entry.count; ++n) {
-      if (stands_on_ring(entry.category) || d.mobile) {
-        // Steps of five sixteenths of a turn at three alternating distances keep consecutive
-        // platforms apart. A fixed one passes over turns the placement rules refuse (on the star,
-        // on a body, beyond the edge), as a player's could never stand there either.
-        const bool held = !d.mobile && placement::stands_in_open_space(entry.category);
-        for (std::uint64_t tries = 0; tries < kRingTurns; ++tries) {
-          const auto angle = static_cast<Angle16>((5 * ring_k + 1) * 4096);
-          const Fixed distance =
-              kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(ring_k % 3);
-          ++ring_k;
-          const Vec2 at = start.pos + fixed::polar(angle, distance);
-          if (held && !placement::open_space_clear(w, start.system, at)) continue;
+      if (mission::stands_on_ring(d)) {
+        // A fixed one passes over turns the placement rules refuse (on the star, on a body,
+        // beyond the edge), as a player's could never stand there either; when none of the
+        // ring's turns is open it is not created.
+        for (std::uint64_t tries = 0; tries < mission::kRingTurns; ++tries) {
+          const Vec2 at = mission::ring_spot(start.pos, ring_k++);
+          if (!mission::ring_spot_allowed(w, start.system, d, at)) continue;
           w.spawn(*def, p, start.system, at.x, at.y);
           break;
         }
@@ -225,6 +211,26 @@ void spawn_mission_ships(World& w, std::uint8_t p, const StartPosition& start,
 }
 
 }  // namespace
+
+namespace mission {
+
+bool stands_on_ring(const UnitDef& d) {
+  return d.mobile || (d.category >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
+                      d.category <= static_cast<std::uint8_t>(UnitCategory::Gate));
+}
+
+Vec2 ring_spot(Vec2 start, std::uint64_t turn) {
+  const auto angle = static_cast<Angle16>((5 * turn + 1) * 4096);
+  const Fixed distance = kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(turn % 3);
+  return start + fixed::polar(angle, distance);
+}
+
+bool ring_spot_allowed(const World& world, std::uint16_t system, const UnitDef& d, Vec2 at) {
+  const bool held = !d.mobile && placement::stands_in_open_space(d.category);
+  return !held || placement::open_space_clear(world, system, at);
+}
+
+}  // namespace mission
 
 World World::from_map(std::shared_ptr<const Defs> defs, Map map,
                       const std::vector<PlayerSetup>& players, const WorldRules& rules) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the developer dumps (every definition, maps of several shapes, skirmish hash lines, the
-# campaign and its branch variants) into a folder; only lines that must not change between runs or
-# builds (no timings).
+# campaign, its branch variants and the state hash of each variant's world as it starts) into a
+# folder; only lines that must not change between runs or builds (no timings).
 #
 #   dumps.sh BIN DIR       write the dumps of the programs in BIN into DIR
 #   dumps.sh --check BIN   compare them with the committed copies in tests/golden/dumps
@@ -26,6 +26,7 @@ write() {
   "$bin/campaigndump" >"$dir/campaign.txt"
   "$bin/campaigndump" --choices 2010101 >"$dir/campaign_2010101.txt"
   "$bin/campaigndump" --variants >"$dir/campaign_variants.txt"
+  "$bin/campaigndump" --worlds >"$dir/campaign_worlds.txt"
 }
 
 case "${1:-}" in
