@@ -150,11 +150,56 @@ std::vector<std::uint8_t> bodies_by_distance(const System& sys, Vec2 from) {
   return order;
 }
 
+// Which turns of the ring round a seat's start point a platform of the seat holds; turns k and
+// k + kRingTurns are one spot.
+using RingTurns = std::array<bool, mission::kRingTurns>;
+
+// The turns the seat's ring platforms hold as their own: a platform's own turn is its place among
+// the seat's ring platforms in list order, held when the rules allow it there.
+RingTurns own_open_turns(const World& w, std::uint8_t p, const StartPosition& start,
+                         const std::vector<CategoryCount>& platforms) {
+  RingTurns held{};
+  std::uint64_t k = 0;
+  for (const CategoryCount& entry : platforms) {
+    const auto def = w.defs->def_for(w.players[p].faction, entry.category);
+    if (!def) continue;
+    const UnitDef& d = w.defs->unit(*def);
+    if (!mission::stands_on_ring(d)) continue;
+    for (std::uint64_t n = 0; n < entry.count; ++n, ++k) {
+      if (mission::ring_spot_allowed(w, start.system, d, mission::ring_spot(start.pos, k))) {
+        held[k % mission::kRingTurns] = true;
+      }
+    }
+  }
+  return held;
+}
+
+// Where ring platform k stands: on its own turn when the rules allow it there. One whose own turn
+// they refuse (on the star, on a body, beyond the edge, where a player's could never stand
+// either) takes the next turn the rules allow that no other platform of the seat holds, its own
+// or taken; none when every turn is refused or held.
+std::optional<Vec2> ring_place(const World& w, const StartPosition& start, const UnitDef& d,
+                               std::uint64_t k, RingTurns& held) {
+  const Vec2 own = mission::ring_spot(start.pos, k);
+  if (mission::ring_spot_allowed(w, start.system, d, own)) return own;
+  for (std::uint64_t t = k + 1; t < k + mission::kRingTurns; ++t) {
+    if (held[t % mission::kRingTurns]) continue;
+    const Vec2 at = mission::ring_spot(start.pos, t);
+    if (!mission::ring_spot_allowed(w, start.system, d, at)) continue;
+    held[t % mission::kRingTurns] = true;
+    return at;
+  }
+  return std::nullopt;
+}
+
 void spawn_mission_platforms(World& w, std::uint8_t p, const StartPosition& start,
                              const std::vector<CategoryCount>& platforms) {
   const Defs& defs = *w.defs;
   const System& sys = w.map.systems[start.system];
   const auto bodies = bodies_by_distance(sys, start.pos);
+  // Every open own turn is held before any platform moves, so a moved one never takes the turn
+  // of a platform later in the list.
+  RingTurns held = own_open_turns(w, p, start, platforms);
   std::uint64_t ring_k = 0;
   for (const CategoryCount& entry : platforms) {
     const auto def = defs.def_for(w.players[p].faction, entry.category);
@@ -162,14 +207,8 @@ void spawn_mission_platforms(World& w, std::uint8_t p, const StartPosition& star
     const UnitDef& d = defs.unit(*def);
     for (std::uint64_t n = 0; n < entry.count; ++n) {
       if (mission::stands_on_ring(d)) {
-        // A fixed one passes over turns the placement rules refuse (on the star, on a body,
-        // beyond the edge), as a player's could never stand there either; when none of the
-        // ring's turns is open it is not created.
-        for (std::uint64_t tries = 0; tries < mission::kRingTurns; ++tries) {
-          const Vec2 at = mission::ring_spot(start.pos, ring_k++);
-          if (!mission::ring_spot_allowed(w, start.system, d, at)) continue;
-          w.spawn(*def, p, start.system, at.x, at.y);
-          break;
+        if (const auto at = ring_place(w, start, d, ring_k++, held)) {
+          w.spawn(*def, p, start.system, at->x, at->y);
         }
         continue;
       }

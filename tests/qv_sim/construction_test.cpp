@@ -358,6 +358,41 @@ TEST(FromMission, RingPlatformsPassOverTurnsTheRulesRefuse) {
   }
 }
 
+// A refused turn moves only its own platform: every other keeps the turn its place in the list
+// gives it, and the refused one takes the next turn the rules allow that no platform of the seat
+// holds, also one that a platform later in the list holds.
+TEST(FromMission, ARefusedRingTurnMovesOnlyItsOwnPlatform) {
+  struct Case {
+    const char* what;
+    std::vector<CategoryCount> platforms;
+    std::vector<std::uint64_t> turns;  // where each platform stands, in list order
+  };
+  const Case cases[] = {
+      {"sixteen turrets: 3, 6, 11 and 14 refused, 16 to 20 after the list's own turns",
+       {{cat(UnitCategory::Turret), 16}},
+       {0, 1, 2, 16, 4, 5, 17, 7, 8, 9, 10, 18, 12, 13, 20, 15}},
+      {"a gate keeps its turn 3; the sensor refused 6 passes over 7, a later sensor's",
+       {{cat(UnitCategory::Turret), 3}, {cat(UnitCategory::Gate), 1},
+        {cat(UnitCategory::Sensor), 4}},
+       {0, 1, 2, 3, 4, 5, 8, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto players = std::vector<MissionPlayer>{mission_player(kCompact, 0)};
+    players[0].platforms = c.platforms;
+    const World w = World::from_mission(shared_defs(), mission_of(players, {0}), 100);
+    const StartPosition a = w.map.starts[0];
+    // The map of seed 77 puts these turns of the ring on its planet or the star.
+    for (std::uint64_t refused : {3, 6, 11, 14, 19}) {
+      ASSERT_FALSE(placement::open_space_clear(w, a.system, mission::ring_spot(a.pos, refused)));
+    }
+    ASSERT_EQ(w.entities.size(), c.turns.size());
+    for (std::size_t i = 0; i < c.turns.size(); ++i) {
+      EXPECT_EQ(w.entities[i].pos, mission::ring_spot(a.pos, c.turns[i])) << i;
+    }
+  }
+}
+
 TEST(FromMission, OrbitPlatformsWithoutRoomAreNotCreated) {
   auto players = std::vector<MissionPlayer>{mission_player(kCompact, 0)};
   players[0].platforms = {{cat(UnitCategory::HeavyYard), 200}};
