@@ -30,6 +30,7 @@
 #include "qv_brain/weights.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/session/neural.h"
+#include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
 namespace {
@@ -37,8 +38,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: build_refusals [--seeds N] [--ticks T] [--jobs J (1..64)] [--missions M]\n";
 constexpr std::uint8_t kNeuralLevel = 3;
-// The spacing the placement rules keep between a new gate and any other.
-const qv::Fixed kGateSpacing = qv::Fixed::from_int(1500);
 
 struct Tally {
   std::uint64_t refused = 0, taken = 0, stacked = 0, platforms = 0;
@@ -77,7 +76,8 @@ void count_tick(const qv::World& w, const std::vector<std::uint8_t>& neural,
     if (!gates_seen.insert(key).second || g.complete()) continue;  // twins open finished
     for (const qv::Entity& o : w.entities) {
       if (&o != &g && o.alive && o.system == g.system &&
-          w.def_of(o).category == qv::UnitCategory::Gate && qv::within(o.pos, g.pos, kGateSpacing)) {
+          w.def_of(o).category == qv::UnitCategory::Gate &&
+          qv::within(o.pos, g.pos, qv::placement::kGateSpacing)) {
         ++t.stacked;
         break;
       }
