@@ -75,10 +75,11 @@ int cli_main(std::span<const std::string> args) {
     return 0;
   }
   if (has_flag(args, "--say")) {
-    say_line(option_value(args, "--say", 1).value_or(""),
-             option_value(args, "--say", 2).value_or("compact"),
-             option_value(args, "--say", 3).value_or("say.wav"));
-    return 0;
+    // A script that asked for a WAV must be able to tell from the status that none came.
+    const bool written = say_line(option_value(args, "--say", 1).value_or(""),
+                                  option_value(args, "--say", 2).value_or("compact"),
+                                  option_value(args, "--say", 3).value_or("say.wav"));
+    return written ? 0 : kNoOutputStatus;
   }
   if (has_flag(args, "--export-words")) {
     export_words(option_value(args, "--export-words").value_or("words.txt"));
