@@ -32,6 +32,7 @@ double since(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::gpu::spread_software_raster();
   // It takes no flags: anything on the command line is answered before any device starts.
   if (!qv::cli::parse_flags(argc, argv, {})) {
     std::fputs("usage: startup\n", stderr);

@@ -49,6 +49,7 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::gpu::spread_software_raster();
   bool units = false;
   std::string path = "atlas.png";
   int positional = 0;

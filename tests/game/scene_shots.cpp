@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "qv_game/app/shot.h"
+#include "qv_gfx/render/gpu.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ bool left_nothing(const std::string& key, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::gpu::spread_software_raster();
   if (argc < 2 || std::string_view(argv[1]).starts_with("-")) {
     fmt::print(stderr, "usage: scene_shots FOLDER KEY...\n");
     return 2;

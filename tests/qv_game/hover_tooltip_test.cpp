@@ -162,7 +162,32 @@ TEST_F(HoverTooltipTest, WormholeCountsAndOrderButton) {
   EXPECT_EQ(t->note, "Supplied");
   EXPECT_EQ(t->body,
             "A wormhole to Vela: 0 planets. Right-click it with ships selected to jump. Supply "
-            "lines cross it.\nYou have 2 units there.\n1 enemy units in sight there.");
+            "lines cross it.\nYou have 2 units there.\n1 enemy unit in sight there.");
+}
+
+// Each count takes the noun's form for it: one planet, one unit, one enemy unit.
+TEST_F(HoverTooltipTest, WormholeCountsTakeTheirNounsForm) {
+  const struct {
+    std::size_t planets, own, enemies;
+    const char* counts;  // the planets' part of the first sentence
+    const char* lines;   // what follows the first paragraph
+  } cases[] = {
+      {1, 1, 0, "1 planet", "\nYou have 1 unit there."},
+      {2, 2, 1, "2 planets", "\nYou have 2 units there.\n1 enemy unit in sight there."},
+      {0, 0, 2, "0 planets", "\n2 enemy units in sight there."},
+  };
+  for (const auto& c : cases) {
+    Session fresh = test::play_session();
+    fresh.world.map.systems[1].bodies.resize(c.planets);
+    for (std::size_t i = 0; i < c.own; ++i) test::put(fresh, kLightCat, 0, 0, 0, 1);
+    for (std::size_t i = 0; i < c.enemies; ++i) test::put(fresh, kLightCat, 1, 0, 0, 1);
+    test::settle(fresh);
+    const auto t = hud::hover::build_hover_tooltip(fresh, ctx, std::nullopt, test::ground(0, 15000));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->body, fmt::format("A wormhole to Vela: {}. Left-click it with ships selected to "
+                                   "jump. Supply lines cross it.{}",
+                                   c.counts, c.lines));
+  }
 }
 
 TEST_F(HoverTooltipTest, FieldsAndNebulae) {

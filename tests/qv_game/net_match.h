@@ -96,6 +96,10 @@ struct NetMatchResult {
   std::size_t desyncs = 0;             // sessions that were told of a desync
   bool every_seat_commanded = false;   // every player still in got commands of every seat
   bool leave_seen = false;             // ... and the Leave of the one who left
+  // What a remaining player's game lacks of the leaver's handover (a rule-based computer
+  // controller for its seat, the seat's computer flag, the announcement in the feed), as
+  // "P0: not announced; ..."; empty when every one shows all of it.
+  std::string handover_faults;
   std::string failure;
   double seconds = 0;
   std::vector<SentMessage> host_sent;  // what the host's client sent, in order
@@ -150,6 +154,7 @@ inline NetMatchResult play_net_match(const NetMatchPlan& plan) {
     std::size_t seats_seen = 0;
     std::uint64_t next_order = 0;
     bool left = false;
+    bool heard_handover = false;  // the feed showed the leaver's handover
   };
   std::vector<Peer> peers(plan.players);
   for (Peer& p : peers) p.link = net::NetClient::connect(url);
@@ -212,6 +217,9 @@ inline NetMatchResult play_net_match(const NetMatchPlan& plan) {
   // The match: every player's game runs its frames; the last player leaves half-way.
   Peer* leaver = plan.leave_at > 0 && peers.size() > 1 ? &peers.back() : nullptr;
   std::uint8_t leaver_slot = 0;
+  // The feed keeps a message for seconds only, so every frame looks for it.
+  const std::string handover_text =
+      "P" + std::to_string(peers.size() - 1) + " left - the AI takes over";
   auto playing = [&] {
     return std::any_of(peers.begin(), peers.end(), [&](const Peer& p) {
       return p.session && &p != leaver && p.session->world.tick < plan.ticks;
@@ -228,6 +236,9 @@ inline NetMatchResult play_net_match(const NetMatchPlan& plan) {
       s.update(plan.frame_seconds);
       s.drop_sound_requests();
       progress |= s.world.tick != before;
+      p.heard_handover |= std::any_of(s.feed.begin(), s.feed.end(), [&](const FeedMessage& m) {
+        return m.text == handover_text;
+      });
       for (std::size_t bytes : p.log->unstamped) p.log->sent.push_back({s.world.tick, bytes});
       p.log->unstamped.clear();
       if (&p == leaver && s.world.tick >= plan.leave_at) {
@@ -259,6 +270,22 @@ inline NetMatchResult play_net_match(const NetMatchPlan& plan) {
     result.every_seat_commanded &= std::includes(p->log->commanders.begin(), p->log->commanders.end(),
                                                  seats.begin(), seats.end());
     if (leaver) result.leave_seen &= p->log->leavers.contains(leaver_slot);
+  }
+  for (std::size_t i = 0; i < peers.size() && leaver; ++i) {
+    if (!peers[i].session) continue;
+    const World& w = peers[i].session->world;
+    std::string lacks;
+    const auto drives_it = [&](const AiController& a) { return a.player == leaver_slot; };
+    if (std::count_if(w.ai.begin(), w.ai.end(), drives_it) != 1) {
+      lacks += ", no computer controller for its seat";
+    }
+    if (leaver_slot >= w.players.size() || !w.players[leaver_slot].computer) {
+      lacks += ", its seat not marked computer";
+    }
+    if (!peers[i].heard_handover) lacks += ", not announced";
+    if (!lacks.empty()) {
+      result.handover_faults += "P" + std::to_string(i) + ":" + lacks.substr(1) + "; ";
+    }
   }
   std::map<std::uint32_t, std::vector<std::uint64_t>> hashes;
   for (const Peer& p : peers) {

@@ -1,5 +1,6 @@
 // Three players' games play one match over a loopback relay through the game's own driver and
-// stay in lockstep, while one of them leaves.
+// stay in lockstep, while one of them leaves and each remaining game hands its seat to the
+// computer.
 #include <gtest/gtest.h>
 
 #include "common/network_threads.h"
@@ -24,6 +25,7 @@ TEST(NetMatch, SessionsStayInLockstepOverARealRelayAndALeaverIsHandedOver) {
   EXPECT_EQ(r.desyncs, 0u);
   EXPECT_TRUE(r.every_seat_commanded);
   EXPECT_TRUE(r.leave_seen);
+  EXPECT_EQ(r.handover_faults, "");
 }
 
 }  // namespace

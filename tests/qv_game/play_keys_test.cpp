@@ -63,7 +63,7 @@ TEST(PlayKeys, GroupsStoreRecallAndDoublePress) {
   EXPECT_EQ(s.selection, std::vector<EntityId>{far});
 
   control::order_keys(s, ui, pressing_with_ctrl(Key::Digit3));
-  EXPECT_EQ(s.hints.back().text, "Group 3 set (1 units)");
+  EXPECT_EQ(s.hints.back().text, "Group 3 set (1 unit)");
   for (auto [gap, jumps] : {std::pair{0.39f, true}, std::pair{0.41f, false}}) {
     SCOPED_TRACE(gap);
     s.selection.clear();

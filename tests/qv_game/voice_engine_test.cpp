@@ -176,6 +176,13 @@ std::string elf_file() {
   return out;
 }
 
+// Why the file may not be handed to the loader; nothing when it may.
+std::optional<std::string> fault_of(const std::filesystem::path& path, std::string_view sha256 = {}) {
+  auto opened = ve::open_library_file(path, sha256);
+  if (auto* fault = std::get_if<std::string>(&opened)) return *fault;
+  return std::nullopt;
+}
+
 TEST(VoiceEngine, RuntimeLibraryFileIsCheckedBeforeLoading) {
   qv::test::ScratchDir dir;
   const std::string whole = elf_file();
@@ -199,7 +206,7 @@ TEST(VoiceEngine, RuntimeLibraryFileIsCheckedBeforeLoading) {
   };
   for (const auto& c : cases) {
     qv::test::write_file(dir / "lib.so", c.bytes);
-    const auto fault = ve::library_file_fault(dir / "lib.so");
+    const auto fault = fault_of(dir / "lib.so");
     if (*c.fault == '\0') {
       EXPECT_FALSE(fault) << c.name << ": " << *fault;
     } else {
@@ -208,10 +215,10 @@ TEST(VoiceEngine, RuntimeLibraryFileIsCheckedBeforeLoading) {
     }
   }
   ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
-  EXPECT_EQ(ve::library_file_fault(dir / "fifo.so"), "not a regular file");
-  EXPECT_EQ(ve::library_file_fault(dir.path()), "not a regular file");
-  EXPECT_TRUE(ve::library_file_fault(dir / "missing.so"));
-  EXPECT_FALSE(ve::library_file_fault(qv::test::test_runtime_library()));
+  EXPECT_EQ(fault_of(dir / "fifo.so"), "not a regular file");
+  EXPECT_EQ(fault_of(dir.path()), "not a regular file");
+  EXPECT_TRUE(fault_of(dir / "missing.so"));
+  EXPECT_FALSE(fault_of(qv::test::test_runtime_library()));
 }
 
 // A download interrupted after the file got its full size: whole headers over zeros, which the
@@ -232,12 +239,12 @@ TEST(VoiceEngine, ShippedRuntimeWithItsSecondHalfZeroedIsRefusedBeforeLoading) {
   }
   const std::string_view pin = ve::pinned_runtime_sha256();
   ASSERT_EQ(pin.size(), 64u);
-  EXPECT_FALSE(ve::library_file_fault(zeroed)) << "the headers alone look whole";
-  const auto fault = ve::library_file_fault(zeroed, pin);
+  EXPECT_FALSE(fault_of(zeroed)) << "the headers alone look whole";
+  const auto fault = fault_of(zeroed, pin);
   ASSERT_TRUE(fault);
   EXPECT_NE(fault->find("SHA-256"), std::string::npos) << *fault;
   EXPECT_NE(fault->find(pin), std::string::npos) << *fault;
-  EXPECT_FALSE(ve::library_file_fault(real, pin)) << "scripts/setup fetched the pinned build";
+  EXPECT_FALSE(fault_of(real, pin)) << "scripts/setup fetched the pinned build";
 
   unsetenv("QV_ORT");
   const ve::RuntimeLibrary shipped = ve::runtime_library();
@@ -247,6 +254,28 @@ TEST(VoiceEngine, ShippedRuntimeWithItsSecondHalfZeroedIsRefusedBeforeLoading) {
   const ve::RuntimeLibrary chosen = ve::runtime_library();
   EXPECT_EQ(chosen.path, zeroed);
   EXPECT_TRUE(chosen.sha256.empty());
+}
+
+// The loader is handed the file whose digest was read, not whatever the path names after the
+// check: another file renamed over the checked one is not what it opens.
+TEST(VoiceEngine, TheLoaderOpensTheFileThatWasChecked) {
+  qv::test::ScratchDir dir;
+  const auto shipped = dir / "libonnxruntime.so.1";
+  std::filesystem::create_symlink(qv::test::test_runtime_library(), shipped);
+  auto opened = ve::open_library_file(shipped, ve::pinned_runtime_sha256());
+  ASSERT_TRUE(std::holds_alternative<ve::LibraryFile>(opened)) << std::get<std::string>(opened);
+  struct stat checked {};
+  ASSERT_EQ(::stat(shipped.c_str(), &checked), 0);
+
+  qv::test::write_file(dir / "other.so", elf_file());
+  std::filesystem::rename(dir / "other.so", shipped);
+  struct stat other {};
+  ASSERT_EQ(::stat(shipped.c_str(), &other), 0);
+  ASSERT_NE(other.st_ino, checked.st_ino);
+  struct stat loaded {};
+  ASSERT_EQ(::stat(std::get<ve::LibraryFile>(opened).descriptor_path().c_str(), &loaded), 0);
+  EXPECT_EQ(loaded.st_dev, checked.st_dev);
+  EXPECT_EQ(loaded.st_ino, checked.st_ino);
 }
 
 // A runtime library cut short used to kill the process with SIGBUS inside the loader, and a FIFO

@@ -100,8 +100,10 @@ TEST(VoiceTools, SayWritesTheLineAndThenAnswersFromTheCache) {
   qv::test::write_speech_files(dir / "assets/voice");
   setenv("QV_ORT", qv::test::test_runtime_library(), 1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_in(dir.path(), {"--say", "Hello, world.", "compact", "out.wav"}), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(" s of voice in "), std::string::npos);
+  const int status = run_in(dir.path(), {"--say", "Hello, world.", "compact", "out.wav"});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_NE(said.find(" s of voice in "), std::string::npos) << said;
   const std::string wav = qv::test::read_text(dir / "out.wav");
   ASSERT_GT(wav.size(), 44u + 12000u);
   const auto u16 = [&](std::size_t at) {
@@ -117,16 +119,28 @@ TEST(VoiceTools, SayWritesTheLineAndThenAnswersFromTheCache) {
   // The model is gone; the same line still comes back, from the cache, byte for byte.
   std::filesystem::remove(dir / "assets/voice/kokoro.onnx");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_in(dir.path(), {"--say", "Hello, world.", "compact", "again.wav"}), 0);
-  testing::internal::GetCapturedStderr();
+  const int again = run_in(dir.path(), {"--say", "Hello, world.", "compact", "again.wav"});
+  const std::string said_again = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again, 0) << said_again;
   EXPECT_EQ(qv::test::read_text(dir / "again.wav"), wav);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_in(dir.path(), {"--say", "Other words", "compact", "no.wav"}), 0);
+  EXPECT_EQ(run_in(dir.path(), {"--say", "Other words", "compact", "no.wav"}), 1);
   const std::string off = testing::internal::GetCapturedStderr();
   EXPECT_NE(off.find("engine off: "), std::string::npos) << off;
   EXPECT_FALSE(std::filesystem::exists(dir / "no.wav"));
   unsetenv("QV_ORT");
+}
+
+// Speech off leaves no WAV behind, and the status says so: a script must not take the missing
+// file for a spoken line.
+TEST(VoiceTools, SayWithoutAModelWritesNothingAndFails) {
+  qv::test::ScratchDir dir;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_in(dir.path(), {"--say", "Hold the line", "compact", "out.wav"}), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("engine off: "), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
 }
 
 TEST(VoiceToolsDeathTest, SayStopsWhenItCannotDeliver) {

@@ -13,6 +13,7 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/app/voice_tools.h"
+#include "qv_gfx/render/gpu.h"
 #include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
 #include "qv_relay/relay.h"
@@ -68,6 +69,8 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 
 std::optional<float> parse_f32(std::string_view text) { return parse_float(text); }
 
+void prepare_process() { gpu::spread_software_raster(); }
+
 int cli_main(std::span<const std::string> args) {
   files::ignore_file_size_signal();
   if (has_flag(args, "--export-voice")) {
@@ -75,10 +78,11 @@ int cli_main(std::span<const std::string> args) {
     return 0;
   }
   if (has_flag(args, "--say")) {
-    say_line(option_value(args, "--say", 1).value_or(""),
-             option_value(args, "--say", 2).value_or("compact"),
-             option_value(args, "--say", 3).value_or("say.wav"));
-    return 0;
+    // A script that asked for a WAV must be able to tell from the status that none came.
+    const bool written = say_line(option_value(args, "--say", 1).value_or(""),
+                                  option_value(args, "--say", 2).value_or("compact"),
+                                  option_value(args, "--say", 3).value_or("say.wav"));
+    return written ? 0 : kNoOutputStatus;
   }
   if (has_flag(args, "--export-words")) {
     export_words(option_value(args, "--export-words").value_or("words.txt"));

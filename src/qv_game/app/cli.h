@@ -22,6 +22,14 @@ bool has_flag(std::span<const std::string> args, std::string_view flag);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 std::optional<float> parse_f32(std::string_view text);
 
+// The status of a tool that ran to its end without producing its output (--say with speech off).
+inline constexpr int kNoOutputStatus = 1;
+
+// What the process sets before anything else, while it still has one thread (changing the
+// environment while another thread reads it is undefined): the software rasteriser's thread count.
+// `main` calls it first.
+void prepare_process();
+
 // Runs the first tool whose flag is present (--export-voice, --say, --export-words, --shot,
 // --serve, in that order), else the game. Returns the exit status.
 int cli_main(std::span<const std::string> args);

@@ -121,7 +121,7 @@ void export_voice_lines(const std::filesystem::path& out) {
   fmt::print(stderr, "wrote {}\n", out.string());
 }
 
-void say_line(const std::string& text, const std::string& voice_key,
+bool say_line(const std::string& text, const std::string& voice_key,
               const std::filesystem::path& out) {
   const std::filesystem::path dir = working_dir();
   const std::optional<cast::AckSet> set = cast::find_ack_set(voice_key);
@@ -139,12 +139,12 @@ void say_line(const std::string& text, const std::string& voice_key,
     if (clip) break;
     if (const std::optional<std::string> off = engine->off_reason()) {
       fmt::print(stderr, "engine off: {}\n", *off);
-      return;
+      return false;
     }
     if (std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count() > 60) {
       fmt::print(stderr, "timed out (unknown word?)\n");
-      return;
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -155,6 +155,7 @@ void say_line(const std::string& text, const std::string& voice_key,
   const files::ReadResult wav = files::read_regular(cached, 1u << 30);
   if (!wav) fatal("read voice cache", wav.error);
   write_or_die("write voice", out, wav.text());
+  return true;
 }
 
 void collect_words(std::vector<std::string>& words, std::string_view text) {

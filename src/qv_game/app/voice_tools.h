@@ -12,7 +12,9 @@ namespace qv::app {
 // --export-voice: every line the game plays as recorded speech, as a JSON list.
 void export_voice_lines(const std::filesystem::path& out);
 // --say: speaks `text` with the voice of a faction's acknowledgement set into a WAV file.
-void say_line(const std::string& text, const std::string& voice_key, const std::filesystem::path& out);
+// False, after saying why on standard error, when no file was written because speech is off or
+// no line came within a minute; a file that cannot be copied out is a fatal stop.
+bool say_line(const std::string& text, const std::string& voice_key, const std::filesystem::path& out);
 // --export-words: the words of the alert templates and every name that fills them.
 void export_words(const std::filesystem::path& out);
 

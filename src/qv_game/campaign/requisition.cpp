@@ -13,6 +13,7 @@
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_sim/powers.h"
+#include "qv_math/counted.h"
 
 namespace qv::requisition {
 
@@ -155,8 +156,9 @@ void squad_card(Frame& f, std::size_t i, const CardBox& box) {
   auto& p = f.sc.progress;
   const auto& q = rpg::kSquads[i];
   ui::draw_text(f.ui, x + 18.0f * s, y + 46.0f * s, 16.0f * s, col::kOrange,
-                q.kills == 0 ? fmt::format("{} ships, seasoned crews", q.count)
-                             : fmt::format("{} ships, veterans of {} kills", q.count, q.kills));
+                q.kills == 0 ? fmt::format("{}, seasoned crews", counted(q.count, "ship", "ships"))
+                             : fmt::format("{}, veterans of {}", counted(q.count, "ship", "ships"),
+                                           counted(q.kills, "kill", "kills")));
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
                         q.description);
   const Rect& button = box.button;

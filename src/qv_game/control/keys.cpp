@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "qv_game/session/camera.h"
+#include "qv_math/counted.h"
 
 namespace qv::control {
 namespace {
@@ -81,7 +82,7 @@ void group_key(Session& s, PlayUi& ui, int n, bool ctrl) {
   const std::vector<EntityId>& group = s.groups[static_cast<std::size_t>(n)];
   if (ctrl) {
     s.store_selection_as_group(static_cast<std::size_t>(n));
-    s.hint(fmt::format("Group {} set ({} units)", n, s.selection.size()));
+    s.hint(fmt::format("Group {} set ({})", n, counted(s.selection.size(), "unit", "units")));
     return;
   }
   if (group.empty()) return;

@@ -13,6 +13,7 @@
 #include "qv_game/hud/card_face.h"
 #include "qv_game/hud/mission_lock.h"
 #include "qv_sim/tech.h"
+#include "qv_math/counted.h"
 
 namespace qv::hud {
 namespace {
@@ -249,13 +250,14 @@ void draw_action_face(CardFrame& card, const std::vector<Member>& members) {
     }
   }
 
-  const auto warships = std::count_if(members.begin(), members.end(), [](const Member& m) {
-    return unit_category::is_warship(m.def->category);
-  });
+  const auto warships = static_cast<std::uint64_t>(
+      std::count_if(members.begin(), members.end(),
+                    [](const Member& m) { return unit_category::is_warship(m.def->category); }));
   const frame::Rect& box = card.layout.command;
   ui::draw_text_right(card.ui, box.right() - 12 * card.s, box.bottom() - 22 * card.s,
                       13 * card.s, palette::kDim,
-                      fmt::format("{} selected \u00b7 {} warships", members.size(), warships));
+                      fmt::format("{} selected \u00b7 {}", members.size(),
+                                  counted(warships, "warship", "warships")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "qv_game/frame/tooltip.h"
 #include "qv_gfx/ui/icons.h"
+#include "qv_math/counted.h"
 
 namespace qv::hud {
 namespace {
@@ -125,9 +126,10 @@ void draw_idle_builders(Session& session, frame::Context& ctx, UiBatch& ui,
         if (hovered) {
           ctx.post_tooltip(
               frame::Tooltip{.title = fmt::format("Group {}", t.group),
-                             .body = fmt::format("{} units. Click or press {} to select; "
+                             .body = fmt::format("{}. Click or press {} to select; "
                                                  "double-press to jump to them. Ctrl+{} assigns.",
-                                                 units.size(), t.group, t.group)});
+                                                 counted(units.size(), "unit", "units"), t.group,
+                                                 t.group)});
           if (click) session.select(units);
         }
         break;

@@ -19,6 +19,7 @@
 #include "qv_game/control/intent.h"
 #include "qv_math/convert.h"
 #include "qv_sim/drift.h"
+#include "qv_math/counted.h"
 
 namespace qv::hud::hover {
 namespace {
@@ -286,8 +287,8 @@ Tooltip wormhole_tooltip(const Session& s, std::uint16_t target, bool left_click
   const World& w = s.world;
   const System& to = w.map.systems[target];
   std::string body = fmt::format(
-      "A wormhole to {}: {} planets. {} it with ships selected to jump. Supply lines cross it.",
-      to.name, to.bodies.size(), frame::order_button_label(left_click_orders));
+      "A wormhole to {}: {}. {} it with ships selected to jump. Supply lines cross it.", to.name,
+      counted(to.bodies.size(), "planet", "planets"), frame::order_button_label(left_click_orders));
   std::size_t own = 0, enemies = 0;
   for (const Entity& e : w.entities) {
     if (!e.alive || e.system != target) continue;
@@ -298,8 +299,10 @@ Tooltip wormhole_tooltip(const Session& s, std::uint16_t target, bool left_click
       ++enemies;
     }
   }
-  if (own > 0) body += fmt::format("\nYou have {} units there.", own);
-  if (enemies > 0) body += fmt::format("\n{} enemy units in sight there.", enemies);
+  if (own > 0) body += fmt::format("\nYou have {} there.", counted(own, "unit", "units"));
+  if (enemies > 0) {
+    body += fmt::format("\n{} in sight there.", counted(enemies, "enemy unit", "enemy units"));
+  }
   return {.title = fmt::format("Wormhole to {}", to.name),
           .note = w.supplied(s.local_player, target) ? "Supplied" : "No supply there",
           .body = std::move(body),

@@ -8,6 +8,7 @@
 #include "qv_game/frame/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
+#include "qv_math/counted.h"
 
 namespace qv::hud {
 namespace {
@@ -177,10 +178,12 @@ std::size_t draw_system_picker(const Bar& bar, float cx) {
                  frame::Tooltip{.title = sys.name,
                                 .note = "The system you are looking at",
                                 .body = fmt::format(
-                                    "{} planets, {} asteroid fields and gas clouds, {} "
-                                    "nebulae. Use the arrows, the sector map or the "
+                                    "{}, {}, {}. Use the arrows, the sector map or the "
                                     "systems list to look elsewhere.",
-                                    sys.bodies.size(), sys.fields.size(), sys.nebulae.size())});
+                                    counted(sys.bodies.size(), "planet", "planets"),
+                                    counted(sys.fields.size(), "asteroid field or gas cloud",
+                                            "asteroid fields and gas clouds"),
+                                    counted(sys.nebulae.size(), "nebula", "nebulae"))});
   }
   return now_viewed;
 }

@@ -14,6 +14,7 @@
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/control/mouse.h"
 #include "qv_math/convert.h"
+#include "qv_math/counted.h"
 
 namespace qv::hud {
 namespace {
@@ -118,10 +119,11 @@ void draw_sector_map(Session& session, frame::Context& ctx, UiBatch& ui,
     frame::Tooltip tip{
         .title = sys.name,
         .note = supplied ? "Supplied" : "No supply",
-        .body = fmt::format("{} planets. Wormholes to {}.\nYour units: {}. Enemies in sight: {}.\n"
+        .body = fmt::format("{}. Wormholes to {}.\nYour units: {}. Enemies in sight: {}.\n"
                             "Click to look there. Right-click to send the selected ships (they "
                             "attack-move along the way).",
-                            sys.bodies.size(), wormhole_names(w.map, j), own, hostile)};
+                            counted(sys.bodies.size(), "planet", "planets"),
+                            wormhole_names(w.map, j), own, hostile)};
     if (own > 0 && hostile > 0) tip.warning = "Contested: your forces and the enemy's are both here.";
     ctx.post_tooltip(std::move(tip));
     if (input.buttons_pressed[frame::kLeft]) {

@@ -13,6 +13,7 @@
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
+#include "qv_math/counted.h"
 
 namespace qv::menu {
 namespace {
@@ -60,7 +61,7 @@ MenuAction list_page(Page& p, const ListPage& kind) {
       title = fmt::format("Replay {}", i + 1);
     } else {
       title = i == 0 ? std::string("Latest")
-                     : fmt::format("{} {} ago", i, i == 1 ? "game" : "games");
+                     : counted(i, "game", "games") + " ago";
     }
     const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
     if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.label, e.damaged), s,

@@ -8,6 +8,7 @@
 #include "qv_brain/weights.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
+#include "qv_math/counted.h"
 
 namespace qv::menu {
 namespace {
@@ -109,8 +110,9 @@ MenuAction setup_page(Page& p) {
   }
   if (!p.menu.brain_games) p.menu.brain_games = neural::trained_games(p.menu.root / neural::kBrainFile);
   ui::draw_text(p.ui, 170 * s, y_ai + 42 * s, 14 * s, palette::kDim,
-                fmt::format("Neural AI ({}). Sees only what you see. Trained on {} games.",
-                            level_text(setup.difficulty), *p.menu.brain_games));
+                fmt::format("Neural AI ({}). Sees only what you see. Trained on {}.",
+                            level_text(setup.difficulty),
+                            counted(*p.menu.brain_games, "game", "games")));
 
   const float y_sys = y_ai + 70 * s;
   heading(p, 80 * s, y_sys + 6 * s, "SYSTEMS");

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -111,24 +114,30 @@ std::optional<std::string> contents_fault(int fd, std::uint64_t size, std::strin
 
 }  // namespace
 
-std::optional<std::string> library_file_fault(const std::filesystem::path& path,
-                                              std::string_view sha256) {
+LibraryFile::~LibraryFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::filesystem::path LibraryFile::descriptor_path() const {
+  return "/proc/self/fd/" + std::to_string(fd_);
+}
+
+std::variant<LibraryFile, std::string> open_library_file(const std::filesystem::path& path,
+                                                         std::string_view sha256) {
   // The type first: opening a FIFO for reading waits for a writer.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string(std::strerror(errno));
-  std::optional<std::string> fault;
-  if (::fstat(fd, &st) != 0) {
-    fault = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    fault = "not a regular file";
-  } else {
-    fault = contents_fault(fd, static_cast<std::uint64_t>(st.st_size), sha256);
+  LibraryFile file(fd);
+  // What was opened is checked again: the path may name another file by now.
+  if (::fstat(fd, &st) != 0) return std::string(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (auto fault = contents_fault(fd, static_cast<std::uint64_t>(st.st_size), sha256)) {
+    return std::move(*fault);
   }
-  ::close(fd);
-  return fault;
+  return file;
 }
 
 }  // namespace qv::voice_engine

@@ -134,7 +134,8 @@ Library& library() {
   return lib;
 }
 
-std::variant<Table, std::string> open_runtime(const std::filesystem::path& path) {
+std::variant<Table, std::string> open_runtime(const std::filesystem::path& path,
+                                              const std::filesystem::path& name) {
   Library& lib = library();
   std::lock_guard guard(lib.lock);
   if (lib.api) return lib.api;
@@ -143,10 +144,10 @@ std::variant<Table, std::string> open_runtime(const std::filesystem::path& path)
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    return fmt::format("cannot load the runtime library {}: {}", path.string(), why ? why : "");
+    return fmt::format("cannot load the runtime library {}: {}", name.string(), why ? why : "");
   }
   const auto base_fn = reinterpret_cast<const OrtApiBase* (*)()>(dlsym(handle, "OrtGetApiBase"));
-  if (!base_fn) return fmt::format("{} does not export OrtGetApiBase", path.string());
+  if (!base_fn) return fmt::format("{} does not export OrtGetApiBase", name.string());
   const OrtApiBase* base = base_fn();
   const char* version = base ? base->get_version_string() : nullptr;
   const std::string text = version ? version : "";
@@ -195,8 +196,9 @@ SpeechModel::SpeechModel(std::unique_ptr<Session> session) : session_(std::move(
 SpeechModel::~SpeechModel() = default;
 
 std::variant<std::unique_ptr<SpeechModel>, std::string> SpeechModel::load(
-    const std::filesystem::path& library_path, std::span<const std::uint8_t> model, int threads) {
-  auto opened = open_runtime(library_path);
+    const std::filesystem::path& library, const std::filesystem::path& library_name,
+    std::span<const std::uint8_t> model, int threads) {
+  auto opened = open_runtime(library, library_name);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   auto s = std::make_unique<Session>();
   Table api = s->api = std::get<Table>(opened);

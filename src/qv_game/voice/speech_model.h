@@ -17,11 +17,13 @@ class SpeechModel {
  public:
   struct Session;  // the runtime's objects, released with the model
 
-  // Loads the runtime library (once per process), makes the environment "quorvane" and a
-  // session of the model file's bytes with `threads` intra-op threads. The bytes are not needed
-  // once this returns. The error text says which step failed.
+  // Loads the runtime library from `library` (once per process), makes the environment
+  // "quorvane" and a session of the model file's bytes with `threads` intra-op threads. The
+  // bytes are not needed once this returns. The error text says which step failed and names the
+  // library as `library_name`.
   static std::variant<std::unique_ptr<SpeechModel>, std::string> load(
-      const std::filesystem::path& library, std::span<const std::uint8_t> model, int threads);
+      const std::filesystem::path& library, const std::filesystem::path& library_name,
+      std::span<const std::uint8_t> model, int threads);
 
   ~SpeechModel();
   SpeechModel(const SpeechModel&) = delete;

@@ -60,12 +60,19 @@ std::variant<std::unique_ptr<SpeechModel>, std::string> load_session(
     const RuntimeLibrary& library, const std::filesystem::path& model_file) {
   auto model = loaded(read_speech_file(model_file, kMaxModelFileBytes));
   if (auto* error = std::get_if<std::string>(&model)) return std::move(*error);
-  if (auto fault = library_file_fault(library.path, library.sha256)) {
+  auto opened = open_library_file(library.path, library.sha256);
+  if (auto* fault = std::get_if<std::string>(&opened)) {
     return fmt::format("cannot load the runtime library {}: {}", library.path.string(), *fault);
   }
+  // The shipped copy is loaded from the very file whose digest was read, through its descriptor,
+  // so nothing put at its path in between is loaded. The player's own library goes by its path:
+  // the runtime looks for the libraries it loads itself (other execution providers) beside its
+  // own file name, which a descriptor's name would hide.
+  const std::filesystem::path load_from =
+      library.sha256.empty() ? library.path : std::get<LibraryFile>(opened).descriptor_path();
   const unsigned cores = std::thread::hardware_concurrency();
   const int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 4u));
-  return SpeechModel::load(library.path, std::get<0>(model), threads);
+  return SpeechModel::load(load_from, library.path, std::get<0>(model), threads);
 }
 
 // The loading steps in order; the first failure is the reason speech goes off.

@@ -248,21 +248,7 @@ std::optional<Gpu> start(Gpu gpu, std::string* error) {
   return gpu;
 }
 
-// The software rasteriser starts one thread per processor and waits for all of them at the end of
-// every pass, so on a busy machine one thread that loses its processor holds up the whole frame.
-// Twice as many threads, each with a smaller share of the screen, let the ones that run take up
-// the work of the ones that wait (the pinned battle at load 10: an eighth to a sixth faster; on
-// an idle machine within 3 %). Machines with more processors keep the driver's own choice, and a
-// value the player set is kept. Read when the driver starts, so it is set before the instance is
-// made.
-void spread_software_raster() {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  if (processors > 8) return;
-  setenv("LP_NUM_THREADS", std::to_string(2 * processors).c_str(), 0);
-}
-
 Gpu with_instance() {
-  spread_software_raster();
   Gpu gpu;
   gpu.errors = std::make_unique<ErrorLog>();
   gpu.instance.reset(wgpuCreateInstance(nullptr));
@@ -270,6 +256,18 @@ Gpu with_instance() {
 }
 
 }  // namespace
+
+// The software rasteriser starts one thread per processor and waits for all of them at the end of
+// every pass, so on a busy machine one thread that loses its processor holds up the whole frame.
+// Twice as many threads, each with a smaller share of the screen, let the ones that run take up
+// the work of the ones that wait (the pinned battle at load 10: an eighth to a sixth faster; on
+// an idle machine within 3 %). Machines with more processors keep the driver's own choice, and a
+// value the player set is kept.
+void spread_software_raster() {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  if (processors > 8) return;
+  setenv("LP_NUM_THREADS", std::to_string(2 * processors).c_str(), 0);
+}
 
 bool is_software_adapter(WGPUAdapterType type, std::string_view name) {
   if (type == WGPUAdapterType_CPU) return true;

@@ -98,6 +98,12 @@ struct Gpu {
 // softpipe or lavapipe, or SwiftShader.
 bool is_software_adapter(WGPUAdapterType type, std::string_view name);
 
+// Sets LP_NUM_THREADS, which the software rasteriser reads when its device starts, to two
+// threads per processor on machines of up to eight processors, unless the player has set it.
+// Every program that starts a device calls it first thing, before it starts any thread: changing
+// the environment while another thread reads it is undefined.
+void spread_software_raster();
+
 // An OpenGL ES adapter in Compatibility mode with no window: sets EGL_PLATFORM=surfaceless when
 // the variable is unset. Nothing on failure, with the reason in *error.
 std::optional<Gpu> start_headless(std::string* error = nullptr);
