@@ -2,9 +2,10 @@
 // and scores.
 //
 // The record lives as text between screens: each screen reads the file, changes the record and
-// writes it back whole. The text is player-editable: one we cannot trust is kept aside whole
-// rather than read in part, and every counter that grows from it saturates instead of wrapping. Nothing here touches a World; a mission's
-// world receives only the `Loadout` and the enemy strength.
+// writes it back whole. The text is player-editable: it is read leniently, a damaged value
+// costing only itself, and a file that did not read cleanly is kept aside whole before a save
+// replaces it. Every counter that grows from it saturates instead of wrapping. Nothing here
+// touches a World; a mission's world receives only the `Loadout` and the enemy strength.
 //
 // Where the operations live:
 //   rpg.cpp        tables, toggles, choices, purchases, loadout, results and scores
@@ -121,25 +122,31 @@ std::string save_progress(const Progress& p);
 // values, and the fixed-length lists always come out at their length.
 Progress load_progress(std::string_view text);
 
-// The record a text holds, or none when the text cannot be trusted with the player's campaign:
-// a line of one of the record's keys whose value does not read (a number that is not one, or
-// does not fit; a list item that is not a number or a "key:value" pair; a flag other than 0 or
-// 1), or a text that is not blank yet has no line of the record at all. Ranks and the level
-// above their maximum still read as the maximum.
+// load_progress, and whether the text read cleanly: it does not when a line of one of the
+// record's keys has a value that does not read (a number that is not one, or does not fit, read
+// as 0; a list item that is not a number or a "key:value" pair, dropped; a flag other than 0 or
+// 1, read as false), or when a text that is not blank has no line of the record at all. Ranks and
+// the level above their maximum read as the maximum and count as clean.
 struct ParsedProgress {
-  std::optional<Progress> progress;
-  std::string problem;  // when there is none: what is wrong, in the player's words
+  Progress progress;
+  std::string problem;  // empty when the text read cleanly; else what is wrong, in the player's words
 };
 ParsedProgress parse_progress(std::string_view text);
 
-// Reads the file; a missing file is a new campaign. A file there that we cannot use (unreadable,
-// not a regular file, far larger than any progression, or a text parse_progress refuses) is the
-// player's: it is moved aside (files::set_aside) and the campaign goes on from a new record.
-// None only when it had to stay where it was; write_progress_file then keeps it.
-std::optional<Progress> read_progress_file(const std::filesystem::path& path);
+// What requisition.cfg holds, read leniently; a missing file is a new campaign, and so is one
+// that is no record at all (unreadable, not a regular file, far larger than any progression).
+// Reading never moves or writes anything.
+struct ProgressFile {
+  Progress progress;
+  // False when something there did not read as written: the file is then the player's to keep,
+  // and the next write sets it aside first.
+  bool clean = true;
+};
+ProgressFile read_progress_file(const std::filesystem::path& path);
 // Writes a fresh temporary file beside path and moves it over path, so neither a crash nor a
-// full disk leaves half a record behind. False when nothing was written: the write failed, or
-// the file there is one read_progress_file could neither use nor move aside.
+// full disk leaves half a record behind. The file there is looked at first, as it is now: one
+// that does not read cleanly is moved aside (files::set_aside) rather than written over. False
+// when nothing was written: the write failed, or that file could not be moved aside.
 bool write_progress_file(const std::filesystem::path& path, const Progress& p);
 
 // --- reading the record ---------------------------------------------------------------------

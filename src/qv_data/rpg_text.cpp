@@ -1,12 +1,11 @@
 // The requisition.cfg text form of the campaign record: ten "key=value" lines.
 //
 // Players edit the file by hand, so the reader takes what editors write: a byte-order mark,
-// Windows line ends, spaces around keys and values, lines it does not know. A line of one of the
-// record's own keys whose value does not read is another matter: it stands for Renown, a
-// purchase or a best score the player had, and a record read without it would be saved back
-// without it. So parse_progress refuses such a text whole (the file is then kept aside and the
-// player told); load_progress, for texts the game wrote itself (a saved game's copy of the
-// record), still makes what it can of every line.
+// Windows line ends, spaces around keys and values, lines it does not know. A value that does
+// not read costs only itself (it falls back to the new record's value, a bad list item is
+// dropped) and every other line still counts. The reader says so, though: that line stood for
+// Renown, a purchase or a best score the player had, and the next save writes the fallback in its
+// place, so the file is kept aside whole before that save (rpg_file.cpp).
 #include <fmt/format.h>
 
 #include <iterator>
@@ -216,22 +215,17 @@ std::string save_progress(const Progress& p) {
   return out;
 }
 
-Progress load_progress(std::string_view text) {
-  Progress p;
-  read_lines(text, p);
-  return p;
-}
+Progress load_progress(std::string_view text) { return parse_progress(text).progress; }
 
 ParsedProgress parse_progress(std::string_view text) {
-  Progress p;
-  const TextRead r = read_lines(text, p);
+  ParsedProgress parsed;
+  const TextRead r = read_lines(text, parsed.progress);
   if (!r.damaged.empty()) {
-    return {std::nullopt, fmt::format("its \"{}\" line is damaged", r.damaged)};
+    parsed.problem = fmt::format("its \"{}\" line is damaged", r.damaged);
+  } else if (!r.known && !trim(without_bom(text)).empty()) {
+    parsed.problem = "it is not a campaign record";
   }
-  if (!r.known && !trim(without_bom(text)).empty()) {
-    return {std::nullopt, "it is not a campaign record"};
-  }
-  return {std::move(p), {}};
+  return parsed;
 }
 
 }  // namespace qv::rpg

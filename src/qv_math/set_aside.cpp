@@ -143,6 +143,19 @@ void forget_stuck(const std::filesystem::path& file) {
   std::erase_if(t.entries, [&](const SetAside& e) { return e.file == key && e.kept.empty(); });
 }
 
+bool read_cleanly(const std::filesystem::path& file, const ReadResult& read,
+                  std::string_view content_problem) {
+  const bool clean =
+      read.fault == ReadFault::missing || (read.ok() && content_problem.empty());
+  if (clean) forget_stuck(file);
+  return clean;
+}
+
+bool clear_for_write(const std::filesystem::path& file, const ReadResult& read,
+                     std::string_view content_problem) {
+  return read_cleanly(file, read, content_problem) || set_aside(file, read, content_problem);
+}
+
 std::vector<SetAside> set_aside_in(const std::filesystem::path& folder) {
   Table& t = table();
   const std::filesystem::path key = key_of(folder);

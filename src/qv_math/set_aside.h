@@ -1,10 +1,12 @@
-// Keeping a file of the player's that the game cannot use, so that the game can start it anew.
+// Keeping a file of the player's that the game cannot use as it is, before the game writes a new
+// one in its place.
 //
 // A progress file that is there but that we cannot read, or that holds a value we cannot trust,
 // may be the player's whole campaign behind a permission we lack or a slip of an editor. Writing
 // a new record over it would lose it; leaving it where it is freezes the campaign, since every
-// later save would have to be refused. So it is moved aside, under a name that never replaces
-// anything, and the game goes on from a new record beside it.
+// later save would have to be refused. So when a save is due it is moved aside, under a name
+// that never replaces anything, and the new record is written beside it. Reading alone moves
+// nothing: the player's file stays where it is until the game has something to write.
 //
 // What was set aside is remembered for the rest of the run, in one table for the whole process
 // (the only state here, guarded by a lock), so that the screens can tell the player what
@@ -36,8 +38,9 @@ struct SetAside {
   std::string move_error;      // why it could not be moved (empty when it was not tried)
 };
 
-// For a reader that found `file` there but could not use it: `read` is what read_regular gave,
-// and `content_problem` says in the player's words what is wrong with a text that was read.
+// For a writer that found `file` there but could not use it as it is: `read` is what
+// read_regular gave, and `content_problem` says in the player's words what is wrong with a text
+// that was read.
 // A fault of the file itself (its content, its size, its type, a permission) moves it aside; a
 // passing trouble of the system (out of memory or descriptors, a failing disk) leaves it where
 // it is, to be read again. Either way the outcome is remembered, and said on standard error
@@ -48,6 +51,18 @@ bool set_aside(const std::filesystem::path& file, const ReadResult& read,
 // A read found `file` usable or missing: a note that it was stuck is dropped. What was moved
 // aside stays on record for the run.
 void forget_stuck(const std::filesystem::path& file);
+
+// Whether `file` read cleanly: it was missing (the caller's defaults apply) or read whole with
+// nothing wrong in its text (`content_problem` empty). When it did, a note that it was stuck is
+// dropped: the next write will go ahead.
+bool read_cleanly(const std::filesystem::path& file, const ReadResult& read,
+                  std::string_view content_problem);
+
+// For a writer about to replace `file`, which it has just read again as it is now. A file that
+// read cleanly may be replaced; anything else is set aside first. True when the write may go
+// ahead.
+bool clear_for_write(const std::filesystem::path& file, const ReadResult& read,
+                     std::string_view content_problem);
 
 // Every file of `folder` moved aside during this run, or stuck there unusable, in the order
 // they were first met.

@@ -190,13 +190,14 @@ TEST(RpgText, ParsesEveryTextTheGameOrAnEditorWrites) {
   }
 }
 
-// A line of the record whose value does not read stands for something the player had: the text
-// is refused whole, naming the line, rather than read as 0 or without the item and saved back
-// that way. So is a text that is no record at all.
-TEST(RpgText, ADamagedValueMakesTheTextNoProgression) {
+// A line of the record whose value does not read costs only itself: every other line of the
+// file still counts. It stood for something the player had, though, so the text is not clean and
+// the line is named. So is a text that is no record at all, which reads as a new record.
+TEST(RpgText, ADamagedValueCostsOnlyItselfAndIsNamed) {
   using namespace std::string_literals;
   const std::pair<std::string, std::string> cases[] = {
       {"renown=12x", "renown"},
+      {"renown=1,200", "renown"},
       {"renown=4294967296", "renown"},
       {"renown=-1", "renown"},
       {"renown=12\0"s, "renown"},
@@ -216,17 +217,27 @@ TEST(RpgText, ADamagedValueMakesTheTextNoProgression) {
       {"choices=1:300", "choices"},
   };
   const std::string good = save_progress(full_record());
+  const auto lines_but = [](const std::string& text, const std::string& key) {
+    std::vector<std::string> kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with(key + "=")) kept.push_back(line);
+    }
+    return kept;
+  };
   for (const auto& [line, key] : cases) {
     // Wherever it stands, and whatever good lines surround it.
     for (const std::string& text : {line, good + line + "\n", line + "\n" + good}) {
       const ParsedProgress parsed = parse_progress(text);
-      EXPECT_EQ(parsed.progress, std::nullopt) << text;
+      EXPECT_EQ(parsed.progress, load_progress(text)) << text;
       EXPECT_EQ(parsed.problem, "its \"" + key + "\" line is damaged") << text;
     }
+    const Progress p = parse_progress(good + line + "\n").progress;
+    EXPECT_EQ(lines_but(save_progress(p), key), lines_but(good, key)) << line;
   }
   for (const char* foreign : {"my campaign\nrenown: 500\n", "\x89PNG\r\n\x1a\n"}) {
     const ParsedProgress parsed = parse_progress(foreign);
-    EXPECT_EQ(parsed.progress, std::nullopt);
+    EXPECT_EQ(parsed.progress, Progress{});
     EXPECT_EQ(parsed.problem, "it is not a campaign record");
   }
 }
@@ -562,7 +573,8 @@ class RpgFile : public ::testing::Test {
 
 TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
   const auto path = dir_ / "requisition.cfg";
-  EXPECT_EQ(read_progress_file(path), Progress{});  // a missing file is a new campaign
+  EXPECT_EQ(read_progress_file(path).progress, Progress{});  // a missing file is a new campaign
+  EXPECT_TRUE(read_progress_file(path).clean);
 
   std::ofstream(path) << "renown=5\n";
   // A link planted where a temporary file might go is never written through.
@@ -571,7 +583,7 @@ TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
   ASSERT_TRUE(write_progress_file(path, full_record()));
   EXPECT_EQ(slurp(path), save_progress(full_record()));
   EXPECT_EQ(slurp(dir_ / "victim"), "precious");
-  EXPECT_EQ(read_progress_file(path), full_record());
+  EXPECT_EQ(read_progress_file(path).progress, full_record());
 }
 
 TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
@@ -587,14 +599,61 @@ TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
   EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
 }
 
-// A file that is there but that we cannot use may hold the player's whole campaign: it is moved
-// aside whole, under a name that replaces nothing, and the campaign goes on from a new record
-// that saves as any other.
-TEST_F(RpgFile, AnUnusableFileIsKeptAsideAndTheCampaignGoesOn) {
+std::size_t entries(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A damaged value costs only itself in play, and reading moves nothing. The first save over the
+// file keeps its bytes aside; later saves find the clean record that save wrote and keep nothing
+// more. What counts is the file as it is when the save comes, not as it was read.
+TEST_F(RpgFile, ADamagedFileStaysUntilASaveAndIsKeptAsideOnce) {
+  const auto path = dir_ / "requisition.cfg";
+  const std::string mine =
+      "renown=1,200\nspent=300\nupgrades=1,2\nsquads=1\nsquads_on=1\nbest=100,200\nlevel=1\n";
+  test::spill(path, mine);
+  const ProgressFile read = read_progress_file(path);
+  Progress want;
+  want.spent = 300;
+  want.upgrades = {1, 2, 0, 0, 0, 0};
+  want.squads = flags("10000");
+  want.squads_on = flags("10000");
+  want.best = {100, 200};
+  want.level = 1;
+  EXPECT_EQ(read.progress, want);
+  EXPECT_FALSE(read.clean);
+  EXPECT_EQ(slurp(path), mine);
+  EXPECT_EQ(entries(dir_), 1u);
+  EXPECT_TRUE(files::set_aside_in(dir_).empty()) << "nothing to tell before a save";
+
+  ASSERT_TRUE(write_progress_file(path, read.progress));
+  EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable"), mine);
+  EXPECT_EQ(read_progress_file(path).progress, want);
+  EXPECT_TRUE(read_progress_file(path).clean);
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_EQ(entries(dir_), 2u) << "kept once";
+
+  // Damaged by hand after it was read: the save looks again and keeps that too.
+  test::spill(path, "renown=12x\n");
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable.1"), "renown=12x\n");
+  EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable"), mine);
+
+  // Mended by hand after it was read: nothing to keep.
+  test::spill(path, mine);
+  EXPECT_FALSE(read_progress_file(path).clean);
+  test::spill(path, "renown=5\n");
+  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_EQ(entries(dir_), 3u);
+  EXPECT_EQ(slurp(path), save_progress(full_record()));
+}
+
+// A file that is there but no record at all (too large, not a record, junk, unreadable, not a
+// file) reads as a new campaign and stays where it is; the save that would replace it moves it
+// aside whole, under a name that replaces nothing, and the new record saves as any other.
+TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
   const auto path = dir_ / "requisition.cfg";
   const std::string progress = save_progress(full_record());
   const std::string texts[] = {
-      progress + "best=100,200,abc,400\n",         // a damaged value
       progress + std::string(1 << 20, '\n'),         // far too large
       "my campaign: renown 500\n",                  // no record at all
       std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),  // binary junk
@@ -603,28 +662,40 @@ TEST_F(RpgFile, AnUnusableFileIsKeptAsideAndTheCampaignGoesOn) {
     return dir_ / (n == 0 ? std::string("requisition.cfg.unusable")
                           : "requisition.cfg.unusable." + std::to_string(n));
   };
+  const auto read_in_place = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    const std::size_t before = entries(dir_);
+    const ProgressFile read = read_progress_file(path);
+    EXPECT_EQ(read.progress, Progress{});
+    EXPECT_FALSE(read.clean);
+    EXPECT_EQ(entries(dir_), before);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  };
   for (std::size_t n = 0; n < std::size(texts); ++n) {
     test::spill(path, texts[n]);
-    EXPECT_EQ(read_progress_file(path), Progress{}) << n;
+    read_in_place(std::to_string(n));
+    EXPECT_EQ(slurp(path), texts[n]);
     ASSERT_TRUE(write_progress_file(path, full_record())) << n;
-    EXPECT_EQ(read_progress_file(path), full_record()) << n;
+    EXPECT_EQ(read_progress_file(path).progress, full_record()) << n;
     for (std::size_t m = 0; m <= n; ++m) EXPECT_EQ(slurp(kept(m)), texts[m]) << m;
   }
   {
     test::UnreadableFile locked(path);
-    EXPECT_EQ(read_progress_file(path), Progress{});
+    read_in_place("unreadable");
+    ASSERT_TRUE(write_progress_file(path, full_record()));
   }
-  std::filesystem::permissions(kept(4), std::filesystem::perms::owner_read);
-  EXPECT_EQ(slurp(kept(4)), progress);
+  std::filesystem::permissions(kept(3), std::filesystem::perms::owner_read);
+  EXPECT_EQ(slurp(kept(3)), progress);
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
+  read_in_place("a folder");
   ASSERT_TRUE(write_progress_file(path, full_record()));
-  EXPECT_TRUE(std::filesystem::is_directory(kept(5)));
+  EXPECT_TRUE(std::filesystem::is_directory(kept(4)));
 
   // What the screens are told: the latest of them, in the player's words.
   const std::vector<files::SetAside> noted = files::set_aside_in(dir_);
   ASSERT_EQ(noted.size(), 1u);
-  EXPECT_EQ(noted[0].kept, kept(5));
+  EXPECT_EQ(noted[0].kept, kept(4));
   EXPECT_EQ(noted[0].problem, "it is not a file");
 }
 
@@ -637,7 +708,7 @@ TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   test::spill(path, "renown=12x\n");
   {
     test::ReadOnlyFolder locked(folder);
-    EXPECT_EQ(read_progress_file(path), std::nullopt);
+    EXPECT_FALSE(read_progress_file(path).clean);
     EXPECT_FALSE(write_progress_file(path, full_record()));
     const std::vector<files::SetAside> noted = files::set_aside_in(folder);
     ASSERT_EQ(noted.size(), 1u);
@@ -646,7 +717,7 @@ TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
     EXPECT_NE(noted[0].move_error, "");
   }
   EXPECT_EQ(slurp(path), "renown=12x\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(entries(folder), 1u);
 
   ASSERT_TRUE(write_progress_file(path, full_record()));
   EXPECT_EQ(slurp(folder / "requisition.cfg.unusable"), "renown=12x\n");

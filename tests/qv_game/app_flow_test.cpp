@@ -173,11 +173,12 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
   EXPECT_EQ(play()->session->mission, std::optional<std::uint64_t>(1));
 }
 
-// Progress files the game cannot use do not stop the campaign: winning a mission moves them
-// aside whole, unlocks the next mission and pays its Renown into a new record, and the campaign
-// list and the requisition screen say where the old files are. Where the folder cannot be
-// changed, nothing is written over them and both screens say that progress is not being saved.
-TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
+// Progress files that did not read cleanly do not stop the campaign, and stay as they are while
+// a mission starts from what they hold: winning it moves them aside whole, unlocks the next
+// mission and pays its Renown into the new record, and the campaign list and the requisition
+// screen say where the old files are. Where the folder cannot be changed, nothing is written
+// over them and both screens say that progress is not being saved.
+TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission) {
   struct Case {
     const char* name;
     std::string campaign, requisition;
@@ -187,6 +188,9 @@ TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
   earlier.renown = 40;
   const std::string record = rpg::save_progress(earlier);
   const Case cases[] = {
+      {"damaged values", "unlocked=12x\n",
+       "renown=1,200\nspent=300\nupgrades=1,2\nsquads=1\nbest=100,200\nlevel=1\n",
+       Case::kDamaged},
       {"junk and a damaged value", std::string("\x89PNG\r\n\x1a\n\0", 9),
        record + "best=100,200,abc,400\n", Case::kDamaged},
       {"no read permission", "unlocked=3\n", record, Case::kUnreadable},
@@ -210,6 +214,13 @@ TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
       if (c.fault == Case::kFolderLocked) locked.emplace(folder);
       app::start_campaign_mission(app(), 0);
       ASSERT_NE(play(), nullptr);
+      frame();
+      if (c.fault != Case::kUnreadable) {
+        EXPECT_EQ(test::slurp("campaign.cfg"), c.campaign) << "a start moves nothing";
+        EXPECT_EQ(test::slurp("requisition.cfg"), c.requisition) << "a start moves nothing";
+      }
+      EXPECT_FALSE(std::filesystem::exists("campaign.cfg.unusable"));
+      EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
       const std::vector<std::string> notices = campaign::file_notices(folder);
       EXPECT_EQ(notices.size(), 2u);
@@ -243,7 +254,16 @@ TEST_F(AppFlow, AWinWithUnusableProgressFilesUnlocksTheNextMission) {
       EXPECT_EQ(test::slurp("campaign.cfg.unusable"), c.campaign);
       EXPECT_EQ(test::slurp("requisition.cfg.unusable"), c.requisition);
       EXPECT_EQ(menu::read_campaign_progress(), 1u);
-      EXPECT_GT(requisition::load_requisition().renown, 0u);
+      const rpg::Progress now = requisition::load_requisition();
+      EXPECT_GT(now.renown, 0u);
+      if (std::string_view(c.name) == "damaged values") {
+        // Everything the damaged file held but its Renown went on into the new record.
+        EXPECT_EQ(now.spent, 300u);
+        EXPECT_EQ(now.level, 1);
+        EXPECT_EQ(now.upgrades[1], 2);
+        EXPECT_TRUE(now.squads[0]);
+        EXPECT_EQ(now.best.size(), 2u);
+      }
     }
     std::filesystem::current_path(top);
   }

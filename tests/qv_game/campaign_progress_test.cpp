@@ -1,5 +1,5 @@
 // campaign.cfg: what counts as an unlock number, that the stored number only grows, and that a
-// file we cannot use is never written over but moved aside.
+// file that did not read cleanly stays where it is until a win moves it aside.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +13,12 @@ namespace qv {
 namespace {
 
 TEST(CampaignProgress, ReadsTheUnlockLineAsPeopleTypeIt) {
-  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+  struct Case {
+    const char* text;
+    std::uint64_t unlocked;
+    bool clean = true;
+  };
+  const Case cases[] = {
       {"unlocked=5", 5},
       {"unlocked=5\n", 5},
       {"  unlocked=5 \r\n", 5},
@@ -25,18 +30,22 @@ TEST(CampaignProgress, ReadsTheUnlockLineAsPeopleTypeIt) {
       {"unlocked=18446744073709551615", UINT64_MAX},
       {"", 0},
       {" \n\r\n", 0},
-      {"unlocked=18446744073709551616", std::nullopt},  // overflow
-      {"unlocked=-5", std::nullopt},
-      {"unlocked=+", std::nullopt},
-      {"unlocked=++5", std::nullopt},
-      {"unlocked=", std::nullopt},
-      {"unlocked=5x", std::nullopt},
-      {"unlocked=6\nunlocked=x\n", std::nullopt},  // a damaged number is no smaller one
-      {"unlocked 5", std::nullopt},
-      {"locked=5", std::nullopt},
-      {"unlocked=\xff" "5", std::nullopt},
+      {"unlocked=18446744073709551616", 0, false},  // overflow
+      {"unlocked=-5", 0, false},
+      {"unlocked=+", 0, false},
+      {"unlocked=++5", 0, false},
+      {"unlocked=", 0, false},
+      {"unlocked=12x", 0, false},
+      {"unlocked=6\nunlocked=x\n", 6, false},  // a damaged number costs only itself
+      {"unlocked 5", 0, false},
+      {"locked=5", 0, false},
+      {"unlocked=5\n\xff", 0, false},  // not text
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(menu::campaign_progress_in(text), want) << text;
+  for (const Case& c : cases) {
+    const menu::Unlock u = menu::campaign_progress_in(c.text);
+    EXPECT_EQ(u.unlocked, c.unlocked) << c.text;
+    EXPECT_EQ(u.problem.empty(), c.clean) << c.text;
+  }
 }
 
 TEST(CampaignProgress, RaiseWritesOnlyWhenLarger) {
@@ -74,36 +83,47 @@ TEST(CampaignProgress, AHandEditedFileIsRaisedNotReset) {
   }
 }
 
-// A file that is there but that we cannot use is moved aside whole, under a name that replaces
-// nothing, and the campaign counts from the first mission again: the next win is stored.
-TEST(CampaignProgress, AFileWeCannotUseIsMovedAsideAndTheNextWinCounts) {
+// A file that did not read cleanly stays where it is while it is read, and counts for what it
+// holds. A win with a larger number to store moves it aside whole, under a name that replaces
+// nothing, then writes the new number; a win that stores nothing moves nothing.
+TEST(CampaignProgress, AFileThatDidNotReadCleanlyIsMovedAsideByTheWinThatRaisesIt) {
   test::ScratchDir dir;
   const auto file = dir / "campaign.cfg";
-  const std::string texts[] = {
-      "unlocked: twelve\n",
-      "unlocked=12\nunlocked=12x\n",
-      "unlocked=12\n" + std::string(8000, '\n'),
-      std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+  const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+  const std::pair<std::string, std::uint64_t> texts[] = {
+      {"unlocked=12x\n", 0},
+      {"unlocked: twelve\n", 0},
+      {"unlocked=12\nunlocked=12x\n", 12},
+      {"unlocked=12\n" + std::string(8000, '\n'), 0},  // far too large
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), 0},
   };
   const auto kept = [&](std::size_t n) {
     return dir / (n == 0 ? std::string("campaign.cfg.unusable")
                          : "campaign.cfg.unusable." + std::to_string(n));
   };
   for (std::size_t n = 0; n < std::size(texts); ++n) {
-    test::spill(file, texts[n]);
-    EXPECT_EQ(menu::read_campaign_progress(file), 0u) << n;
-    ASSERT_TRUE(menu::raise_campaign_progress(1, file)) << n;
-    EXPECT_EQ(menu::read_campaign_progress(file), 1u) << n;
-    EXPECT_EQ(test::slurp(kept(n)), texts[n]) << n;
+    const auto& [text, unlocked] = texts[n];
+    test::spill(file, text);
+    EXPECT_EQ(menu::read_campaign_progress(file), unlocked) << n;
+    EXPECT_TRUE(menu::raise_campaign_progress(unlocked, file)) << n;
+    EXPECT_EQ(test::slurp(file), text) << n;
+    EXPECT_EQ(entries(), static_cast<std::ptrdiff_t>(n + 1)) << n;
+    ASSERT_TRUE(menu::raise_campaign_progress(unlocked + 1, file)) << n;
+    EXPECT_EQ(test::slurp(kept(n)), text) << n;
+    EXPECT_EQ(test::slurp(file), "unlocked=" + std::to_string(unlocked + 1) + "\n") << n;
+    ASSERT_TRUE(menu::raise_campaign_progress(unlocked + 2, file)) << n;
+    EXPECT_EQ(entries(), static_cast<std::ptrdiff_t>(n + 2)) << "kept once: " << n;
   }
   test::spill(file, "unlocked=12\n");
   {
     test::UnreadableFile locked(file);
     EXPECT_EQ(menu::read_campaign_progress(file), 0u);
+    EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_TRUE(menu::raise_campaign_progress(1, file));
   }
-  std::filesystem::permissions(kept(4), std::filesystem::perms::owner_read);
-  EXPECT_EQ(test::slurp(kept(4)), "unlocked=12\n");
+  const auto last = kept(std::size(texts));
+  std::filesystem::permissions(last, std::filesystem::perms::owner_read);
+  EXPECT_EQ(test::slurp(last), "unlocked=12\n");
   EXPECT_EQ(menu::read_campaign_progress(file), 1u);
 }
 

@@ -137,6 +137,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
       {"level=1\n", "Retry on Easy", 0},
       {"level=2\n", "Retry on Normal", 1},
       {"level=3\n", "Retry on Normal", 1},  // above Hard is played as Hard
+      {"renown=1,200\nlevel=2\n", "Retry on Normal", 1},  // a damaged value costs only itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "no file");
@@ -159,7 +160,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     const PlayAction action = test::end_screen(s, in, b, kW, kH, file);
     EXPECT_EQ(action, c.label ? PlayAction::PlayAgain : PlayAction::Stay);
     if (c.stored) {
-      EXPECT_EQ(rpg::read_progress_file(file)->level, c.after);
+      EXPECT_EQ(rpg::read_progress_file(file).progress.level, c.after);
     }
 
     // Never in multiplayer, and never in a skirmish.

@@ -13,6 +13,7 @@
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
@@ -241,10 +242,11 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
   EXPECT_TRUE(std::holds_alternative<menu::action::OpenRequisition>(open));
 }
 
-// A progress file the game could not use is named on the campaign list, right of the Renown and
-// difficulty block: where it is kept, or, where it could not be moved aside, that progress is not
-// being saved.
-TEST_F(MenuFixture, CampaignListSaysWhatBecameOfAnUnusableFile) {
+// Visiting the campaign list moves nothing, whatever the progress files hold, and plays from what
+// they hold. What a later save did with a file that did not read cleanly is named there, right of
+// the Renown and difficulty block: where it is kept, or, where it could not be moved aside, that
+// progress is not being saved.
+TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatASaveKept) {
   menu.screen = MenuScreen::Campaign;
   const auto shows = [&](const std::filesystem::path& folder, std::string_view words) {
     frame(5, 5, false);
@@ -255,13 +257,28 @@ TEST_F(MenuFixture, CampaignListSaysWhatBecameOfAnUnusableFile) {
     campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
     EXPECT_TRUE(test::holds_drawing(ui, want));
   };
-  test::spill(dir / "campaign.cfg", "unlocked=5x\n");
+  const std::string unlock = "unlocked=12x\n", progress = "renown=1,200\nlevel=1\n";
+  test::spill(dir / "campaign.cfg", unlock);
+  test::spill(dir / "requisition.cfg", progress);
+  const float difficulty_y = 572 + 70 + 96 + 10;
+  for (int i = 0; i < 3; ++i) frame(5, 5, false);
+  click(190 + 116.0f * 1 + 10, difficulty_y);  // Normal, as stored: nothing to save
+  EXPECT_EQ(test::slurp(dir / "campaign.cfg"), unlock);
+  EXPECT_EQ(test::slurp(dir / "requisition.cfg"), progress);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  EXPECT_TRUE(campaign::file_notices(dir.path()).empty());
+
+  ASSERT_TRUE(menu::raise_campaign_progress(1, dir / "campaign.cfg"));  // a win
   shows(dir.path(), "It is kept as campaign.cfg.unusable, and a new one was started.");
+  EXPECT_EQ(test::slurp(dir / "campaign.cfg.unusable"), unlock);
 
   menu.root = dir / "game";
   std::filesystem::create_directory(menu.root);
   test::spill(menu.root / "requisition.cfg", "renown=12x\n");
   test::ReadOnlyFolder locked(menu.root);
+  frame(5, 5, false);
+  EXPECT_TRUE(campaign::file_notices(menu.root).empty());
+  click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not move the file
   shows(menu.root, "so campaign progress is not being saved.");
 }
 

@@ -134,31 +134,51 @@ TEST_F(Requisition, EnterAndEscapeSaveBeforeLeaving) {
   EXPECT_EQ(frame(sc), kStay);
 }
 
-// A file we cannot use is the player's: it is kept beside a new campaign, which saves as any
-// other, and the screen says where it is.
-TEST_F(Requisition, AnUnusableFileGivesANewCampaignAndTheScreenSaysWhereItIs) {
+// A damaged value costs only itself: the screen shows everything else the file holds, and the
+// file stays as it is until the screen saves. The first save keeps its bytes aside, once, and the
+// screen says where.
+TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(load_requisition(dir / "missing.cfg"), rpg::Progress{});
   EXPECT_FALSE(save_requisition(rpg::Progress{}, dir / "no" / "such" / "folder.cfg"));
-  const std::string mine = "renown=oops\n\x01\xff";
-  std::ofstream(file) << mine;
+  const std::string mine =
+      "renown=1,200\nspent=300\nupgrades=1,2,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
+      "powers=0,0,0,0\npowers_on=0000\nbest=100,200\nchoices=\nlevel=1\n";
+  test::spill(file, mine);
   auto sc = RequisitionScreen::create(4, 12, std::nullopt, file);
-  EXPECT_EQ(sc.progress, rpg::Progress{});
-  sc.progress.renown = 150;
+  rpg::Progress want;
+  want.spent = 300;
+  want.upgrades = {1, 2, 0, 0, 0, 0};
+  want.squads[0] = true;
+  want.squads_on[0] = true;
+  want.best = {100, 200};
+  want.level = 1;
+  EXPECT_EQ(sc.progress, want);
+  frame(sc);
+  EXPECT_EQ(test::slurp(file), mine) << "reading and drawing move nothing";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+  EXPECT_TRUE(campaign::file_notices(dir).empty());
+
+  frame(sc, std::array<float, 2>{100, kH - 120});  // Refund all: the 300 spent come back
   frame(sc, button(0));
-  EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "the new record is saved";
+  EXPECT_EQ(toast(sc), "Upgrade bought");
   EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable"), mine);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2) << "kept once";
+  EXPECT_EQ(load_requisition(file), sc.progress);
+  EXPECT_EQ(sc.progress.renown, 150u);
+  EXPECT_EQ(sc.progress.best, want.best);
+  EXPECT_EQ(sc.progress.level, 1);
 
   const std::vector<std::string> notices = campaign::file_notices(dir);
   ASSERT_EQ(notices, std::vector<std::string>{
                          "requisition.cfg could not be used: its \"renown\" line is damaged. It is "
                          "kept as requisition.cfg.unusable, and a new one was started."});
   // In the left column, just above "Continue", whole.
-  UiBatch ui, want;
+  UiBatch ui, want_drawn;
   frame::InputState in;
   requisition_screen(sc, in, ui, kW, kH, 0.016f);
-  const float box = campaign::file_notices_height(want, 380, 1, notices);
-  campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
-  EXPECT_TRUE(test::holds_drawing(ui, want));
+  const float box = campaign::file_notices_height(want_drawn, 380, 1, notices);
+  campaign::draw_file_notices(want_drawn, 70, kH - 232 - box, 380, 1, notices);
+  EXPECT_TRUE(test::holds_drawing(ui, want_drawn));
 }
 
 TEST_F(Requisition, ToastFadesAndTallyPulses) {

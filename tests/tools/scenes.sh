@@ -8,9 +8,10 @@
 # scenes are rendered by scene_shots, one process for them all, as `qv --shot` renders each.
 #
 #   scenes.sh <qv> <folder> reference
-#   scenes.sh <scene_shots> <folder> <key>...
+#   scenes.sh <scene_shots> <folder> <key>... [--player-files <key>...]
 # A key ending in "=" is a variant of the default battle; one ending in "~" shows a single colour
-# by design (a sheet page past the end).
+# by design (a sheet page past the end). The keys after --player-files are taken again in a
+# working folder that holds a player's files, which each must leave byte for byte as they were.
 set -euo pipefail
 program=${1:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
 dir=${2:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
@@ -114,16 +115,23 @@ shoot_all() {  # key...
 }
 
 fail=0
-entries=("$@")
+args=()     # what scene_shots takes
+entries=()  # per picture: the entry, its key and its file
 keys=()
 files=()
-for entry in "${entries[@]}"; do
+picture=scene
+for entry in "$@"; do
+  if [[ $entry == --player-files ]]; then
+    args+=("$entry"); picture=files; continue
+  fi
   key=${entry%[=~]}
+  args+=("$key")
+  entries+=("$entry")
   keys+=("$key")
-  files+=("$dir/scene_${key:-empty}.png")
+  files+=("$dir/${picture}_${key:-empty}.png")
   rm -f "${files[-1]}"
 done
-shoot_all "${keys[@]}" || fail=1
+shoot_all "${args[@]}" || fail=1
 describe "${files[@]}"
 # One encoder writes every picture, so two of the same pixels are the same file.
 read -r battle _ < <(md5sum "$dir/battle.png")

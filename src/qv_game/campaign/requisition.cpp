@@ -23,7 +23,7 @@ using frame::Rect;
 namespace col = campaign::colours;
 
 rpg::Progress load_requisition(const std::filesystem::path& path) {
-  return rpg::read_progress_file(path).value_or(rpg::Progress{});
+  return rpg::read_progress_file(path).progress;
 }
 
 bool save_requisition(const rpg::Progress& progress, const std::filesystem::path& path) {

@@ -18,10 +18,11 @@ namespace qv::requisition {
 
 inline const std::filesystem::path kProgressFile = "requisition.cfg";
 
-// The stored progression; a missing file, or one we cannot use, gives a new campaign.
+// The stored progression, read leniently (a damaged value costs only itself); a missing file, or
+// one that is no record at all, gives a new campaign. Reading moves nothing.
 rpg::Progress load_requisition(const std::filesystem::path& path = kProgressFile);
-// Replaces the file in one step; on failure the old file stays as it was. A file there that we
-// cannot use is never replaced (false).
+// Replaces the file in one step; on failure the old file stays as it was. A file there that did
+// not read cleanly is moved aside first, and never replaced when it cannot be (false).
 bool save_requisition(const rpg::Progress& progress,
                       const std::filesystem::path& path = kProgressFile);
 

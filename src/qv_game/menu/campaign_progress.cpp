@@ -18,56 +18,47 @@ constexpr std::string_view kKey = "unlocked";
 // A few short lines; anything larger is not ours.
 constexpr std::uint64_t kMaxBytes = 4096;
 
-struct Unlock {
-  std::optional<std::uint64_t> n;
-  std::string_view problem;  // when there is no number, in the player's words
-};
-
-Unlock unlock_in(std::string_view text) {
-  text = without_bom(text);
-  if (!is_valid_utf8(text)) return {std::nullopt, "it is not text"};
-  std::optional<std::uint64_t> best;
-  for (const std::string_view line : split_lines(text)) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || trim_space(line.substr(0, eq)) != kKey) continue;
-    // A damaged number may be the player's real one: another line must not stand in for it.
-    const auto n = parse_uint(trim_space(line.substr(eq + 1)));
-    if (!n) return {std::nullopt, "its \"unlocked\" line is damaged"};
-    best = std::max(best.value_or(0), *n);
-  }
-  if (!best && trim_space(text).empty()) return {0, {}};
-  if (!best) return {std::nullopt, "it holds no unlock number"};
-  return {best, {}};
-}
-
-// The stored number: 0 for a missing file, and 0 for one we cannot use once it is moved aside;
-// none while such a file has to stay where it is.
-std::optional<std::uint64_t> stored_progress(const std::filesystem::path& file) {
-  const files::ReadResult read = files::read_regular(file, kMaxBytes);
-  Unlock unlock;
-  if (read) unlock = unlock_in(read.text());
-  if (read.fault == files::ReadFault::missing || unlock.n) {
-    files::forget_stuck(file);
-    return unlock.n.value_or(0);
-  }
-  if (files::set_aside(file, read, unlock.problem)) return 0;
-  return std::nullopt;
+// What the text of a read, if there was one, holds.
+Unlock unlock_of(const files::ReadResult& read) {
+  return read ? campaign_progress_in(read.text()) : Unlock{};
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> campaign_progress_in(std::string_view text) {
-  return unlock_in(text).n;
+Unlock campaign_progress_in(std::string_view text) {
+  text = without_bom(text);
+  if (!is_valid_utf8(text)) return {0, "it is not text"};
+  Unlock u;
+  bool found = false;
+  for (const std::string_view line : split_lines(text)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || trim_space(line.substr(0, eq)) != kKey) continue;
+    if (const auto n = parse_uint(trim_space(line.substr(eq + 1)))) {
+      u.unlocked = std::max(u.unlocked, *n);
+      found = true;
+    } else if (u.problem.empty()) {
+      u.problem = "its \"unlocked\" line is damaged";
+    }
+  }
+  if (u.problem.empty() && !found && !trim_space(text).empty()) {
+    u.problem = "it holds no unlock number";
+  }
+  return u;
 }
 
 std::uint64_t read_campaign_progress(const std::filesystem::path& file) {
-  return stored_progress(file).value_or(0);
+  const files::ReadResult read = files::read_regular(file, kMaxBytes);
+  const Unlock unlock = unlock_of(read);
+  files::read_cleanly(file, read, unlock.problem);  // for its note of a stuck file
+  return unlock.unlocked;
 }
 
 bool raise_campaign_progress(std::uint64_t n, const std::filesystem::path& file) {
-  const std::optional<std::uint64_t> stored = stored_progress(file);
-  if (!stored) return false;
-  if (n <= *stored) return true;
+  // Looked at as it is now, and moved aside only when there is something to write.
+  const files::ReadResult now = files::read_regular(file, kMaxBytes);
+  const Unlock unlock = unlock_of(now);
+  if (n <= unlock.unlocked) return true;
+  if (!files::clear_for_write(file, now, unlock.problem)) return false;
   return files::write_atomic(file, fmt::format("{}={}\n", kKey, n)).ok();
 }
 

@@ -108,14 +108,14 @@ PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
   take(frame::text_button(ui, input, button_at(yb + 58.0f * s), "Play Again", true, false, s),
        PlayAction::PlayAgain);
   if (!victory && campaign && !session.net) {
-    // A progression that cannot be read counts as a new campaign, on Easy: no retry offered.
-    std::optional<rpg::Progress> progress = rpg::read_progress_file(progress_file);
-    const std::uint8_t stored = progress ? progress->level : 0;
+    // A progression that is no record at all counts as a new campaign, on Easy: no retry offered.
+    rpg::Progress progress = rpg::read_progress_file(progress_file).progress;
+    const std::uint8_t stored = progress.level;
     if (const auto label = retry_label(stored)) {
       if (frame::text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
           result == PlayAction::Stay) {
-        progress->level = static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
-        rpg::write_progress_file(progress_file, *progress);
+        progress.level = static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
+        rpg::write_progress_file(progress_file, progress);
         result = PlayAction::PlayAgain;
       }
     }
