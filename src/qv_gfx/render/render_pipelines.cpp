@@ -13,12 +13,13 @@ namespace {
 
 enum class Blend { kReplace, kAlpha, kPremultiplied, kAdditive };
 // kBehind: drawn at the far end of the depth range where nothing was drawn yet.
+//
 // The stencil marks the pixels where a body that rises through the fog layer is the nearest thing
 // drawn: bodies write the pass's stencil reference where they are drawn (kLessWriteMarks), meshes
 // drawn in front of them take the mark away again (kLessWriteUnmarks), and the fog is drawn only
-// where the stencil differs from the reference (kLessTestUnmarked). The fog lies flat just above
-// the ground, through the middle of every body; tested against depth alone it would darken the
-// part of a body below it, a hard crescent along the body's lower edge, and leave the rest.
+// where the stencil differs from the reference (kLessTestUnmarked). The fog lies flat a little
+// above the ground, through the middle of every body; tested against depth alone it would darken
+// the part of a body below it, a hard crescent along the body's lower edge, and leave the rest.
 enum class Depth {
   kNone,
   kBehind,
