@@ -423,12 +423,14 @@ TEST_F(RendererTest, SoftwareSettingsDrawTheWholeFrameWithSmoothedEdges) {
   EXPECT_LT(smoothed, 0.75 * left) << steps.size() << " stepped pixels";
 }
 
-// Only the sky and the planets of the synthetic scene, with this sky seed and fog layer.
-Image sky_and_planets(Renderer& renderer, float sky_seed, const qv::FogLayer& fog) {
+// Only the sky and the planets of the synthetic scene (and these asteroids), with this sky seed
+// and fog layer.
+Image sky_and_planets(Renderer& renderer, float sky_seed, const qv::FogLayer& fog,
+                      std::vector<qv::MeshInstance> asteroids = {}) {
   Frame frame = make_frame(g_gpu(), 320, 180);
   qv::SceneFrame scene = synthetic_scene(320, 180);
   scene.units.clear();
-  scene.asteroids.clear();
+  scene.asteroids = std::move(asteroids);
   scene.clouds.clear();
   scene.sprites.clear();
   scene.lines.clear();
@@ -491,6 +493,48 @@ TEST_F(RendererTest, SoftwareMapsFollowTheSkySeedAndTheFogCells) {
   EXPECT_NEAR(brightness(left, star), brightness(clear, star), 3.0);
   EXPECT_LT(brightness(right, star), 0.5 * brightness(clear, star));
   EXPECT_NEAR(brightness(right, rocky), brightness(clear, rocky), 3.0);
+}
+
+// The fog lies flat through the middle of the bodies, as the game's does a little above the ground
+// they stand on. A body that rises through it shows whole; tested against depth alone, the fog
+// would black out the part below it, a hard crescent along the lower edge. Anything else under
+// the fog is covered as before: the sky below the body, and a rock in front of the body's lower
+// part.
+TEST_F(RendererTest, ABodyRisingThroughTheFogShowsWhole) {
+  Renderer* soft = software_renderer();
+  ASSERT_NE(soft, nullptr);
+  r().resize(g(), 320, 180);
+  qv::FogLayer fog = fog_on(true);
+  fog.height = 0.0f;  // the bodies' centres are at -1, their tops at 1.4
+  for (qv::FogCell& cell : fog.cells) cell = {1.0f, 12.0f};
+
+  const glm::mat4 vp = view_proj(320.0f / 180.0f);
+  for (Renderer* renderer : {&r(), soft}) {
+    SCOPED_TRACE(renderer->config.software ? "software" : "four samples");
+    const Image clear = sky_and_planets(*renderer, 3.0f, {});
+    const Image fogged = sky_and_planets(*renderer, 3.0f, fog);
+    for (int kind = 0; kind < 6; ++kind) {
+      SCOPED_TRACE(testing::Message() << "planet kind " << kind);
+      // A point of the body's near side well below the fog.
+      const glm::vec3 c = planet_center(kind);
+      const glm::vec3 low = glm::normalize(glm::normalize(kEye - c) - glm::vec3(0, 0.7f, 0));
+      const glm::vec3 p = c + kPlanetRadius * low;
+      ASSERT_LT(p.y, fog.height - 0.5f);
+      const auto px = to_pixel(vp, p, 320, 180);
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_NEAR(fogged.mean(px[0], px[1], 1, ch), clear.mean(px[0], px[1], 1, ch), 2.0);
+      }
+      const auto below = to_pixel(vp, c - glm::vec3(0, 1.6f * kPlanetRadius, 0), 320, 180);
+      EXPECT_LT(fogged.mean(below[0], below[1], 1, 2), 0.5 * clear.mean(below[0], below[1], 1, 2));
+      if (kind == 0) {
+        const std::vector<qv::MeshInstance> rock = {
+            placed(p + 1.5f * glm::normalize(kEye - p), 0.6f, {1, 1, 1, 1}, 1.0f)};
+        const Image lit = sky_and_planets(*renderer, 3.0f, {}, rock);
+        const Image hidden = sky_and_planets(*renderer, 3.0f, fog, rock);
+        EXPECT_LT(hidden.mean(px[0], px[1], 1, 1), 0.5 * lit.mean(px[0], px[1], 1, 1));
+      }
+    }
+  }
 }
 
 // The software renderer's bloom chain is cut short, its smallest level standing in for the

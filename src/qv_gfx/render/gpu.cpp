@@ -535,6 +535,9 @@ RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
   depth_attachment.depthLoadOp = WGPULoadOp_Clear;
   depth_attachment.depthStoreOp = WGPUStoreOp_Store;
   depth_attachment.depthClearValue = 1.0f;
+  depth_attachment.stencilLoadOp = WGPULoadOp_Clear;
+  depth_attachment.stencilStoreOp = WGPUStoreOp_Discard;
+  depth_attachment.stencilClearValue = 0;
   WGPURenderPassDescriptor descriptor;
   descriptor.label = text(label);
   descriptor.colorAttachmentCount = 1;

@@ -178,7 +178,8 @@ std::optional<std::vector<std::uint8_t>> read_texture(const Gpu& gpu, WGPUTextur
                                                       std::uint32_t bytes_per_pixel);
 
 // Begins a pass that clears one colour target (resolved into `resolve` when it is not null) and
-// a depth target to 1.0: how every 3D pass of ours starts.
+// a depth target with a stencil (kDepthFormat) to depth 1.0 and stencil 0: how every 3D pass of
+// ours starts.
 RenderPass begin_scene_pass(WGPUCommandEncoder encoder, std::string_view label,
                             WGPUTextureView color, WGPUTextureView resolve, WGPUColor clear,
                             WGPUTextureView depth);

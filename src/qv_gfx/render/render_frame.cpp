@@ -1,4 +1,5 @@
 // One frame: uploads, the scene pass, bloom, and the composite with the interface over it.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -92,6 +93,15 @@ bool upload_fog(Renderer& r, const gpu::Gpu& gpu, const FogLayer& fog) {
                              {fog.colour[0], fog.colour[1], fog.colour[2], 1.0f}};
   write_instances(r.fog, gpu, std::as_bytes(std::span(&instance, 1)));
   return true;
+}
+
+// The stencil references of the scene pass: a body wholly under the fog layer is covered by it
+// like anything else there; one that rises through it is not.
+constexpr std::uint32_t kUnderFog = 0;
+constexpr std::uint32_t kAboveFog = 1;
+
+bool rises_through(const PlanetInstance& body, float fog_height) {
+  return body.center[1] + std::abs(body.center[3]) > fog_height;
 }
 
 Pipe planet_pipe(PlanetLook look) {
@@ -227,6 +237,12 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
       shown_planets.push_back(planet);
     }
   }
+  const bool fogged = upload_fog(*this, gpu, scene.fog);
+  const auto rising = std::stable_partition(
+      shown_planets.begin(), shown_planets.end(), [&](const PlanetInstance& body) {
+        return !fogged || !rises_through(body, scene.fog.height);
+      });
+  const auto under_fog = static_cast<std::uint32_t>(rising - shown_planets.begin());
   const auto built = count_of(draws.built_ids);
   const auto ghosts = count_of(draws.ghost_ids);
   const auto asteroids = static_cast<std::uint32_t>(draws.asteroid_count);
@@ -238,7 +254,6 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
   write_instances(sprites, gpu, bytes_of(scene.sprites));
   write_instances(lines, gpu, bytes_of(scene.lines));
   write_instances(ui, gpu, bytes_of(batch.vertices));
-  const bool fogged = upload_fog(*this, gpu, scene.fog);
   upload_batch(*this, gpu, batch);
 
   WGPUCommandEncoderDescriptor encoder_descriptor;
@@ -260,11 +275,19 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     wgpuRenderPassEncoderSetVertexBuffer(p, 0, mesh_vb.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderSetIndexBuffer(p, mesh_ib.get(), WGPUIndexFormat_Uint32, 0,
                                         WGPU_WHOLE_SIZE);
-    for (const PlanetRun& run : planet_runs(shown_planets)) {
-      set_pipeline(p, *this, planet_pipe(run.look));
-      wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
-      draw_range(p, sphere_range, run.first, run.count);
-    }
+    // Bodies under the fog layer first, then those that rise through it, which mark their pixels
+    // for the fog to leave alone (render_pipelines.cpp).
+    const auto draw_bodies = [&](std::uint32_t first, std::uint32_t count, std::uint32_t mark) {
+      wgpuRenderPassEncoderSetStencilReference(p, mark);
+      const auto part = std::span<const PlanetInstance>(shown_planets).subspan(first, count);
+      for (const PlanetRun& run : planet_runs(part)) {
+        set_pipeline(p, *this, planet_pipe(run.look));
+        wgpuRenderPassEncoderSetVertexBuffer(p, 1, planets.buffer.get(), 0, WGPU_WHOLE_SIZE);
+        draw_range(p, sphere_range, first + run.first, run.count);
+      }
+    };
+    draw_bodies(0, under_fog, kUnderFog);
+    draw_bodies(under_fog, count_of(shown_planets) - under_fog, kAboveFog);
     if (built + asteroids > 0) {
       set_pipeline(p, *this, Pipe::kMesh);
       wgpuRenderPassEncoderSetVertexBuffer(p, 1, units.buffer.get(), 0, WGPU_WHOLE_SIZE);
@@ -291,6 +314,7 @@ void Renderer::render(const gpu::Gpu& gpu, WGPUTextureView target, SceneFrame& s
     }
     draw_sprites(p, *this, clouds, scene.clouds);
     if (fogged) {
+      wgpuRenderPassEncoderSetStencilReference(p, kAboveFog);
       set_pipeline(p, *this, config.software ? Pipe::kFogMapped : Pipe::kFog);
       wgpuRenderPassEncoderSetBindGroup(p, 1, (config.software ? cover_group : fog_group).get(), 0,
                                         nullptr);

@@ -13,7 +13,21 @@ namespace {
 
 enum class Blend { kReplace, kAlpha, kPremultiplied, kAdditive };
 // kBehind: drawn at the far end of the depth range where nothing was drawn yet.
-enum class Depth { kNone, kBehind, kLessWrite, kLessTest };
+//
+// The stencil marks the pixels where a body that rises through the fog layer is the nearest thing
+// drawn: bodies write the pass's stencil reference where they are drawn (kLessWriteMarks), meshes
+// drawn in front of them take the mark away again (kLessWriteUnmarks), and the fog is drawn only
+// where the stencil differs from the reference (kLessTestUnmarked). The fog lies flat a little
+// above the ground, through the middle of every body; tested against depth alone it would darken
+// the part of a body below it, a hard crescent along the body's lower edge, and leave the rest.
+enum class Depth {
+  kNone,
+  kBehind,
+  kLessTest,
+  kLessWriteMarks,
+  kLessWriteUnmarks,
+  kLessTestUnmarked,
+};
 
 struct PipelineDesc {
   Pipe pipe;
@@ -103,13 +117,25 @@ gpu::RenderPipeline build(const gpu::Gpu& gpu, const PipelineDesc& desc, WGPUSha
       depth.depthWriteEnabled = WGPUOptionalBool_False;
       depth.depthCompare = WGPUCompareFunction_LessEqual;
       break;
-    case Depth::kLessWrite:
-      depth.depthWriteEnabled = WGPUOptionalBool_True;
-      depth.depthCompare = WGPUCompareFunction_Less;
-      break;
     case Depth::kLessTest:
       depth.depthWriteEnabled = WGPUOptionalBool_False;
       depth.depthCompare = WGPUCompareFunction_Less;
+      break;
+    case Depth::kLessWriteMarks:
+    case Depth::kLessWriteUnmarks:
+      depth.depthWriteEnabled = WGPUOptionalBool_True;
+      depth.depthCompare = WGPUCompareFunction_Less;
+      depth.stencilFront.compare = WGPUCompareFunction_Always;
+      depth.stencilFront.passOp = desc.depth == Depth::kLessWriteMarks
+                                      ? WGPUStencilOperation_Replace
+                                      : WGPUStencilOperation_Zero;
+      depth.stencilBack = depth.stencilFront;
+      break;
+    case Depth::kLessTestUnmarked:
+      depth.depthWriteEnabled = WGPUOptionalBool_False;
+      depth.depthCompare = WGPUCompareFunction_Less;
+      depth.stencilFront.compare = WGPUCompareFunction_NotEqual;
+      depth.stencilBack = depth.stencilFront;
       break;
   }
 
@@ -261,19 +287,19 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {Pipe::kSky, "sky", kSky, "fs", l3d, none, hdr, Blend::kReplace, Depth::kBehind,
        kNoCull, s},
       {Pipe::kMesh, "mesh", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kReplace,
-       Depth::kLessWrite, kNoCull, s},
+       Depth::kLessWriteUnmarks, kNoCull, s},
       {Pipe::kMeshGhost, "mesh_ghost", kMesh, "fs", l3d, mesh_buffers, hdr, Blend::kAlpha,
        Depth::kLessTest, kNoCull, s},
       {Pipe::kStar, "star", kPlanet, "fs_star", l3d, planet_buffers, hdr, Blend::kReplace,
-       Depth::kLessWrite, WGPUCullMode_Back, s},
+       Depth::kLessWriteMarks, WGPUCullMode_Back, s},
       {Pipe::kLava, "lava planet", kPlanet, "fs_lava", l3d, planet_buffers, hdr, Blend::kReplace,
-       Depth::kLessWrite, WGPUCullMode_Back, s},
+       Depth::kLessWriteMarks, WGPUCullMode_Back, s},
       {Pipe::kGasPlanet, "gas planet", kPlanet, "fs_gas", l3d, planet_buffers, hdr,
-       Blend::kReplace, Depth::kLessWrite, WGPUCullMode_Back, s},
+       Blend::kReplace, Depth::kLessWriteMarks, WGPUCullMode_Back, s},
       {Pipe::kOceanPlanet, "ocean planet", kPlanet, "fs_ocean", l3d, planet_buffers, hdr,
-       Blend::kReplace, Depth::kLessWrite, WGPUCullMode_Back, s},
+       Blend::kReplace, Depth::kLessWriteMarks, WGPUCullMode_Back, s},
       {Pipe::kRockyPlanet, "rocky planet", kPlanet, "fs_rocky", l3d, planet_buffers, hdr,
-       Blend::kReplace, Depth::kLessWrite, WGPUCullMode_Back, s},
+       Blend::kReplace, Depth::kLessWriteMarks, WGPUCullMode_Back, s},
       {Pipe::kSprite, "sprite", kSprite, "fs_plain", l3d, quad_buffers, hdr,
        Blend::kPremultiplied, Depth::kLessTest, kNoCull, s},
       {Pipe::kRing, "ring", kSprite, "fs_plain", l3d, quad_buffers, hdr, Blend::kPremultiplied,
@@ -287,7 +313,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {Pipe::kLine, "line", kLine, "fs", l3d, quad_buffers, hdr, Blend::kPremultiplied,
        Depth::kLessTest, kNoCull, s},
       {Pipe::kFog, "fog", kFog, "fs", r.layout_fog.get(), fog_buffers, hdr, Blend::kPremultiplied,
-       Depth::kLessTest, kNoCull, s},
+       Depth::kLessTestUnmarked, kNoCull, s},
       {Pipe::kSkyWash, "sky wash", kSky, "fs_wash", l3d, none, WGPUTextureFormat_RGBA8Unorm,
        Blend::kReplace, Depth::kNone, kNoCull, 1, "vs", true},
       {Pipe::kSkyWashed, "sky", kSky, "fs_washed", lpost, none, hdr, Blend::kReplace,
@@ -295,7 +321,7 @@ void create_pipelines(Renderer& r, const gpu::Gpu& gpu) {
       {Pipe::kFogCover, "fog cover", kFog, "fs_bake", r.layout_fog.get(), fog_buffers,
        WGPUTextureFormat_RGBA8Unorm, Blend::kReplace, Depth::kNone, kNoCull, 1, "vs_bake", true},
       {Pipe::kFogMapped, "fog", kFog, "fs_mapped", lpost, fog_buffers, hdr, Blend::kPremultiplied,
-       Depth::kLessTest, kNoCull, s, "vs", true},
+       Depth::kLessTestUnmarked, kNoCull, s, "vs", true},
       {Pipe::kUi, "ui", kUi, "fs", lui, ui_buffers, surface, Blend::kPremultiplied, Depth::kNone,
        kNoCull, 1},
       {Pipe::kBloomPrefilter, "bloom prefilter", kPost, "fs_prefilter", lpost, none, hdr,

@@ -11,7 +11,9 @@
 
 namespace qv {
 
-inline constexpr WGPUTextureFormat kDepthFormat = WGPUTextureFormat_Depth32Float;
+// Depth with a stencil beside it: the scene pass marks there the pixels where a body that rises
+// through the fog layer is the nearest thing drawn, so that the fog leaves them alone.
+inline constexpr WGPUTextureFormat kDepthFormat = WGPUTextureFormat_Depth24PlusStencil8;
 inline constexpr std::uint32_t kMaxBloomLevels = 6;
 // A software rasteriser's chain: every pass ends with all its threads waiting for the slowest,
 // which on a busy machine costs the tiny last levels more than their work.

@@ -125,6 +125,7 @@ enum WGPUTextureFormat : std::uint32_t {
   WGPUTextureFormat_RGBA16Float = 0x00000022,
   WGPUTextureFormat_RGBA32Float = 0x00000023,
   WGPUTextureFormat_Depth24Plus = 0x00000028,
+  WGPUTextureFormat_Depth24PlusStencil8 = 0x00000029,
   WGPUTextureFormat_Depth32Float = 0x0000002A,
 };
 
@@ -169,6 +170,7 @@ enum WGPUCompareFunction : std::uint32_t {
   WGPUCompareFunction_Undefined = 0x00000000,
   WGPUCompareFunction_Less = 0x00000002,
   WGPUCompareFunction_LessEqual = 0x00000004,
+  WGPUCompareFunction_NotEqual = 0x00000006,
   WGPUCompareFunction_Always = 0x00000008,
 };
 
@@ -185,7 +187,12 @@ enum WGPUBlendFactor : std::uint32_t {
   WGPUBlendFactor_OneMinusSrcAlpha = 0x00000006,
 };
 
-enum WGPUStencilOperation : std::uint32_t { WGPUStencilOperation_Undefined = 0 };
+enum WGPUStencilOperation : std::uint32_t {
+  WGPUStencilOperation_Undefined = 0x00000000,
+  WGPUStencilOperation_Keep = 0x00000001,
+  WGPUStencilOperation_Zero = 0x00000002,
+  WGPUStencilOperation_Replace = 0x00000003,
+};
 
 enum WGPUOptionalBool : std::uint32_t {
   WGPUOptionalBool_False = 0x00000000,
@@ -883,6 +890,7 @@ void wgpuRenderPassEncoderSetVertexBuffer(WGPURenderPassEncoder, std::uint32_t s
                                           std::uint64_t offset, std::uint64_t size);
 void wgpuRenderPassEncoderSetIndexBuffer(WGPURenderPassEncoder, WGPUBuffer, WGPUIndexFormat,
                                          std::uint64_t offset, std::uint64_t size);
+void wgpuRenderPassEncoderSetStencilReference(WGPURenderPassEncoder, std::uint32_t reference);
 void wgpuRenderPassEncoderSetViewport(WGPURenderPassEncoder, float x, float y, float width,
                                       float height, float min_depth, float max_depth);
 void wgpuRenderPassEncoderDraw(WGPURenderPassEncoder, std::uint32_t vertex_count,
