@@ -296,8 +296,8 @@ void idle_part(const IdleCrowd& crowd) {
              "relay (cap {} an address, {} in all)\n",
              crowd.addresses, crowd.per_address, crowd.greet ? "greeted" : "silent", opening,
              limit_text(crowd.files), relay.open_files_limit(), upgraded,
-             tried - upgraded - unopened, unopened, held, options.max_per_address,
-             options.max_connections);
+             tried - upgraded - unopened, unopened, held, options.places.per_address,
+             options.places.connections);
   fmt::print("      127.0.0.1 then created, joined and played a room (20 turns, both players' "
              "orders): {} in {:.1f} s\n",
              played ? "yes" : "NO", took);
@@ -607,8 +607,8 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              members, attack.count());
   fmt::print("      waiting frames at most {:.1f} MiB (share of an address {} MiB, relay {} MiB); "
              "{} of them closed for falling behind\n",
-             peak_waiting / (1 << 20), options.waiting_bytes_per_address >> 20,
-             options.waiting_bytes >> 20, closed);
+             peak_waiting / (1 << 20), options.waiting.per_address >> 20,
+             options.waiting.total >> 20, closed);
   fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end "
              "of the attack, {:.1f} MiB {:.0f} s after they closed\n",
              baseline, peak, during, after, seconds_since(released));

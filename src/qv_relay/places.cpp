@@ -5,7 +5,7 @@
 
 namespace qv::relay {
 
-std::string address_group(const boost::asio::ip::address& address) {
+std::string address_key(const boost::asio::ip::address& address) {
   namespace ip = boost::asio::ip;
   if (address.is_v4()) return address.to_string();
   const ip::address_v6 v6 = address.to_v6();
@@ -15,8 +15,8 @@ std::string address_group(const boost::asio::ip::address& address) {
   return ip::address_v6(bytes).to_string() + "/64";
 }
 
-Place::Place(std::shared_ptr<Places> places, std::string group, Post post, Clock::time_point now)
-    : places_(std::move(places)), group_(std::move(group)), post_(std::move(post)),
+Place::Place(std::shared_ptr<Places> places, std::string address, Post post, Clock::time_point now)
+    : places_(std::move(places)), address_(std::move(address)), post_(std::move(post)),
       last_active_(now.time_since_epoch().count()) {}
 
 Place::~Place() { places_->leave(*this); }
@@ -41,16 +41,18 @@ void Place::evict() {
   });
 }
 
-std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string group,
+std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string address,
                                                                    Place::Post post,
                                                                    Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto count = per_group_.find(group);
-  if (count != per_group_.end() && count->second >= limits_.per_group) return Refusal::GroupFull;
+  const auto count = per_address_.find(address);
+  if (count != per_address_.end() && count->second >= limits_.per_address) {
+    return Refusal::AddressFull;
+  }
   if (!make_room(true)) return Refusal::RelayFull;
-  ++per_group_[group];
+  ++per_address_[address];
   std::shared_ptr<Place> place(
-      new Place(shared_from_this(), std::move(group), std::move(post), now));
+      new Place(shared_from_this(), std::move(address), std::move(post), now));
   place->index_ = places_.size();
   places_.push_back(place.get());
   return place;
@@ -100,8 +102,8 @@ void Places::leave(Place& place) {
   last->index_ = place.index_;
   places_.pop_back();
   if (place.evicted_) --leaving_;
-  const auto count = per_group_.find(place.group_);
-  if (count != per_group_.end() && --count->second == 0) per_group_.erase(count);
+  const auto count = per_address_.find(place.address_);
+  if (count != per_address_.end() && --count->second == 0) per_address_.erase(count);
 }
 
 std::size_t Places::connections() const {

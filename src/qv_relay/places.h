@@ -2,8 +2,8 @@
 //
 // Every connection holds a place from accept to close. Places are bounded three ways: the
 // connections the relay is told it may hold, the descriptors the process's limit on open files
-// leaves it (a socket each, and one more for a file being served), and a share for one address,
-// an IPv6 network of /64 counting as one address since that is what one household is given.
+// leaves it (a socket each, and one more for a file being served), and a share for one address
+// (limits.h).
 //
 // When the relay is full, the connection that has been quiet longest gives way to the newcomer,
 // unless it plays in a started match. Idle sockets can thus hold a newcomer up by a moment but
@@ -25,6 +25,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "qv_relay/limits.h"
+
 namespace qv::relay {
 
 // Where a connection stands in the rooms, which decides whether it may be closed for idling or
@@ -35,9 +37,9 @@ enum class Standing : std::uint8_t {
   Match,    // a seat in a started match
 };
 
-// The key a peer is counted under: its IPv4 address (also when mapped into IPv6), or the /64
+// The address a peer is counted under: its IPv4 address (also when mapped into IPv6), or the /64
 // network of its IPv6 address.
-std::string address_group(const boost::asio::ip::address& address);
+std::string address_key(const boost::asio::ip::address& address);
 
 class Places;
 
@@ -57,7 +59,7 @@ class Place : public std::enable_shared_from_this<Place> {
   Clock::time_point last_active() const;
   void set_standing(Standing standing);
   Standing standing() const;
-  const std::string& group() const { return group_; }
+  const std::string& address() const { return address_; }
 
   // A descriptor for a file this connection serves: false when the budget has none, even after
   // another connection was asked to give way. Each one taken is given back once.
@@ -70,12 +72,12 @@ class Place : public std::enable_shared_from_this<Place> {
 
  private:
   friend class Places;
-  Place(std::shared_ptr<Places> places, std::string group, Post post, Clock::time_point now);
+  Place(std::shared_ptr<Places> places, std::string address, Post post, Clock::time_point now);
   // Asks the connection to close, from any thread.
   void evict();
 
   std::shared_ptr<Places> places_;
-  std::string group_;
+  std::string address_;
   Post post_;
   std::atomic<Clock::rep> last_active_;
   std::atomic<Standing> standing_{Standing::Outside};
@@ -84,24 +86,18 @@ class Place : public std::enable_shared_from_this<Place> {
   bool evicted_ = false;
 };
 
-struct PlaceLimits {
-  std::size_t connections = 4096;
-  std::size_t per_group = 64;
-  std::size_t descriptors = SIZE_MAX;  // sockets and served files together
-};
-
 class Places : public std::enable_shared_from_this<Places> {
  public:
   using Clock = Place::Clock;
-  enum class Refusal { GroupFull, RelayFull };
+  enum class Refusal { AddressFull, RelayFull };
   // Connections asked to give way and not gone yet, at most: the descriptors they still hold are
   // the only ones beyond the budget, and the spare kept below the process's limit covers them.
   static constexpr std::size_t kMostLeaving = 32;
 
   explicit Places(PlaceLimits limits) : limits_(limits) {}
 
-  // A place for a connection from `group`, which `post` reaches; or why there is none.
-  std::variant<std::shared_ptr<Place>, Refusal> admit(std::string group, Place::Post post,
+  // A place for a connection from `address`, which `post` reaches; or why there is none.
+  std::variant<std::shared_ptr<Place>, Refusal> admit(std::string address, Place::Post post,
                                                       Clock::time_point now = Clock::now());
   std::size_t connections() const;
   // Sockets and open files held now.
@@ -120,7 +116,7 @@ class Places : public std::enable_shared_from_this<Places> {
   const PlaceLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Place*> places_;
-  std::unordered_map<std::string, std::size_t> per_group_;
+  std::unordered_map<std::string, std::size_t> per_address_;
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
 };

@@ -122,13 +122,10 @@ class GiveBack {
 
 struct Listener {
   Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
-           Options options, std::size_t descriptors)
+           Options options, PlaceLimits places)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
-        options(std::move(options)),
-        places(std::make_shared<Places>(PlaceLimits{this->options.max_connections,
-                                                    this->options.max_per_address, descriptors})),
-        waiting(
-            WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}) {}
+        options(std::move(options)), places(std::make_shared<Places>(places)),
+        waiting(this->options.waiting) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
@@ -176,7 +173,7 @@ class Outbox : public Mailbox {
   static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
                                       const std::shared_ptr<Listener>& l, std::string peer) {
     auto out = std::shared_ptr<Outbox>(new Outbox(conn, l, std::move(peer)));
-    out->id_ = l->waiting.join(conn->place->group(), [weak = std::weak_ptr<Outbox>(out)] {
+    out->id_ = l->waiting.join(conn->place->address(), [weak = std::weak_ptr<Outbox>(out)] {
       if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
     });
     return out;
@@ -616,19 +613,19 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
-    const std::string group = ec ? "unknown" : address_group(remote.address());
+    const std::string address = ec ? "unknown" : address_key(remote.address());
     auto executor = socket.get_executor();
-    auto admitted = l->places->admit(group, [executor](std::function<void()> f) {
+    auto admitted = l->places->admit(address, [executor](std::function<void()> f) {
       asio::post(executor, std::move(f));
     });
     if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
-      if (*refusal == Places::Refusal::GroupFull) {
+      if (*refusal == Places::Refusal::AddressFull) {
         l->notices.note(Notice::AddressFull,
                         fmt::format("relay: refused {}: {} connections from that address open",
-                                    group, l->places->limits().per_group));
+                                    address, l->places->limits().per_address));
       } else {
         l->notices.note(Notice::RelayFull,
-                        fmt::format("relay: refused {}: {} connections open", group,
+                        fmt::format("relay: refused {}: {} connections open", address,
                                     l->places->connections()));
       }
       socket.close(ec);
@@ -708,13 +705,14 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   if (ec) return fmt::format("Could not open port {}: {}", options.port, ec.message());
 
   // Sockets and a file being served for each connection, and the spare.
-  raise_descriptor_limit(2 * options.max_connections + kSpareDescriptors);
-  const std::size_t descriptors = std::min(options.max_descriptors, descriptor_room());
+  raise_descriptor_limit(2 * options.places.connections + kSpareDescriptors);
+  PlaceLimits places = options.places;
+  places.descriptors = std::min(places.descriptors, descriptor_room());
 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
-      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, descriptors);
+      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
   asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
                  asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);

@@ -51,7 +51,7 @@ void hold_the_writer(RawClient& c) {
 // gets a place back as soon as one of its connections ends.
 TEST(RelayHostile, OneAddressCannotTakeEveryPlace) {
   relay::Options o;
-  o.max_per_address = 3;
+  o.places.per_address = 3;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   std::vector<std::unique_ptr<RawClient>> held;
@@ -122,7 +122,7 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
 // started match; the match, though quieter still, is not touched.
 TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   relay::Options o;
-  o.max_connections = 3;
+  o.places.connections = 3;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   auto player = alone_in_a_match(server->port(), "127.0.0.2");
@@ -171,8 +171,8 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     relay::Options o;
     o.senders.enabled = false;
     o.turn_period = std::chrono::milliseconds(20);
-    o.waiting_bytes = c.total;
-    o.waiting_bytes_per_address = c.per_address;
+    o.waiting.total = c.total;
+    o.waiting.per_address = c.per_address;
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> players;
