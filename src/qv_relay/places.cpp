@@ -1,4 +1,4 @@
-// Admission, the descriptor budget and making room: the quietest connection outside a match goes.
+// Admission, the descriptor budget and making room: the address holding the most gives way.
 #include "qv_relay/places.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ Place::Clock::time_point Place::last_active() const {
 void Place::set_standing(Standing standing) { standing_.store(standing); }
 Standing Place::standing() const { return standing_.load(); }
 
-bool Place::take_file() { return places_->take_file(); }
+bool Place::take_file() { return places_->take_file(*this); }
 void Place::give_file() { places_->give_file(); }
 
 void Place::evict() {
@@ -45,12 +45,14 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string 
                                                                    Place::Post post,
                                                                    Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto count = per_address_.find(address);
-  if (count != per_address_.end() && count->second >= limits_.per_address) {
+  const auto held = per_address_.find(address);
+  if (held != per_address_.end() && held->second.places >= limits_.per_address) {
     return Refusal::AddressFull;
   }
-  if (!make_room(true)) return Refusal::RelayFull;
-  ++per_address_[address];
+  if (!make_room(true, address, nullptr)) return Refusal::RelayFull;
+  Held& counts = per_address_[address];
+  ++counts.places;
+  ++counts.staying;
   std::shared_ptr<Place> place(
       new Place(shared_from_this(), std::move(address), std::move(post), now));
   place->index_ = places_.size();
@@ -58,34 +60,61 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string 
   return place;
 }
 
-bool Places::make_room(bool connection) {
+bool Places::make_room(bool connection, const std::string& address, const Place* asking) {
   const auto fits = [&] {
     const std::size_t staying = places_.size() - leaving_;
     return (!connection || staying < limits_.connections) &&
            staying + files_ < limits_.descriptors;
   };
   if (fits()) return true;
-  if (leaving_ >= kMostLeaving) return false;
-  Place* quietest = nullptr;
-  Clock::rep quietest_since = 0;
-  for (Place* p : places_) {
-    if (p->evicted_ || p->standing() == Standing::Match) continue;
-    const Clock::rep since = p->last_active_.load(std::memory_order_relaxed);
-    if (!quietest || since < quietest_since) {
-      quietest = p;
-      quietest_since = since;
-    }
+  if (leaving_ >= kMostLeaving) {
+    hurry_leaving();
+    return false;
   }
-  if (!quietest) return false;
-  quietest->evicted_ = true;
+  Place* going = give_way(address, asking);
+  if (!going) return false;
+  going->evicted_ = true;
+  --per_address_[going->address_].staying;
   ++leaving_;
-  quietest->evict();
+  going->evict();
   return fits();
 }
 
-bool Places::take_file() {
+Place* Places::give_way(const std::string& address, const Place* asking) const {
+  std::size_t most = 0;
+  for (const auto& [_, held] : per_address_) most = std::max(most, held.staying);
+  const auto own = per_address_.find(address);
+  const bool own_holds_most = own != per_address_.end() && own->second.staying == most;
+  // Seated ones last, the quietest first.
+  const auto goes_before = [](const Place* a, const Place* b) {
+    if (a->standing() != b->standing()) return a->standing() < b->standing();
+    return a->last_active_.load(std::memory_order_relaxed) <
+           b->last_active_.load(std::memory_order_relaxed);
+  };
+  Place* own_first = nullptr;
+  Place* any_first = nullptr;
+  for (Place* p : places_) {
+    if (p->evicted_ || p == asking || per_address_.at(p->address_).staying != most) continue;
+    if (!any_first || goes_before(p, any_first)) any_first = p;
+    if (own_holds_most && p->address_ == address && (!own_first || goes_before(p, own_first))) {
+      own_first = p;
+    }
+  }
+  return own_first ? own_first : any_first;
+}
+
+void Places::hurry_leaving() {
+  for (Place* p : places_) {
+    if (p->evicted_ && !p->hurried_) {
+      p->hurried_ = true;
+      p->evict();
+    }
+  }
+}
+
+bool Places::take_file(const Place& asking) {
   std::lock_guard lock(mutex_);
-  if (!make_room(false)) return false;
+  if (!make_room(false, asking.address_, &asking)) return false;
   ++files_;
   return true;
 }
@@ -102,8 +131,10 @@ void Places::leave(Place& place) {
   last->index_ = place.index_;
   places_.pop_back();
   if (place.evicted_) --leaving_;
-  const auto count = per_address_.find(place.address_);
-  if (count != per_address_.end() && --count->second == 0) per_address_.erase(count);
+  const auto held = per_address_.find(place.address_);
+  if (held == per_address_.end()) return;
+  if (!place.evicted_) --held->second.staying;
+  if (--held->second.places == 0) per_address_.erase(held);
 }
 
 std::size_t Places::connections() const {

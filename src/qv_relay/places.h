@@ -5,10 +5,18 @@
 // leaves it (a socket each, and one more for a file being served), and a share for one address
 // (limits.h).
 //
-// When the relay is full, the connection that has been quiet longest gives way to the newcomer,
-// unless it plays in a started match. Idle sockets can thus hold a newcomer up by a moment but
-// never lock it out, and matches already running are never touched. Nothing here does I/O: a
-// connection that must give way is asked to close through the function it was admitted with.
+// When the relay is full, a newcomer takes a place of the address holding the most. Within that
+// address a socket without a seat goes first, then a lobby member, then a player in a started
+// match, the quietest first each time; on a tie for the most, the newcomer's own address gives
+// way, so that a crowd reopening what it lost only churns its own places. The newcomer's address
+// never holds more than the most, so no one is refused for want of room: taking a full relay from
+// a player needs about as many addresses as it has places, and what decides who goes is how many
+// places an address holds, not when its sockets last spoke, which a crowd controls (fresh and
+// pinging sockets would push out players waiting in a lobby).
+//
+// Nothing here does I/O: a connection that must give way is asked to close through the function
+// it was admitted with. It may say why before it closes, which takes a moment; when too many are
+// still at it, they are asked again, and then close at once.
 #pragma once
 
 #include <atomic>
@@ -66,8 +74,9 @@ class Place : public std::enable_shared_from_this<Place> {
   bool take_file();
   void give_file();
 
-  // What ends the connection, set and run on its strand only, by whichever task holds the socket
-  // at the time (empty while none does).
+  // What ends the connection when it must give way, set and run on its strand only, by whichever
+  // task holds the socket at the time (empty while none does). Run a second time, it must close
+  // the connection at once.
   std::function<void()> closer;
 
  private:
@@ -83,7 +92,8 @@ class Place : public std::enable_shared_from_this<Place> {
   std::atomic<Standing> standing_{Standing::Outside};
   // Guarded by the places' mutex.
   std::size_t index_ = 0;
-  bool evicted_ = false;
+  bool evicted_ = false;  // asked to give way
+  bool hurried_ = false;  // asked again
 };
 
 class Places : public std::enable_shared_from_this<Places> {
@@ -106,17 +116,26 @@ class Places : public std::enable_shared_from_this<Places> {
 
  private:
   friend class Place;
-  // Whether one more connection (or file) fits, once the quietest place outside a started match
-  // has been asked to go if need be. Called with the mutex held.
-  bool make_room(bool connection);
-  bool take_file();
+  // What one address holds: every place until it is gone, and those not asked to give way.
+  struct Held {
+    std::size_t places = 0;
+    std::size_t staying = 0;
+  };
+
+  // Whether one more connection (or a file `asking` serves) from `address` fits, once a place
+  // has been asked to give way if need be. Called with the mutex held.
+  bool make_room(bool connection, const std::string& address, const Place* asking);
+  // The place to give way to a newcomer from `address`, never `asking`; null when none may.
+  Place* give_way(const std::string& address, const Place* asking) const;
+  void hurry_leaving();
+  bool take_file(const Place& asking);
   void give_file();
   void leave(Place& place);
 
   const PlaceLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Place*> places_;
-  std::unordered_map<std::string, std::size_t> per_address_;
+  std::unordered_map<std::string, Held> per_address_;
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
 };

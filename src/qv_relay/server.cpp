@@ -395,7 +395,7 @@ std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::
   return [weak = std::weak_ptr<Listener>(l), peer = std::move(peer), close = std::move(close)] {
     if (auto listener = weak.lock()) {
       listener->notices.note(Notice::MadeRoom,
-                             fmt::format("relay: closed {}: quiet longest in a full relay", peer));
+                             fmt::format("relay: closed {}: made room in a full relay", peer));
     }
     close();
   };

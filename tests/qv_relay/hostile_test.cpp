@@ -118,8 +118,8 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
   EXPECT_TRUE(seated->closed_within(2000));
 }
 
-// With every place taken, a newcomer takes the place of the connection quiet longest outside a
-// started match; the match, though quieter still, is not touched.
+// With every place taken and every address holding one, a newcomer takes the place of the
+// quietest connection without a seat; the match, though quieter still, is not touched.
 TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   relay::Options o;
   o.places.connections = 3;
