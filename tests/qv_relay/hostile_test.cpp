@@ -139,6 +139,27 @@ TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   EXPECT_FALSE(player->closed_within(100));
 }
 
+// A player closed to make room for a newcomer is told why: the Error comes first, and the link
+// fails with the same words, which the lobby and the match show.
+TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
+  relay::Options o;
+  o.places.connections = 1;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  test::Peer player(test::url_of(*server));
+  player.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Waiting"});
+  player.link->send(client_msg::CreateRoom{});
+  player.await<relay_msg::RoomState>();
+
+  RawClient newcomer(server->port(), "127.0.0.2");
+  EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
+  ASSERT_TRUE(test::wait_for([&] { return player.link->status().failed(); }));
+  EXPECT_EQ(player.link->status().error, "The relay is full. Try again later.");
+  const auto errors = player.all<relay_msg::Error>();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, "The relay is full. Try again later.");
+}
+
 // Clients that never read, each alone in its match: once the waiting frames reach the relay's
 // budget, or an address's share, the one furthest behind is closed, and only that one.
 TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
