@@ -116,6 +116,8 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool upgraded() const { return upgraded_; }
+  // Whether the relay has ended the connection, as far as it has been read.
+  bool closed() const { return closed_; }
   int fd() const { return fd_; }
   void send(const ClientMsg& msg) { send_all(fd_, client_frame(msg)); }
   void send_raw(std::string_view bytes) { send_all(fd_, bytes); }
