@@ -50,11 +50,12 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string 
     return Refusal::AddressFull;
   }
   if (!make_room(true, address, nullptr)) return Refusal::RelayFull;
-  Held& counts = per_address_[address];
+  AddressHeld& counts = per_address_[address];
   ++counts.places;
   ++counts.staying;
   std::shared_ptr<Place> place(
       new Place(shared_from_this(), std::move(address), std::move(post), now));
+  place->held_ = &counts;
   place->index_ = places_.size();
   places_.push_back(place.get());
   return place;
@@ -74,7 +75,7 @@ bool Places::make_room(bool connection, const std::string& address, const Place*
   Place* going = give_way(address, asking);
   if (!going) return false;
   going->evicted_ = true;
-  --per_address_[going->address_].staying;
+  --going->held_->staying;
   ++leaving_;
   going->evict();
   return fits();
@@ -83,8 +84,10 @@ bool Places::make_room(bool connection, const std::string& address, const Place*
 Place* Places::give_way(const std::string& address, const Place* asking) const {
   std::size_t most = 0;
   for (const auto& [_, held] : per_address_) most = std::max(most, held.staying);
-  const auto own = per_address_.find(address);
-  const bool own_holds_most = own != per_address_.end() && own->second.staying == most;
+  const auto found = per_address_.find(address);
+  const AddressHeld* own = found != per_address_.end() && found->second.staying == most
+                               ? &found->second
+                               : nullptr;
   // Seated ones last, the quietest first.
   const auto goes_before = [](const Place* a, const Place* b) {
     if (a->standing() != b->standing()) return a->standing() < b->standing();
@@ -94,9 +97,9 @@ Place* Places::give_way(const std::string& address, const Place* asking) const {
   Place* own_first = nullptr;
   Place* any_first = nullptr;
   for (Place* p : places_) {
-    if (p->evicted_ || p == asking || per_address_.at(p->address_).staying != most) continue;
+    if (p->evicted_ || p == asking || p->held_->staying != most) continue;
     if (!any_first || goes_before(p, any_first)) any_first = p;
-    if (own_holds_most && p->address_ == address && (!own_first || goes_before(p, own_first))) {
+    if (p->held_ == own && (!own_first || goes_before(p, own_first))) {
       own_first = p;
     }
   }
@@ -130,11 +133,12 @@ void Places::leave(Place& place) {
   places_[place.index_] = last;
   last->index_ = place.index_;
   places_.pop_back();
-  if (place.evicted_) --leaving_;
-  const auto held = per_address_.find(place.address_);
-  if (held == per_address_.end()) return;
-  if (!place.evicted_) --held->second.staying;
-  if (--held->second.places == 0) per_address_.erase(held);
+  if (place.evicted_) {
+    --leaving_;
+  } else {
+    --place.held_->staying;
+  }
+  if (--place.held_->places == 0) per_address_.erase(place.address_);
 }
 
 std::size_t Places::connections() const {

@@ -51,6 +51,12 @@ std::string address_key(const boost::asio::ip::address& address);
 
 class Places;
 
+// What one address holds: every place until it is gone, and those not asked to give way.
+struct AddressHeld {
+  std::size_t places = 0;
+  std::size_t staying = 0;
+};
+
 // One connection's place. Its count is given back when the last holder lets go of it.
 class Place : public std::enable_shared_from_this<Place> {
  public:
@@ -91,6 +97,7 @@ class Place : public std::enable_shared_from_this<Place> {
   std::atomic<Clock::rep> last_active_;
   std::atomic<Standing> standing_{Standing::Outside};
   // Guarded by the places' mutex.
+  AddressHeld* held_ = nullptr;  // its address's entry, there as long as the place
   std::size_t index_ = 0;
   bool evicted_ = false;  // asked to give way
   bool hurried_ = false;  // asked again
@@ -116,12 +123,6 @@ class Places : public std::enable_shared_from_this<Places> {
 
  private:
   friend class Place;
-  // What one address holds: every place until it is gone, and those not asked to give way.
-  struct Held {
-    std::size_t places = 0;
-    std::size_t staying = 0;
-  };
-
   // Whether one more connection (or a file `asking` serves) from `address` fits, once a place
   // has been asked to give way if need be. Called with the mutex held.
   bool make_room(bool connection, const std::string& address, const Place* asking);
@@ -135,7 +136,7 @@ class Places : public std::enable_shared_from_this<Places> {
   const PlaceLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Place*> places_;
-  std::unordered_map<std::string, Held> per_address_;
+  std::unordered_map<std::string, AddressHeld> per_address_;
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
 };
