@@ -78,6 +78,11 @@ bool Places::make_room(bool connection, const std::string& address, const Place*
   --going->held_->staying;
   ++leaving_;
   going->evict();
+  // Many leaving at once is a crowd churning: no time for goodbyes, lest newcomers wait.
+  if (leaving_ > kMostLeaving / 2) {
+    going->hurried_ = true;
+    going->evict();
+  }
   return fits();
 }
 

@@ -15,8 +15,9 @@
 // pinging sockets would push out players waiting in a lobby).
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
-// it was admitted with. It may say why before it closes, which takes a moment; when too many are
-// still at it, they are asked again, and then close at once.
+// it was admitted with. It may say why before it closes, which takes a moment; when many are
+// leaving at once, the next ones are asked twice, which means at once, and when too many are still
+// at it, they all are asked again.
 #pragma once
 
 #include <atomic>

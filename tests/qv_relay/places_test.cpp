@@ -114,23 +114,26 @@ TEST(RelayPlaces, AFileTakesADescriptorFromTheAddressHoldingMost) {
   download->give_file();
 }
 
-// Connections asked to go and still saying goodbye hold their descriptors: past a few dozen the
-// newcomer is refused and every one of them is hurried, so the refusal lasts a moment at most.
-TEST(RelayPlaces, ManyStillLeavingAreHurried) {
-  constexpr std::size_t kPlaces = Places::kMostLeaving + 8;
-  Crowded r(kPlaces);
-  for (std::size_t i = 0; i < kPlaces; ++i) {
+// Connections asked to give way may say goodbye first, holding their descriptors meanwhile. Past
+// half the leaving allowed, the next ones are asked twice at once (no time for goodbyes); past all
+// of it a newcomer is refused and every one still leaving is hurried, so the refusal lasts a
+// moment at most.
+TEST(RelayPlaces, ManyLeavingAtOnceAreHurried) {
+  constexpr std::size_t kMost = Places::kMostLeaving;
+  Crowded r(kMost + 8);
+  for (std::size_t i = 0; i < kMost + 8; ++i) {
     ASSERT_TRUE(r.admit("crowd " + std::to_string(i), "10.0.0.1"));
   }
   r.keep_asked = true;
-  for (std::size_t i = 0; i < Places::kMostLeaving; ++i) {
+  for (std::size_t i = 0; i < kMost; ++i) {
     ASSERT_TRUE(r.admit("newcomer " + std::to_string(i), "10.0.1." + std::to_string(i)));
   }
-  ASSERT_EQ(r.asked.size(), Places::kMostLeaving);
+  ASSERT_EQ(r.asked.size(), kMost / 2 + 2 * (kMost / 2));
+  EXPECT_EQ(r.asked[kMost / 2], r.asked[kMost / 2 + 1]);
   EXPECT_FALSE(r.admit("one too many", "10.0.2.1"));
-  EXPECT_EQ(r.asked.size(), 2 * Places::kMostLeaving);
+  EXPECT_EQ(r.asked.size(), 2 * kMost) << "the first half hurried too";
   EXPECT_FALSE(r.admit("one too many", "10.0.2.1"));
-  EXPECT_EQ(r.asked.size(), 2 * Places::kMostLeaving) << "each is hurried once";
+  EXPECT_EQ(r.asked.size(), 2 * kMost) << "each is hurried once";
   r.held.erase("crowd 0");
   EXPECT_TRUE(r.admit("one more", "10.0.2.1"));
 }
