@@ -240,12 +240,9 @@ void idle_part(const IdleCrowd& crowd) {
           CrowdPlan{crowd.greet ? Opening::Greeted : Opening::Silent}));
     }
   }
-  std::size_t upgraded = 0, unopened = 0;
-  for (const auto& h : holders) {
-    const CrowdChild::Counts c = h->counts();
-    upgraded += c.upgraded;
-    unopened += c.unopened;
-  }
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  const std::size_t upgraded = opened.upgraded, unopened = opened.unopened;
   const std::size_t tried = crowd.addresses * crowd.per_address;
   const double opening = seconds_since(t0);
   const std::uint64_t held = relay.figures().connections;
@@ -738,12 +735,7 @@ void crowd_part(const Crowd& crowd) {
         relay.port(), fmt::format("127.0.0.{}", 2 + a), crowd.per_address, crowd.plan));
   }
   CrowdChild::Counts opened;
-  for (const auto& h : holders) {
-    const CrowdChild::Counts c = h->counts();
-    opened.upgraded += c.upgraded;
-    opened.started += c.started;
-    opened.unopened += c.unopened;
-  }
+  for (const auto& h : holders) opened += h->counts();
   const double opening = seconds_since(t0);
   std::uint64_t most_held = 0;
   while (Clock::now() - t0 < std::chrono::duration<double>(opening) + crowd.held) {
@@ -756,12 +748,7 @@ void crowd_part(const Crowd& crowd) {
   const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
   const float late_max = relay.figures().late_max_ms;
   CrowdChild::Counts now;
-  for (const auto& h : holders) {
-    const CrowdChild::Counts c = h->latest();
-    now.closed += c.closed;
-    now.reopened += c.reopened;
-    now.open += c.open;
-  }
+  for (const auto& h : holders) now += h->latest();
   const bool lobby_stays = lobby.hear_each_other();
   const std::string memory = memory_text(relay);
   holders.clear();

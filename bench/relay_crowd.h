@@ -47,6 +47,16 @@ class CrowdChild {
     std::size_t closed = 0;    // connections the relay closed since
     std::size_t reopened = 0;  // connections opened again after the relay closed them
     std::size_t open = 0;      // upgraded connections the relay has not closed
+
+    Counts& operator+=(const Counts& other) {
+      upgraded += other.upgraded;
+      unopened += other.unopened;
+      started += other.started;
+      closed += other.closed;
+      reopened += other.reopened;
+      open += other.open;
+      return *this;
+    }
   };
 
   // Opens `count` connections to `port` from `from`, each as `plan` says, and keeps them, reading
@@ -73,18 +83,16 @@ class CrowdChild {
 
   // Blocks until every connection has been tried once.
   Counts counts() const {
-    Counts c;
-    if (::read(report_, &c, sizeof c) != sizeof c) c.unopened = SIZE_MAX;
-    return c;
+    if (::read(report_, &last_, sizeof last_) != sizeof last_) last_.unopened = SIZE_MAX;
+    return last_;
   }
   // The crowd as it stands (reported once a second), after `counts`.
   Counts latest() const {
-    Counts c, next;
     const int flags = ::fcntl(report_, F_GETFL);
     ::fcntl(report_, F_SETFL, flags | O_NONBLOCK);
-    while (::read(report_, &next, sizeof next) == sizeof next) c = next;
+    for (Counts next; ::read(report_, &next, sizeof next) == sizeof next;) last_ = next;
     ::fcntl(report_, F_SETFL, flags);
-    return c;
+    return last_;
   }
 
  private:
@@ -158,6 +166,7 @@ class CrowdChild {
 
   pid_t pid_ = -1;
   int report_ = -1;
+  mutable Counts last_;
 };
 
 }  // namespace qv::bench
