@@ -22,6 +22,7 @@
 
 #include "qv_net/messages.h"
 #include "qv_relay/raw_client.h"
+#include "relay_child.h"
 
 namespace qv::bench {
 
@@ -66,7 +67,7 @@ class CrowdChild {
     if (::pipe(report) != 0) std::exit(1);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(report[0]);
+      keep_only_descriptors({report[1]});
       hold(port, from, count, plan, report[1]);
     }
     ::close(report[1]);

@@ -9,10 +9,12 @@
 // address a socket without a seat goes first, then a lobby member, then a player in a started
 // match, the quietest first each time; on a tie for the most, the newcomer's own address gives
 // way, so that a crowd reopening what it lost only churns its own places. The newcomer's address
-// never holds more than the most, so no one is refused for want of room: taking a full relay from
-// a player needs about as many addresses as it has places, and what decides who goes is how many
-// places an address holds, not when its sockets last spoke, which a crowd controls (fresh and
-// pinging sockets would push out players waiting in a lobby).
+// never holds more than the most, so no one is refused for want of room (but for a moment while
+// too many are still leaving): taking a full relay from a player needs about as many addresses as
+// it has places, and what decides who goes is how many places an address holds, not when its
+// sockets last spoke, which a crowd controls (fresh and pinging sockets would push out players
+// waiting in a lobby). A file to be served takes its descriptor the same way, never from the
+// connection serving it.
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
 // it was admitted with. It may say why before it closes, which takes a moment; when many are

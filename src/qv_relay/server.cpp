@@ -491,8 +491,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     const auto c = weak.lock();
     if (!c) return;
     const auto o = weak_out.lock();
+    using websocket::close_code;
     const bool farewell_said =
-        !c->farewell && o && say_farewell(c, *o, kRelayFull, websocket::close_code::try_again_later);
+        !c->farewell && o && say_farewell(c, *o, kRelayFull, close_code::try_again_later);
     if (!farewell_said) c->close();
   });
   auto writer_done = std::make_shared<std::atomic<bool>>(false);
