@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "qv_math/utf8.h"
 #include "qv_net/messages.h"
 #include "qv_net/net_client.h"
 #include "qv_net/ws_url.h"
@@ -255,9 +256,10 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pu
     beast::error_code ec;
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     // A relay that ends the link says why in its close frame, for the player to read; the link
-    // may still break while answering it.
+    // may still break while answering it. The words come from the other end: repaired, and
+    // without control characters, before they reach a screen.
     if (const auto& said = ws.reason().reason; ec && !said.empty()) {
-      sh->fail(std::string(said.data(), said.size()));
+      sh->fail(without_controls({said.data(), said.size()}));
       break;
     }
     if (ec == websocket::error::closed) {
