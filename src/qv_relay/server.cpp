@@ -169,8 +169,14 @@ struct Conn {
   }
 };
 
+// What a waiting frame holds of the relay's memory: the whole block of its bytes, which encoding
+// grows by doubling and so leaves up to half unused, and its overhead.
+std::size_t frame_memory(const Frame& frame) { return frame->capacity() + kFrameOverhead; }
+
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
-// Frames it drops are freed on the strand, never under the relay's lock.
+// Frames it drops are freed on the strand, never under the relay's lock. A frame counts against
+// the waiting budget from its push until its write has ended, since a client that does not read
+// holds the one being written as surely as those queued behind it.
 class Outbox : public Mailbox {
  public:
   static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
@@ -196,7 +202,7 @@ class Outbox : public Mailbox {
       full = frames_.size() >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes;
       if (!full) {
         bytes_ += frame->size();
-        shed = l->waiting.add(id_, frame->size() + kFrameOverhead);
+        shed = l->waiting.add(id_, frame_memory(frame));
         frames_.push_back(std::move(frame));
         wake_writer();
       }
@@ -210,6 +216,7 @@ class Outbox : public Mailbox {
   }
 
   // The next frame for the writer; nothing when it should wait, and `done` when it should stop.
+  // It still counts as waiting until the writer says it was `written`.
   Frame next(bool& done) {
     std::lock_guard lock(mutex_);
     done = false;
@@ -221,8 +228,12 @@ class Outbox : public Mailbox {
     Frame f = std::move(frames_.front());
     frames_.pop_front();
     bytes_ -= f->size();
-    if (auto l = listener_.lock()) l->waiting.remove(id_, f->size() + kFrameOverhead);
     return f;
+  }
+
+  // The write of a frame `next` gave has ended, sent or failed.
+  void written(const Frame& frame) {
+    if (auto l = listener_.lock()) l->waiting.remove(id_, frame_memory(frame));
   }
 
   // No more frames: `keep` lets those already queued go out first.
@@ -311,6 +322,7 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
     beast::error_code ec;
     conn->ws.binary(true);
     co_await conn->ws.async_write(asio::buffer(*frame), asio::redirect_error(use_awaitable, ec));
+    out->written(frame);
     if (ec) {
       out->close(false);
       break;
