@@ -61,6 +61,10 @@ constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr std::size_t kMaxMessage = 1024 * 1024;
+// A client's read buffer grows to its largest message. One grown past this is let go once the
+// message has been handled: thousands of quiet clients, each having sent one message as large as
+// its allowance lets it, would otherwise hold that much each for as long as they stay.
+constexpr std::size_t kReadBufferKept = 4096;
 // A client's unsent frames beyond these figures close it.
 constexpr std::size_t kOutboxFrames = 4096;
 constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
@@ -457,6 +461,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   beast::flat_buffer buffer;
   while (!client.close) {
     buffer.clear();
+    if (buffer.capacity() > kReadBufferKept) buffer.shrink_to_fit();
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const auto data = buffer.cdata();
