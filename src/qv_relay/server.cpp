@@ -534,9 +534,11 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
 
 // Peeks at the request head until it has come whole (its first empty line, or as much as the
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
-// Returns the bytes peeked; `failure` holds a receive error other than those.
-awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& buf,
-                                 Clock::time_point deadline, beast::error_code& failure) {
+// Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
+// coroutine's own, so that it is gone before the connection is served, however long that lasts.
+awaitable<std::string> peek_head(Socket& socket, Clock::time_point deadline,
+                                 beast::error_code& failure) {
+  std::array<char, kPeekBytes> buf;
   beast::error_code ec;
   socket.non_blocking(true, ec);
   std::size_t peeked = 0;
@@ -561,7 +563,22 @@ awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& b
     pause = std::min(pause * 2, kLongestLookPause);
   }
   socket.non_blocking(false, ec);
-  co_return peeked;
+  co_return std::string(buf.data(), peeked);
+}
+
+// What the sniffing found: a WebSocket client, whose handshake reads the head again from the
+// socket, or an HTTP request with its head made valid text and the head's length in bytes.
+struct Sniffed {
+  bool websocket = false;
+  std::string head;
+  std::size_t head_len = 0;
+};
+
+Sniffed sniff(std::string_view raw) {
+  std::string head = utf8_lossy(raw);
+  if (asks_websocket(head)) return {true, {}, 0};
+  const auto end = raw.find("\r\n\r\n");
+  return {false, std::move(head), end == std::string_view::npos ? raw.size() : end + 4};
 }
 
 // GCC 12 takes Asio's allocator of coroutine frames, inlined here, for a mismatched new and
@@ -577,10 +594,9 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   });
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
-  std::array<char, kPeekBytes> buf{};
   beast::error_code failure;
-  const std::size_t peeked =
-      co_await peek_head(socket, buf, Clock::now() + l->options.hello_deadline, failure);
+  Sniffed sniffed =
+      sniff(co_await peek_head(socket, Clock::now() + l->options.hello_deadline, failure));
   place->closer = nullptr;
   if (failure) {
     l->notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, failure.message()));
@@ -588,17 +604,12 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   }
   if (!socket.is_open()) co_return;  // it made room for a newcomer meanwhile
   place->touch();
-  const std::string_view raw(buf.data(), peeked);
-  std::string head = utf8_lossy(raw);
-
-  if (asks_websocket(head)) {
+  if (sniffed.websocket) {
     co_await serve_websocket(std::move(socket), std::move(place), std::move(l), peer);
     co_return;
   }
-  const auto end = raw.find("\r\n\r\n");
-  const std::size_t head_len = end == std::string_view::npos ? peeked : end + 4;
-  co_await answer_http(std::move(socket), std::move(head), head_len, l->options.send_deadline,
-                       l->notices, peer, std::move(place));
+  co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
+                       l->options.send_deadline, l->notices, peer, std::move(place));
 }
 #pragma GCC diagnostic pop
 
