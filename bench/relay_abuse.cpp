@@ -22,10 +22,18 @@
 //    largest gap between the turns of a room that reads, meanwhile.
 // 7. A chat flooder in a room of four: it is closed; every other member, one of them reading at
 //    only 1 MB a second, stays.
-// 8. Crowds from 8, 16 and 24 addresses, 64 connections from each: idle greeted sockets, members
+// 8. A crowd of 16 addresses x 64 connections, each starting a solo match against a computer
+//    player, against a relay limited to 1,024 open files, with two players waiting in a lobby
+//    room and a running match of two there first, each player from an address of its own: the
+//    lobby players still hear each other, a newcomer from another address gets in within 5 s,
+//    and the largest gap between the match's turns while the crowd comes and stays.
+// 9. The same with 64 addresses x 64 at the relay's default limits.
+// 10. As 8, with a crowd of greeted connections that ping every second and reopen whatever the
+//    relay closes.
+// 11. Crowds from 8, 16 and 24 addresses, 64 connections from each: idle greeted sockets, members
 //    alone in their matches that send within their allowance and never read or read slowly, and
 //    members that sent one message as large as their allowance lets them: the relay's resident
-//    memory at its peak and after they go, beside its budgets.
+//    memory at its peak and after they go.
 //
 // The parts that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -53,11 +61,15 @@
 #include "qv_relay/raw_client.h"
 #include "qv_relay/rooms.h"
 #include "relay_child.h"
+#include "relay_crowd.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using qv::bench::CrowdChild;
+using qv::bench::CrowdPlan;
+using qv::bench::Opening;
 using qv::bench::RelayChild;
 using qv::test::RawClient;
 
@@ -103,14 +115,14 @@ std::string limit_text(const std::optional<rlimit>& files) {
                : std::string("the bench's limit on open files");
 }
 
-// The relay's resident memory at its peak so far and now (`after` says when now is), beside the
-// budgets that should bound it.
-void print_memory(const RelayChild& relay, const qv::relay::Options& options,
-                  std::string_view after) {
-  fmt::print("      memory: peak {:.1f} MiB resident, {:.1f} MiB {}; budgets: waiting {} MiB "
-             "({} MiB per address)\n",
-             relay.mib("VmHWM:"), relay.mib("VmRSS:"), after, options.waiting_bytes >> 20,
-             options.waiting_bytes_per_address >> 20);
+// The relay's resident memory at its peak so far and now (`when` says when now is), beside the
+// budgets that should bound it, as a line of a part's figures.
+std::string memory_line(const RelayChild& relay, const qv::relay::Options& options,
+                        std::string_view when) {
+  return fmt::format("      memory: peak {:.1f} MiB resident, {:.1f} MiB {}; budgets: waiting {} "
+                     "MiB ({} MiB per address)\n",
+                     relay.mib("VmHWM:"), relay.mib("VmRSS:"), when, options.waiting.total >> 20,
+                     options.waiting.per_address >> 20);
 }
 
 // One Commands message ordering `units` units of its sender's slot 0 to stop.
@@ -233,59 +245,6 @@ struct IdleCrowd {
   std::optional<rlimit> files;
 };
 
-// Part of an idle crowd, held by a process of its own so that the crowd is not bound by the
-// bench's limit on open files (under `prlimit --nofile=1024` no one process could hold it, and the
-// newcomer would find no descriptor left on this side).
-class CrowdChild {
- public:
-  // Opens `count` WebSocket connections to `port` from `from`, greeting each if `greet`.
-  CrowdChild(std::uint16_t port, const std::string& from, std::size_t count, bool greet) {
-    int report[2];
-    if (::pipe(report) != 0) std::exit(1);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(report[0]);
-      std::vector<std::unique_ptr<RawClient>> sockets;
-      Counts counts;
-      for (std::size_t i = 0; i < count; ++i) {
-        auto c = std::make_unique<RawClient>(port, from.c_str());
-        counts.unopened += c->fd() < 0;
-        if (c->upgraded()) {
-          ++counts.upgraded;
-          if (greet) c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
-        }
-        sockets.push_back(std::move(c));
-      }
-      (void)::write(report[1], &counts, sizeof counts);
-      for (;;) ::pause();  // until the parent ends it
-    }
-    ::close(report[1]);
-    report_ = report[0];
-  }
-  // Its sockets close as it ends.
-  ~CrowdChild() {
-    ::kill(pid_, SIGKILL);
-    ::close(report_);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  CrowdChild(const CrowdChild&) = delete;
-  CrowdChild& operator=(const CrowdChild&) = delete;
-
-  struct Counts {
-    std::size_t upgraded = 0, unopened = 0;
-  };
-  // Blocks until every connection has been tried.
-  Counts counts() const {
-    Counts c;
-    if (::read(report_, &c, sizeof c) != sizeof c) c.unopened = SIZE_MAX;
-    return c;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int report_ = -1;
-};
-
 void idle_part(const IdleCrowd& crowd) {
   qv::test::ScratchDir dir;
   qv::relay::Options options;
@@ -299,15 +258,13 @@ void idle_part(const IdleCrowd& crowd) {
     const std::string from = fmt::format("127.0.0.{}", 2 + a);
     for (std::size_t i = 0; i < crowd.per_address; i += kPerHolder) {
       holders.push_back(std::make_unique<CrowdChild>(
-          relay.port(), from, std::min(kPerHolder, crowd.per_address - i), crowd.greet));
+          relay.port(), from, std::min(kPerHolder, crowd.per_address - i),
+          CrowdPlan{crowd.greet ? Opening::Greeted : Opening::Silent}));
     }
   }
-  std::size_t upgraded = 0, unopened = 0;
-  for (const auto& h : holders) {
-    const CrowdChild::Counts c = h->counts();
-    upgraded += c.upgraded;
-    unopened += c.unopened;
-  }
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  const std::size_t upgraded = opened.upgraded, unopened = opened.unopened;
   const std::size_t tried = crowd.addresses * crowd.per_address;
   const double opening = seconds_since(t0);
   const std::uint64_t held = relay.figures().connections;
@@ -318,8 +275,8 @@ void idle_part(const IdleCrowd& crowd) {
              "relay (cap {} an address, {} in all)\n",
              crowd.addresses, crowd.per_address, crowd.greet ? "greeted" : "silent", opening,
              limit_text(crowd.files), relay.open_files_limit(), upgraded,
-             tried - upgraded - unopened, unopened, held, options.max_per_address,
-             options.max_connections);
+             tried - upgraded - unopened, unopened, held, options.places.per_address,
+             options.places.connections);
   fmt::print("      127.0.0.1 then created, joined and played a room (20 turns, both players' "
              "orders): {} in {:.1f} s\n",
              played ? "yes" : "NO", took);
@@ -332,7 +289,7 @@ void idle_part(const IdleCrowd& crowd) {
              crowd.greet ? "idle rule without a seat" : "Hello deadline",
              std::chrono::duration_cast<std::chrono::seconds>(rule).count(),
              qv::bench::lines_in(dir / "relay.log"));
-  print_memory(relay, options, "once the relay closed them");
+  fmt::print("{}", memory_line(relay, options, "once the relay closed them"));
 }
 
 // One Commands message of as many of the cheapest commands as a message carries.
@@ -539,13 +496,17 @@ void downloads_part(std::size_t clients) {
              page.ends_with("<html>hi</html>") ? "served whole" : "NOT served");
 }
 
-// A reader alone in its match with a computer player: the gaps between the turns it receives.
+// A player in a started match who reads everything: the gaps between the turns it receives.
 class TurnWatch {
  public:
-  explicit TurnWatch(std::uint16_t port) : client_(solo_match(port)) {
+  explicit TurnWatch(std::unique_ptr<RawClient> client) : client_(std::move(client)) {
     thread_ = std::thread([this] {
       auto last = Clock::now();
       while (!stop_) {
+        if (client_->closed()) {
+          closed_ = true;
+          break;
+        }
         if (!client_->read_until<qv::relay_msg::Turn>(200)) continue;
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
@@ -563,10 +524,13 @@ class TurnWatch {
   // The largest gap since the last call, and the turns received in all.
   double largest_gap_ms() { return largest_ms_.exchange(0); }
   std::size_t turns() const { return turns_; }
+  // Whether the relay has closed the connection; the watch has stopped then.
+  bool closed() const { return closed_; }
 
  private:
   std::unique_ptr<RawClient> client_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> closed_{false};
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
   std::thread thread_;
@@ -577,7 +541,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   qv::test::ScratchDir dir;
   const RelayChild relay(options, {}, dir / "relay.log");
   const double baseline = relay.mib("VmRSS:");
-  std::optional<TurnWatch> canary(std::in_place, relay.port());
+  std::optional<TurnWatch> canary(std::in_place, solo_match(relay.port()));
   std::vector<std::unique_ptr<RawClient>> lone;
   for (std::size_t i = 0; i < members; ++i) {
     lone.push_back(solo_match(relay.port(), "127.0.0.2", 4096));
@@ -626,8 +590,8 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              members, attack.count());
   fmt::print("      waiting frames at most {:.1f} MiB (share of an address {} MiB, relay {} MiB); "
              "{} of them closed for falling behind\n",
-             peak_waiting / (1 << 20), options.waiting_bytes_per_address >> 20,
-             options.waiting_bytes >> 20, closed);
+             peak_waiting / (1 << 20), options.waiting.per_address >> 20,
+             options.waiting.total >> 20, closed);
   fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end "
              "of the attack, {:.1f} MiB {:.0f} s after they closed\n",
              baseline, peak, during, after, seconds_since(released));
@@ -637,7 +601,8 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              "{:.0f}% of one core during the attack\n",
              turns, gap_before, gap_during, gap_after, options.turn_period.count(), late_during,
              late_after, 100 * cpu_share);
-  print_memory(relay, options, fmt::format("{:.0f} s after they closed", seconds_since(released)));
+  fmt::print("{}", memory_line(relay, options,
+                               fmt::format("{:.0f} s after they closed", seconds_since(released))));
 }
 
 // A crowd from `addresses` addresses (127.0.0.2 on), 64 connections from each, a quarter of each
@@ -645,13 +610,13 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
 // their allowance and never read; the same reading 4 KB every 100 ms, slower than their turns
 // come; members that sent one message that does not decode, as large as their allowance lets
 // them, and then stay quiet.
-void crowd_part(std::size_t addresses, std::chrono::seconds attack) {
+void memory_crowd_part(std::size_t addresses, std::chrono::seconds attack) {
   constexpr std::size_t kPerKind = 16;
   const std::size_t each = kPerKind * addresses;
   const qv::relay::Options options;
   qv::test::ScratchDir dir;
   const RelayChild relay(options, {}, dir / "relay.log");
-  std::optional<TurnWatch> canary(std::in_place, relay.port());
+  std::optional<TurnWatch> canary(std::in_place, solo_match(relay.port()));
   std::vector<std::unique_ptr<RawClient>> idle, deaf, slow, large;
   for (std::size_t a = 0; a < addresses; ++a) {
     const std::string from = fmt::format("127.0.0.{}", 2 + a);
@@ -704,15 +669,213 @@ void crowd_part(std::size_t addresses, std::chrono::seconds attack) {
   idle.clear(), deaf.clear(), slow.clear(), large.clear();
   const auto released = Clock::now();
   std::this_thread::sleep_for(3s);
-  fmt::print("crowd: {} addresses x {} for {} s: {} idle greeted, {} members never reading, {} "
+  fmt::print("mixed crowd: {} addresses x {} for {} s: {} idle greeted, {} members never reading, {} "
              "reading 4 KB per 100 ms, {} that sent one {} KB message, each alone in its match\n",
              addresses, 4 * kPerKind, attack.count(), each, each, each, each, junk.size() >> 10);
   fmt::print("      waiting frames at most {:.1f} MiB; {} of the {} sending closed for falling "
              "behind, {} connections open at the end; relay memory {:.1f} MiB once they were "
              "open; a room that reads: largest turn gap {:.0f} ms\n",
              peak_waiting / (1 << 20), closed, senders.size(), held, opened, gap);
-  print_memory(relay, options,
-               fmt::format("{:.0f} s after the crowd closed", seconds_since(released)));
+  fmt::print("{}", memory_line(relay, options, fmt::format("{:.0f} s after the crowd closed",
+                                                          seconds_since(released))));
+}
+
+// How many times the relay's log tells of one kind of trouble: its first line of a kind counts
+// once, and each held-back count ("relay: N more ...") N times. What the last interval held back
+// is not in the log yet.
+std::size_t logged(const std::filesystem::path& log, std::string_view line, std::string_view more) {
+  std::ifstream in(log);
+  std::size_t n = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find(line) != std::string::npos) ++n;
+    if (l.starts_with("relay: ") && l.find(more) != std::string::npos) {
+      n += std::strtoul(l.c_str() + 7, nullptr, 10);
+    }
+  }
+  return n;
+}
+
+// A raw client from `from` that has said Hello and is in a room: a new one, or the one of `code`.
+std::unique_ptr<RawClient> in_a_room(std::uint16_t port, const char* from, const char* name,
+                                     std::string* code) {
+  auto c = std::make_unique<RawClient>(port, from);
+  c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, name});
+  if (code->empty()) {
+    c->send(qv::client_msg::CreateRoom{});
+  } else {
+    c->send(qv::client_msg::JoinRoom{*code});
+  }
+  if (const auto state = c->read_until<qv::relay_msg::RoomState>()) *code = state->code;
+  return c;
+}
+
+// Two players in a started match, each from an address of its own, both reading every turn.
+class RunningMatch {
+ public:
+  RunningMatch(std::uint16_t port, const char* host_from, const char* guest_from) {
+    std::string code;
+    auto host = in_a_room(port, host_from, "Host", &code);
+    auto guest = in_a_room(port, guest_from, "Guest", &code);
+    host->read_until<qv::relay_msg::RoomState>();  // the guest's arrival
+    host->send(qv::client_msg::StartGame{});
+    host->read_until<qv::relay_msg::GameStart>();
+    guest->read_until<qv::relay_msg::GameStart>();
+    host_.emplace(std::move(host));
+    guest_.emplace(std::move(guest));
+  }
+  // The largest gap between two turns either player received since the last call.
+  double largest_gap_ms() { return std::max(host_->largest_gap_ms(), guest_->largest_gap_ms()); }
+  bool playing() const { return !host_->closed() && !guest_->closed(); }
+
+ private:
+  std::optional<TurnWatch> host_, guest_;
+};
+
+// Two players waiting in one lobby room, each from an address of its own, pinging every 5 s as
+// the game's client does.
+class WaitingLobby {
+ public:
+  WaitingLobby(std::uint16_t port, const char* host_from, const char* guest_from) {
+    std::string code;
+    host_ = in_a_room(port, host_from, "Waiting host", &code);
+    guest_ = in_a_room(port, guest_from, "Waiting guest", &code);
+    thread_ = std::thread([this] {
+      const std::string ping("\x89\x80\0\0\0\0", 6);
+      auto next_ping = Clock::now();
+      while (!stop_) {
+        if (Clock::now() >= next_ping) {
+          for (RawClient* c : {host_.get(), guest_.get()}) c->send_raw(ping);
+          next_ping += 5s;
+        }
+        for (RawClient* c : {host_.get(), guest_.get()}) c->read(50);
+      }
+    });
+  }
+  ~WaitingLobby() { stop(); }
+
+  // Ends the waiting; then each says a line: whether each heard the other's.
+  bool hear_each_other() {
+    stop();
+    host_->send(qv::client_msg::Chat{"still here, host"});
+    guest_->send(qv::client_msg::Chat{"still here, guest"});
+    const auto heard = [](RawClient& c, std::string_view text) {
+      while (const auto chat = c.read_until<qv::relay_msg::Chat>()) {
+        if (chat->text == text) return true;
+      }
+      return false;
+    };
+    const bool guest_heard = heard(*guest_, "still here, host");
+    return heard(*host_, "still here, guest") && guest_heard;
+  }
+
+ private:
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::unique_ptr<RawClient> host_, guest_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Seconds until a newcomer from `from` had its Welcome and, having created a room, its RoomState;
+// nothing when it had not within `limit`.
+std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
+                                       std::chrono::milliseconds limit) {
+  const auto t0 = Clock::now();
+  const auto left = [&] {
+    return static_cast<int>(
+        std::max<std::int64_t>(0, (limit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - t0)).count()));
+  };
+  RawClient c(port, from);
+  if (!c.upgraded() || !c.read_until<qv::relay_msg::Welcome>(left())) return std::nullopt;
+  c.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Newcomer"});
+  c.send(qv::client_msg::CreateRoom{});
+  if (!c.read_until<qv::relay_msg::RoomState>(left())) return std::nullopt;
+  return seconds_since(t0);
+}
+
+// A crowd from many addresses against players who were there first, each from an address of
+// its own: two waiting in a lobby room and two in a running match.
+struct Crowd {
+  const char* what;
+  std::size_t addresses = 16, per_address = 64;
+  CrowdPlan plan;
+  std::optional<rlimit> files;
+  std::chrono::seconds held{10};  // how long the crowd stays once it is in
+};
+
+void crowd_part(const Crowd& crowd) {
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
+  RunningMatch match(relay.port(), "127.0.1.10", "127.0.1.11");
+  WaitingLobby lobby(relay.port(), "127.0.1.20", "127.0.1.21");
+  match.largest_gap_ms();
+  std::this_thread::sleep_for(3s);
+  const double gap_before = match.largest_gap_ms();
+  const double cpu_before = relay.cpu_seconds();
+
+  const auto t0 = Clock::now();
+  std::vector<std::unique_ptr<CrowdChild>> holders;
+  for (std::size_t a = 0; a < crowd.addresses; ++a) {
+    holders.push_back(std::make_unique<CrowdChild>(
+        relay.port(), fmt::format("127.0.0.{}", 2 + a), crowd.per_address, crowd.plan));
+  }
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  const double opening = seconds_since(t0);
+  std::uint64_t most_held = 0;
+  while (Clock::now() - t0 < std::chrono::duration<double>(opening) + crowd.held) {
+    most_held = std::max(most_held, relay.figures().connections);
+    std::this_thread::sleep_for(250ms);
+  }
+  const std::optional<double> newcomer = newcomer_seconds(relay.port(), "127.0.1.30", 5s);
+  const double gap_during = match.largest_gap_ms();
+  const bool playing = match.playing();
+  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
+  const float late_max = relay.figures().late_max_ms;
+  CrowdChild::Counts now;
+  for (const auto& h : holders) now += h->latest();
+  const bool lobby_stays = lobby.hear_each_other();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  holders.clear();
+
+  const std::size_t tried = crowd.addresses * crowd.per_address;
+  fmt::print("crowd, {}: {} addresses x {} connections, relay {} (soft limit {} once started)\n",
+             crowd.what, crowd.addresses, crowd.per_address, limit_text(crowd.files),
+             relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded{}, {} not opened on the bench's side; over the "
+             "next {} s the relay held at most {} connections (cap {}), and the crowd {} at the "
+             "end; the relay closed {} of the crowd's, {} reopened\n",
+             opening, opened.upgraded, tried,
+             crowd.plan.opening == Opening::SoloMatch
+                 ? fmt::format(" and {} started solo matches", opened.started)
+                 : std::string(),
+             opened.unopened, crowd.held.count(), most_held, options.places.connections, now.open,
+             now.closed, now.reopened);
+  fmt::print("      two players waiting in a lobby (127.0.1.20, .21): {}\n",
+             lobby_stays ? "both still there, and each heard the other's chat"
+                         : "NOT both there to hear each other");
+  fmt::print("      a newcomer (127.0.1.30): {}\n",
+             newcomer ? fmt::format("Welcome and its room's RoomState after {:.2f} s", *newcomer)
+                      : std::string("NO Welcome and RoomState within 5 s"));
+  fmt::print("      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms "
+             "in 3 s before the crowd, {:.0f} ms while it came and stayed (period {} ms, goal "
+             "under 200 ms); both players {}; the relay's turn clock woke at most {:.0f} ms late; "
+             "the relay used {:.0f}% of one core meanwhile\n",
+             gap_before, gap_during, options.turn_period.count(),
+             playing ? "still in it" : "NOT both in it", late_max, 100 * cpu_share);
+  fmt::print("      the relay's log: {} closed to make room, {} refused for a full relay, {} for "
+             "too many from one address\n",
+             logged(dir / "relay.log", "made room in a full relay",
+                    "connections closed to make room"),
+             logged(dir / "relay.log", " connections open", "refused for a full relay"),
+             logged(dir / "relay.log", "connections from that address open",
+                    "refused for too many from one address"));
+  fmt::print("{}", memory);
 }
 
 }  // namespace
@@ -722,9 +885,9 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   const qv::cli::NumberFlag flags[] = {
-      {"--part", 8, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
+      {"--part", 11, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--part N (1..8, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--part N (1..11, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)]\n",
                stderr);
     return 2;
@@ -748,8 +911,15 @@ int main(int argc, char** argv) {
   if (run(5)) commands_part();
   if (run(6)) backlog_part(64, 20s);
   if (run(7)) chat_part();
-  if (run(8)) {
-    for (const std::size_t addresses : {8, 16, 24}) crowd_part(addresses, 20s);
+  const CrowdPlan solo_matches{Opening::SoloMatch};
+  if (run(8)) crowd_part({"solo matches", 16, 64, solo_matches, open_files(1024, 1024)});
+  if (run(9)) crowd_part({"solo matches", 64, 64, solo_matches, {}});
+  if (run(10)) {
+    crowd_part({"pinging every second and reopening what is closed", 16, 64,
+                {Opening::Greeted, true}, open_files(1024, 1024), 20s});
+  }
+  if (run(11)) {
+    for (const std::size_t addresses : {8, 16, 24}) memory_crowd_part(addresses, 20s);
   }
   return 0;
 }

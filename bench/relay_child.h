@@ -19,12 +19,27 @@
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <fcntl.h>
 
 #include "qv_relay/relay.h"
 
 namespace qv::bench {
+
+// Closes every descriptor of this process above standard error but `keep`: a child forked by a
+// measuring program starts with what it needs, not with the sockets and pipes of the parent (which
+// would count against a limit on open files it is given, and keep the parent's connections open).
+inline void keep_only_descriptors(std::vector<int> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned next = STDERR_FILENO + 1;
+  for (const int fd : keep) {
+    if (fd < static_cast<int>(next)) continue;
+    if (static_cast<unsigned>(fd) > next) ::close_range(next, static_cast<unsigned>(fd) - 1, 0);
+    next = static_cast<unsigned>(fd) + 1;
+  }
+  ::close_range(next, ~0u, 0);
+}
 
 // What the relay says of itself when asked.
 struct RelayFigures {
@@ -51,6 +66,7 @@ class RelayChild {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) ::dup2(fd, STDERR_FILENO);
       }
+      keep_only_descriptors({ports[1], asks[0], answers[1]});
       if (open_files && ::setrlimit(RLIMIT_NOFILE, &*open_files) != 0) _exit(1);
       if (web_root) relay::set_web_root(*web_root);
       options.port = 0;
@@ -68,9 +84,11 @@ class RelayChild {
       }
       _exit(0);
     }
+    for (const int fd : {ports[1], asks[0], answers[1]}) ::close(fd);
     ask_ = asks[1];
     answer_ = answers[0];
     if (::read(ports[0], &port_, sizeof port_) != sizeof port_) std::exit(1);
+    ::close(ports[0]);
   }
   ~RelayChild() {
     ::kill(pid_, SIGKILL);

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   const int room_count = static_cast<int>(rooms_flag);
   std::signal(SIGPIPE, SIG_IGN);
   qv::relay::Options o;
-  o.max_connections = 8192;
-  o.max_per_address = o.max_connections;  // every client here comes from the one address
+  o.places.connections = 8192;
+  o.places.per_address = o.places.connections;  // every client here comes from the one address
   const qv::bench::RelayChild relay(o);
   const std::uint16_t port = relay.port();
   const std::string url = fmt::format("ws://127.0.0.1:{}/", port);

@@ -254,6 +254,12 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pu
     buffer.clear();
     beast::error_code ec;
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
+    // A relay that ends the link says why in its close frame, for the player to read; the link
+    // may still break while answering it.
+    if (const auto& said = ws.reason().reason; ec && !said.empty()) {
+      sh->fail(std::string(said.data(), said.size()));
+      break;
+    }
     if (ec == websocket::error::closed) {
       sh->fail("Server closed the connection");
       break;

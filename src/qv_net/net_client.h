@@ -2,7 +2,8 @@
 //
 // The main thread only queues encoded messages, drains decoded ones and reads the status; the
 // network thread alone touches the socket. Status texts are for the player: "Could not connect:
-// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection". A relay that goes
+// {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection", or the reason a
+// relay gave in its close frame ("The relay is full. Try again later."). A relay that goes
 // quiet is noticed: the link pings it on a schedule and fails with "Connection lost: the relay
 // stopped answering" once nothing at all has arrived for a while. A wss:// address
 // that fails its TLS handshake says why: "Could not connect: the server's certificate is not

@@ -2,13 +2,24 @@
 //
 // Every connection holds a place from accept to close. Places are bounded three ways: the
 // connections the relay is told it may hold, the descriptors the process's limit on open files
-// leaves it (a socket each, and one more for a file being served), and a share for one address,
-// an IPv6 network of /64 counting as one address since that is what one household is given.
+// leaves it (a socket each, and one more for a file being served), and a share for one address
+// (limits.h).
 //
-// When the relay is full, the connection that has been quiet longest gives way to the newcomer,
-// unless it plays in a started match. Idle sockets can thus hold a newcomer up by a moment but
-// never lock it out, and matches already running are never touched. Nothing here does I/O: a
-// connection that must give way is asked to close through the function it was admitted with.
+// When the relay is full, a newcomer takes a place of the address holding the most. Within that
+// address a socket without a seat goes first, then a lobby member, then a player in a started
+// match, the quietest first each time; on a tie for the most, the newcomer's own address gives
+// way, so that a crowd reopening what it lost only churns its own places. The newcomer's address
+// never holds more than the most, so no one is refused for want of room (but for a moment while
+// too many are still leaving): taking a full relay from a player needs about as many addresses as
+// it has places, and what decides who goes is how many places an address holds, not when its
+// sockets last spoke, which a crowd controls (fresh and pinging sockets would push out players
+// waiting in a lobby). A file to be served takes its descriptor the same way, never from the
+// connection serving it.
+//
+// Nothing here does I/O: a connection that must give way is asked to close through the function
+// it was admitted with. It may say why before it closes, which takes a moment; when many are
+// leaving at once, the next ones are asked twice, which means at once, and when too many are still
+// at it, they all are asked again.
 #pragma once
 
 #include <atomic>
@@ -25,6 +36,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "qv_relay/limits.h"
+
 namespace qv::relay {
 
 // Where a connection stands in the rooms, which decides whether it may be closed for idling or
@@ -35,11 +48,17 @@ enum class Standing : std::uint8_t {
   Match,    // a seat in a started match
 };
 
-// The key a peer is counted under: its IPv4 address (also when mapped into IPv6), or the /64
+// The address a peer is counted under: its IPv4 address (also when mapped into IPv6), or the /64
 // network of its IPv6 address.
-std::string address_group(const boost::asio::ip::address& address);
+std::string address_key(const boost::asio::ip::address& address);
 
 class Places;
+
+// What one address holds: every place until it is gone, and those not asked to give way.
+struct AddressHeld {
+  std::size_t places = 0;
+  std::size_t staying = 0;
+};
 
 // One connection's place. Its count is given back when the last holder lets go of it.
 class Place : public std::enable_shared_from_this<Place> {
@@ -57,51 +76,48 @@ class Place : public std::enable_shared_from_this<Place> {
   Clock::time_point last_active() const;
   void set_standing(Standing standing);
   Standing standing() const;
-  const std::string& group() const { return group_; }
+  const std::string& address() const { return address_; }
 
   // A descriptor for a file this connection serves: false when the budget has none, even after
   // another connection was asked to give way. Each one taken is given back once.
   bool take_file();
   void give_file();
 
-  // What ends the connection, set and run on its strand only, by whichever task holds the socket
-  // at the time (empty while none does).
+  // What ends the connection when it must give way, set and run on its strand only, by whichever
+  // task holds the socket at the time (empty while none does). Run a second time, it must close
+  // the connection at once.
   std::function<void()> closer;
 
  private:
   friend class Places;
-  Place(std::shared_ptr<Places> places, std::string group, Post post, Clock::time_point now);
+  Place(std::shared_ptr<Places> places, std::string address, Post post, Clock::time_point now);
   // Asks the connection to close, from any thread.
   void evict();
 
   std::shared_ptr<Places> places_;
-  std::string group_;
+  std::string address_;
   Post post_;
   std::atomic<Clock::rep> last_active_;
   std::atomic<Standing> standing_{Standing::Outside};
   // Guarded by the places' mutex.
+  AddressHeld* held_ = nullptr;  // its address's entry, there as long as the place
   std::size_t index_ = 0;
-  bool evicted_ = false;
-};
-
-struct PlaceLimits {
-  std::size_t connections = 4096;
-  std::size_t per_group = 64;
-  std::size_t descriptors = SIZE_MAX;  // sockets and served files together
+  bool evicted_ = false;  // asked to give way
+  bool hurried_ = false;  // asked again
 };
 
 class Places : public std::enable_shared_from_this<Places> {
  public:
   using Clock = Place::Clock;
-  enum class Refusal { GroupFull, RelayFull };
+  enum class Refusal { AddressFull, RelayFull };
   // Connections asked to give way and not gone yet, at most: the descriptors they still hold are
   // the only ones beyond the budget, and the spare kept below the process's limit covers them.
   static constexpr std::size_t kMostLeaving = 32;
 
   explicit Places(PlaceLimits limits) : limits_(limits) {}
 
-  // A place for a connection from `group`, which `post` reaches; or why there is none.
-  std::variant<std::shared_ptr<Place>, Refusal> admit(std::string group, Place::Post post,
+  // A place for a connection from `address`, which `post` reaches; or why there is none.
+  std::variant<std::shared_ptr<Place>, Refusal> admit(std::string address, Place::Post post,
                                                       Clock::time_point now = Clock::now());
   std::size_t connections() const;
   // Sockets and open files held now.
@@ -110,17 +126,20 @@ class Places : public std::enable_shared_from_this<Places> {
 
  private:
   friend class Place;
-  // Whether one more connection (or file) fits, once the quietest place outside a started match
-  // has been asked to go if need be. Called with the mutex held.
-  bool make_room(bool connection);
-  bool take_file();
+  // Whether one more connection (or a file `asking` serves) from `address` fits, once a place
+  // has been asked to give way if need be. Called with the mutex held.
+  bool make_room(bool connection, const std::string& address, const Place* asking);
+  // The place to give way to a newcomer from `address`, never `asking`; null when none may.
+  Place* give_way(const std::string& address, const Place* asking) const;
+  void hurry_leaving();
+  bool take_file(const Place& asking);
   void give_file();
   void leave(Place& place);
 
   const PlaceLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Place*> places_;
-  std::unordered_map<std::string, std::size_t> per_group_;
+  std::unordered_map<std::string, AddressHeld> per_address_;
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
 };

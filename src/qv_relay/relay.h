@@ -20,6 +20,7 @@
 
 #include "qv_net/turns.h"
 #include "qv_relay/allowance.h"
+#include "qv_relay/limits.h"
 
 namespace qv::relay {
 
@@ -28,15 +29,9 @@ struct Options {
   bool fixed_code = true;     // the first room gets the code "HOMEZ"
   std::chrono::milliseconds turn_period = net::kTurnPeriod;
   std::string address = "0.0.0.0";  // an IPv4 or IPv6 address
-  // Places for connections (places.h). One address, or one IPv6 network of /64, gets far fewer
-  // than the relay, so that a single machine cannot take every place: browsers open about six at
-  // a time, and a household behind one address plays a few games at most. A newcomer to a full
-  // relay takes the place of the connection quiet longest outside a started match.
-  std::size_t max_connections = 4096;
-  std::size_t max_per_address = 64;
-  // Sockets and the files being served together; the process's limit on open files, raised as
-  // far as it may be at start, lowers it further.
-  std::size_t max_descriptors = SIZE_MAX;
+  // Places for connections, and the descriptors they and the files served hold. A newcomer to a
+  // full relay takes a place of the address holding the most (places.h).
+  PlaceLimits places;
   // The request head must have come by then, and a WebSocket client that has not said Hello by
   // then is closed (the game says it at once).
   std::chrono::milliseconds hello_deadline{10'000};
@@ -47,8 +42,7 @@ struct Options {
   std::chrono::milliseconds send_deadline{15'000};
   SenderLimits senders;
   // Frames waiting for clients that do not read, in all and for one address (waiting.h).
-  std::size_t waiting_bytes = 128u << 20;
-  std::size_t waiting_bytes_per_address = 32u << 20;
+  WaitingLimits waiting;
 };
 
 class Server {

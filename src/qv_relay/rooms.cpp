@@ -162,10 +162,9 @@ void handle(Relay& relay, Client& client, ClientMsg msg) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, client_msg::Hello>) {
           if (m.version != net::PROTOCOL_VERSION) {
-            reply_error(client,
-                        fmt::format("Version mismatch: relay {}, game {}. Update the game.",
-                                    net::PROTOCOL_VERSION, m.version));
-            client.close = true;
+            client.close = fmt::format("Version mismatch: relay {}, game {}. Update the game.",
+                                       net::PROTOCOL_VERSION, m.version);
+            reply_error(client, *client.close);
             return;
           }
           client.name = cut_chars(without_controls(m.name), kNameChars);

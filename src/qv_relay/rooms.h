@@ -92,7 +92,8 @@ struct Client {
   std::string name;
   bool hello = false;
   std::shared_ptr<Mailbox> out;
-  bool close = false;  // set when the connection must end after its queued replies
+  // Why the connection must end after its queued replies, once it must.
+  std::optional<std::string> close;
 };
 
 // A connection's client record with its default name.

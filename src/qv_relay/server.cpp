@@ -71,9 +71,12 @@ constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
 // What a waiting frame costs beyond its bytes: its place in the queue and its blocks' headers.
 constexpr std::size_t kFrameOverhead = 64;
 constexpr auto kAcceptBackoff = 100ms;
-// How long a version-mismatch Error gets to reach its client before the connection closes.
+// How long a client the relay ends gets to take the Error and the close frame that say why, and to
+// answer the close, before its connection closes.
 constexpr auto kFarewellWait = 2s;
 constexpr auto kFarewellPause = 10ms;
+// What a client that must give way to a newcomer is told.
+constexpr std::string_view kRelayFull = "The relay is full. Try again later.";
 // Descriptors kept back from the relay's budget for the listener, the runtime's own, connections
 // that were asked to make room and have not gone yet, and, for the lobby's relay, everything else
 // the game has open.
@@ -126,13 +129,10 @@ class GiveBack {
 
 struct Listener {
   Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
-           Options options, std::size_t descriptors)
+           Options options, PlaceLimits places)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
-        options(std::move(options)),
-        places(std::make_shared<Places>(PlaceLimits{this->options.max_connections,
-                                                    this->options.max_per_address, descriptors})),
-        waiting(
-            WaitingLimits{this->options.waiting_bytes, this->options.waiting_bytes_per_address}) {}
+        options(std::move(options)), places(std::make_shared<Places>(places)),
+        waiting(this->options.waiting) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
@@ -154,8 +154,8 @@ struct Listener {
 };
 
 // A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
-// watch's timer, its place, and whether the client has said Hello and whether the connection has
-// ended (those two read and written on the strand only).
+// watch's timer, its place, whether the client has said Hello, whether the connection has ended,
+// and why the relay ends it once it does (those three read and written on the strand only).
 struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place)
       : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
@@ -166,6 +166,9 @@ struct Conn {
   std::shared_ptr<Place> place;
   bool hello = false;
   bool ended = false;
+  // Sent as the close frame once the last queued frame is out: the game shows it as the reason
+  // its link failed.
+  std::optional<websocket::close_reason> farewell;
 
   void close() {
     beast::error_code ignored;
@@ -186,7 +189,7 @@ class Outbox : public Mailbox {
   static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
                                       const std::shared_ptr<Listener>& l, std::string peer) {
     auto out = std::shared_ptr<Outbox>(new Outbox(conn, l, std::move(peer)));
-    out->id_ = l->waiting.join(conn->place->group(), [weak = std::weak_ptr<Outbox>(out)] {
+    out->id_ = l->waiting.join(conn->place->address(), [weak = std::weak_ptr<Outbox>(out)] {
       if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
     });
     return out;
@@ -238,6 +241,25 @@ class Outbox : public Mailbox {
   // The write of a frame `next` gave has ended, sent or failed.
   void written(const Frame& frame) {
     if (auto l = listener_.lock()) l->waiting.remove(id_, frame_memory(frame));
+  }
+
+  // The last frame: what waits is dropped and `frame` goes out alone. False when the queue was
+  // closed already.
+  bool farewell(Frame frame) {
+    std::deque<Frame> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      closed_ = true;
+      dropped.swap(frames_);
+      // Its few bytes are not worth a place in the budget.
+      if (auto l = listener_.lock()) l->waiting.leave(id_);
+      bytes_ = frame->size();
+      frames_.push_back(std::move(frame));
+      wake_writer();
+    }
+    free_frames(std::move(dropped));
+    return true;
   }
 
   // No more frames: `keep` lets those already queued go out first.
@@ -332,6 +354,11 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
       break;
     }
   }
+  // Unless the client closed first, which Beast has answered.
+  if (conn->farewell && conn->ws.is_open()) {
+    beast::error_code ec;
+    co_await conn->ws.async_close(*conn->farewell, asio::redirect_error(use_awaitable, ec));
+  }
   finished->store(true);
 }
 
@@ -407,17 +434,43 @@ awaitable<void> watch_client(std::shared_ptr<Conn> conn, std::shared_ptr<Listene
   }
 }
 
-// What a connection's place runs when a newcomer needs it: notes it and closes `close`.
+// What a connection's place runs when a newcomer needs it: notes it the first time, and runs
+// `close`, which may let the client say goodbye the first time but must close the second.
 template <typename Close>
 std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::string peer,
                                        Close close) {
-  return [weak = std::weak_ptr<Listener>(l), peer = std::move(peer), close = std::move(close)] {
-    if (auto listener = weak.lock()) {
+  return [weak = std::weak_ptr<Listener>(l), peer = std::move(peer), close = std::move(close),
+          noted = false]() mutable {
+    const auto listener = weak.lock();
+    if (listener && !std::exchange(noted, true)) {
       listener->notices.note(Notice::MadeRoom,
-                             fmt::format("relay: closed {}: quiet longest in a full relay", peer));
+                             fmt::format("relay: closed {}: made room in a full relay", peer));
     }
     close();
   };
+}
+
+websocket::close_reason close_reason_of(websocket::close_code code, std::string_view text) {
+  text = text.substr(0, websocket::reason_string::max_size_n);
+  return websocket::close_reason(code, beast::string_view(text.data(), text.size()));
+}
+
+// Ends a client's connection with a reason: the client is sent an Error saying it (in place of
+// whatever waited for it), then a close frame saying it again, which is what the game's link
+// reports; the connection closes when the client has answered, or after the farewell's wait.
+// False when the client can be sent nothing more.
+bool say_farewell(const std::shared_ptr<Conn>& conn, Outbox& out, std::string_view text,
+                  websocket::close_code code) {
+  auto bytes = codec::encode_relay_msg(relay_msg::Error{std::string(text)});
+  if (!bytes || !out.farewell(std::make_shared<const codec::Bytes>(std::move(*bytes)))) {
+    return false;
+  }
+  conn->farewell = close_reason_of(code, text);
+  auto timer = std::make_shared<asio::steady_timer>(conn->ws.get_executor(), kFarewellWait);
+  timer->async_wait([timer, weak = std::weak_ptr<Conn>(conn)](const beast::error_code&) {
+    if (const auto c = weak.lock()) c->close();
+  });
+  return true;
 }
 
 awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
@@ -448,6 +501,17 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   place->touch();
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
   auto out = Outbox::make(conn, lp, peer);
+  // Told why before it closes, unless it is asked a second time (many are leaving at once).
+  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn),
+                                              weak_out = std::weak_ptr<Outbox>(out)] {
+    const auto c = weak.lock();
+    if (!c) return;
+    const auto o = weak_out.lock();
+    using websocket::close_code;
+    const bool farewell_said =
+        !c->farewell && o && say_farewell(c, *o, kRelayFull, close_code::try_again_later);
+    if (!farewell_said) c->close();
+  });
   auto writer_done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out, writer_done), asio::detached);
@@ -499,9 +563,13 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     std::lock_guard lock(shared->mutex);
     remove_client(shared->relay, id);
   }
-  out->close(client.close);
   if (client.close) {
-    // Let the version-mismatch Error go out, but not for longer than a moment.
+    // The Error is queued already: the close frame follows it.
+    conn->farewell = close_reason_of(websocket::close_code::policy_error, *client.close);
+  }
+  out->close(conn->farewell.has_value());
+  if (conn->farewell) {
+    // Let the farewell go out, but not for longer than a moment.
     asio::steady_timer pause(ws.get_executor());
     for (auto waited = 0ms; !writer_done->load() && waited < kFarewellWait;
          waited += kFarewellPause) {
@@ -644,19 +712,19 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
-    const std::string group = ec ? "unknown" : address_group(remote.address());
+    const std::string address = ec ? "unknown" : address_key(remote.address());
     auto executor = socket.get_executor();
-    auto admitted = l->places->admit(group, [executor](std::function<void()> f) {
+    auto admitted = l->places->admit(address, [executor](std::function<void()> f) {
       asio::post(executor, std::move(f));
     });
     if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
-      if (*refusal == Places::Refusal::GroupFull) {
+      if (*refusal == Places::Refusal::AddressFull) {
         l->notices.note(Notice::AddressFull,
                         fmt::format("relay: refused {}: {} connections from that address open",
-                                    group, l->places->limits().per_group));
+                                    address, l->places->limits().per_address));
       } else {
         l->notices.note(Notice::RelayFull,
-                        fmt::format("relay: refused {}: {} connections open", group,
+                        fmt::format("relay: refused {}: {} connections open", address,
                                     l->places->connections()));
       }
       socket.close(ec);
@@ -736,13 +804,14 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   if (ec) return fmt::format("Could not open port {}: {}", options.port, ec.message());
 
   // Sockets and a file being served for each connection, and the spare.
-  raise_descriptor_limit(2 * options.max_connections + kSpareDescriptors);
-  const std::size_t descriptors = std::min(options.max_descriptors, descriptor_room());
+  raise_descriptor_limit(2 * options.places.connections + kSpareDescriptors);
+  PlaceLimits places = options.places;
+  places.descriptors = std::min(places.descriptors, descriptor_room());
 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
-      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, descriptors);
+      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
   asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
                  asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);

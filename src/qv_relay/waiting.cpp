@@ -5,10 +5,10 @@
 
 namespace qv::relay {
 
-WaitingFrames::Id WaitingFrames::join(std::string group, Shed shed) {
+WaitingFrames::Id WaitingFrames::join(std::string address, Shed shed) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  queues_.emplace(id, Queue{std::move(group), 0, std::move(shed), false});
+  queues_.emplace(id, Queue{std::move(address), 0, std::move(shed), false});
   return id;
 }
 
@@ -28,14 +28,14 @@ std::vector<WaitingFrames::Shed> WaitingFrames::add(Id id, std::size_t bytes) {
   Queue& queue = it->second;
   queue.bytes += bytes;
   total_ += bytes;
-  per_group_[queue.group] += bytes;
-  const auto group_bytes = [&] {
-    const auto g = per_group_.find(queue.group);
-    return g == per_group_.end() ? std::size_t{0} : g->second;
+  per_address_[queue.address] += bytes;
+  const auto address_bytes = [&] {
+    const auto a = per_address_.find(queue.address);
+    return a == per_address_.end() ? std::size_t{0} : a->second;
   };
   // The address's share first: shedding within it also brings the total down.
-  while (group_bytes() > limits_.per_group) {
-    Queue* victim = furthest_behind(&queue.group);
+  while (address_bytes() > limits_.per_address) {
+    Queue* victim = furthest_behind(&queue.address);
     if (!victim) break;
     forget_bytes(*victim);
     victim->shed_already = true;
@@ -59,8 +59,8 @@ void WaitingFrames::remove(Id id, std::size_t bytes) {
   const std::size_t gone = std::min(bytes, queue.bytes);
   queue.bytes -= gone;
   total_ -= gone;
-  const auto group = per_group_.find(queue.group);
-  if (group != per_group_.end() && (group->second -= gone) == 0) per_group_.erase(group);
+  const auto address = per_address_.find(queue.address);
+  if (address != per_address_.end() && (address->second -= gone) == 0) per_address_.erase(address);
 }
 
 std::size_t WaitingFrames::total() const {
@@ -68,10 +68,10 @@ std::size_t WaitingFrames::total() const {
   return total_;
 }
 
-WaitingFrames::Queue* WaitingFrames::furthest_behind(const std::string* group) {
+WaitingFrames::Queue* WaitingFrames::furthest_behind(const std::string* address) {
   Queue* furthest = nullptr;
   for (auto& [id, queue] : queues_) {
-    if (queue.bytes == 0 || (group && queue.group != *group)) continue;
+    if (queue.bytes == 0 || (address && queue.address != *address)) continue;
     if (!furthest || queue.bytes > furthest->bytes) furthest = &queue;
   }
   return furthest;
@@ -79,10 +79,10 @@ WaitingFrames::Queue* WaitingFrames::furthest_behind(const std::string* group) {
 
 void WaitingFrames::forget_bytes(Queue& queue) {
   total_ -= queue.bytes;
-  const auto group = per_group_.find(queue.group);
-  if (group != per_group_.end()) {
-    group->second -= queue.bytes;
-    if (group->second == 0) per_group_.erase(group);
+  const auto address = per_address_.find(queue.address);
+  if (address != per_address_.end()) {
+    address->second -= queue.bytes;
+    if (address->second == 0) per_address_.erase(address);
   }
   queue.bytes = 0;
 }

@@ -16,12 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qv::relay {
+#include "qv_relay/limits.h"
 
-struct WaitingLimits {
-  std::size_t total = 128u << 20;
-  std::size_t per_group = 32u << 20;
-};
+namespace qv::relay {
 
 class WaitingFrames {
  public:
@@ -31,8 +28,8 @@ class WaitingFrames {
 
   explicit WaitingFrames(WaitingLimits limits) : limits_(limits) {}
 
-  // A queue of a client from address group `group`.
-  Id join(std::string group, Shed shed);
+  // A queue of a client from `address`.
+  Id join(std::string address, Shed shed);
   // The queue is gone (or has dropped everything it held): its bytes no longer count.
   void leave(Id id);
   // `bytes` more wait in the queue. Returns the queues to shed to get back within the limits,
@@ -45,20 +42,20 @@ class WaitingFrames {
 
  private:
   struct Queue {
-    std::string group;
+    std::string address;
     std::size_t bytes = 0;
     Shed shed;
     bool shed_already = false;
   };
-  // The queue holding the most bytes, within `group` unless that is null; null when none holds
+  // The queue holding the most bytes, from `address` unless that is null; null when none holds
   // any.
-  Queue* furthest_behind(const std::string* group);
+  Queue* furthest_behind(const std::string* address);
   void forget_bytes(Queue& queue);
 
   const WaitingLimits limits_;
   mutable std::mutex mutex_;
   std::unordered_map<Id, Queue> queues_;
-  std::unordered_map<std::string, std::size_t> per_group_;
+  std::unordered_map<std::string, std::size_t> per_address_;
   std::size_t total_ = 0;
   Id next_id_ = 1;
 };

@@ -55,7 +55,7 @@ void hold_the_writer(RawClient& c) {
 // gets a place back as soon as one of its connections ends.
 TEST(RelayHostile, OneAddressCannotTakeEveryPlace) {
   relay::Options o;
-  o.max_per_address = 3;
+  o.places.per_address = 3;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   std::vector<std::unique_ptr<RawClient>> held;
@@ -122,11 +122,11 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
   EXPECT_TRUE(seated->closed_within(2000));
 }
 
-// With every place taken, a newcomer takes the place of the connection quiet longest outside a
-// started match; the match, though quieter still, is not touched.
+// With every place taken and every address holding one, a newcomer takes the place of the
+// quietest connection without a seat; the match, though quieter still, is not touched.
 TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   relay::Options o;
-  o.max_connections = 3;
+  o.places.connections = 3;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   auto player = alone_in_a_match(server->port(), "127.0.0.2");
@@ -141,6 +141,27 @@ TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   EXPECT_TRUE(quiet->closed_within(2000));
   EXPECT_FALSE(later->closed_within(100));
   EXPECT_FALSE(player->closed_within(100));
+}
+
+// A player closed to make room for a newcomer is told why: the Error comes first, and the link
+// fails with the same words, which the lobby and the match show.
+TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
+  relay::Options o;
+  o.places.connections = 1;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  test::Peer player(test::url_of(*server));
+  player.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Waiting"});
+  player.link->send(client_msg::CreateRoom{});
+  player.await<relay_msg::RoomState>();
+
+  RawClient newcomer(server->port(), "127.0.0.2");
+  EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
+  ASSERT_TRUE(test::wait_for([&] { return player.link->status().failed(); }));
+  EXPECT_EQ(player.link->status().error, "The relay is full. Try again later.");
+  const auto errors = player.all<relay_msg::Error>();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, "The relay is full. Try again later.");
 }
 
 // Clients that never read, each alone in its match: once the waiting frames reach the relay's
@@ -176,8 +197,8 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     relay::Options o;
     o.senders.enabled = false;
     o.turn_period = std::chrono::milliseconds(20);
-    o.waiting_bytes = c.total;
-    o.waiting_bytes_per_address = c.per_address;
+    o.waiting.total = c.total;
+    o.waiting.per_address = c.per_address;
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> players;

@@ -204,7 +204,7 @@ TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
   std::ofstream(dir / "web/index.html") << "<html>hi</html>";
   std::ofstream(dir / "web/slow.bin", std::ios::binary) << std::string(4 << 20, 's');
   relay::Options o;
-  o.max_descriptors = 6;
+  o.places.descriptors = 6;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   const std::size_t before = sockets_and_web_files();

@@ -114,7 +114,7 @@ TEST(RelayLimits, AnIPv6NetworkCountsAsOneAddress) {
   };
   for (const auto& c : cases) {
     const auto group = [](const char* text) {
-      return address_group(boost::asio::ip::make_address(text));
+      return address_key(boost::asio::ip::make_address(text));
     };
     EXPECT_EQ(group(c.a) == group(c.b), c.together) << c.a << " / " << c.b;
   }

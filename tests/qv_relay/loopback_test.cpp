@@ -100,6 +100,8 @@ TEST(RelayLoopback, ErrorsReachThePlayerVerbatim) {
   EXPECT_EQ(old.await<relay_msg::Error>().text,
             "Version mismatch: relay 12, game 11. Update the game.");
   EXPECT_TRUE(test::wait_for([&] { return old.link->status().failed(); }));
+  // The close says it again: that is what the lobby shows once the link has failed.
+  EXPECT_EQ(old.link->status().error, "Version mismatch: relay 12, game 11. Update the game.");
 }
 
 TEST(RelayLoopback, ClientStatusTexts) {

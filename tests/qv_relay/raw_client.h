@@ -116,6 +116,8 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool upgraded() const { return upgraded_; }
+  // Whether the relay has ended the connection, as far as it has been read.
+  bool closed() const { return closed_; }
   int fd() const { return fd_; }
   void send(const ClientMsg& msg) { send_all(fd_, client_frame(msg)); }
   void send_raw(std::string_view bytes) { send_all(fd_, bytes); }
@@ -149,13 +151,25 @@ class RawClient {
       if (!readable_within(fd_, 20)) continue;
       char buf[65536];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) closed_ = true;
+      if (n <= 0) {
+        closed_ = true;
+      } else {
+        in_.append(buf, static_cast<std::size_t>(n));
+        drop_frames();
+      }
     }
     return closed_;
   }
 
  private:
-  // A whole server frame (unmasked, one piece) from the bytes read so far, decoded.
+  // Drops the whole frames read so far, answering a close.
+  void drop_frames() {
+    while (in_.size() >= 2 && take_frame()) {
+    }
+  }
+
+  // A whole server frame (unmasked, one piece) from the bytes read so far, decoded. A close frame
+  // is answered as a WebSocket client must, and our side of the connection shut.
   std::optional<RelayMsg> take_frame() {
     while (in_.size() >= 2) {
       const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(in_[i]); };
@@ -173,9 +187,14 @@ class RawClient {
       }
       if (in_.size() < at + size) return std::nullopt;
       const std::string payload = in_.substr(at, size);
-      const bool binary = (b(0) & 0x0F) == 0x2;
+      const std::uint8_t opcode = b(0) & 0x0F;
       in_.erase(0, at + size);
-      if (!binary) continue;  // control frames and text carry nothing of ours
+      if (opcode == 0x8 && !close_answered_) {
+        send_all(fd_, std::string_view("\x88\x80\0\0\0\0", 6));  // empty, masked
+        ::shutdown(fd_, SHUT_WR);
+        close_answered_ = true;
+      }
+      if (opcode != 0x2) continue;  // control frames and text carry nothing of ours
       return codec::decode_relay_msg(std::span(
           reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     }
@@ -185,6 +204,7 @@ class RawClient {
   int fd_;
   bool upgraded_ = false;
   bool closed_ = false;
+  bool close_answered_ = false;
   std::string in_;
 };
 

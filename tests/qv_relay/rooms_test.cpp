@@ -147,7 +147,7 @@ TEST(RelayRooms, NothingBeforeHelloAndVersionMismatch) {
   f.send(m, client_msg::Hello{11, "Old"});
   EXPECT_EQ(m.inbox->last<relay_msg::Error>().text,
             "Version mismatch: relay 12, game 11. Update the game.");
-  EXPECT_TRUE(m.client.close);
+  EXPECT_EQ(m.client.close, "Version mismatch: relay 12, game 11. Update the game.");
   EXPECT_EQ(std::get<relay_msg::Welcome>(m.inbox->got.front()).client_id, 7);
 }
 
