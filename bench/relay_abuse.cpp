@@ -669,8 +669,9 @@ void memory_crowd_part(std::size_t addresses, std::chrono::seconds attack) {
   idle.clear(), deaf.clear(), slow.clear(), large.clear();
   const auto released = Clock::now();
   std::this_thread::sleep_for(3s);
-  fmt::print("mixed crowd: {} addresses x {} for {} s: {} idle greeted, {} members never reading, {} "
-             "reading 4 KB per 100 ms, {} that sent one {} KB message, each alone in its match\n",
+  fmt::print("mixed crowd: {} addresses x {} for {} s: {} idle greeted, {} members never "
+             "reading, {} reading 4 KB per 100 ms, {} that sent one {} KB message, each alone in "
+             "its match\n",
              addresses, 4 * kPerKind, attack.count(), each, each, each, each, junk.size() >> 10);
   fmt::print("      waiting frames at most {:.1f} MiB; {} of the {} sending closed for falling "
              "behind, {} connections open at the end; relay memory {:.1f} MiB once they were "
