@@ -30,6 +30,12 @@
 // 9. The same with 64 addresses x 64 at the relay's default limits.
 // 10. As 8, with a crowd of greeted connections that ping every second and reopen whatever the
 //    relay closes.
+// 11. Crowds from 8, 16 and 24 addresses, 64 connections from each: idle greeted sockets, members
+//    alone in their matches that send within their allowance and never read or read slowly, and
+//    members that sent one message as large as their allowance lets them: the relay's resident
+//    memory at its peak and after they go.
+//
+// The parts that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +113,22 @@ rlimit open_files(rlim_t soft, rlim_t hard) { return rlimit{soft, hard}; }
 std::string limit_text(const std::optional<rlimit>& files) {
   return files ? fmt::format("open files limited to {} (hard {})", files->rlim_cur, files->rlim_max)
                : std::string("the bench's limit on open files");
+}
+
+// The relay's resident memory at its peak so far and now (`when` says when now is), beside the
+// budgets that should bound it, as a line of a part's figures.
+std::string memory_line(const RelayChild& relay, const qv::relay::Options& options,
+                        std::string_view when) {
+  return fmt::format("      memory: peak {:.1f} MiB resident, {:.1f} MiB {}; budgets: waiting {} "
+                     "MiB ({} MiB per address)\n",
+                     relay.mib("VmHWM:"), relay.mib("VmRSS:"), when, options.waiting.total >> 20,
+                     options.waiting.per_address >> 20);
+}
+
+// One Commands message ordering `units` units of its sender's slot 0 to stop.
+std::string orders_frame(std::size_t units) {
+  return qv::test::client_frame(qv::client_msg::Commands{
+      {qv::Command{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), qv::cmd::Stop{}, 0}}});
 }
 
 // A raw client from `from` that has started a match of its own against one computer player.
@@ -267,6 +289,7 @@ void idle_part(const IdleCrowd& crowd) {
              crowd.greet ? "idle rule without a seat" : "Hello deadline",
              std::chrono::duration_cast<std::chrono::seconds>(rule).count(),
              qv::bench::lines_in(dir / "relay.log"));
+  fmt::print("{}", memory_line(relay, options, "once the relay closed them"));
 }
 
 // One Commands message of as many of the cheapest commands as a message carries.
@@ -525,11 +548,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
   }
   // Each spends its burst allowance at once, then sends 5.8 KB of orders every 100 ms: within
   // the 64 KB a second it may send.
-  const auto orders = [](std::size_t units) {
-    return qv::test::client_frame(qv::client_msg::Commands{
-        {qv::Command{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), qv::cmd::Stop{}, 0}}});
-  };
-  const std::string burst = orders(3900), step = orders(720);
+  const std::string burst = orders_frame(3900), step = orders_frame(720);
   // The machine's own noise first: the canary alone, the members idle.
   canary->largest_gap_ms();
   std::this_thread::sleep_for(3s);
@@ -582,12 +601,84 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
              "{:.0f}% of one core during the attack\n",
              turns, gap_before, gap_during, gap_after, options.turn_period.count(), late_during,
              late_after, 100 * cpu_share);
+  fmt::print("{}", memory_line(relay, options,
+                               fmt::format("{:.0f} s after they closed", seconds_since(released))));
 }
 
-// The relay's resident memory now and at its peak.
-std::string memory_text(const RelayChild& relay) {
-  return fmt::format("relay memory {:.1f} MiB resident, {:.1f} MiB at the peak",
-                     relay.mib("VmRSS:"), relay.mib("VmHWM:"));
+// A crowd from `addresses` addresses (127.0.0.2 on), 64 connections from each, a quarter of each
+// kind: greeted sockets that stay idle; members alone in their matches that send orders within
+// their allowance and never read; the same reading 4 KB every 100 ms, slower than their turns
+// come; members that sent one message that does not decode, as large as their allowance lets
+// them, and then stay quiet.
+void memory_crowd_part(std::size_t addresses, std::chrono::seconds attack) {
+  constexpr std::size_t kPerKind = 16;
+  const std::size_t each = kPerKind * addresses;
+  const qv::relay::Options options;
+  qv::test::ScratchDir dir;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  std::optional<TurnWatch> canary(std::in_place, solo_match(relay.port()));
+  std::vector<std::unique_ptr<RawClient>> idle, deaf, slow, large;
+  for (std::size_t a = 0; a < addresses; ++a) {
+    const std::string from = fmt::format("127.0.0.{}", 2 + a);
+    for (std::size_t i = 0; i < kPerKind; ++i) {
+      idle.push_back(std::make_unique<RawClient>(relay.port(), from.c_str()));
+      idle.back()->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
+      deaf.push_back(solo_match(relay.port(), from.c_str(), 4096));
+      slow.push_back(solo_match(relay.port(), from.c_str(), 4096));
+      large.push_back(solo_match(relay.port(), from.c_str(), 4096));
+    }
+  }
+  const double opened = relay.mib("VmRSS:");
+  canary->largest_gap_ms();
+  const auto allowed = static_cast<std::size_t>(options.senders.traffic_bytes);
+  const std::string junk =
+      qv::test::client_frame(std::vector<std::uint8_t>(allowed - 1024, 0xFF));
+  for (const auto& c : large) qv::test::send_all(c->fd(), junk);
+  const std::string burst = orders_frame(3900), step = orders_frame(720);
+  std::vector<RawClient*> senders;
+  for (auto* kind : {&deaf, &slow}) {
+    for (const auto& c : *kind) {
+      senders.push_back(c.get());
+      for (int k = 0; k < 7; ++k) qv::test::send_all(c->fd(), burst);
+    }
+  }
+  std::vector<bool> open(senders.size(), true);
+  double peak_waiting = 0;
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < attack) {
+    const auto pass = Clock::now();
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+      if (open[i] && ::send(senders[i]->fd(), step.data(), step.size(), MSG_NOSIGNAL) <= 0) {
+        open[i] = false;
+      }
+    }
+    for (const auto& c : slow) {
+      char buf[4096];
+      if (qv::test::readable_within(c->fd(), 0)) (void)::recv(c->fd(), buf, sizeof buf, 0);
+    }
+    peak_waiting = std::max(peak_waiting, static_cast<double>(relay.figures().waiting_memory));
+    std::this_thread::sleep_until(pass + 100ms);
+  }
+  const double gap = canary->largest_gap_ms();
+  const std::uint64_t held = relay.figures().connections;
+  std::size_t closed = 0;
+  for (std::size_t i = 0; i < senders.size(); ++i) {
+    closed += !open[i] || senders[i]->closed_within(0);
+  }
+  canary.reset();
+  idle.clear(), deaf.clear(), slow.clear(), large.clear();
+  const auto released = Clock::now();
+  std::this_thread::sleep_for(3s);
+  fmt::print("mixed crowd: {} addresses x {} for {} s: {} idle greeted, {} members never "
+             "reading, {} reading 4 KB per 100 ms, {} that sent one {} KB message, each alone in "
+             "its match\n",
+             addresses, 4 * kPerKind, attack.count(), each, each, each, each, junk.size() >> 10);
+  fmt::print("      waiting frames at most {:.1f} MiB; {} of the {} sending closed for falling "
+             "behind, {} connections open at the end; relay memory {:.1f} MiB once they were "
+             "open; a room that reads: largest turn gap {:.0f} ms\n",
+             peak_waiting / (1 << 20), closed, senders.size(), held, opened, gap);
+  fmt::print("{}", memory_line(relay, options, fmt::format("{:.0f} s after the crowd closed",
+                                                          seconds_since(released))));
 }
 
 // How many times the relay's log tells of one kind of trouble: its first line of a kind counts
@@ -750,7 +841,7 @@ void crowd_part(const Crowd& crowd) {
   CrowdChild::Counts now;
   for (const auto& h : holders) now += h->latest();
   const bool lobby_stays = lobby.hear_each_other();
-  const std::string memory = memory_text(relay);
+  const std::string memory = memory_line(relay, options, "with the crowd there");
   holders.clear();
 
   const std::size_t tried = crowd.addresses * crowd.per_address;
@@ -779,13 +870,13 @@ void crowd_part(const Crowd& crowd) {
              gap_before, gap_during, options.turn_period.count(),
              playing ? "still in it" : "NOT both in it", late_max, 100 * cpu_share);
   fmt::print("      the relay's log: {} closed to make room, {} refused for a full relay, {} for "
-             "too many from one address; {}\n",
+             "too many from one address\n",
              logged(dir / "relay.log", "made room in a full relay",
                     "connections closed to make room"),
              logged(dir / "relay.log", " connections open", "refused for a full relay"),
              logged(dir / "relay.log", "connections from that address open",
-                    "refused for too many from one address"),
-             memory);
+                    "refused for too many from one address"));
+  fmt::print("{}", memory);
 }
 
 }  // namespace
@@ -795,9 +886,9 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   const qv::cli::NumberFlag flags[] = {
-      {"--part", 10, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
+      {"--part", 11, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--part N (1..10, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--part N (1..11, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)]\n",
                stderr);
     return 2;
@@ -827,6 +918,9 @@ int main(int argc, char** argv) {
   if (run(10)) {
     crowd_part({"pinging every second and reopening what is closed", 16, 64,
                 {Opening::Greeted, true}, open_files(1024, 1024), 20s});
+  }
+  if (run(11)) {
+    for (const std::size_t addresses : {8, 16, 24}) memory_crowd_part(addresses, 20s);
   }
   return 0;
 }

@@ -61,6 +61,10 @@ constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr std::size_t kMaxMessage = 1024 * 1024;
+// A client's read buffer grows to its largest message. One grown past this is let go once the
+// message has been handled: thousands of quiet clients, each having sent one message as large as
+// its allowance lets it, would otherwise hold that much each for as long as they stay.
+constexpr std::size_t kReadBufferKept = 4096;
 // A client's unsent frames beyond these figures close it.
 constexpr std::size_t kOutboxFrames = 4096;
 constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
@@ -172,8 +176,14 @@ struct Conn {
   }
 };
 
+// What a waiting frame holds of the relay's memory: the whole block of its bytes, which encoding
+// grows by doubling and so leaves up to half unused, and its overhead.
+std::size_t frame_memory(const Frame& frame) { return frame->capacity() + kFrameOverhead; }
+
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
-// Frames it drops are freed on the strand, never under the relay's lock.
+// Frames it drops are freed on the strand, never under the relay's lock. A frame counts against
+// the waiting budget from its push until its write has ended, since a client that does not read
+// holds the one being written as surely as those queued behind it.
 class Outbox : public Mailbox {
  public:
   static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
@@ -199,7 +209,7 @@ class Outbox : public Mailbox {
       full = frames_.size() >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes;
       if (!full) {
         bytes_ += frame->size();
-        shed = l->waiting.add(id_, frame->size() + kFrameOverhead);
+        shed = l->waiting.add(id_, frame_memory(frame));
         frames_.push_back(std::move(frame));
         wake_writer();
       }
@@ -213,6 +223,7 @@ class Outbox : public Mailbox {
   }
 
   // The next frame for the writer; nothing when it should wait, and `done` when it should stop.
+  // It still counts as waiting until the writer says it was `written`.
   Frame next(bool& done) {
     std::lock_guard lock(mutex_);
     done = false;
@@ -224,8 +235,12 @@ class Outbox : public Mailbox {
     Frame f = std::move(frames_.front());
     frames_.pop_front();
     bytes_ -= f->size();
-    if (auto l = listener_.lock()) l->waiting.remove(id_, f->size() + kFrameOverhead);
     return f;
+  }
+
+  // The write of a frame `next` gave has ended, sent or failed.
+  void written(const Frame& frame) {
+    if (auto l = listener_.lock()) l->waiting.remove(id_, frame_memory(frame));
   }
 
   // The last frame: what waits is dropped and `frame` goes out alone. False when the queue was
@@ -333,6 +348,7 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
     beast::error_code ec;
     conn->ws.binary(true);
     co_await conn->ws.async_write(asio::buffer(*frame), asio::redirect_error(use_awaitable, ec));
+    out->written(frame);
     if (ec) {
       out->close(false);
       break;
@@ -509,6 +525,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   beast::flat_buffer buffer;
   while (!client.close) {
     buffer.clear();
+    if (buffer.capacity() > kReadBufferKept) buffer.shrink_to_fit();
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const auto data = buffer.cdata();
@@ -585,9 +602,11 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
 
 // Peeks at the request head until it has come whole (its first empty line, or as much as the
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
-// Returns the bytes peeked; `failure` holds a receive error other than those.
-awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& buf,
-                                 Clock::time_point deadline, beast::error_code& failure) {
+// Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
+// coroutine's own, so that it is gone before the connection is served, however long that lasts.
+awaitable<std::string> peek_head(Socket& socket, Clock::time_point deadline,
+                                 beast::error_code& failure) {
+  std::array<char, kPeekBytes> buf;
   beast::error_code ec;
   socket.non_blocking(true, ec);
   std::size_t peeked = 0;
@@ -612,7 +631,22 @@ awaitable<std::size_t> peek_head(Socket& socket, std::array<char, kPeekBytes>& b
     pause = std::min(pause * 2, kLongestLookPause);
   }
   socket.non_blocking(false, ec);
-  co_return peeked;
+  co_return std::string(buf.data(), peeked);
+}
+
+// What the sniffing found: a WebSocket client, whose handshake reads the head again from the
+// socket, or an HTTP request with its head made valid text and the head's length in bytes.
+struct Sniffed {
+  bool websocket = false;
+  std::string head;
+  std::size_t head_len = 0;
+};
+
+Sniffed sniff(std::string_view raw) {
+  std::string head = utf8_lossy(raw);
+  if (asks_websocket(head)) return {true, {}, 0};
+  const auto end = raw.find("\r\n\r\n");
+  return {false, std::move(head), end == std::string_view::npos ? raw.size() : end + 4};
 }
 
 // GCC 12 takes Asio's allocator of coroutine frames, inlined here, for a mismatched new and
@@ -628,10 +662,9 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   });
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
-  std::array<char, kPeekBytes> buf{};
   beast::error_code failure;
-  const std::size_t peeked =
-      co_await peek_head(socket, buf, Clock::now() + l->options.hello_deadline, failure);
+  Sniffed sniffed =
+      sniff(co_await peek_head(socket, Clock::now() + l->options.hello_deadline, failure));
   place->closer = nullptr;
   if (failure) {
     l->notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, failure.message()));
@@ -639,17 +672,12 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   }
   if (!socket.is_open()) co_return;  // it made room for a newcomer meanwhile
   place->touch();
-  const std::string_view raw(buf.data(), peeked);
-  std::string head = utf8_lossy(raw);
-
-  if (asks_websocket(head)) {
+  if (sniffed.websocket) {
     co_await serve_websocket(std::move(socket), std::move(place), std::move(l), peer);
     co_return;
   }
-  const auto end = raw.find("\r\n\r\n");
-  const std::size_t head_len = end == std::string_view::npos ? peeked : end + 4;
-  co_await answer_http(std::move(socket), std::move(head), head_len, l->options.send_deadline,
-                       l->notices, peer, std::move(place));
+  co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
+                       l->options.send_deadline, l->notices, peer, std::move(place));
 }
 #pragma GCC diagnostic pop
 

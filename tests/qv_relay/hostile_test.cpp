@@ -29,9 +29,13 @@ std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const char* from
   return c;
 }
 
+// What the turn that hold_the_writer holds occupies, as the waiting budget counts it: four
+// commands of 4,000 units, about 125 KiB on the wire, in a block encoding grew to 128 KiB.
+constexpr std::size_t kHeldTurn = 128 * 1024;
+
 // Sends orders that come back as one turn larger than the sockets' buffers hold, and waits until
-// the relay is sending it: its writer then stays on it, and every frame after it waits in the
-// relay, where the budget counts it.
+// the relay is sending it: its writer then stays on it, and it and every frame after it wait in
+// the relay, where the budget counts them.
 void hold_the_writer(RawClient& c) {
   while (c.read(0)) {
   }
@@ -179,12 +183,13 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     std::vector<Fill> fills;  // in order; the last takes the relay past its budget
     std::size_t closed;       // which one is closed
   } cases[] = {
-      // 170 KiB and 43 KiB wait, then 86 KiB more go past 256 KiB.
-      {"relay-wide", 256 * kKiB, 64 * 1024 * kKiB,
+      // Each holds a turn; 170 KiB and 43 KiB more wait, then 86 KiB more go past the turns and
+      // 256 KiB.
+      {"relay-wide", 3 * kHeldTurn + 256 * kKiB, 64 * 1024 * kKiB,
        {{"127.0.0.2", 200}, {"127.0.0.3", 50}, {"127.0.0.4", 100}}, 0},
       // 214 KiB wait for one address and 188 KiB for another, which 86 KiB more take past its
-      // share of 256 KiB.
-      {"one address", 64 * 1024 * kKiB, 256 * kKiB,
+      // share of its two held turns and 256 KiB.
+      {"one address", 64 * 1024 * kKiB, 2 * kHeldTurn + 256 * kKiB,
        {{"127.0.0.3", 250}, {"127.0.0.2", 220}, {"127.0.0.2", 100}}, 1},
   };
   for (const auto& c : cases) {
@@ -199,7 +204,11 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     std::vector<std::unique_ptr<RawClient>> players;
     for (const Fill& f : c.fills) {
       players.push_back(alone_in_a_match(server->port(), f.from));
+      const std::size_t held = server->waiting_memory();
       hold_the_writer(*players.back());
+      // The turn being written is held for a client that does not read as surely as those
+      // queued behind it.
+      EXPECT_GE(server->waiting_memory(), held + 4 * 4000 * 8);  // eight bytes a unit
     }
     std::size_t before = 0;
     for (std::size_t i = 0; i < c.fills.size(); ++i) {
