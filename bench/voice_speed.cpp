@@ -20,6 +20,7 @@
 #include "qv_data/cast.h"
 #include "qv_game/app/voice_tools.h"
 #include "qv_game/voice/phonemes.h"
+#include "qv_game/voice/speech_model.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_game/voice/voice_thread.h"
 #include "qv_game/voice_fixtures.h"
@@ -60,6 +61,7 @@ double one_line(const std::filesystem::path& assets, const qv::VoiceRequest& req
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::voice_engine::keep_runtime_quiet();
   std::uint64_t runs = 20;
   const qv::cli::NumberFlag flags[] = {{"--runs", 1000, &runs}};
   if (!qv::cli::parse_flags(argc, argv, flags) || runs == 0) {

@@ -13,6 +13,7 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/app/voice_tools.h"
+#include "qv_game/voice/speech_model.h"
 #include "qv_gfx/render/gpu.h"
 #include "qv_math/parse_number.h"
 #include "qv_math/safe_file.h"
@@ -69,7 +70,10 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 
 std::optional<float> parse_f32(std::string_view text) { return parse_float(text); }
 
-void prepare_process() { gpu::spread_software_raster(); }
+void prepare_process() {
+  gpu::spread_software_raster();
+  voice_engine::keep_runtime_quiet();
+}
 
 int cli_main(std::span<const std::string> args) {
   files::ignore_file_size_signal();

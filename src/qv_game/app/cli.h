@@ -26,8 +26,8 @@ std::optional<float> parse_f32(std::string_view text);
 inline constexpr int kNoOutputStatus = 1;
 
 // What the process sets before anything else, while it still has one thread (changing the
-// environment while another thread reads it is undefined): the software rasteriser's thread count.
-// `main` calls it first.
+// environment while another thread reads it is undefined): the software rasteriser's thread count
+// and the speech runtime's telemetry off. `main` calls it first.
 void prepare_process();
 
 // Runs the first tool whose flag is present (--export-voice, --say, --export-words, --shot,

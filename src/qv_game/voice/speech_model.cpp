@@ -139,8 +139,6 @@ std::variant<Table, std::string> open_runtime(const std::filesystem::path& path,
   Library& lib = library();
   std::lock_guard guard(lib.lock);
   if (lib.api) return lib.api;
-  // Without this the runtime writes a device id and a database under the home folder.
-  setenv("ORT_DISABLE_TELEMETRY", "1", 1);
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
@@ -178,6 +176,10 @@ std::string failure(Table api, Status status) {
 }
 
 }  // namespace
+
+// Read by the runtime when it is loaded; without it the runtime writes a device id and a database
+// under the home folder.
+void keep_runtime_quiet() { setenv("ORT_DISABLE_TELEMETRY", "1", 1); }
 
 struct SpeechModel::Session {
   Table api = nullptr;
