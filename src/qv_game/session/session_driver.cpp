@@ -1,11 +1,12 @@
 // The fixed-tick driver: frame time into simulation ticks, or relay turns into ticks.
 //
 // Local play steps the world from the frame clock at the game speed and records (or replays) the
-// commands of every tick. Multiplayer steps only what the relay delivered: each relay turn is
-// net::kTicksPerTurn ticks, the first with the turn's commands and the others with none, so every
-// peer applies the same commands at the same tick; a backlog is caught up without waiting for the
-// clock. This is the game's one lockstep driver: the tests and the bench that play networked
-// matches go through it too.
+// commands of every tick. Multiplayer steps only what the relay delivered: each relay turn is the
+// ticks net::turn_ticks makes of it, the first with the turn's commands and the others with none,
+// so every peer applies the same commands at the same tick; a backlog is caught up without waiting
+// for the clock. This is the game's lockstep driver, and the tests and the bench that play
+// networked matches go through it too; the network library's small driver of its own
+// (net::LockstepSession) steps turns the same way.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -18,6 +19,7 @@
 
 #include "qv_game/session/session.h"
 #include "qv_math/utf8.h"
+#include "qv_net/lockstep.h"
 #include "qv_net/turns.h"
 
 namespace qv {
@@ -195,8 +197,9 @@ float Session::update_multiplayer(float dt) {
 }
 
 void NetPlay::push_turn(std::vector<Command> commands) {
-  turns.push_back(std::move(commands));
-  for (std::uint32_t tick = 1; tick < net::kTicksPerTurn; ++tick) turns.emplace_back();
+  for (std::vector<Command>& tick : net::turn_ticks(std::move(commands))) {
+    turns.push_back(std::move(tick));
+  }
 }
 
 void Session::end_of_frame() {
