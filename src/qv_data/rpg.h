@@ -111,6 +111,9 @@ struct MissionScore {
   std::uint32_t catch_up = 0;
   std::uint32_t gained = 0;  // Renown earned: the improvement over the previous best
   std::uint32_t total = 0;
+  // The mission's best before this run, which is what a replay is paid against. Kept with the
+  // score because total - gained gives it only when something was paid.
+  std::uint32_t previous = 0;
 
   bool operator==(const MissionScore&) const = default;
 };

@@ -511,7 +511,7 @@ TEST(RpgScore, WorkedExamples) {
   // previous best above the new total.
   EXPECT_EQ(mission_score(10, 0, 1800, 1500, 0.0f, 0.0f, 200, 0),
             (MissionScore{.base = 120, .objectives = 0, .speed = 25, .losses = 0, .catch_up = 36,
-                          .gained = 0, .total = 181}));
+                          .gained = 0, .total = 181, .previous = 200}));
 }
 
 TEST(RpgScore, SpeedBoundaries) {

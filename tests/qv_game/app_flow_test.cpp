@@ -298,6 +298,7 @@ TEST_F(AppFlow, AWinWhileTheProgressFileCannotBeReadIsSavedOnceItCan) {
   EXPECT_EQ(menu::read_campaign_progress(), 1u) << "campaign.cfg reads apart";
   frame();
   ASSERT_TRUE(s.mission_result);
+  EXPECT_EQ(s.mission_result->previous, 1000u);
   EXPECT_EQ(s.mission_result->gained, 0u) << "a replay below the best pays nothing";
   const rpg::Progress now = requisition::load_requisition();
   EXPECT_EQ(now, rpg::load_progress(mine));

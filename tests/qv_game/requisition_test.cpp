@@ -289,6 +289,24 @@ TEST_F(Requisition, ToastFadesAndTallyPulses) {
   EXPECT_FALSE(sc.toast);
 }
 
+// A replay that does not beat the stored best pays nothing, and names that best, not its own
+// score.
+TEST_F(Requisition, AWeakerReplayNamesTheBestAsItStoodBeforeTheRun) {
+  auto sc = open(300);
+  // Mission 1 a little over par with heavy losses: 100 for the mission and 25 for speed.
+  sc.tally = rpg::mission_score(0, 0, 1000, 900, 500.0f, 400.0f, 150, 1000);
+  ASSERT_EQ(sc.tally->total, 125u);
+  ASSERT_EQ(sc.tally->gained, 0u);
+  sc.time = 5.0f;
+  UiBatch ui;
+  draw(sc, ui);
+  test::save_picture(ui, 1920, 1080, "requisition_weaker_replay");
+  UiBatch want;
+  ui::draw_wrapped_text(want, 80, 332 + 2 * 26, 360, 15, campaign::colours::kDim,
+                        "Replay: 0 paid (only what beats your best of 150).");
+  EXPECT_TRUE(test::holds_drawing(ui, want));
+}
+
 TEST_F(Requisition, EachUpgradeCardWearsItsOwnLinesEmblem) {
   auto sc = open(0);
   sc.progress.upgrades = {0, 1, 2, 3, 0, 1};

@@ -250,7 +250,7 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
   if (t.gained < t.total)
     ui::draw_wrapped_text(f.ui, 80.0f * s, y, 360.0f * s, 15.0f * s, col::kDim,
                           fmt::format("Replay: {} paid (only what beats your best of {}).",
-                                      t.gained, t.total - t.gained));
+                                      t.gained, t.previous));
 }
 
 // Progress files the game could not use, in the left column just above "Continue": the Renown
