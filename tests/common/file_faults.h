@@ -87,7 +87,9 @@ class ReadOnlyFolder {
 // While alive, this process can open no more files: every open fails with EMFILE, as when the
 // game has used up its descriptors. The soft limit on open files comes down to the lowest free
 // descriptor (those already open stay usable), and goes back up afterwards. Other threads of the
-// process meet the limit too, so keep it around one call.
+// process meet the limit too, so keep it around a few calls. So do the sanitizers: the dynamic
+// type check of a call through a test fixture wants a descriptor and reports a false fault, so
+// call only free and static functions meanwhile.
 class OutOfDescriptors {
  public:
   OutOfDescriptors() {

@@ -42,8 +42,8 @@ struct Requisition : ::testing::Test {
     return RequisitionScreen::create(4, unlocked, std::nullopt, file);
   }
   // One frame; a click at (x, y) when given, plus keys.
-  std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
-                     std::vector<std::uint8_t> keys = {}) {
+  static std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
+                            std::vector<std::uint8_t> keys = {}) {
     UiBatch ui;
     frame::InputState in;
     in.mouse = click.value_or(std::array<float, 2>{5, 5});
