@@ -165,6 +165,7 @@ MissionScore mission_score(std::uint64_t mission, std::uint32_t bonus, std::uint
   if (std::uint64_t{earned} + 300 < curve) s.catch_up = sum / 4;
   s.total = add_sat(sum, s.catch_up);
   s.gained = s.total > previous ? s.total - previous : 0;
+  s.previous = previous;
   return s;
 }
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_math/set_aside.h"
 #include "qv_sim/defs.h"
 #include "qv_sim/world.h"
 
@@ -110,6 +111,9 @@ struct MissionScore {
   std::uint32_t catch_up = 0;
   std::uint32_t gained = 0;  // Renown earned: the improvement over the previous best
   std::uint32_t total = 0;
+  // The mission's best before this run, which is what a replay is paid against. Kept with the
+  // score because total - gained gives it only when something was paid.
+  std::uint32_t previous = 0;
 
   bool operator==(const MissionScore&) const = default;
 };
@@ -129,25 +133,33 @@ Progress load_progress(std::string_view text);
 // the level above their maximum read as the maximum and count as clean.
 struct ParsedProgress {
   Progress progress;
-  std::string problem;  // empty when the text read cleanly; else what is wrong, in the player's words
+  // Empty when the text read cleanly. Else, in the player's words: with `rest_counts`, the
+  // damaged lines and what they read as ("a damaged "renown" line (read as 0 Renown)"); without,
+  // why nothing of it counts ("it is not a campaign record").
+  std::string problem;
+  bool rest_counts = true;
 };
 ParsedProgress parse_progress(std::string_view text);
 
-// What requisition.cfg holds, read leniently; a missing file is a new campaign, and so is one
-// that is no record at all (unreadable, not a regular file, far larger than any progression).
-// Reading never moves or writes anything.
+// What requisition.cfg holds, read leniently, and how the reading went; a missing file is a new
+// campaign, and so is one that is no record at all (not ours to read, not a regular file, far
+// larger than any progression) or one the system failed to read. Reading never moves or writes
+// anything.
 struct ProgressFile {
   Progress progress;
-  // False when something there did not read as written: the file is then the player's to keep,
-  // and the next write sets it aside first.
-  bool clean = true;
+  // Not clean: something there did not read as written. The file is then the player's to keep,
+  // and the next write sets it aside first; after a failed reading nothing is written at all.
+  files::Reading reading;
 };
 ProgressFile read_progress_file(const std::filesystem::path& path);
-// Writes a fresh temporary file beside path and moves it over path, so neither a crash nor a
-// full disk leaves half a record behind. The file there is looked at first, as it is now: one
-// that does not read cleanly is moved aside (files::set_aside) rather than written over. False
-// when nothing was written: the write failed, or that file could not be moved aside.
-bool write_progress_file(const std::filesystem::path& path, const Progress& p);
+// Writes `record.progress` in place of the file `record` was read from: a fresh temporary file
+// beside path, moved over path, so neither a crash nor a full disk leaves half a record behind.
+// Nothing is written from a failed reading, nor over a file that reads cleanly now when the
+// reading did not (it changed since, and holds what the record never saw). The file there is
+// looked at first, as it is now: one that does not read cleanly is moved aside
+// (files::set_aside) rather than written over. True when written; the record's reading is then
+// clean, since the file holds the record. False when nothing was written.
+bool write_progress_file(const std::filesystem::path& path, ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------
 

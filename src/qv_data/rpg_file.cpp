@@ -5,7 +5,9 @@
 // A file that did not read cleanly is never written over: it may be the player's whole campaign
 // behind a permission we lack, or a slip of an editor that cost one value in play and would cost
 // it for good once saved. The save moves it aside first; only when it cannot be moved does saving
-// stop. Reading alone leaves it where it is.
+// stop. Reading alone leaves it where it is. A reading the system failed (out of descriptors, a
+// failing disk) gave a new record, not the player's: nothing is saved from it, or the next save
+// would find the file readable again and replace the player's whole record with that new one.
 #include "qv_data/rpg.h"
 #include "qv_math/safe_file.h"
 #include "qv_math/set_aside.h"
@@ -16,26 +18,36 @@ namespace {
 // Ten short lines; a file far larger than that is not a progression, and is not read whole.
 constexpr std::uint64_t kMaxProgressFileBytes = 1u << 20;
 
-// What the text of a read, if there was one, holds.
-ParsedProgress parsed(const files::ReadResult& read) {
-  return read ? parse_progress(read.text()) : ParsedProgress{};
+struct Found {
+  ProgressFile file;
+  bool present = false;  // something is at the path
+};
+
+Found read_at(const std::filesystem::path& path) {
+  const files::ReadResult read = files::read_regular(path, kMaxProgressFileBytes);
+  ParsedProgress parsed = read ? parse_progress(read.text()) : ParsedProgress{};
+  return {{std::move(parsed.progress), files::reading_of(read, parsed.problem, parsed.rest_counts)},
+          read.fault != files::ReadFault::missing};
 }
 
 }  // namespace
 
 ProgressFile read_progress_file(const std::filesystem::path& path) {
-  const files::ReadResult read = files::read_regular(path, kMaxProgressFileBytes);
-  ParsedProgress found = parsed(read);
-  const bool clean = files::read_cleanly(path, read, found.problem);
-  return {std::move(found.progress), clean};
+  ProgressFile found = read_at(path).file;
+  files::note_reading(path, found.reading);
+  return found;
 }
 
-bool write_progress_file(const std::filesystem::path& path, const Progress& p) {
+bool write_progress_file(const std::filesystem::path& path, ProgressFile& record) {
+  if (record.reading.failed()) return false;
   // Looked at again rather than trusted from the last read: the file may have changed since, and
   // one set aside by an earlier save is now the clean record that save wrote.
-  const files::ReadResult now = files::read_regular(path, kMaxProgressFileBytes);
-  if (!files::clear_for_write(path, now, parsed(now).problem)) return false;
-  return files::write_atomic(path, save_progress(p)).ok();
+  const Found now = read_at(path);
+  const bool changed_since = !record.reading.clean() && now.file.reading.clean() && now.present;
+  if (changed_since || !files::clear_for_write(path, now.file.reading)) return false;
+  if (!files::write_atomic(path, save_progress(record.progress))) return false;
+  record.reading = {};
+  return true;
 }
 
 }  // namespace qv::rpg

@@ -8,6 +8,7 @@
 // place, so the file is kept aside whole before that save (rpg_file.cpp).
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -172,18 +173,47 @@ LineRead read_line(std::string_view line, Progress& p) {
 }
 
 struct TextRead {
-  bool known = false;        // some line had one of the record's keys
-  std::string_view damaged;  // the key of the first damaged line
+  bool known = false;  // some line had one of the record's keys
+  // The keys with a damaged line, in the order they were first found so.
+  std::vector<std::string_view> damaged;
 };
 
 TextRead read_lines(std::string_view text, Progress& p) {
   TextRead r;
   for (const std::string_view line : split_lines(without_bom(text))) {
     const LineRead l = read_line(line, p);
-    r.known |= l.kind != Line::other;
-    if (l.kind == Line::damaged && r.damaged.empty()) r.damaged = l.key;
+    if (l.kind == Line::other) continue;
+    r.known = true;
+    // Named once, even where a later line of the key sets the value again: the file is not
+    // as the game wrote it, and is kept aside before a save all the same.
+    const bool named = std::find(r.damaged.begin(), r.damaged.end(), l.key) != r.damaged.end();
+    if (l.kind == Line::damaged && !named) r.damaged.push_back(l.key);
   }
   return r;
+}
+
+// What a damaged line of the key reads as. List lines may hold any number of bad items, so
+// theirs speak of every item that does not read.
+std::string_view reads_as(std::string_view key) {
+  if (key == "renown") return "read as 0 Renown";
+  if (key == "spent") return "read as 0 Renown spent";
+  if (key == "level") return "read as Easy";
+  if (key == "upgrades") return "ranks that do not read count as 0";
+  if (key == "powers") return "levels that do not read count as not bought";
+  if (key == "best") return "scores that do not read are dropped";
+  if (key == "choices") return "choices that do not read are dropped";
+  return "flags that do not read count as off";  // squads, squads_on, powers_on
+}
+
+// "a damaged "renown" line (read as 0 Renown)", several joined by "," and a last "and".
+std::string damage_of(const std::vector<std::string_view>& keys) {
+  std::string out;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) out += i + 1 == keys.size() ? " and " : ", ";
+    fmt::format_to(std::back_inserter(out), "a damaged \"{}\" line ({})", keys[i],
+                   reads_as(keys[i]));
+  }
+  return out;
 }
 
 }  // namespace
@@ -221,9 +251,10 @@ ParsedProgress parse_progress(std::string_view text) {
   ParsedProgress parsed;
   const TextRead r = read_lines(text, parsed.progress);
   if (!r.damaged.empty()) {
-    parsed.problem = fmt::format("its \"{}\" line is damaged", r.damaged);
+    parsed.problem = damage_of(r.damaged);
   } else if (!r.known && !trim(without_bom(text)).empty()) {
     parsed.problem = "it is not a campaign record";
+    parsed.rest_counts = false;
   }
   return parsed;
 }

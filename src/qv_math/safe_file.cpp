@@ -223,6 +223,39 @@ void report_unusable_once(const std::filesystem::path& path, std::string_view pr
 
 namespace {
 
+struct PlannedFailures {
+  std::mutex mutex;
+  std::filesystem::path path;
+  unsigned count = 0;
+  int error = 0;
+};
+
+PlannedFailures& planned() {
+  static PlannedFailures p;
+  return p;
+}
+
+// The errno a test planned for this read of `path`, or 0.
+int planned_failure(const std::filesystem::path& path) {
+  PlannedFailures& p = planned();
+  const std::lock_guard lock(p.mutex);
+  if (p.count == 0 || p.path != path.lexically_normal()) return 0;
+  --p.count;
+  return p.error;
+}
+
+}  // namespace
+
+void testing::fail_next_reads(const std::filesystem::path& path, unsigned count, int error) {
+  PlannedFailures& p = planned();
+  const std::lock_guard lock(p.mutex);
+  p.path = path.lexically_normal();
+  p.count = count;
+  p.error = error;
+}
+
+namespace {
+
 // Empties `r` and records the fault; the caller returns it.
 void set_fault(ReadResult& r, ReadFault f, std::string_view what, const std::filesystem::path& path,
                int err) {
@@ -253,6 +286,7 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Rea
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return fault(ReadFault::too_large, "too large:", EFBIG);
   }
+  if (const int err = planned_failure(path)) return fault(ReadFault::unreadable, "cannot open", err);
 
   // O_NONBLOCK covers a swap between the check and the open; fstat below catches the swap.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -104,6 +104,15 @@ ReadResult read_regular(const std::filesystem::path& path, std::uint64_t max_byt
 ReadResult read_head(const std::filesystem::path& path, std::uint64_t max_bytes,
                      std::size_t head_bytes);
 
+namespace testing {
+// Makes the next `count` reads of `path` (read_regular, read_head) fail as the system fails a read
+// for a passing reason, with errno `error` (EMFILE, EIO, ...), once the path is found to hold a
+// regular file. A test can then try what a caller does when a read fails and the next one works,
+// within one call of the caller. Paths are compared as written, made lexically normal. Not for
+// the game itself.
+void fail_next_reads(const std::filesystem::path& path, unsigned count, int error);
+}  // namespace testing
+
 // Says on standard error, once per path for the whole run, that the file there cannot be used,
 // the game goes on from its defaults, and the file is left as it is. For files read every frame.
 void report_unusable_once(const std::filesystem::path& path, std::string_view problem);

@@ -54,11 +54,12 @@ bool fault_of_the_file(const ReadResult& read) {
   return false;
 }
 
-std::string problem_of(const ReadResult& read, std::string_view content_problem) {
+// What is wrong with a file a read could not take whole, in the player's words.
+std::string problem_of(const ReadResult& read) {
   switch (read.fault) {
-    case ReadFault::none: return std::string(content_problem);
     case ReadFault::not_regular: return "it is not a file";
     case ReadFault::too_large: return "it is far too large";
+    case ReadFault::none:
     case ReadFault::unreadable:
     case ReadFault::missing: break;
   }
@@ -87,17 +88,28 @@ Table& table() {
   return t;
 }
 
-// Replaces what was noted of the same file, keeping its place in the order.
+// Replaces what was noted of the same file in the same state, keeping its place in the order: a
+// file stuck now may have been moved aside earlier in the run, and both are worth telling.
 void remember(SetAside entry) {
   Table& t = table();
   const std::lock_guard lock(t.mutex);
   for (SetAside& e : t.entries) {
-    if (e.file == entry.file) {
+    if (e.file == entry.file && e.kept.empty() == entry.kept.empty()) {
       e = std::move(entry);
       return;
     }
   }
   t.entries.push_back(std::move(entry));
+}
+
+// Drops the notes that `file` is stuck, or only those of a failed reading.
+void forget_stuck_notes(const std::filesystem::path& file, bool failed_only) {
+  Table& t = table();
+  const std::filesystem::path key = key_of(file);
+  const std::lock_guard lock(t.mutex);
+  std::erase_if(t.entries, [&](const SetAside& e) {
+    return e.file == key && e.kept.empty() && (!failed_only || e.kind == ReadingKind::failed);
+  });
 }
 
 }  // namespace
@@ -113,11 +125,22 @@ MovedAside move_aside(const std::filesystem::path& file) {
   return {{}, "every name for a kept copy is taken"};
 }
 
-bool set_aside(const std::filesystem::path& file, const ReadResult& read,
-               std::string_view content_problem) {
-  SetAside entry{key_of(file), problem_of(read, content_problem), {}, {}};
-  if (!fault_of_the_file(read)) {
-    report_unusable_once(file, file.string() + ": " + entry.problem);
+Reading reading_of(const ReadResult& read, std::string_view content_problem, bool rest_counts) {
+  if (read.fault == ReadFault::missing) return {};
+  if (read.ok()) {
+    if (content_problem.empty()) return {};
+    return {rest_counts ? ReadingKind::damaged : ReadingKind::unusable,
+            std::string(content_problem)};
+  }
+  if (!fault_of_the_file(read)) return {ReadingKind::failed, std::strerror(read.system_error)};
+  return {ReadingKind::unusable, problem_of(read)};
+}
+
+bool set_aside(const std::filesystem::path& file, const Reading& reading) {
+  SetAside entry{key_of(file), reading.kind, reading.problem, {}, {}};
+  if (reading.failed()) {
+    report_unusable_once(file, file.string() + ": it cannot be read just now (" +
+                                   reading.problem + ")");
     remember(std::move(entry));
     return false;
   }
@@ -132,28 +155,22 @@ bool set_aside(const std::filesystem::path& file, const ReadResult& read,
   std::fprintf(stderr, "%s: %s; kept as %s, and a new one is started\n", file.c_str(),
                entry.problem.c_str(), moved.kept.c_str());
   entry.kept = key_of(moved.kept);
+  forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
   remember(std::move(entry));
   return true;
 }
 
-void forget_stuck(const std::filesystem::path& file) {
-  Table& t = table();
-  const std::filesystem::path key = key_of(file);
-  const std::lock_guard lock(t.mutex);
-  std::erase_if(t.entries, [&](const SetAside& e) { return e.file == key && e.kept.empty(); });
+void note_reading(const std::filesystem::path& file, const Reading& reading) {
+  if (reading.clean()) {
+    forget_stuck_notes(file, false);
+  } else if (!reading.failed()) {
+    forget_stuck_notes(file, true);
+  }
 }
 
-bool read_cleanly(const std::filesystem::path& file, const ReadResult& read,
-                  std::string_view content_problem) {
-  const bool clean =
-      read.fault == ReadFault::missing || (read.ok() && content_problem.empty());
-  if (clean) forget_stuck(file);
-  return clean;
-}
-
-bool clear_for_write(const std::filesystem::path& file, const ReadResult& read,
-                     std::string_view content_problem) {
-  return read_cleanly(file, read, content_problem) || set_aside(file, read, content_problem);
+bool clear_for_write(const std::filesystem::path& file, const Reading& now) {
+  note_reading(file, now);
+  return now.clean() || set_aside(file, now);
 }
 
 std::vector<SetAside> set_aside_in(const std::filesystem::path& folder) {

@@ -22,6 +22,8 @@ constexpr std::uint32_t kStarvedCooldownFactor = 4;
 constexpr Fixed kHeavyHit = Fixed::from_int(30);
 constexpr Fixed kBounty = Fixed::from_int(40);
 
+Fixed volley_cost(const WeaponDef& w, Fixed supply_factor) { return w.supply_per_shot * supply_factor; }
+
 // A capture ship's boarding party is spent on its current Attack target, if it has a live one.
 void board(World& world, std::uint32_t slot) {
   Entity& ship = world.entities[slot];
@@ -75,6 +77,23 @@ std::optional<Fixed> shot_distance(const World& world, std::uint32_t shooter_slo
   return Fixed::from_int(kCrossLaneMetres);
 }
 
+}  // namespace
+
+bool starved(const WeaponDef& w, Fixed supply, Fixed supply_factor) {
+  return supply < volley_cost(w, supply_factor);
+}
+
+bool out_of_supply(const World& world, std::uint32_t slot) {
+  const Entity& e = world.entities[slot];
+  const std::vector<WeaponDef>& weapons = world.def_of(e).weapons;
+  const Fixed factor = tech::supply_use_multiplier(world, slot);
+  return !weapons.empty() && std::all_of(weapons.begin(), weapons.end(), [&](const WeaponDef& w) {
+           return starved(w, e.supply, factor);
+         });
+}
+
+namespace {
+
 void fire_unit(World& world, const Presences& view, std::uint32_t slot) {
   Entity& e = world.entities[slot];
   const UnitDef& def = world.def_of(e);
@@ -107,15 +126,14 @@ void fire_unit(World& world, const Presences& view, std::uint32_t slot) {
   for (std::size_t i = 0; i < count; ++i) {
     const WeaponDef& w = def.weapons[i];
     if (e.cooldowns[i] != 0 || w.range < *distance) continue;
-    const Fixed cost = w.supply_per_shot * supply_factor;
     const std::uint32_t c = std::max<std::uint32_t>(w.cooldown_ticks >> halve, 1);
-    if (e.supply < cost) {
+    if (starved(w, e.supply, supply_factor)) {
       // Out of supply the guns keep firing, four times slower, and take nothing.
       e.cooldowns[i] = c > std::numeric_limits<std::uint32_t>::max() / kStarvedCooldownFactor
                            ? std::numeric_limits<std::uint32_t>::max()
                            : c * kStarvedCooldownFactor;
     } else {
-      e.supply -= cost;
+      e.supply -= volley_cost(w, supply_factor);
       e.cooldowns[i] = c;
     }
     const std::uint32_t flight = flight_ticks(w.projectile, distance->whole());

@@ -1,12 +1,14 @@
-// Ways to make file operations fail on purpose in a test: a full disk, a file we may not read and
-// a folder we may not change.
+// Ways to make file operations fail on purpose in a test: a full disk, a file we may not read, a
+// folder we may not change and a process out of descriptors.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,30 @@ class ReadOnlyFolder {
  private:
   std::filesystem::path folder_;
   bool switched_ = false;
+};
+
+// While alive, this process can open no more files: every open fails with EMFILE, as when the
+// game has used up its descriptors. The soft limit on open files comes down to the lowest free
+// descriptor (those already open stay usable), and goes back up afterwards. Other threads of the
+// process meet the limit too, so keep it around a few calls. So do the sanitizers: the dynamic
+// type check of a call through a test fixture wants a descriptor and reports a false fault, so
+// call only free and static functions meanwhile.
+class OutOfDescriptors {
+ public:
+  OutOfDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest_free >= 0) ::close(lowest_free);
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(std::max(lowest_free, 0));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~OutOfDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  OutOfDescriptors(const OutOfDescriptors&) = delete;
+  OutOfDescriptors& operator=(const OutOfDescriptors&) = delete;
+
+ private:
+  rlimit saved_{};
 };
 
 inline std::string slurp(const std::filesystem::path& file) {

@@ -230,15 +230,27 @@ TEST(RpgText, ADamagedValueCostsOnlyItselfAndIsNamed) {
     for (const std::string& text : {line, good + line + "\n", line + "\n" + good}) {
       const ParsedProgress parsed = parse_progress(text);
       EXPECT_EQ(parsed.progress, load_progress(text)) << text;
-      EXPECT_EQ(parsed.problem, "its \"" + key + "\" line is damaged") << text;
+      EXPECT_TRUE(parsed.problem.starts_with("a damaged \"" + key + "\" line (")) << text;
+      EXPECT_TRUE(parsed.rest_counts);
     }
     const Progress p = parse_progress(good + line + "\n").progress;
     EXPECT_EQ(lines_but(save_progress(p), key), lines_but(good, key)) << line;
   }
+  // Each damaged line is named once, with what it reads as.
+  const std::pair<std::string, std::string> said[] = {
+      {"renown=1,200", "a damaged \"renown\" line (read as 0 Renown)"},
+      {"level=x\nlevel=y", "a damaged \"level\" line (read as Easy)"},
+      {"best=100,x", "a damaged \"best\" line (scores that do not read are dropped)"},
+      {"renown=x\nbest=1,y\nsquads=1z\nrenown=1",
+       "a damaged \"renown\" line (read as 0 Renown), a damaged \"best\" line (scores that do not "
+       "read are dropped) and a damaged \"squads\" line (flags that do not read count as off)"},
+  };
+  for (const auto& [text, words] : said) EXPECT_EQ(parse_progress(text).problem, words);
   for (const char* foreign : {"my campaign\nrenown: 500\n", "\x89PNG\r\n\x1a\n"}) {
     const ParsedProgress parsed = parse_progress(foreign);
     EXPECT_EQ(parsed.progress, Progress{});
     EXPECT_EQ(parsed.problem, "it is not a campaign record");
+    EXPECT_FALSE(parsed.rest_counts);
   }
 }
 
@@ -499,7 +511,7 @@ TEST(RpgScore, WorkedExamples) {
   // previous best above the new total.
   EXPECT_EQ(mission_score(10, 0, 1800, 1500, 0.0f, 0.0f, 200, 0),
             (MissionScore{.base = 120, .objectives = 0, .speed = 25, .losses = 0, .catch_up = 36,
-                          .gained = 0, .total = 181}));
+                          .gained = 0, .total = 181, .previous = 200}));
 }
 
 TEST(RpgScore, SpeedBoundaries) {
@@ -550,6 +562,12 @@ TEST(RpgScore, CatchUpAndSumsNeverWrap) {
 
 // --- the file ----------------------------------------------------------------------------------
 
+// A record of the test's own, as if read from a clean file.
+bool write(const std::filesystem::path& path, const Progress& p) {
+  ProgressFile record{p, {}};
+  return write_progress_file(path, record);
+}
+
 class RpgFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -574,13 +592,13 @@ class RpgFile : public ::testing::Test {
 TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
   const auto path = dir_ / "requisition.cfg";
   EXPECT_EQ(read_progress_file(path).progress, Progress{});  // a missing file is a new campaign
-  EXPECT_TRUE(read_progress_file(path).clean);
+  EXPECT_TRUE(read_progress_file(path).reading.clean());
 
   std::ofstream(path) << "renown=5\n";
   // A link planted where a temporary file might go is never written through.
   std::ofstream(dir_ / "victim") << "precious";
   std::filesystem::create_symlink(dir_ / "victim", dir_ / "requisition.cfg.tmp");
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_EQ(slurp(path), save_progress(full_record()));
   EXPECT_EQ(slurp(dir_ / "victim"), "precious");
   EXPECT_EQ(read_progress_file(path).progress, full_record());
@@ -588,15 +606,15 @@ TEST_F(RpgFile, WritesThroughATemporaryAndReadsBack) {
 
 TEST_F(RpgFile, AFailedWriteLeavesTheOldRecord) {
   const auto path = dir_ / "requisition.cfg";
-  ASSERT_TRUE(write_progress_file(path, Progress{}));
+  ASSERT_TRUE(write(path, Progress{}));
   {
     test::FileSizeLimit disk_full(16);
-    EXPECT_FALSE(write_progress_file(path, full_record()));
+    EXPECT_FALSE(write(path, full_record()));
   }
   EXPECT_EQ(slurp(path), kNewRecordText);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
-  EXPECT_FALSE(write_progress_file(dir_ / "no such folder" / "requisition.cfg", full_record()));
+  EXPECT_FALSE(write(dir_ / "no such folder" / "requisition.cfg", full_record()));
 }
 
 std::size_t entries(const std::filesystem::path& folder) {
@@ -620,29 +638,34 @@ TEST_F(RpgFile, ADamagedFileStaysUntilASaveAndIsKeptAsideOnce) {
   want.best = {100, 200};
   want.level = 1;
   EXPECT_EQ(read.progress, want);
-  EXPECT_FALSE(read.clean);
+  EXPECT_FALSE(read.reading.clean());
   EXPECT_EQ(slurp(path), mine);
   EXPECT_EQ(entries(dir_), 1u);
   EXPECT_TRUE(files::set_aside_in(dir_).empty()) << "nothing to tell before a save";
 
-  ASSERT_TRUE(write_progress_file(path, read.progress));
+  ProgressFile record = read;
+  ASSERT_TRUE(write_progress_file(path, record));
   EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable"), mine);
   EXPECT_EQ(read_progress_file(path).progress, want);
-  EXPECT_TRUE(read_progress_file(path).clean);
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_TRUE(read_progress_file(path).reading.clean());
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_EQ(entries(dir_), 2u) << "kept once";
 
   // Damaged by hand after it was read: the save looks again and keeps that too.
   test::spill(path, "renown=12x\n");
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable.1"), "renown=12x\n");
   EXPECT_EQ(slurp(dir_ / "requisition.cfg.unusable"), mine);
 
-  // Mended by hand after it was read: nothing to keep.
+  // Mended by hand after it was read: nothing to keep, and the record read from the damaged file
+  // is not written over what the player mended. A record read since writes as ever.
   test::spill(path, mine);
-  EXPECT_FALSE(read_progress_file(path).clean);
+  ProgressFile stale = read_progress_file(path);
+  EXPECT_FALSE(stale.reading.clean());
   test::spill(path, "renown=5\n");
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  EXPECT_FALSE(write_progress_file(path, stale));
+  EXPECT_EQ(slurp(path), "renown=5\n");
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_EQ(entries(dir_), 3u);
   EXPECT_EQ(slurp(path), save_progress(full_record()));
 }
@@ -667,7 +690,7 @@ TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
     const std::size_t before = entries(dir_);
     const ProgressFile read = read_progress_file(path);
     EXPECT_EQ(read.progress, Progress{});
-    EXPECT_FALSE(read.clean);
+    EXPECT_FALSE(read.reading.clean());
     EXPECT_EQ(entries(dir_), before);
     EXPECT_TRUE(std::filesystem::exists(path));
   };
@@ -675,21 +698,21 @@ TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
     test::spill(path, texts[n]);
     read_in_place(std::to_string(n));
     EXPECT_EQ(slurp(path), texts[n]);
-    ASSERT_TRUE(write_progress_file(path, full_record())) << n;
+    ASSERT_TRUE(write(path, full_record())) << n;
     EXPECT_EQ(read_progress_file(path).progress, full_record()) << n;
     for (std::size_t m = 0; m <= n; ++m) EXPECT_EQ(slurp(kept(m)), texts[m]) << m;
   }
   {
     test::UnreadableFile locked(path);
     read_in_place("unreadable");
-    ASSERT_TRUE(write_progress_file(path, full_record()));
+    ASSERT_TRUE(write(path, full_record()));
   }
   std::filesystem::permissions(kept(3), std::filesystem::perms::owner_read);
   EXPECT_EQ(slurp(kept(3)), progress);
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
   read_in_place("a folder");
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_TRUE(std::filesystem::is_directory(kept(4)));
 
   // What the screens are told: the latest of them, in the player's words.
@@ -708,22 +731,50 @@ TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   test::spill(path, "renown=12x\n");
   {
     test::ReadOnlyFolder locked(folder);
-    EXPECT_FALSE(read_progress_file(path).clean);
-    EXPECT_FALSE(write_progress_file(path, full_record()));
+    EXPECT_FALSE(read_progress_file(path).reading.clean());
+    EXPECT_FALSE(write(path, full_record()));
     const std::vector<files::SetAside> noted = files::set_aside_in(folder);
     ASSERT_EQ(noted.size(), 1u);
     EXPECT_TRUE(noted[0].kept.empty());
-    EXPECT_EQ(noted[0].problem, "its \"renown\" line is damaged");
+    EXPECT_EQ(noted[0].problem, "a damaged \"renown\" line (read as 0 Renown)");
     EXPECT_NE(noted[0].move_error, "");
   }
   EXPECT_EQ(slurp(path), "renown=12x\n");
   EXPECT_EQ(entries(folder), 1u);
 
-  ASSERT_TRUE(write_progress_file(path, full_record()));
+  ASSERT_TRUE(write(path, full_record()));
   EXPECT_EQ(slurp(folder / "requisition.cfg.unusable"), "renown=12x\n");
   const std::vector<files::SetAside> noted = files::set_aside_in(folder);
   ASSERT_EQ(noted.size(), 1u);
   EXPECT_EQ(noted[0].kept, folder / "requisition.cfg.unusable");
+}
+
+// A reading the system failed (here out of descriptors, as EMFILE gives) holds a new record, not
+// the player's: nothing is written from it, though the file reads well again by the time of the
+// save. The next reading that works saves as ever.
+TEST_F(RpgFile, NothingIsSavedFromAReadingTheSystemFailed) {
+  const auto path = dir_ / "requisition.cfg";
+  const std::string mine = save_progress(full_record());
+  test::spill(path, mine);
+  ProgressFile failed;
+  {
+    test::OutOfDescriptors exhausted;
+    failed = read_progress_file(path);
+  }
+  EXPECT_TRUE(failed.reading.failed());
+  EXPECT_EQ(failed.reading.problem, "Too many open files");
+  EXPECT_EQ(failed.progress, Progress{});
+  failed.progress.renown = 7;
+  EXPECT_FALSE(write_progress_file(path, failed));
+  EXPECT_EQ(slurp(path), mine);
+  EXPECT_EQ(entries(dir_), 1u);
+  EXPECT_TRUE(files::set_aside_in(dir_).empty());
+
+  ProgressFile again = read_progress_file(path);
+  EXPECT_EQ(again.progress, full_record());
+  again.progress.renown = 7;
+  ASSERT_TRUE(write_progress_file(path, again));
+  EXPECT_EQ(read_progress_file(path).progress.renown, 7u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
+#include "qv_math/safe_file.h"
 
 namespace qv::app_flow_test {
 namespace {
@@ -223,11 +225,17 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
       const std::vector<std::string> notices = campaign::file_notices(folder);
-      EXPECT_EQ(notices.size(), 2u);
-      const std::string_view said = c.fault == Case::kFolderLocked
-                                        ? "campaign progress is not being saved"
-                                        : "and a new one was started";
-      for (const std::string& n : notices) EXPECT_NE(n.find(said), std::string::npos) << n;
+      ASSERT_EQ(notices.size(), 2u);
+      for (const std::string& n : notices) {
+        const std::string_view said = c.fault == Case::kFolderLocked ? "progress is not being saved"
+                                      : n.starts_with("campaign")    ? "campaign.cfg.unusable"
+                                                                     : "requisition.cfg.unusable";
+        EXPECT_NE(n.find(said), std::string::npos) << n;
+      }
+      if (c.fault == Case::kDamaged) {
+        EXPECT_NE(notices[1].find("; everything else in it was kept."), std::string::npos)
+            << notices[1];
+      }
 
       click(kEndX, kEndButtons - 58 + 20);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
@@ -267,6 +275,33 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
     }
     std::filesystem::current_path(top);
   }
+}
+
+// A read that fails for a moment as a mission is won (EIO; the next read works) gave a new
+// record, not the player's: nothing is written from it. The next frame of the end reads the file,
+// scores the win against the best it holds and saves it beside everything else.
+TEST_F(AppFlow, AWinWhileTheProgressFileCannotBeReadIsSavedOnceItCan) {
+  const std::string mine =
+      "renown=900\nspent=450\nupgrades=1,2,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
+      "powers=1,0,0,0\npowers_on=1000\nbest=1000\nchoices=12:1\nlevel=2\n";
+  test::spill("requisition.cfg", mine);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  frame();
+  Session& s = *play()->session;
+  files::testing::fail_next_reads("requisition.cfg", 1, EIO);
+  s.world.outcome = s.world.players[s.local_player].team;
+  frame();
+  ASSERT_EQ(s.outcome, kOutcomeVictory);
+  EXPECT_FALSE(s.mission_result) << "not scored from a reading that failed";
+  EXPECT_EQ(test::slurp("requisition.cfg"), mine);
+  EXPECT_EQ(menu::read_campaign_progress(), 1u) << "campaign.cfg reads apart";
+  frame();
+  ASSERT_TRUE(s.mission_result);
+  EXPECT_EQ(s.mission_result->previous, 1000u);
+  EXPECT_EQ(s.mission_result->gained, 0u) << "a replay below the best pays nothing";
+  const rpg::Progress now = requisition::load_requisition();
+  EXPECT_EQ(now, rpg::load_progress(mine));
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {

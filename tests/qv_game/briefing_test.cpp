@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_faults.h"
 #include "common/scratch_dir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "jpeg_fixtures.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/campaign/cinema.h"
+#include "qv_math/safe_file.h"
 #include "session_fixtures.h"
 #include "sound_system_fixtures.h"
 
@@ -324,6 +327,27 @@ TEST_F(BriefingPanel, CardsRecordTheChoiceAndRewardOnlyOnce) {
   const auto third = Panel(twelve).card(2, 3);
   EXPECT_EQ(frame(twelve, test::mouse_at(third[0], third[1], true)).first, kBegin);
   EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg").choices[0].second, 1);
+}
+
+// A read that fails for a moment as a card is picked (EMFILE; the next read works) gave a new
+// record, not the player's: the choice is not saved over the player's file. Picked again once the
+// file reads, it is recorded beside everything the file held.
+TEST_F(BriefingPanel, AChoiceMadeWhileTheFileCannotBeReadIsNotSavedOverIt) {
+  const std::string mine = "renown=900\nupgrades=1,2,0,0,0,0\nbest=150,200\nlevel=2\n";
+  const auto file = dir / "requisition.cfg";
+  test::spill(file, mine);
+  for (const bool fails : {true, false}) {
+    BriefingState st = finished(12);
+    const auto at = Panel(st).card(1, 2);
+    if (fails) files::testing::fail_next_reads(file, 1, EMFILE);
+    EXPECT_EQ(frame(st, test::mouse_at(at[0], at[1], true)).first, kBegin);
+  }
+  const rpg::Progress p = requisition::load_requisition(file);
+  EXPECT_EQ(p.choices, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{12, 1}}));
+  EXPECT_EQ(p.renown, 900u + 250u) << "the second card's reward, paid once";
+  EXPECT_EQ(p.upgrades[1], 2);
+  EXPECT_EQ(p.best, (std::vector<std::uint32_t>{150, 200}));
+  EXPECT_EQ(p.level, 2);
 }
 
 TEST_F(BriefingPanel, KeysAndButtons) {

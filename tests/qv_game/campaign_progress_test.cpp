@@ -2,12 +2,14 @@
 // file that did not read cleanly stays where it is until a win moves it aside.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "qv_game/menu/campaign_progress.h"
+#include "qv_math/safe_file.h"
 
 namespace qv {
 namespace {
@@ -46,6 +48,14 @@ TEST(CampaignProgress, ReadsTheUnlockLineAsPeopleTypeIt) {
     EXPECT_EQ(u.unlocked, c.unlocked) << c.text;
     EXPECT_EQ(u.problem.empty(), c.clean) << c.text;
   }
+  // What a screen says of it: a damaged line beside a good one costs only itself; alone, the
+  // file reads as a new one.
+  const menu::Unlock beside = menu::campaign_progress_in("unlocked=6\nunlocked=x\n");
+  EXPECT_EQ(beside.problem, "a damaged \"unlocked\" line (counted for nothing)");
+  EXPECT_TRUE(beside.rest_counts);
+  const menu::Unlock alone = menu::campaign_progress_in("unlocked=12x\n");
+  EXPECT_EQ(alone.problem, "its \"unlocked\" line is damaged");
+  EXPECT_FALSE(alone.rest_counts);
 }
 
 TEST(CampaignProgress, RaiseWritesOnlyWhenLarger) {
@@ -145,6 +155,25 @@ TEST(CampaignProgress, AFileThatCannotBeMovedAsideIsKept) {
   }
   EXPECT_EQ(test::slurp(file), "unlocked=12x\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A win while the file cannot be read (EMFILE for that one read) stores nothing, though the file
+// reads again a moment later: the number it holds is not known. The next win raises it.
+TEST(CampaignProgress, AWinWhileTheFileCannotBeReadWritesNothing) {
+  test::ScratchDir dir;
+  const auto file = dir / "campaign.cfg";
+  test::spill(file, "unlocked=12\n");
+  files::testing::fail_next_reads(file, 1, EMFILE);
+  EXPECT_FALSE(menu::raise_campaign_progress(3, file));
+  EXPECT_EQ(test::slurp(file), "unlocked=12\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  files::testing::fail_next_reads(file, 1, EMFILE);
+  const menu::UnlockFile failed = menu::read_campaign_file(file);
+  EXPECT_EQ(failed.unlocked, 0u);
+  EXPECT_TRUE(failed.reading.failed());
+  EXPECT_TRUE(menu::raise_campaign_progress(3, file));
+  ASSERT_TRUE(menu::raise_campaign_progress(13, file));
+  EXPECT_EQ(menu::read_campaign_progress(file), 13u);
 }
 
 }  // namespace

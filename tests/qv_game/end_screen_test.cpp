@@ -2,12 +2,15 @@
 // shown by the frame, the Renown count-up, the retry button's difficulty step, and the replay's end.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
+#include "../common/file_faults.h"
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/play/end_screen.h"
 #include "qv_game/play/play_frame.h"
+#include "qv_math/safe_file.h"
 
 namespace qv {
 namespace {
@@ -130,6 +133,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     const char* stored;  // requisition.cfg, or nullptr for none
     const char* label;   // nullptr: no button
     std::uint8_t after;
+    bool read_fails = false;  // every read of the frames below fails for a moment (EIO)
   };
   const Case cases[] = {
       {nullptr, nullptr, 0},
@@ -138,6 +142,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
       {"level=2\n", "Retry on Normal", 1},
       {"level=3\n", "Retry on Normal", 1},  // above Hard is played as Hard
       {"renown=1,200\nlevel=2\n", "Retry on Normal", 1},  // a damaged value costs only itself
+      {"renown=900\nlevel=2\n", nullptr, 2, true},  // nothing is known: nothing offered or saved
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "no file");
@@ -150,6 +155,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
 
     UiBatch b;
     frame::InputState in = test::keys({});
+    if (c.read_fails) files::testing::fail_next_reads(file, 2, EIO);
     test::end_screen(s, in, b, kW, kH, file);
     if (c.label) test::save_picture(b, kW, kH, "end_defeat");
     for (const char* label : {"Retry on Easy", "Retry on Normal"}) {
@@ -161,6 +167,9 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     EXPECT_EQ(action, c.label ? PlayAction::PlayAgain : PlayAction::Stay);
     if (c.stored) {
       EXPECT_EQ(rpg::read_progress_file(file).progress.level, c.after);
+    }
+    if (c.read_fails) {
+      EXPECT_EQ(test::slurp(file), c.stored);
     }
 
     // Never in multiplayer, and never in a skirmish.

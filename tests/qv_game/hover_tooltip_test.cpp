@@ -8,6 +8,7 @@
 #include "qv_game/campaign/commanders.h"
 #include "qv_game/hud/hover_tooltip.h"
 #include "qv_game/hud/unit_info.h"
+#include "qv_math/convert.h"
 
 namespace qv {
 namespace {
@@ -343,6 +344,23 @@ TEST_F(HoverTooltipTest, WarningsLaterOnesWin) {
     const auto t = of_unit(c.id);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->warning, c.warning ? std::optional<std::string>(c.warning) : std::nullopt);
+  }
+}
+
+// A ship is out of supply when its weapons say so: with Supply Efficiency a volley costs less
+// than a whole unit, and a ship that ran dry keeps a remainder below that cost.
+TEST_F(HoverTooltipTest, OutOfSupplyIsTheWeaponsOwnTest) {
+  const EntityId own = test::put(s, kLightCat, 0, 0, 0);
+  Entity& e = *s.world.entity_mut(own);
+  for (const WeaponDef& w : s.world.def_of(e).weapons) ASSERT_EQ(w.supply_per_shot, Fixed::one());
+  s.world.players[0].research[static_cast<std::size_t>(ResearchKind::SupplyEfficiency)] = 1;
+  const std::string dry =
+      "Out of supply: fires at a quarter of its rate. Bring it near a depot, hub or tender.";
+  // At level 1 a volley costs 1 / 1.15 = 0.8696 supply.
+  const std::pair<double, bool> cases[] = {{0.8692, true}, {0.87, false}, {0.0, true}};
+  for (const auto& [supply, warned] : cases) {
+    e.supply = fixed_from_float(supply);
+    EXPECT_EQ(of_unit(own)->warning, warned ? std::optional(dry) : std::nullopt) << supply;
   }
 }
 

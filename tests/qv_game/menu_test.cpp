@@ -2,6 +2,7 @@
 // random seats, the campaign list's unlocks and difficulty, and the save and replay lists.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
+#include "qv_math/safe_file.h"
 #include "qv_sim/pcg32.h"
 
 namespace qv::menu_test {
@@ -48,6 +50,13 @@ struct MenuFixture : ::testing::Test {
     return menu::menu_frame(menu, defs(), test::mouse_at(x, y, click), ui, kW, kH, 0.0f);
   }
   MenuAction click(float x, float y) { return frame(x, y, true); }
+  // Whether the last frame drew the campaign list's notice box holding these notices, right of
+  // the Renown and difficulty block of an act of five missions.
+  bool shows_notices(const std::vector<std::string>& notices) const {
+    UiBatch want;
+    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
+    return test::holds_drawing(ui, want);
+  }
 };
 
 bool is_none(const MenuAction& a) { return std::holds_alternative<menu::action::None>(a); }
@@ -229,9 +238,9 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
   EXPECT_FALSE(written());
 
   // A stored level above Hard plays as Hard and shows as Hard.
-  rpg::Progress p;
-  p.level = 7;
-  ASSERT_TRUE(requisition::save_requisition(p, file));
+  rpg::ProgressFile hard;
+  hard.progress.level = 7;
+  ASSERT_TRUE(requisition::save_requisition(hard, file));
   std::filesystem::last_write_time(file, old);
   click(button(2), y);
   EXPECT_FALSE(written());
@@ -243,20 +252,12 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
 }
 
 // Visiting the campaign list moves nothing, whatever the progress files hold, and plays from what
-// they hold. What a later save did with a file that did not read cleanly is named there, right of
-// the Renown and difficulty block: where it is kept, or, where it could not be moved aside, that
-// progress is not being saved.
-TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatASaveKept) {
+// they hold. It says at once what a file that did not read cleanly lost and what it reads as;
+// after a save, where the old file is kept and what went on into the new one, or, where it could
+// not be moved aside, that progress is not being saved. The box stands right of the Renown and
+// difficulty block.
+TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   menu.screen = MenuScreen::Campaign;
-  const auto shows = [&](const std::filesystem::path& folder, std::string_view words) {
-    frame(5, 5, false);
-    const std::vector<std::string> notices = campaign::file_notices(folder);
-    EXPECT_EQ(notices.size(), 1u);
-    for (const std::string& n : notices) EXPECT_NE(n.find(words), std::string::npos) << n;
-    UiBatch want;
-    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
-    EXPECT_TRUE(test::holds_drawing(ui, want));
-  };
   const std::string unlock = "unlocked=12x\n", progress = "renown=1,200\nlevel=1\n";
   test::spill(dir / "campaign.cfg", unlock);
   test::spill(dir / "requisition.cfg", progress);
@@ -266,20 +267,64 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatASaveKept) {
   EXPECT_EQ(test::slurp(dir / "campaign.cfg"), unlock);
   EXPECT_EQ(test::slurp(dir / "requisition.cfg"), progress);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
-  EXPECT_TRUE(campaign::file_notices(dir.path()).empty());
+  EXPECT_TRUE(campaign::file_notices(dir.path()).empty()) << "no save has kept anything";
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_damaged_read");
+  EXPECT_TRUE(shows_notices({"campaign.cfg cannot be used: its \"unlocked\" line is damaged, so it reads "
+                     "as a new one. When progress is next saved, it is kept aside as it is now "
+                     "and a new one is started.",
+                     "requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When "
+                     "progress is next saved, this file is kept aside as it is now."}));
 
   ASSERT_TRUE(menu::raise_campaign_progress(1, dir / "campaign.cfg"));  // a win
-  shows(dir.path(), "It is kept as campaign.cfg.unusable, and a new one was started.");
+  click(190 + 116.0f * 2 + 10, difficulty_y);                           // Hard
   EXPECT_EQ(test::slurp(dir / "campaign.cfg.unusable"), unlock);
+  EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable"), progress);
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_damaged_saved");
+  EXPECT_TRUE(shows_notices({"campaign.cfg could not be used: its \"unlocked\" line is damaged. It is "
+                     "kept as campaign.cfg.unusable, and a new one was started.",
+                     "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); "
+                     "everything else in it was kept. The file as it was is kept as "
+                     "requisition.cfg.unusable."}));
 
   menu.root = dir / "game";
   std::filesystem::create_directory(menu.root);
   test::spill(menu.root / "requisition.cfg", "renown=12x\n");
   test::ReadOnlyFolder locked(menu.root);
-  frame(5, 5, false);
-  EXPECT_TRUE(campaign::file_notices(menu.root).empty());
   click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not move the file
-  shows(menu.root, "so campaign progress is not being saved.");
+  frame(5, 5, false);
+  EXPECT_TRUE(shows_notices({"requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it "
+                     "could not be moved aside (Permission denied), so campaign progress is not "
+                     "being saved."}));
+}
+
+// While requisition.cfg cannot be read (a read fails with EMFILE, the next works), the list shows
+// a new record and says why; a difficulty chosen from that reading saves nothing, and the next
+// frame shows the player's record again. The same for campaign.cfg, whose number a failed
+// reading shows as 0.
+TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
+  menu.screen = MenuScreen::Campaign;
+  const std::string mine = "renown=900\nupgrades=1,2,0,0,0,0\nbest=150\nlevel=1\n";
+  const auto file = dir / "requisition.cfg";
+  test::spill(file, mine);
+  test::spill(dir / "campaign.cfg", "unlocked=3\n");
+  const float difficulty_y = 572 + 70 + 96 + 10;
+  files::testing::fail_next_reads(file, 2, EMFILE);  // both readings of the frame
+  click(190 + 116.0f * 2 + 10, difficulty_y);         // Hard
+  EXPECT_EQ(test::slurp(file), mine);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  EXPECT_TRUE(shows_notices({"requisition.cfg could not be read just now (Too many open files); "
+                             "nothing is saved until it can be."}));
+  click(190 + 116.0f * 2 + 10, difficulty_y);  // read again: Hard is a change from Normal
+  EXPECT_EQ(requisition::load_requisition(file).level, 2);
+  EXPECT_EQ(requisition::load_requisition(file).renown, 900u);
+
+  files::testing::fail_next_reads(dir / "campaign.cfg", 1, EIO);
+  EXPECT_TRUE(is_none(click(100, 292 + 70 + 20))) << "mission 2 shows as locked";
+  EXPECT_TRUE(shows_notices({"campaign.cfg could not be read just now (Input/output error); "
+                             "nothing is saved until it can be."}));
+  EXPECT_FALSE(is_none(click(100, 292 + 70 + 20)));
 }
 
 GameRecord sample_record(std::string label, std::uint64_t ticks) {

@@ -1,12 +1,14 @@
 // The requisition screen: purchases, slots, keys, saving, and its picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "../common/file_faults.h"
 #include "hud_fixtures.h"
+#include "qv_game/campaign/buttons.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/view/research_emblem.h"
@@ -17,6 +19,7 @@ namespace qv::requisition {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 constexpr float kW = 1920, kH = 1080;  // scale 1: three card columns of width 431.33
 
 struct Requisition : ::testing::Test {
@@ -33,14 +36,14 @@ struct Requisition : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   RequisitionScreen open(std::uint32_t renown, std::uint64_t unlocked = 12) {
-    rpg::Progress p;
-    p.renown = renown;
-    EXPECT_TRUE(save_requisition(p, file));
+    rpg::ProgressFile record;
+    record.progress.renown = renown;
+    EXPECT_TRUE(save_requisition(record, file));
     return RequisitionScreen::create(4, unlocked, std::nullopt, file);
   }
   // One frame; a click at (x, y) when given, plus keys.
-  std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
-                     std::vector<std::uint8_t> keys = {}) {
+  static std::uint8_t frame(RequisitionScreen& sc, std::optional<std::array<float, 2>> click = {},
+                            std::vector<std::uint8_t> keys = {}) {
     UiBatch ui;
     frame::InputState in;
     in.mouse = click.value_or(std::array<float, 2>{5, 5});
@@ -56,7 +59,25 @@ struct Requisition : ::testing::Test {
     return {right_half ? x + 12.0f + (c - 48.0f) / 2.0f + 20.0f : x + 20.0f, y};
   }
   std::string toast(const RequisitionScreen& sc) { return sc.toast ? sc.toast->text : ""; }
+  // The notice box as the screen draws it for these notices, in the left column above
+  // "Continue".
+  static bool shows_notices(const UiBatch& ui, const std::vector<std::string>& notices) {
+    UiBatch want;
+    const float box = campaign::file_notices_height(want, 380, 1, notices);
+    campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
+    return test::holds_drawing(ui, want);
+  }
+  // One frame without input, drawn into `ui`.
+  static void draw(RequisitionScreen& sc, UiBatch& ui) {
+    frame::InputState in;
+    requisition_screen(sc, in, ui, kW, kH, 0.016f);
+  }
 };
+
+// A campaign with something of everything, as a player's file holds it.
+const std::string kPlayersFile =
+    "renown=900\nspent=450\nupgrades=1,2,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
+    "powers=1,0,0,0\npowers_on=1000\nbest=150,200\nchoices=12:1\nlevel=2\n";
 
 TEST_F(Requisition, UpgradePricesAndShortfall) {
   EXPECT_EQ(shortfall_label(150, 149), "Need 1 more Renown");
@@ -139,7 +160,8 @@ TEST_F(Requisition, EnterAndEscapeSaveBeforeLeaving) {
 // screen says where.
 TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(load_requisition(dir / "missing.cfg"), rpg::Progress{});
-  EXPECT_FALSE(save_requisition(rpg::Progress{}, dir / "no" / "such" / "folder.cfg"));
+  rpg::ProgressFile fresh;
+  EXPECT_FALSE(save_requisition(fresh, dir / "no" / "such" / "folder.cfg"));
   const std::string mine =
       "renown=1,200\nspent=300\nupgrades=1,2,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
       "powers=0,0,0,0\npowers_on=0000\nbest=100,200\nchoices=\nlevel=1\n";
@@ -153,10 +175,17 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   want.best = {100, 200};
   want.level = 1;
   EXPECT_EQ(sc.progress, want);
-  frame(sc);
+  // Said on reading, before anything is saved: what is damaged, what it reads as, and what the
+  // next save does with the file.
+  UiBatch before;
+  draw(sc, before);
+  test::save_picture(before, 1920, 1080, "requisition_damaged_read");
+  EXPECT_TRUE(shows_notices(
+      before, {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When progress "
+               "is next saved, this file is kept aside as it is now."}));
   EXPECT_EQ(test::slurp(file), mine) << "reading and drawing move nothing";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
-  EXPECT_TRUE(campaign::file_notices(dir).empty());
+  EXPECT_TRUE(campaign::file_notices(dir).empty()) << "no save has kept anything";
 
   frame(sc, std::array<float, 2>{100, kH - 120});  // Refund all: the 300 spent come back
   frame(sc, button(0));
@@ -168,17 +197,82 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(sc.progress.best, want.best);
   EXPECT_EQ(sc.progress.level, 1);
 
-  const std::vector<std::string> notices = campaign::file_notices(dir);
-  ASSERT_EQ(notices, std::vector<std::string>{
-                         "requisition.cfg could not be used: its \"renown\" line is damaged. It is "
-                         "kept as requisition.cfg.unusable, and a new one was started."});
-  // In the left column, just above "Continue", whole.
-  UiBatch ui, want_drawn;
-  frame::InputState in;
-  requisition_screen(sc, in, ui, kW, kH, 0.016f);
-  const float box = campaign::file_notices_height(want_drawn, 380, 1, notices);
-  campaign::draw_file_notices(want_drawn, 70, kH - 232 - box, 380, 1, notices);
-  EXPECT_TRUE(test::holds_drawing(ui, want_drawn));
+  // After the save: which value was lost, that the rest went on, and where the original is.
+  const std::vector<std::string> after{
+      "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); everything else in it "
+      "was kept. The file as it was is kept as requisition.cfg.unusable."};
+  EXPECT_EQ(campaign::file_notices(dir), after);
+  UiBatch saved;
+  draw(sc, saved);
+  test::save_picture(saved, 1920, 1080, "requisition_damaged_saved");
+  EXPECT_TRUE(shows_notices(saved, after));
+}
+
+// Out of descriptors (EMFILE) as the screen opens, the record it reads is a new one, not the
+// player's: it says so, and whichever way it is left once the file reads again, the file keeps
+// its bytes. The screen reads again every frame and shows the player's record once it can.
+TEST_F(Requisition, OpenedWhileTheFileCannotBeReadItNeverWritesOverIt) {
+  struct Leave {
+    const char* how;
+    std::optional<std::array<float, 2>> click;
+    std::vector<std::uint8_t> keys;
+    std::uint8_t code;
+  };
+  const Leave leaves[] = {
+      {"Back", std::array<float, 2>{300, kH - 120}, {}, kBack},
+      {"Continue", std::array<float, 2>{100, kH - 200}, {}, kContinue},
+      {"Escape", {}, {frame::code(frame::Key::Escape)}, kBack},
+      {"Enter", {}, {frame::code(frame::Key::Enter)}, kContinue},
+  };
+  for (const Leave& leave : leaves) {
+    SCOPED_TRACE(leave.how);
+    test::spill(file, kPlayersFile);
+    std::optional<RequisitionScreen> sc;
+    UiBatch ui;
+    {
+      test::OutOfDescriptors exhausted;
+      sc = RequisitionScreen::create(4, 12, std::nullopt, file);
+      draw(*sc, ui);
+      EXPECT_EQ(frame(*sc, button(0)), kStay);  // a purchase on the new record saves nothing
+    }
+    EXPECT_TRUE(sc->stored.reading.failed());
+    EXPECT_EQ(sc->progress.renown, 0u);
+    test::save_picture(ui, 1920, 1080, "requisition_unreadable");
+    EXPECT_TRUE(shows_notices(ui, {"requisition.cfg could not be read just now (Too many open "
+                                   "files); nothing is saved until it can be."}));
+    EXPECT_EQ(frame(*sc, leave.click, leave.keys), leave.code);
+    EXPECT_EQ(test::slurp(file), kPlayersFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing kept aside";
+    EXPECT_EQ(sc->progress.renown, 900u) << "read again, the player's record is shown";
+  }
+}
+
+// Leaving by any way without a change writes nothing: not the clean file, and not a damaged one,
+// which stays where it is. A change is saved on leaving if its own save did not get through.
+TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& text : {kPlayersFile, "renown=1,200\nlevel=1\n"s}) {
+    for (const auto key : {frame::Key::Enter, frame::Key::Escape}) {
+      SCOPED_TRACE(text);
+      test::spill(file, text);
+      fs::last_write_time(file, old);
+      auto sc = RequisitionScreen::create(4, 12, std::nullopt, file);
+      frame(sc, {}, {frame::code(frame::Key::Digit2)});  // a tab is no change to the record
+      frame(sc);
+      frame(sc, {}, {frame::code(key)});
+      EXPECT_EQ(fs::last_write_time(file), old);
+      EXPECT_EQ(test::slurp(file), text);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+    }
+  }
+  auto sc = open(500);
+  {
+    test::ReadOnlyFolder locked(dir);
+    frame(sc, button(0));  // bought, but the save cannot get through
+  }
+  EXPECT_EQ(load_requisition(file).upgrades[0], 0);
+  frame(sc, {}, {frame::code(frame::Key::Escape)});
+  EXPECT_EQ(load_requisition(file).upgrades[0], 1);
 }
 
 TEST_F(Requisition, ToastFadesAndTallyPulses) {
@@ -193,6 +287,24 @@ TEST_F(Requisition, ToastFadesAndTallyPulses) {
   EXPECT_TRUE(sc.toast) << "shown for 2.5 s";
   requisition_screen(sc, in, ui, kW, kH, 0.6f);
   EXPECT_FALSE(sc.toast);
+}
+
+// A replay that does not beat the stored best pays nothing, and names that best, not its own
+// score.
+TEST_F(Requisition, AWeakerReplayNamesTheBestAsItStoodBeforeTheRun) {
+  auto sc = open(300);
+  // Mission 1 a little over par with heavy losses: 100 for the mission and 25 for speed.
+  sc.tally = rpg::mission_score(0, 0, 1000, 900, 500.0f, 400.0f, 150, 1000);
+  ASSERT_EQ(sc.tally->total, 125u);
+  ASSERT_EQ(sc.tally->gained, 0u);
+  sc.time = 5.0f;
+  UiBatch ui;
+  draw(sc, ui);
+  test::save_picture(ui, 1920, 1080, "requisition_weaker_replay");
+  UiBatch want;
+  ui::draw_wrapped_text(want, 80, 332 + 2 * 26, 360, 15, campaign::colours::kDim,
+                        "Replay: 0 paid (only what beats your best of 150).");
+  EXPECT_TRUE(test::holds_drawing(ui, want));
 }
 
 TEST_F(Requisition, EachUpgradeCardWearsItsOwnLinesEmblem) {

@@ -207,6 +207,14 @@ TEST_F(ResourceBarTest, SupplyFollowsTheViewedSystem) {
   s.viewed_system = 1;  // outside the table
   draw(test::mouse_at(5, 500));
   EXPECT_TRUE(test::colour_in(ui, palette::kAlarm, x, 4, x + 96, 36));
+  // Running dry slows the guns; it never stops them.
+  draw(test::mouse_at(x + 20, 20));
+  const auto tip = ctx.take_tooltip();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->title, "Supply line");
+  EXPECT_EQ(tip->body,
+            "Ships resupply from depots, hubs and tenders inside your supply network. Ships that "
+            "run dry keep firing, four times slower.");
 }
 
 TEST_F(ResourceBarTest, MenuButtonReportsAClick) {

@@ -37,48 +37,100 @@ TEST(MoveAside, TakesTheFirstFreeNameAndNeverReplacesAnything) {
   EXPECT_NE(nothing.error, "");
 }
 
-// A fault of the file moves it; a fault of the system (here a failing disk) leaves it to be read
-// again; a folder we may not change keeps it stuck. Stuck notes go once the file reads again,
-// what was moved stays on record for the run.
+// A read the system failed says nothing of the file; one that found the file at fault, or its
+// text, says what is wrong with it in the player's words.
+TEST(Reading, TellsAFailedReadFromAFaultOfTheFile) {
+  const auto fault = [](ReadFault f, int err) {
+    ReadResult r;
+    r.fault = f;
+    r.system_error = err;
+    return r;
+  };
+  struct Case {
+    ReadResult read;
+    std::string_view content_problem;
+    bool rest_counts;
+    ReadingKind kind;
+    std::string_view problem;
+  };
+  const Case cases[] = {
+      {fault(ReadFault::missing, ENOENT), "", true, ReadingKind::clean, ""},
+      {ReadResult{}, "", true, ReadingKind::clean, ""},
+      {ReadResult{}, "a damaged line", true, ReadingKind::damaged, "a damaged line"},
+      {ReadResult{}, "it is not a record", false, ReadingKind::unusable, "it is not a record"},
+      {fault(ReadFault::not_regular, EINVAL), "", true, ReadingKind::unusable, "it is not a file"},
+      {fault(ReadFault::too_large, EFBIG), "", true, ReadingKind::unusable, "it is far too large"},
+      {fault(ReadFault::unreadable, EACCES), "", true, ReadingKind::unusable,
+       "the game may not read it"},
+      {fault(ReadFault::unreadable, EMFILE), "", true, ReadingKind::failed, "Too many open files"},
+      {fault(ReadFault::unreadable, ENFILE), "", true, ReadingKind::failed,
+       "Too many open files in system"},
+      {fault(ReadFault::unreadable, ENOMEM), "", true, ReadingKind::failed,
+       "Cannot allocate memory"},
+      {fault(ReadFault::unreadable, EIO), "", true, ReadingKind::failed, "Input/output error"},
+      {fault(ReadFault::unreadable, EINTR), "", true, ReadingKind::failed,
+       "Interrupted system call"},
+      {fault(ReadFault::unreadable, EAGAIN), "", true, ReadingKind::failed,
+       "Resource temporarily unavailable"},
+  };
+  for (const Case& c : cases) {
+    const Reading r = reading_of(c.read, c.content_problem, c.rest_counts);
+    EXPECT_EQ(r.kind, c.kind) << c.problem;
+    EXPECT_EQ(r.problem, c.problem);
+  }
+}
+
+// A fault of the file moves it; a failed reading (here a failing disk) leaves it to be read
+// again; a folder we may not change keeps it stuck. Stuck notes go once the file reads again
+// (a failed reading's note once its text can be read at all), what was moved stays on record
+// for the run, beside a later note that the same file is stuck.
 TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   test::ScratchDir dir;
   spill(dir / "a.cfg", "junk");
   spill(dir / "b.cfg", "fine");
-  ReadResult junk;  // a read that worked, of a text the reader refused
-  ReadResult failing_disk;
-  failing_disk.fault = ReadFault::unreadable;
-  failing_disk.system_error = EIO;
-  EXPECT_TRUE(set_aside(dir / "a.cfg", junk, "it is not a campaign record"));
-  EXPECT_FALSE(set_aside(dir / "b.cfg", failing_disk, ""));
+  const Reading junk{ReadingKind::unusable, "it is not a campaign record"};
+  const Reading damaged{ReadingKind::damaged, "a damaged line"};
+  const Reading failing_disk{ReadingKind::failed, "Input/output error"};
+  EXPECT_TRUE(set_aside(dir / "a.cfg", junk));
+  EXPECT_FALSE(set_aside(dir / "b.cfg", failing_disk));
   EXPECT_EQ(slurp(dir / "b.cfg"), "fine");
 
   std::vector<SetAside> noted = set_aside_in(dir.path());
   ASSERT_EQ(noted.size(), 2u);
   EXPECT_EQ(noted[0].file, dir / "a.cfg");
   EXPECT_EQ(noted[0].kept, dir / "a.cfg.unusable");
+  EXPECT_EQ(noted[0].kind, ReadingKind::unusable);
   EXPECT_EQ(noted[0].problem, "it is not a campaign record");
   EXPECT_EQ(noted[1].file, dir / "b.cfg");
   EXPECT_TRUE(noted[1].kept.empty());
-  EXPECT_EQ(noted[1].problem, "it cannot be read (Input/output error)");
+  EXPECT_EQ(noted[1].kind, ReadingKind::failed);
   EXPECT_EQ(noted[1].move_error, "");
 
-  forget_stuck(dir / "b.cfg");
-  forget_stuck(dir / "a.cfg");
+  note_reading(dir / "b.cfg", damaged);  // read at all: the system is fine again
+  note_reading(dir / "a.cfg", Reading{});
   ASSERT_EQ(set_aside_in(dir.path()).size(), 1u);
   EXPECT_EQ(set_aside_in(dir.path())[0].file, dir / "a.cfg");
 
   const auto game = dir / "game";
   std::filesystem::create_directory(game);
   spill(game / "c.cfg", "junk");
+  EXPECT_TRUE(set_aside(game / "c.cfg", junk));
+  spill(game / "c.cfg", "junk again");
   {
     test::ReadOnlyFolder locked(game);
-    EXPECT_FALSE(set_aside(game / "c.cfg", junk, "it is not a campaign record"));
+    EXPECT_FALSE(clear_for_write(game / "c.cfg", damaged));
   }
-  EXPECT_EQ(slurp(game / "c.cfg"), "junk");
+  EXPECT_EQ(slurp(game / "c.cfg"), "junk again");
   noted = set_aside_in(game);
-  ASSERT_EQ(noted.size(), 1u);
-  EXPECT_TRUE(noted[0].kept.empty());
-  EXPECT_EQ(noted[0].move_error, "Permission denied");
+  ASSERT_EQ(noted.size(), 2u) << "moved once, stuck now";
+  EXPECT_EQ(noted[0].kept, game / "c.cfg.unusable");
+  EXPECT_TRUE(noted[1].kept.empty());
+  EXPECT_EQ(noted[1].kind, ReadingKind::damaged);
+  EXPECT_EQ(noted[1].move_error, "Permission denied");
+  note_reading(game / "c.cfg", damaged);
+  EXPECT_EQ(set_aside_in(game).size(), 2u) << "read again, still stuck";
+  note_reading(game / "c.cfg", Reading{});
+  EXPECT_EQ(set_aside_in(game).size(), 1u);
   EXPECT_EQ(set_aside_in(dir.path()).size(), 1u) << "each folder its own";
 }
 

@@ -155,6 +155,38 @@ TEST(CombatFire, CooldownOverchargeAndSupplyStarvation) {
   }
 }
 
+// A unit is out of supply when every weapon of it starves, by the cost the guns pay (their
+// supply times the unit's factor); an unarmed unit never is.
+TEST(CombatFire, OutOfSupplyWhenEveryWeaponStarves) {
+  Defs d = *test::shared_defs();
+  d.units[kLight].weapons.resize(2);
+  d.units[kLight].weapons[0].supply_per_shot = metres(12);
+  d.units[kLight].weapons[1].supply_per_shot = metres(5);
+  World w = make_world(std::make_shared<const Defs>(std::move(d)));
+  const std::uint32_t gun = spawn(w, kLight, kAda, 0);
+  const std::uint32_t unarmed = spawn(w, kHarvester, kAda, 500);
+  struct Case {
+    Fixed supply;
+    std::uint8_t efficiency;  // Supply Efficiency level
+    bool out;
+  };
+  const Case cases[] = {
+      {metres(10), 0, false},  // the cheaper gun still pays
+      {metres(5), 0, false},
+      {metres(5) - raw(1), 0, true},
+      {raw(284940), 1, false},  // 5 / 1.15 = 4.3478, a whole volley at level 1
+      {raw(284939), 1, true},
+  };
+  for (const Case& c : cases) {
+    w.players[kAda].research[static_cast<std::size_t>(ResearchKind::SupplyEfficiency)] =
+        c.efficiency;
+    w.entities[gun].supply = c.supply;
+    EXPECT_EQ(combat::out_of_supply(w, gun), c.out) << c.supply.raw;
+  }
+  w.entities[unarmed].supply = Fixed::zero();
+  EXPECT_FALSE(combat::out_of_supply(w, unarmed));
+}
+
 TEST(CombatFire, VolleyLandsOnConsecutiveTicksWithTheShootersDamageFactor) {
   World w = make_world();
   w.tick = 50;

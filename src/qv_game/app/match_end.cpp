@@ -44,14 +44,19 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission,
   menu::raise_campaign_progress(*mission + 1, root / menu::kCampaignFile);
   if (s.mission_result) return;
   const std::filesystem::path file = root / requisition::kProgressFile;
-  rpg::Progress progress = requisition::load_requisition(file);
+  rpg::ProgressFile record = requisition::read_requisition(file);
+  // A reading the system failed is not the player's record: scored against it the win would pay
+  // as a first one, and saving it would wipe the rest. This runs every frame of the end, so the
+  // win is scored and saved by the first frame that reads the file.
+  if (record.reading.failed()) return;
+  rpg::Progress& progress = record.progress;
   const std::uint32_t previous = *mission < progress.best.size() ? progress.best[*mission] : 0;
   const rpg::MissionScore score = rpg::mission_score(
       *mission, optional_objectives_done(s.world), s.world.tick / kTicksPerSecond,
       par_seconds(*mission), s.value_lost, s.value_destroyed, previous,
       earned(progress));
   rpg::record_result(progress, static_cast<std::size_t>(*mission), score);
-  requisition::save_requisition(progress, file);
+  requisition::save_requisition(record, file);
   s.keep_mission_result(score);
 }
 

@@ -315,9 +315,10 @@ bool briefing_button(UiBatch& ui, frame::InputState& input, float x, float y, fl
 
 rpg::Progress record_side_choice(std::uint64_t mission, std::uint8_t option,
                                  const std::filesystem::path& progress_file) {
-  rpg::Progress p = requisition::load_requisition(progress_file);
+  rpg::ProgressFile record = requisition::read_requisition(progress_file);
+  rpg::Progress& p = record.progress;
   if (rpg::set_choice(p, static_cast<std::uint8_t>(mission), option)) grant_reward(p, mission, option);
-  if (!requisition::save_requisition(p, progress_file))
+  if (!requisition::save_requisition(record, progress_file))
     std::fprintf(stderr, "could not save %s: the choice holds for this mission only\n",
                  progress_file.string().c_str());
   return p;

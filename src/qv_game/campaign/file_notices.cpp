@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "qv_game/frame/layout.h"
 #include "qv_math/set_aside.h"
 
@@ -14,27 +16,72 @@ constexpr float kHeading = 17.0f;
 constexpr float kBody = 15.0f;
 constexpr float kGap = 6.0f;
 
-std::string notice(const files::SetAside& e) {
+using files::ReadingKind;
+
+std::string could_not_read(const std::string& name, const std::string& reason) {
+  return fmt::format("{} could not be read just now ({}); nothing is saved until it can be.", name,
+                     reason);
+}
+
+// What a save did with a file that did not read cleanly. A damaged file's other values went on
+// into the new one, so the player must not copy the old one back over what was saved since.
+std::string after_save(const files::SetAside& e) {
   const std::string name = e.file.filename().string();
+  const bool damaged = e.kind == ReadingKind::damaged;
   if (!e.kept.empty()) {
+    const std::string kept = e.kept.filename().string();
+    if (damaged) {
+      return fmt::format("{} had {}; everything else in it was kept. The file as it was is kept "
+                         "as {}.",
+                         name, e.problem, kept);
+    }
     return fmt::format("{} could not be used: {}. It is kept as {}, and a new one was started.",
-                       name, e.problem, e.kept.filename().string());
+                       name, e.problem, kept);
   }
-  if (!e.move_error.empty()) {
-    return fmt::format("{} cannot be used: {}. It could not be moved aside ({}), so campaign "
-                       "progress is not being saved.",
+  if (e.kind == ReadingKind::failed) return could_not_read(name, e.problem);
+  if (damaged) {
+    return fmt::format("{} has {}, and it could not be moved aside ({}), so campaign progress is "
+                       "not being saved.",
                        name, e.problem, e.move_error);
   }
-  return fmt::format("{} cannot be used: {}. Campaign progress is not being saved until it can "
-                     "be read.",
-                     name, e.problem);
+  return fmt::format("{} cannot be used: {}. It could not be moved aside ({}), so campaign "
+                     "progress is not being saved.",
+                     name, e.problem, e.move_error);
+}
+
+// What a reading found, before any save: what the screen shows comes from it.
+std::string on_reading(const FileRead& r) {
+  const std::string name = r.file.filename().string();
+  switch (r.reading.kind) {
+    case ReadingKind::damaged:
+      return fmt::format("{} has {}. When progress is next saved, this file is kept aside as it "
+                         "is now.",
+                         name, r.reading.problem);
+    case ReadingKind::unusable:
+      return fmt::format("{} cannot be used: {}, so it reads as a new one. When progress is next "
+                         "saved, it is kept aside as it is now and a new one is started.",
+                         name, r.reading.problem);
+    case ReadingKind::failed: return could_not_read(name, r.reading.problem);
+    case ReadingKind::clean: break;
+  }
+  return {};
 }
 
 }  // namespace
 
-std::vector<std::string> file_notices(const std::filesystem::path& folder) {
+std::vector<std::string> file_notices(const std::filesystem::path& folder,
+                                      std::span<const FileRead> readings) {
+  const std::vector<files::SetAside> noted = files::set_aside_in(folder);
   std::vector<std::string> out;
-  for (const files::SetAside& e : files::set_aside_in(folder)) out.push_back(notice(e));
+  for (const files::SetAside& e : noted) out.push_back(after_save(e));
+  for (const FileRead& r : readings) {
+    // A save stuck on the same file says more: the reading's promise to keep it aside at the
+    // next save is what could not be kept.
+    const bool stuck = std::any_of(noted.begin(), noted.end(), [&](const files::SetAside& e) {
+      return e.kept.empty() && e.file.filename() == r.file.filename();
+    });
+    if (!r.reading.clean() && !stuck) out.push_back(on_reading(r));
+  }
   return out;
 }
 

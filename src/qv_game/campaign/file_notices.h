@@ -1,6 +1,7 @@
-// The box that tells the player about campaign files the game could not use: where the old file
-// is kept and that a new one was started, or that progress is not being saved. The campaign list
-// and the requisition screen show it, since those are where lost progress would be noticed.
+// The box that tells the player about campaign files the game could not use as they are: what a
+// reading found damaged and what it reads as, that a file could not be read just now, where a save
+// kept the old file, or that progress is not being saved. The campaign list and the requisition
+// screen show it, since those are where lost progress would be noticed.
 #pragma once
 
 #include <filesystem>
@@ -9,11 +10,20 @@
 #include <vector>
 
 #include "qv_gfx/ui/ui.h"
+#include "qv_math/set_aside.h"
 
 namespace qv::campaign {
 
-// One sentence per file of `folder` set aside, or stuck unusable, during this run.
-std::vector<std::string> file_notices(const std::filesystem::path& folder);
+// What a screen's own reading found in one of the campaign files.
+struct FileRead {
+  std::filesystem::path file;
+  files::Reading reading;
+};
+
+// One sentence per campaign file of `folder` that needs a word: what each save during this run
+// moved aside or could not, then what the screen's `readings` found in files no save is stuck on.
+std::vector<std::string> file_notices(const std::filesystem::path& folder,
+                                      std::span<const FileRead> readings = {});
 
 // The height of the box that holds the notices at width w, each wrapped to fit; 0 for none. s is
 // the screen's scale.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -26,15 +27,20 @@ rpg::Progress load_requisition(const std::filesystem::path& path) {
   return rpg::read_progress_file(path).progress;
 }
 
-bool save_requisition(const rpg::Progress& progress, const std::filesystem::path& path) {
-  return rpg::write_progress_file(path, progress);
+rpg::ProgressFile read_requisition(const std::filesystem::path& path) {
+  return rpg::read_progress_file(path);
+}
+
+bool save_requisition(rpg::ProgressFile& record, const std::filesystem::path& path) {
+  return rpg::write_progress_file(path, record);
 }
 
 RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,
                                             std::optional<rpg::MissionScore> tally,
                                             const std::filesystem::path& file) {
   RequisitionScreen s;
-  s.progress = load_requisition(file);
+  s.stored = read_requisition(file);
+  s.progress = s.stored.progress;
   s.tally = tally;
   s.next_mission = next_mission;
   s.unlocked = unlocked;
@@ -79,7 +85,24 @@ struct Frame {
 };
 
 void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
-void save(RequisitionScreen& sc) { save_requisition(sc.progress, sc.file); }
+// Only a record that differs from the file's is written, so leaving untouched writes nothing and
+// a change whose save failed is tried again on leaving.
+void save(RequisitionScreen& sc) {
+  if (sc.progress == sc.stored.progress) return;
+  rpg::ProgressFile next{sc.progress, sc.stored.reading};
+  if (save_requisition(next, sc.file)) sc.stored = std::move(next);
+}
+
+// A reading the system failed gave a new record, not the player's: the file is read again until
+// a reading works, and what it holds replaces what was shown (changes to the new record could
+// never be saved).
+void read_again_if_failed(RequisitionScreen& sc) {
+  if (!sc.stored.reading.failed()) return;
+  rpg::ProgressFile again = read_requisition(sc.file);
+  if (again.reading.failed()) return;
+  sc.progress = again.progress;
+  sc.stored = std::move(again);
+}
 
 void pips(Frame& f, float x, float y, std::uint8_t level) {
   for (int i = 0; i < 3; ++i) {
@@ -227,13 +250,15 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
   if (t.gained < t.total)
     ui::draw_wrapped_text(f.ui, 80.0f * s, y, 360.0f * s, 15.0f * s, col::kDim,
                           fmt::format("Replay: {} paid (only what beats your best of {}).",
-                                      t.gained, t.total - t.gained));
+                                      t.gained, t.previous));
 }
 
 // Progress files the game could not use, in the left column just above "Continue": the Renown
-// and purchases shown may be a new record's, and this says why.
+// and purchases shown may be a new record's, or lack a damaged value, and this says why.
 void file_notice(Frame& f, float h) {
-  const std::vector<std::string> notices = campaign::file_notices(f.sc.file.parent_path());
+  const campaign::FileRead read{f.sc.file, f.sc.stored.reading};
+  const std::vector<std::string> notices =
+      campaign::file_notices(f.sc.file.parent_path(), std::span(&read, 1));
   const float s = f.s, w = 380.0f * s;
   const float box = campaign::file_notices_height(f.ui, w, s, notices);
   campaign::draw_file_notices(f.ui, 70.0f * s, h - 232.0f * s - box, w, s, notices);
@@ -273,6 +298,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
                                 float h, float dt) {
   const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
   Frame f{sc, in, ui, s};
+  read_again_if_failed(sc);
   sc.time += dt;
   if (sc.toast) {
     sc.toast->timer -= dt;

@@ -19,12 +19,16 @@ namespace qv::requisition {
 inline const std::filesystem::path kProgressFile = "requisition.cfg";
 
 // The stored progression, read leniently (a damaged value costs only itself); a missing file, or
-// one that is no record at all, gives a new campaign. Reading moves nothing.
+// one that is no record at all or could not be read, gives a new campaign. Reading moves nothing.
 rpg::Progress load_requisition(const std::filesystem::path& path = kProgressFile);
-// Replaces the file in one step; on failure the old file stays as it was. A file there that did
-// not read cleanly is moved aside first, and never replaced when it cannot be (false).
-bool save_requisition(const rpg::Progress& progress,
-                      const std::filesystem::path& path = kProgressFile);
+// The same with how the reading went, for a caller that may save: a record is saved only
+// together with the reading it came from.
+rpg::ProgressFile read_requisition(const std::filesystem::path& path = kProgressFile);
+// Writes the record in place of the file it was read from, in one step; on failure the old file
+// stays as it was. Nothing is written from a reading that failed. A file there that did not read
+// cleanly is moved aside first, and never replaced when it cannot be. False when nothing was
+// written.
+bool save_requisition(rpg::ProgressFile& record, const std::filesystem::path& path = kProgressFile);
 
 struct Toast {
   std::string text;
@@ -32,7 +36,8 @@ struct Toast {
 };
 
 struct RequisitionScreen {
-  rpg::Progress progress;
+  rpg::Progress progress;    // as shown, with this visit's changes
+  rpg::ProgressFile stored;  // what the file holds, as read or as last saved
   std::optional<Toast> toast;
   std::optional<rpg::MissionScore> tally;  // of the mission just won; none from the menu
   std::uint64_t next_mission = 0;
@@ -67,7 +72,9 @@ struct CardBox {
 std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, float w, float h);
 
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
-// once, and the progression is saved again before leaving.
+// once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
+// nothing. While the file cannot be read the screen reads it again every frame, and shows what it
+// holds once it can.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

@@ -18,6 +18,7 @@
 #include "qv_game/control/distance.h"
 #include "qv_game/control/intent.h"
 #include "qv_math/convert.h"
+#include "qv_sim/combat.h"
 #include "qv_sim/drift.h"
 #include "qv_math/counted.h"
 
@@ -191,7 +192,8 @@ Tooltip unit_tooltip(const Session& s, const Entity& e, const frame::Portraits* 
                                           : "Cloaked ship: your sensors only just make it out.";
   }
   if (e.stun != 0) t.warning = "Frozen in stasis.";
-  if (rel.friendly && store && !def.weapons.empty() && e.supply.raw <= 0) {
+  // The weapons' own test: with Supply Efficiency a dry ship keeps a remainder below a volley.
+  if (rel.friendly && store && combat::out_of_supply(w, e.id.index)) {
     t.warning = "Out of supply: fires at a quarter of its rate. Bring it near a depot, hub or tender.";
   }
   if (!rel.friendly && def.category == UnitCategory::Shroud) {

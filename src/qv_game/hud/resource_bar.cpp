@@ -200,8 +200,7 @@ void draw_supply(const Bar& bar, float x, std::size_t viewed) {
       bar.ctx, x - 4 * s, x + 96 * s, 4 * s, T - 4 * s,
       frame::Tooltip{.title = "Supply line",
                      .body = "Ships resupply from depots, hubs and tenders inside your supply "
-                             "network. Unsupplied ships stop firing when their tanks run "
-                             "dry."});
+                             "network. Ships that run dry keep firing, four times slower."});
 }
 
 // The mission clock ending left of xr, with the game speed when it is not 1.

@@ -62,7 +62,9 @@ MenuAction campaign_page(Page& p) {
   const std::filesystem::path progress_file = menu.root / requisition::kProgressFile;
   const std::vector<Mission>& missions =
       missions_for(menu.campaign, requisition::load_requisition(progress_file));
-  const std::uint64_t u = read_campaign_progress(menu.root / kCampaignFile);
+  const std::filesystem::path unlock_file = menu.root / kCampaignFile;
+  const UnlockFile unlock = read_campaign_file(unlock_file);
+  const std::uint64_t u = unlock.unlocked;
 
   const std::uint64_t last = missions.empty() ? 0 : missions.size() - 1;
   const std::uint64_t current = campaign::act_of_mission(std::min(last, u)).number;
@@ -111,7 +113,8 @@ MenuAction campaign_page(Page& p) {
   }
 
   // Read again: a click above may have been the requisition screen's way back here.
-  rpg::Progress progress = requisition::load_requisition(progress_file);
+  rpg::ProgressFile record = requisition::read_requisition(progress_file);
+  const rpg::Progress& progress = record.progress;
   ui::draw_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
   // A stored level above Hard plays as Hard, so it shows as Hard.
   const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
@@ -120,8 +123,8 @@ MenuAction campaign_page(Page& p) {
     const frame::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s,
                         36 * s};
     if (frame::menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level) {
-      progress.level = static_cast<std::uint8_t>(d);
-      requisition::save_requisition(progress, progress_file);
+      record.progress.level = static_cast<std::uint8_t>(d);
+      requisition::save_requisition(record, progress_file);
     }
     if (r.contains(p.input.mouse[0], p.input.mouse[1])) {
       ui::draw_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
@@ -130,10 +133,14 @@ MenuAction campaign_page(Page& p) {
     }
   }
 
-  // Beside the Renown balance and the difficulty, which a lost file would have reset.
+  // Beside the Renown balance and the difficulty, which a lost file would have reset; what was
+  // read this frame, so a damaged value is named before any save.
   const float notice_x = 680 * s;
   const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
-  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, campaign::file_notices(menu.root));
+  const std::array<campaign::FileRead, 2> readings{
+      {{unlock_file, unlock.reading}, {progress_file, record.reading}}};
+  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s,
+                              campaign::file_notices(menu.root, readings));
 
   if (frame::menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
                                fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {

@@ -18,16 +18,17 @@ constexpr std::string_view kKey = "unlocked";
 // A few short lines; anything larger is not ours.
 constexpr std::uint64_t kMaxBytes = 4096;
 
-// What the text of a read, if there was one, holds.
-Unlock unlock_of(const files::ReadResult& read) {
-  return read ? campaign_progress_in(read.text()) : Unlock{};
+UnlockFile read_at(const std::filesystem::path& file) {
+  const files::ReadResult read = files::read_regular(file, kMaxBytes);
+  const Unlock unlock = read ? campaign_progress_in(read.text()) : Unlock{};
+  return {unlock.unlocked, files::reading_of(read, unlock.problem, unlock.rest_counts)};
 }
 
 }  // namespace
 
 Unlock campaign_progress_in(std::string_view text) {
   text = without_bom(text);
-  if (!is_valid_utf8(text)) return {0, "it is not text"};
+  if (!is_valid_utf8(text)) return {0, "it is not text", false};
   Unlock u;
   bool found = false;
   for (const std::string_view line : split_lines(text)) {
@@ -37,28 +38,36 @@ Unlock campaign_progress_in(std::string_view text) {
       u.unlocked = std::max(u.unlocked, *n);
       found = true;
     } else if (u.problem.empty()) {
-      u.problem = "its \"unlocked\" line is damaged";
+      u.problem = fmt::format("a damaged \"{}\" line (counted for nothing)", kKey);
     }
   }
-  if (u.problem.empty() && !found && !trim_space(text).empty()) {
+  if (!found && !u.problem.empty()) {
+    u.problem = fmt::format("its \"{}\" line is damaged", kKey);  // nothing else counts
+    u.rest_counts = false;
+  } else if (!found && !trim_space(text).empty()) {
     u.problem = "it holds no unlock number";
+    u.rest_counts = false;
   }
   return u;
 }
 
+UnlockFile read_campaign_file(const std::filesystem::path& file) {
+  UnlockFile found = read_at(file);
+  files::note_reading(file, found.reading);
+  return found;
+}
+
 std::uint64_t read_campaign_progress(const std::filesystem::path& file) {
-  const files::ReadResult read = files::read_regular(file, kMaxBytes);
-  const Unlock unlock = unlock_of(read);
-  files::read_cleanly(file, read, unlock.problem);  // for its note of a stuck file
-  return unlock.unlocked;
+  return read_campaign_file(file).unlocked;
 }
 
 bool raise_campaign_progress(std::uint64_t n, const std::filesystem::path& file) {
-  // Looked at as it is now, and moved aside only when there is something to write.
-  const files::ReadResult now = files::read_regular(file, kMaxBytes);
-  const Unlock unlock = unlock_of(now);
-  if (n <= unlock.unlocked) return true;
-  if (!files::clear_for_write(file, now, unlock.problem)) return false;
+  // Looked at as it is now, and moved aside only when there is something to write. A reading the
+  // system failed counts as 0, so it always has something to write, and set_aside leaves the
+  // file as it is.
+  const UnlockFile now = read_at(file);
+  if (n <= now.unlocked) return true;
+  if (!files::clear_for_write(file, now.reading)) return false;
   return files::write_atomic(file, fmt::format("{}={}\n", kKey, n)).ok();
 }
 

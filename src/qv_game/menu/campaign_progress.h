@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "qv_math/set_aside.h"
 
 namespace qv::menu {
 
@@ -22,12 +25,22 @@ inline constexpr const char* kCampaignFile = "campaign.cfg";
 struct Unlock {
   std::uint64_t unlocked = 0;
   // Empty when the text read cleanly. Otherwise, in the player's words, why not: an "unlocked"
-  // line whose value is not such a number (it counts for nothing), no such line in a text that
-  // is not blank, or a text that is not UTF-8 (read as 0).
-  std::string_view problem;
+  // line whose value is not such a number (it counts for nothing, the other lines still count),
+  // or, with `rest_counts` false, no "unlocked" line that reads in a text that is not blank, or a
+  // text that is not UTF-8 (read as 0).
+  std::string problem;
+  bool rest_counts = true;
 };
 Unlock campaign_progress_in(std::string_view text);
-// The same from the file; 0 when it is missing or cannot be read.
+
+// The file's number and how the reading went: a missing file, or one that cannot be used or read,
+// gives 0. Reading moves nothing.
+struct UnlockFile {
+  std::uint64_t unlocked = 0;
+  files::Reading reading;
+};
+UnlockFile read_campaign_file(const std::filesystem::path& file = kCampaignFile);
+// The same number alone.
 std::uint64_t read_campaign_progress(const std::filesystem::path& file = kCampaignFile);
 
 // Stores n when it is larger than what the file holds, replacing the file in one step so a crash

@@ -109,13 +109,14 @@ PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
        PlayAction::PlayAgain);
   if (!victory && campaign && !session.net) {
     // A progression that is no record at all counts as a new campaign, on Easy: no retry offered.
-    rpg::Progress progress = rpg::read_progress_file(progress_file).progress;
-    const std::uint8_t stored = progress.level;
+    rpg::ProgressFile record = rpg::read_progress_file(progress_file);
+    const std::uint8_t stored = record.progress.level;
     if (const auto label = retry_label(stored)) {
       if (frame::text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
           result == PlayAction::Stay) {
-        progress.level = static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
-        rpg::write_progress_file(progress_file, progress);
+        record.progress.level =
+            static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
+        rpg::write_progress_file(progress_file, record);
         result = PlayAction::PlayAgain;
       }
     }
