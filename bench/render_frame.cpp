@@ -49,7 +49,7 @@
 #include "qv_gfx/render/display.h"
 #include "qv_gfx/render/gpu.h"
 #include "qv_gfx/ui/png.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // it for good once saved. The save moves it aside first; only when it cannot be moved does saving
 // stop. Reading alone leaves it where it is.
 #include "qv_data/rpg.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/set_aside.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::rpg {
 namespace {

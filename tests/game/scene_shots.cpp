@@ -34,7 +34,7 @@
 #include "qv_game/app/shot.h"
 #include "qv_game/session/record.h"
 #include "qv_gfx/render/gpu.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "qv_game/voice/speech_model.h"
 #include "qv_gfx/render/gpu.h"
 #include "qv_math/parse_number.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {

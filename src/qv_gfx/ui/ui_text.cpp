@@ -6,7 +6,7 @@
 
 #include "qv_gfx/ui/ui.h"
 #include "qv_gfx/ui/ui_append.h"
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 namespace qv::ui {
 namespace {
