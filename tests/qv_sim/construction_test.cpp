@@ -6,6 +6,7 @@
 #include <set>
 
 #include "qv_sim/fixtures.h"
+#include "qv_sim/mission_ring.h"
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
