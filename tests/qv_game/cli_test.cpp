@@ -42,6 +42,15 @@ TEST(GameCommandLine, FlagsAndTheirValues) {
   }
 }
 
+// Only the screenshot tool draws without a window: the game itself must present to its window,
+// which a surfaceless start would not let it do.
+TEST(GameCommandLine, OnlyTheScreenshotToolDrawsWithoutAWindow) {
+  EXPECT_EQ(qv::app::screen_of(Args{"qv"}), qv::process::Screen::Window);
+  EXPECT_EQ(qv::app::screen_of(Args{"qv", "--serve"}), qv::process::Screen::Window);
+  EXPECT_EQ(qv::app::screen_of(Args{"qv", "--shot", "a.png", "--scene", "menu"}),
+            qv::process::Screen::None);
+}
+
 TEST(GameCommandLine, NumbersStayInTheirTypes) {
   EXPECT_EQ(qv::app::parse_u32("+1600"), 1600u);
   EXPECT_EQ(qv::app::parse_u32("4294967295"), 4294967295u);
