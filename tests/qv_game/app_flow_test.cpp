@@ -20,7 +20,7 @@
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 
-namespace qv::app_flow_test {
+namespace qv::screen_flow_cases {
 namespace {
 
 // 1920 x 1080: the menu's scale is 1, so positions are the layout's own numbers.
@@ -515,4 +515,4 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
 }
 
 }  // namespace
-}  // namespace qv::app_flow_test
+}  // namespace qv::screen_flow_cases

@@ -19,7 +19,7 @@
 #include "qv_game/session/record.h"
 #include "qv_sim/pcg32.h"
 
-namespace qv::menu_test {
+namespace qv::scripted_menu_cases {
 namespace {
 
 using menu::MenuAction;
@@ -374,4 +374,4 @@ TEST_F(MenuFixture, Pictures) {
 }
 
 }  // namespace
-}  // namespace qv::menu_test
+}  // namespace qv::scripted_menu_cases

@@ -10,7 +10,7 @@
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
-namespace qv::construction_test {
+namespace qv::world_building_cases {
 namespace {
 
 using test::metres;
@@ -529,4 +529,4 @@ TEST(HqPosition, FirstCompletedLivingHubInSlotOrder) {
 }
 
 }  // namespace
-}  // namespace qv::construction_test
+}  // namespace qv::world_building_cases
