@@ -31,8 +31,9 @@ struct Site {
 // Where a platform of definition `def` stands when it is wanted at point p of `system`: at p in
 // open space; at the gate spot of the nearest wormhole mouth within kGateSiteReach of p, kept
 // kGateSpacing from every other gate (gate_geometry.h); on the nearest free run of orbit slots of
-// the bodies whose centre lies within their radius + 3000 m of p. When the rules refuse, the site stands at p, not allowed (also for a system or a
-// definition the world does not have). p may lie anywhere: nothing here wraps.
+// the bodies whose centre lies within their radius + 3000 m of p. When the rules refuse, the site
+// stands at p, not allowed (also for a system or a definition the world does not have). p may lie
+// anywhere: nothing here wraps.
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p);
 
 // Whether platforms of a category stand in open space (sensors, depots, turrets and heavy

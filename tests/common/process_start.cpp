@@ -5,6 +5,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool process_prepared = (qv::process::prepare(qv::process::Screen::None), true);
+[[maybe_unused]] const bool process_prepared =
+    (qv::process::prepare(qv::process::Screen::None), true);
 
 }  // namespace

@@ -293,7 +293,8 @@ TEST(VoiceEngine, TheVoiceThreadLoadsTheShippedRuntimeThroughTheCheckedDescripto
   // The loader's lines for the files opened while running, and the game's own.
   std::string said;
   for (const std::string_view text : qv::split_lines(run.output)) {
-    if (text.find("dynamically loaded") == std::string_view::npos && text.starts_with(' ')) continue;
+    const bool loader = text.starts_with(' ');
+    if (loader && text.find("dynamically loaded") == std::string_view::npos) continue;
     said += text;
     said += '\n';
   }
