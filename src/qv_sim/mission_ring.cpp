@@ -5,12 +5,6 @@
 #include "qv_sim/placement.h"
 
 namespace qv::mission {
-namespace {
-
-constexpr Fixed kRingPlatformBase = Fixed::from_int(3200);
-constexpr Fixed kRingPlatformStep = Fixed::from_int(700);
-
-}  // namespace
 
 bool stands_on_ring(const UnitDef& d) {
   return d.mobile || (d.category >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
@@ -19,7 +13,7 @@ bool stands_on_ring(const UnitDef& d) {
 
 Vec2 ring_spot(Vec2 start, std::uint64_t turn) {
   const auto angle = static_cast<Angle16>((5 * turn + 1) * 4096);
-  const Fixed distance = kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(turn % 3);
+  const Fixed distance = kRingBase + kRingStep * static_cast<std::int64_t>(turn % 3);
   return start + fixed::polar(angle, distance);
 }
 

@@ -16,8 +16,10 @@ namespace mission {
 
 // A seat's starting sensor arrays, depots, turrets, heavy defences and jump gates, and its flying
 // platforms, stand on a ring round its start point. Turn k of the ring lies (5k + 1) sixteenths
-// of a full turn round, 3200 m + 700 m x (k mod 3) out, so consecutive turns stand well apart;
-// the turns repeat after kRingTurns.
+// of a full turn round, kRingBase + kRingStep x (k mod 3) out, so consecutive turns stand well
+// apart; the turns repeat after kRingTurns.
+inline constexpr Fixed kRingBase = Fixed::from_int(3200);
+inline constexpr Fixed kRingStep = Fixed::from_int(700);
 inline constexpr std::uint64_t kRingTurns = 48;
 bool stands_on_ring(const UnitDef& d);
 Vec2 ring_spot(Vec2 start, std::uint64_t turn);
