@@ -28,7 +28,7 @@
 #include "cli.h"
 #include "qv_brain/weights.h"
 #include "qv_game/session/neural.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 

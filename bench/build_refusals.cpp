@@ -77,7 +77,7 @@ void count_tick(const qv::World& w, const std::vector<std::uint8_t>& neural,
     for (const qv::Entity& o : w.entities) {
       if (&o != &g && o.alive && o.system == g.system &&
           w.def_of(o).category == qv::UnitCategory::Gate &&
-          qv::within(o.pos, g.pos, qv::placement::kGateSpacing)) {
+          qv::within(o.pos, g.pos, qv::kGateSpacing)) {
         ++t.stacked;
         break;
       }

@@ -47,9 +47,9 @@
 #include "qv_game/app/gpu_setup.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_gfx/render/display.h"
-#include "qv_gfx/render/gpu.h"
 #include "qv_gfx/ui/png.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/process_start.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 
@@ -242,7 +242,7 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::gpu::spread_software_raster();
+  qv::process::prepare(qv::process::Screen::None);
   const std::optional<Run> run = parse(argc, argv);
   if (!run) return 2;
   if (run->survey) return survey(run->seed, run->until);

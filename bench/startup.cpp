@@ -14,6 +14,7 @@
 #include <fmt/core.h>
 
 #include "cli.h"
+#include "qv_base/process_start.h"
 #include "qv_data/data.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/shot.h"
@@ -32,13 +33,12 @@ double since(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::gpu::spread_software_raster();
+  qv::process::prepare(qv::process::Screen::None);
   // It takes no flags: anything on the command line is answered before any device starts.
   if (!qv::cli::parse_flags(argc, argv, {})) {
     std::fputs("usage: startup\n", stderr);
     return 2;
   }
-  setenv("EGL_PLATFORM", "surfaceless", 0);
   const auto start = Clock::now();
 
   auto t = Clock::now();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "qv_base/process_start.h"
 #include "qv_data/cast.h"
 #include "qv_game/app/voice_tools.h"
 #include "qv_game/voice/phonemes.h"
@@ -61,7 +62,7 @@ double one_line(const std::filesystem::path& assets, const qv::VoiceRequest& req
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::voice_engine::keep_runtime_quiet();
+  qv::process::prepare(qv::process::Screen::None);
   std::uint64_t runs = 20;
   const qv::cli::NumberFlag flags[] = {{"--runs", 1000, &runs}};
   if (!qv::cli::parse_flags(argc, argv, flags) || runs == 0) {

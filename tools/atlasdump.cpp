@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "qv_base/process_start.h"
 #include "qv_data/data.h"
 #include "qv_gfx/render/gpu.h"
 #include "qv_gfx/meshgen/meshgen.h"
@@ -49,7 +50,7 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::gpu::spread_software_raster();
+  qv::process::prepare(qv::process::Screen::None);
   bool units = false;
   std::string path = "atlas.png";
   int positional = 0;

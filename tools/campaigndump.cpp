@@ -27,6 +27,7 @@
 #include "qv_data/campaign/describe.h"
 #include "qv_data/data.h"
 #include "qv_data/rpg.h"
+#include "qv_sim/mission_ring.h"
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 

@@ -34,7 +34,7 @@
 #include "brain_games.h"
 #include "cli.h"
 #include "qv_brain/nn.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "qv_brain/weights.h"
 
 #include "qv_brain/builtin_brain.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::neural {
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 #include "qv_sim/defs.h"
 #include "qv_sim/world.h"
 

@@ -9,8 +9,8 @@
 // failing disk) gave a new record, not the player's: nothing is saved from it, or the next save
 // would find the file readable again and replace the player's whole record with that new one.
 #include "qv_data/rpg.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/set_aside.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::rpg {
 namespace {

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "qv_data/rpg.h"
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 namespace qv::rpg {
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <thread>
 
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 #include "qv_net/messages.h"
 #include "qv_net/net_client.h"
 #include "qv_net/ws_url.h"

@@ -22,7 +22,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 #include "qv_relay/notices.h"
 #include "qv_relay/places.h"
 #include "qv_relay/relay.h"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "qv_math/text.h"
-#include "qv_math/utf8.h"
+#include "qv_base/text.h"
+#include "qv_base/utf8.h"
 #include "qv_net/turns.h"
 
 namespace qv::relay {

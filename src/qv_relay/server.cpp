@@ -30,7 +30,7 @@
 
 #include <fmt/format.h>
 
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 #include "qv_relay/allowance.h"
 #include "qv_relay/http.h"
 #include "qv_relay/notices.h"

@@ -87,7 +87,7 @@ std::optional<BuildSite> gate_site(const World& w, std::uint8_t p, std::uint16_t
     if (guarded) continue;
     const Vec2 at = placement::gate_spot(*mouth);
     const bool taken = std::any_of(promised.begin(), promised.end(), [&](Vec2 g) {
-      return within_wide(g, at, placement::kGateSpacing);
+      return within_wide(g, at, kGateSpacing);
     });
     if (taken || !placement::allows(w, cmd::Build{false, 0, 0, false, *def, s, at.x, at.y})) {
       continue;

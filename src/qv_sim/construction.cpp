@@ -5,7 +5,7 @@
 #include <numeric>
 #include <optional>
 
-#include "qv_sim/placement.h"
+#include "qv_sim/mission_ring.h"
 #include "qv_sim/world.h"
 
 namespace qv {
@@ -30,8 +30,6 @@ constexpr Fixed kMobileHubClearance = Fixed::from_int(1500);
 constexpr std::int64_t kMissionStartFromPlanet = 2600;
 constexpr Fixed kMissionSideStep = Fixed::from_int(3000);
 constexpr Fixed kMissionShipSpacing = Fixed::from_int(450);
-constexpr Fixed kRingPlatformBase = Fixed::from_int(3200);
-constexpr Fixed kRingPlatformStep = Fixed::from_int(700);
 constexpr Fixed kLoadoutSpacing = Fixed::from_int(500);
 constexpr std::uint32_t kFirstLoadoutRingSlot = 6;  // start units hold slots 1-5
 
@@ -250,26 +248,6 @@ void spawn_mission_ships(World& w, std::uint8_t p, const StartPosition& start,
 }
 
 }  // namespace
-
-namespace mission {
-
-bool stands_on_ring(const UnitDef& d) {
-  return d.mobile || (d.category >= static_cast<std::uint8_t>(UnitCategory::Sensor) &&
-                      d.category <= static_cast<std::uint8_t>(UnitCategory::Gate));
-}
-
-Vec2 ring_spot(Vec2 start, std::uint64_t turn) {
-  const auto angle = static_cast<Angle16>((5 * turn + 1) * 4096);
-  const Fixed distance = kRingPlatformBase + kRingPlatformStep * static_cast<std::int64_t>(turn % 3);
-  return start + fixed::polar(angle, distance);
-}
-
-bool ring_spot_allowed(const World& world, std::uint16_t system, const UnitDef& d, Vec2 at) {
-  const bool held = !d.mobile && placement::stands_in_open_space(d.category);
-  return !held || placement::open_space_clear(world, system, at);
-}
-
-}  // namespace mission
 
 World World::from_map(std::shared_ptr<const Defs> defs, Map map,
                       const std::vector<PlayerSetup>& players, const WorldRules& rules) {

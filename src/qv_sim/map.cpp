@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include "qv_sim/gate_geometry.h"
+
 namespace qv::map {
 namespace {
 
@@ -58,10 +60,9 @@ constexpr std::int64_t kLaneEndInset = 2500;      // lane ends lie this far insi
 constexpr std::int64_t kStartFromPlanet = 2600;
 constexpr std::int64_t kSingleSystemStartRing = 9000;
 
-// Lane ends of one system closer than 5000 m (exactly: squared raw distance) get moved apart.
-constexpr U128 kLaneEndSpacingSq = static_cast<U128>(0x17D784000000000ULL);
-static_assert(kLaneEndSpacingSq == static_cast<U128>(Fixed::from_int(5000).raw) *
-                                       static_cast<U128>(Fixed::from_int(5000).raw));
+// Lane ends of one system closer than kLaneEndSpacing (exactly: squared raw distance) get moved
+// apart.
+constexpr U128 kLaneEndSpacingSq = squared(kLaneEndSpacing);
 constexpr int kLaneEndMoves = 12;
 constexpr std::int64_t kLaneEndStep = 3641;  // about 20 degrees of Angle16
 

@@ -15,7 +15,6 @@
 
 namespace qv {
 
-struct UnitDef;
 struct World;
 
 // A heap-held value with value semantics, for the one recursive link of a condition tree (Not).
@@ -271,17 +270,6 @@ StartPosition resolve_placement(const World& world, const Placement& p);
 // light, line, heavy, capital and unique ships thin to max(1, (count x strength + 50) / 100) when
 // the strength lies in 1..99; other categories and zero counts stay as written.
 std::uint64_t difficulty_count(std::uint8_t category, std::uint64_t count, std::uint32_t strength);
-// A seat's starting sensor arrays, depots, turrets, heavy defences and jump gates, and its flying
-// platforms, stand on a ring round its start point instead of in a planet's orbit. Turn k of the
-// ring lies (5k + 1) sixteenths of a full turn round, 3200 m + 700 m x (k mod 3) out, so
-// consecutive turns stand well apart; the turns repeat after kRingTurns.
-inline constexpr std::uint64_t kRingTurns = 48;
-bool stands_on_ring(const UnitDef& d);
-Vec2 ring_spot(Vec2 start, std::uint64_t turn);
-// Whether a ring platform of definition `d` may stand at `at` of `system`: a fixed sensor, depot,
-// turret or heavy defence only where the placement rules allow one in open space; a gate or a
-// flying platform wherever its turn falls.
-bool ring_spot_allowed(const World& world, std::uint16_t system, const UnitDef& d, Vec2 at);
 // Ids of the members of group `tag`, in list order, living or not.
 std::vector<EntityId> group_ids(const MissionState& state, std::uint8_t tag);
 

@@ -2,17 +2,13 @@
 #include <array>
 #include <string>
 
+#include "qv_sim/gate_geometry.h"
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
 namespace qv {
 
 namespace {
-
-// A gate belongs to a lane when it stands this close to the lane's mouth.
-constexpr Fixed kGateLaneReach = Fixed::from_int(2000);
-// A shooter this close to a mouth may fire at the gate guarding the other end.
-constexpr Fixed kShooterMouthReach = Fixed::from_int(2500);
 
 constexpr Fixed kBodyMinimum = Fixed::from_int(20);   // a body at or below this is spent
 constexpr Fixed kFieldMinimum = Fixed::from_int(5);   // a field at or below this is spent
@@ -60,27 +56,36 @@ bool run_free(const SlotMap& taken, std::uint32_t s, std::uint8_t first_slot, st
   return true;
 }
 
-// The first lane with a mouth in the gate's system within reach of the gate: the far system and
-// the far mouth.
+// The far system and the far mouth of a lane.
 struct FarMouth {
   std::uint16_t system = 0;
   Vec2 pos;
 };
 
+// A lane seen from one of its ends: the mouth there and where the lane leads.
+struct LaneEnd {
+  Vec2 mouth;
+  FarMouth far;
+};
+
+// The lane seen from its a end (`from_b` false) or its b end, when that end lies in `system`.
+// A lane may join a system to itself, so a caller that wants either end asks for both.
+std::optional<LaneEnd> lane_end(const Lane& l, bool from_b, std::uint16_t system) {
+  if (!from_b) {
+    if (l.a_system != system) return std::nullopt;
+    return LaneEnd{l.a_end, {l.b_system, l.b_end}};
+  }
+  if (l.b_system != system) return std::nullopt;
+  return LaneEnd{l.b_end, {l.a_system, l.a_end}};
+}
+
+// The first lane whose mouth in the gate's system (its a end when both lie there) is within reach
+// of the gate.
 std::optional<FarMouth> gate_lane(const Map& m, std::uint16_t system, Vec2 pos) {
   for (const Lane& l : m.lanes) {
-    Vec2 near;
-    FarMouth far;
-    if (l.a_system == system) {
-      near = l.a_end;
-      far = {l.b_system, l.b_end};
-    } else if (l.b_system == system) {
-      near = l.b_end;
-      far = {l.a_system, l.a_end};
-    } else {
-      continue;
-    }
-    if (within(near, pos, kGateLaneReach)) return far;
+    std::optional<LaneEnd> end = lane_end(l, false, system);
+    if (!end) end = lane_end(l, true, system);
+    if (end && within(end->mouth, pos, kGateLaneReach)) return end->far;
   }
   return std::nullopt;
 }
@@ -92,11 +97,9 @@ bool is_gate(const World& w, const Entity& e) {
 // The far end of the lane when a shooter at `pos` of `system` stands near enough to its mouth
 // there to fire across it; the lane's a end is asked first.
 std::optional<FarMouth> mouth_across(const Lane& l, std::uint16_t system, Vec2 pos) {
-  if (l.a_system == system && within(pos, l.a_end, kShooterMouthReach)) {
-    return FarMouth{l.b_system, l.b_end};
-  }
-  if (l.b_system == system && within(pos, l.b_end, kShooterMouthReach)) {
-    return FarMouth{l.a_system, l.a_end};
+  for (const bool from_b : {false, true}) {
+    const std::optional<LaneEnd> end = lane_end(l, from_b, system);
+    if (end && within(pos, end->mouth, kShooterMouthReach)) return end->far;
   }
   return std::nullopt;
 }

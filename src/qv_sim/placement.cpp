@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "qv_sim/gate_geometry.h"
 #include "qv_sim/map.h"
 #include "qv_sim/world.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr Fixed kStarClearance = Fixed::from_int(2600);
 constexpr Fixed kBodyClearance = Fixed::from_int(300);
-constexpr Fixed kGateInset = Fixed::from_int(600);
-constexpr Fixed kGateReach = Fixed::from_int(4000);
 constexpr Fixed kOrbitReach = Fixed::from_int(3000);
 
 Site at(Vec2 p, bool allowed) { return Site{p, allowed, false, 0, 0}; }
@@ -26,7 +25,7 @@ bool clear(const System& sys, Vec2 p) {
 // The nearest mouth strictly within reach, an earlier lane winning ties; a lane with both ends in
 // the system offers its first.
 Site at_gate(const World& w, std::uint16_t system, Vec2 p) {
-  const U128 reach = squared(kGateReach);
+  const U128 reach = squared(kGateSiteReach);
   std::optional<Vec2> best;
   U128 best_d = 0;
   for (const Lane& lane : w.map.lanes) {

@@ -17,9 +17,6 @@ struct World;
 
 namespace qv::placement {
 
-// A new gate keeps this far from every other gate, finished or not, whoever owns it.
-inline constexpr Fixed kGateSpacing = Fixed::from_int(1500);
-
 // A platform's place as the rules give it.
 struct Site {
   Vec2 pos;
@@ -32,10 +29,11 @@ struct Site {
 };
 
 // Where a platform of definition `def` stands when it is wanted at point p of `system`: at p in
-// open space; at the gate spot of the nearest wormhole mouth within 4000 m of p, 600 m inside it;
-// on the nearest free run of orbit slots of the bodies whose centre lies within their radius
-// + 3000 m of p. When the rules refuse, the site stands at p, not allowed (also for a system or a
-// definition the world does not have). p may lie anywhere: nothing here wraps.
+// open space; at the gate spot of the nearest wormhole mouth within kGateSiteReach of p, kept
+// kGateSpacing from every other gate (gate_geometry.h); on the nearest free run of orbit slots of
+// the bodies whose centre lies within their radius + 3000 m of p. When the rules refuse, the site
+// stands at p, not allowed (also for a system or a definition the world does not have). p may lie
+// anywhere: nothing here wraps.
 Site site_for(const World& world, std::uint16_t system, std::uint16_t def, Vec2 p);
 
 // Whether platforms of a category stand in open space (sensors, depots, turrets and heavy
@@ -48,7 +46,7 @@ bool takes_orbit_slots(std::uint8_t category);
 // the system's edge and clear of every body.
 bool open_space_clear(const World& world, std::uint16_t system, Vec2 p);
 
-// The spot a jump gate takes at a wormhole mouth: 600 m inside it, toward the star.
+// The spot a jump gate takes at a wormhole mouth: kGateInset inside it, toward the star.
 Vec2 gate_spot(Vec2 mouth);
 
 // Whether the rules allow a Build command's site: the site they give for the command's own point

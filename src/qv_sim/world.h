@@ -29,6 +29,7 @@
 #include "qv_sim/defs.h"
 #include "qv_sim/entity.h"
 #include "qv_sim/event.h"
+#include "qv_sim/gate_geometry.h"
 #include "qv_sim/map.h"
 #include "qv_sim/mission.h"
 #include "qv_sim/pcg32.h"
@@ -40,11 +41,6 @@ inline constexpr std::size_t kResearchKinds = 7;
 inline constexpr std::uint8_t kOutcomeMissionLost = 255;
 // A body's ring of orbit slots lies this far outside its surface.
 inline constexpr Fixed kOrbitRingGap = Fixed::from_int(1250);
-// A jump gate guards a wormhole mouth it stands this close to: it carries its allies' supply over
-// the lane, holds the lane shut for its enemies, can be fired on from the lane's other mouth, and
-// no twin opens and no computer player builds at that mouth. Gates stand 600 m inside a mouth, so
-// this reach takes in the gate of that mouth but not one at a mouth across the system.
-inline constexpr Fixed kGateGuardReach = Fixed::from_int(1500);
 
 enum class ResearchKind : std::uint8_t {
   Weapons = 0,

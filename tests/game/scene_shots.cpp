@@ -33,8 +33,8 @@
 #include "qv_brain/weights.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/session/record.h"
-#include "qv_gfx/render/gpu.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/process_start.h"
+#include "qv_base/safe_file.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ bool left_as_found(const std::string& key, const fs::path& work, Contents& befor
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::gpu::spread_software_raster();
+  qv::process::prepare(qv::process::Screen::None);
   if (argc < 2 || std::string_view(argv[1]).starts_with("-")) {
     fmt::print(stderr, "usage: scene_shots FOLDER KEY... [--player-files KEY...]\n");
     return 2;

@@ -18,10 +18,6 @@ std::vector<Command> act(Bot& bot, const World& w, BotAction a) {
   return out;
 }
 
-Command move_cmd(std::vector<EntityId> units, std::uint16_t system, Vec2 at, bool attack) {
-  return Command{std::move(units), cmd::Move{attack, false, system, at.x, at.y}, 0};
-}
-
 TEST(BotActions, TrainingQueuesAtAProducerAndKeepsThePreference) {
   World w = bot_world();
   set_resources(w, 0, 5000, 5000, 5000);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/entity_at.h"
 #include "qv_brain/bot.h"
 #include "qv_brain/bot_cycle.h"
 #include "qv_brain/bot_knowledge.h"
@@ -154,12 +155,15 @@ inline World bot_world(std::uint8_t bot_faction = kFixed, std::uint8_t enemy_fac
   return World::from_map(bot_defs(), m, setup, rules);
 }
 
+// The Move command a bot gives its units (an attack-move when `attack`).
+inline Command move_cmd(std::vector<EntityId> units, std::uint16_t system, Vec2 at, bool attack) {
+  return Command{std::move(units), cmd::Move{attack, false, system, at.x, at.y}, 0};
+}
+
 inline EntityId put(World& w, UnitCategory c, std::uint8_t owner, Vec2 pos,
                     std::uint16_t system = 0) {
   return w.spawn(def_id(w.players[owner].faction, c), owner, system, pos.x, pos.y);
 }
-
-inline Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 inline void set_resources(World& w, std::uint8_t p, std::int64_t ore, std::int64_t gas,
                           std::int64_t crew) {

@@ -6,7 +6,7 @@
 
 #include "bot_fixtures.h"
 
-namespace qv::bot_orders_test {
+namespace qv {
 namespace {
 
 using namespace test;
@@ -15,10 +15,6 @@ std::vector<Command> orders(Bot& bot, const World& w) {
   std::vector<Command> out;
   bot::standing_orders(bot, bot::make_view(w, 0), out);
   return out;
-}
-
-Command move_cmd(std::vector<EntityId> units, std::uint16_t system, Vec2 at, bool attack) {
-  return Command{std::move(units), cmd::Move{attack, false, system, at.x, at.y}, 0};
 }
 
 template <class Kind>
@@ -334,4 +330,4 @@ TEST(BotOrders, HomeGuard) {
 }
 
 }  // namespace
-}  // namespace qv::bot_orders_test
+}  // namespace qv

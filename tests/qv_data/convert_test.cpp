@@ -11,7 +11,7 @@
 
 #include "qv_data/data.h"
 
-namespace qv::convert_test {
+namespace qv::class_conversion_cases {
 namespace {
 
 constexpr std::int64_t kOne = Fixed::kOne;
@@ -338,4 +338,4 @@ TEST(ConvertWeapons, KeepsOrderAndConvertsEveryField) {
 }
 
 }  // namespace
-}  // namespace qv::convert_test
+}  // namespace qv::class_conversion_cases

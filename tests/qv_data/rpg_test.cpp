@@ -14,7 +14,7 @@
 
 #include "common/file_faults.h"
 #include "qv_data/rpg.h"
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::rpg {
 namespace {

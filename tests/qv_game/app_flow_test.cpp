@@ -20,9 +20,9 @@
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
-namespace qv::app_flow_test {
+namespace qv::screen_flow_cases {
 namespace {
 
 // 1920 x 1080: the menu's scale is 1, so positions are the layout's own numbers.
@@ -550,4 +550,4 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
 }
 
 }  // namespace
-}  // namespace qv::app_flow_test
+}  // namespace qv::screen_flow_cases

@@ -17,7 +17,7 @@
 #include "jpeg_fixtures.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/campaign/cinema.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 #include "session_fixtures.h"
 #include "sound_system_fixtures.h"
 

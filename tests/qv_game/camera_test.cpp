@@ -5,7 +5,7 @@
 
 #include "qv_game/session/camera.h"
 
-namespace qv::camera_test {
+namespace qv::camera_projection_cases {
 namespace {
 
 constexpr float kW = 1600.0f;
@@ -81,4 +81,4 @@ TEST(Camera, RenderUnitsAreHundredsOfMetresAndConvertBackToTheNearestFixed) {
 }
 
 }  // namespace
-}  // namespace qv::camera_test
+}  // namespace qv::camera_projection_cases

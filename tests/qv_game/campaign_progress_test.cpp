@@ -9,7 +9,7 @@
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "qv_game/menu/campaign_progress.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv {
 namespace {

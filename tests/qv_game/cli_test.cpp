@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../common/run_program.h"
 #include "cli.h"
 
 namespace {
@@ -40,6 +43,15 @@ TEST(GameCommandLine, FlagsAndTheirValues) {
     EXPECT_EQ(qv::app::option_value(c.args, c.flag, c.offset), c.value) << c.flag;
     EXPECT_EQ(qv::app::has_flag(c.args, c.flag), c.present) << c.flag;
   }
+}
+
+// Only the screenshot tool draws without a window: the game itself must present to its window,
+// which a surfaceless start would not let it do.
+TEST(GameCommandLine, OnlyTheScreenshotToolDrawsWithoutAWindow) {
+  EXPECT_EQ(qv::app::screen_of(Args{"qv"}), qv::process::Screen::Window);
+  EXPECT_EQ(qv::app::screen_of(Args{"qv", "--serve"}), qv::process::Screen::Window);
+  EXPECT_EQ(qv::app::screen_of(Args{"qv", "--shot", "a.png", "--scene", "menu"}),
+            qv::process::Screen::None);
 }
 
 TEST(GameCommandLine, NumbersStayInTheirTypes) {
@@ -89,29 +101,23 @@ TEST(ToolCommandLine, FlagPairs) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // `--serve` announces the relay only once it holds its port: on a port already taken it prints
 // no banner, only the failure, and ends with the fatal-stop status. The port is taken here unless
-// something else already holds it, which serves as well.
+// something else already holds it, which serves as well. The game runs as a process of its own,
+// its standard output and error in one stream, so that a banner would come before the failure.
 TEST(GameCommandLine, ServeAnnouncesOnlyABoundPort) {
-  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(7777);
   (void)::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   (void)::listen(holder, 1);
-  const Args args = {"qv", "--serve"};
-  // Standard output joins standard error, so that a banner would come before the failure.
-  EXPECT_EXIT(
-      {
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        qv::app::cli_main(args);
-      },
-      testing::ExitedWithCode(101), "^bind: Could not open port 7777: ");
+  const qv::test::ProgramRun run =
+      qv::test::run_program({QV_GAME_PROGRAM, "--serve"}, {}, {}, std::chrono::seconds(20));
   ::close(holder);
+  EXPECT_FALSE(run.timed_out) << run.output;
+  EXPECT_EQ(run.exit_status, 101) << run.output;
+  EXPECT_TRUE(run.output.starts_with("bind: Could not open port 7777: ")) << run.output;
 }
 
 }  // namespace

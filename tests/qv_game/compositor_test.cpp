@@ -7,7 +7,7 @@
 #include "qv_game/hud/compositor.h"
 #include "qv_game/hud/mission_panels.h"
 
-namespace qv::compositor_test {
+namespace qv::compositor_layer_cases {
 namespace {
 
 constexpr float kW = 1920, kH = 1080;  // s = 1
@@ -161,4 +161,4 @@ TEST(Compositor, ObjectivesPanelKeepsItsHeaderWhenEveryRowIsHidden) {
 }
 
 }  // namespace
-}  // namespace qv::compositor_test
+}  // namespace qv::compositor_layer_cases

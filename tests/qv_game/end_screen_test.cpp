@@ -10,7 +10,7 @@
 #include "play_fixtures.h"
 #include "qv_game/play/end_screen.h"
 #include "qv_game/play/play_frame.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv {
 namespace {

@@ -26,6 +26,13 @@ inline bool same_colour(const Rgba& a, const Rgba& b) {
   return true;
 }
 
+// How many vertices of the batch have that colour.
+inline std::size_t vertices_of(const UiBatch& ui, const Rgba& colour) {
+  std::size_t n = 0;
+  for (const UiVertex& v : ui.vertices) n += same_colour(v.color, colour) ? 1 : 0;
+  return n;
+}
+
 // Whether any vertex of that colour lies in the box [x0, x1) by [y0, y1).
 inline bool colour_in(const UiBatch& ui, const Rgba& colour, float x0, float y0, float x1,
                       float y1) {

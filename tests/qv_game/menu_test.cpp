@@ -18,10 +18,10 @@
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 #include "qv_sim/pcg32.h"
 
-namespace qv::menu_test {
+namespace qv::scripted_menu_cases {
 namespace {
 
 using menu::MenuAction;
@@ -419,4 +419,4 @@ TEST_F(MenuFixture, Pictures) {
 }
 
 }  // namespace
-}  // namespace qv::menu_test
+}  // namespace qv::scripted_menu_cases

@@ -11,15 +11,9 @@
 namespace qv {
 namespace {
 
-using test::kLightCat, test::kHubCat;
+using test::kLightCat, test::kHubCat, test::vertices_of;
 
 double metres_of(Fixed v) { return static_cast<double>(v.raw) / 65536.0; }
-
-std::size_t vertices_of(const UiBatch& ui, const Rgba& colour) {
-  std::size_t n = 0;
-  for (const UiVertex& v : ui.vertices) n += test::same_colour(v.color, colour) ? 1 : 0;
-  return n;
-}
 
 const Command& last_order(const Session& s) {
   EXPECT_FALSE(s.pending.empty());

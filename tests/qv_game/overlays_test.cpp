@@ -11,15 +11,10 @@ namespace qv {
 namespace {
 
 using test::kBuilderCat, test::kLightCat, test::kCapitalCat, test::kHubCat, test::kDroneCat;
+using test::vertices_of;
 constexpr Rgba kGreen{0.3f, 1.0f, 0.4f, 0.95f}, kYellow{1.0f, 0.85f, 0.2f, 0.95f},
     kRed{1.0f, 0.3f, 0.25f, 0.95f}, kSupply{0.35f, 0.6f, 1.0f, 0.95f},
     kBuild{0.9f, 0.9f, 0.9f, 0.9f};
-
-std::size_t vertices_of(const UiBatch& ui, const Rgba& colour) {
-  std::size_t n = 0;
-  for (const UiVertex& v : ui.vertices) n += test::same_colour(v.color, colour) ? 1 : 0;
-  return n;
-}
 
 // The farthest vertex of that colour from p.
 float reach_of(const UiBatch& ui, const Rgba& colour, glm::vec2 p) {

@@ -13,10 +13,12 @@
 #include <future>
 #include <thread>
 
+#include "qv_base/text.h"
 #include "qv_game/voice/wav.h"
 #include "qv_game/voice/library_file.h"
 #include "qv_game/voice/voice_engine.h"
 #include "qv_game/voice/voice_thread.h"
+#include "../common/run_program.h"
 #include "voice_fixtures.h"
 
 namespace {
@@ -276,6 +278,31 @@ TEST(VoiceEngine, TheLoaderOpensTheFileThatWasChecked) {
   ASSERT_EQ(::stat(std::get<ve::LibraryFile>(opened).descriptor_path().c_str(), &loaded), 0);
   EXPECT_EQ(loaded.st_dev, checked.st_dev);
   EXPECT_EQ(loaded.st_ino, checked.st_ino);
+}
+
+// ... and the voice thread hands the loader that descriptor, not the path again. Seen in the
+// game's own `--say` beside its shipped copy, in a fresh process (the runtime is loaded once per
+// process), whose loader names every file it is given (LD_DEBUG). The model file holds no model:
+// the runtime is loaded before the model is read, and speech then goes off.
+TEST(VoiceEngine, TheVoiceThreadLoadsTheShippedRuntimeThroughTheCheckedDescriptor) {
+  qv::test::ScratchDir dir;
+  qv::test::write_file(dir / "assets/voice/kokoro.onnx", "model");
+  const qv::test::ProgramRun run =
+      qv::test::run_program({QV_GAME_PROGRAM, "--say", "Hello", "compact", "out.wav"},
+                            {{"QV_ORT", std::nullopt}, {"LD_DEBUG", "files"}}, dir.path());
+  // The loader's lines for the files opened while running, and the game's own.
+  std::string said;
+  for (const std::string_view text : qv::split_lines(run.output)) {
+    const bool loader = text.starts_with(' ');
+    if (loader && text.find("dynamically loaded") == std::string_view::npos) continue;
+    said += text;
+    said += '\n';
+  }
+  ASSERT_FALSE(run.timed_out) << said;
+  EXPECT_EQ(run.exit_status, 1) << said;
+  EXPECT_NE(said.find("engine off: "), std::string::npos) << said;
+  EXPECT_NE(said.find("file=/proc/self/fd/"), std::string::npos) << said;
+  EXPECT_EQ(said.find("libonnxruntime.so.1 [0];  dynamically loaded"), std::string::npos) << said;
 }
 
 // A runtime library cut short used to kill the process with SIGBUS inside the loader, and a FIFO

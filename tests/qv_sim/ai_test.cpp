@@ -1,5 +1,6 @@
 // The rule-based computer player: its schedule, economy, research, build sites, attack waves, home
 // defence and garrisons, and a whole skirmish between two computer players.
+#include "../common/entity_at.h"
 #include "qv_sim/ai.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 namespace qv {
 namespace {
 
+using test::at;
 using test::metres;
 using test::shared_defs;
 
@@ -75,8 +77,6 @@ EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uin
 EntityId put(World& w, UnitCategory c, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {
   return put(w, w.defs->def_for(w.players[owner].faction, c).value(), owner, pos, system);
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 AiController seat(std::uint8_t player, std::uint8_t personality) {
   AiController c;

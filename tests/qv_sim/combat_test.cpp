@@ -12,7 +12,7 @@
 #include "qv_sim/tech.h"
 #include "qv_sim/world.h"
 
-namespace qv::combat_test {
+namespace qv::combat_cases {
 namespace {
 
 using test::metres;
@@ -712,4 +712,4 @@ TEST(CombatTick, TwoShipsFightItOutThroughTheTick) {
 }
 
 }  // namespace
-}  // namespace qv::combat_test
+}  // namespace qv::combat_cases

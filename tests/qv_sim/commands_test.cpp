@@ -7,13 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "../common/entity_at.h"
 #include "qv_sim/powers.h"
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv::commands_test {
+namespace qv::command_apply_cases {
 namespace {
 
+using test::at;
 using test::metres;
 
 // Two systems; system 0 has one body (both ore and gas) and an ore field and a gas cloud.
@@ -52,8 +54,6 @@ EntityId spawn(World& w, std::uint16_t def, std::uint8_t owner, std::int64_t x =
                std::int64_t y = 0, std::uint16_t system = 0) {
   return w.spawn(def, owner, system, metres(x), metres(y));
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 void apply(World& w, std::uint8_t player, CommandKind kind, std::vector<EntityId> units = {}) {
   w.apply(Command{std::move(units), std::move(kind), player});
@@ -525,4 +525,4 @@ TEST(CommandPower, WarpTakesTheFirstOwnShipsUpToTheLevelsLimit) {
 }
 
 }  // namespace
-}  // namespace qv::commands_test
+}  // namespace qv::command_apply_cases

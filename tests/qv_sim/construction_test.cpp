@@ -6,10 +6,11 @@
 #include <set>
 
 #include "qv_sim/fixtures.h"
+#include "qv_sim/mission_ring.h"
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
-namespace qv::construction_test {
+namespace qv::world_building_cases {
 namespace {
 
 using test::metres;
@@ -528,4 +529,4 @@ TEST(HqPosition, FirstCompletedLivingHubInSlotOrder) {
 }
 
 }  // namespace
-}  // namespace qv::construction_test
+}  // namespace qv::world_building_cases

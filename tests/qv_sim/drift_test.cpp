@@ -6,13 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "../common/entity_at.h"
 #include "qv_sim/drift.h"
 #include "qv_sim/fixtures.h"
 #include "qv_sim/world.h"
 
-namespace qv::drift_test {
+namespace qv::mobile_base_cases {
 namespace {
 
+using test::at;
 using test::metres;
 using test::shared_defs;
 
@@ -53,8 +55,6 @@ World kesh_world(std::vector<Body> system0, std::vector<Body> system1 = {},
 EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {
   return w.spawn(def, owner, system, pos.x, pos.y);
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 Vec2 xy(std::int64_t x, std::int64_t y) { return Vec2::from_int(x, y); }
 
@@ -364,4 +364,4 @@ TEST(Drones, ADroneOfADeadCarrierIsDestroyedOnTheNextDronePass) {
 }
 
 }  // namespace
-}  // namespace qv::drift_test
+}  // namespace qv::mobile_base_cases

@@ -11,7 +11,7 @@
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv::economy_test {
+namespace qv::economy_cases {
 namespace {
 
 using test::metres;
@@ -729,4 +729,4 @@ TEST(Income, BodiesRegrowByKindUpToTheirMaxima) {
 }
 
 }  // namespace
-}  // namespace qv::economy_test
+}  // namespace qv::economy_cases

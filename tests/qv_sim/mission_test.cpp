@@ -6,7 +6,7 @@
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv::mission_test {
+namespace qv::mission_condition_cases {
 namespace {
 
 using test::metres;
@@ -302,4 +302,4 @@ TEST(Groups, IdsOfOneTagInListOrderLivingOrNot) {
 }
 
 }  // namespace
-}  // namespace qv::mission_test
+}  // namespace qv::mission_condition_cases

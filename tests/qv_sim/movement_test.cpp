@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "../common/entity_at.h"
 #include "qv_sim/fixtures.h"
 #include "qv_sim/movement.h"
 #include "qv_sim/world.h"
@@ -14,6 +15,7 @@
 namespace qv {
 namespace {
 
+using test::at;
 using test::metres;
 using test::shared_defs;
 
@@ -50,8 +52,6 @@ World two_systems(bool lane = true) {
 EntityId spawn(World& w, std::uint16_t def, std::uint8_t owner, Vec2 at, std::uint16_t sys = 0) {
   return w.spawn(def, owner, sys, at.x, at.y);
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 void run(World& w, int ticks) {
   for (int i = 0; i < ticks; ++i) movement::run(w);

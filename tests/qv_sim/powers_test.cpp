@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/entity_at.h"
 #include "qv_sim/fixtures.h"
 #include "qv_sim/powers.h"
 #include "qv_sim/world.h"
@@ -13,6 +14,7 @@
 namespace qv {
 namespace {
 
+using test::at;
 using test::metres;
 using test::shared_defs;
 
@@ -37,8 +39,6 @@ EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Fixed x, Fixed y,
              std::uint16_t system = 0) {
   return w.spawn(def, owner, system, x, y);
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 void call(World& w, std::uint16_t system, Fixed x, Fixed y, std::vector<EntityId> units = {}) {
   w.apply(Command{std::move(units), cmd::Power{0, system, x, y}, 0});

@@ -1,5 +1,6 @@
 // Production queues, research, placing and building sites, salvage, and computer players'
 // automatic abilities.
+#include "../common/entity_at.h"
 #include "qv_sim/production.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,10 @@
 #include "qv_sim/placement.h"
 #include "qv_sim/world.h"
 
-namespace qv::production_test {
+namespace qv::production_cases {
 namespace {
 
+using test::at;
 using test::metres;
 using test::shared_defs;
 
@@ -50,8 +52,6 @@ EntityId put(World& w, std::uint16_t def, std::uint8_t owner, Vec2 pos, std::uin
 EntityId put(World& w, UnitCategory c, std::uint8_t owner, Vec2 pos, std::uint16_t system = 0) {
   return put(w, def_id(c), owner, pos, system);
 }
-
-Entity& at(World& w, EntityId id) { return w.entities[id.index]; }
 
 std::vector<std::string> messages(const World& w) {
   std::vector<std::string> out;
@@ -524,4 +524,4 @@ TEST(AutoAbilities, AttackAbilitiesWantThreeArmedEnemiesWithin1600Metres) {
 }
 
 }  // namespace
-}  // namespace qv::production_test
+}  // namespace qv::production_cases

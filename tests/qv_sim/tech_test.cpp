@@ -10,7 +10,7 @@
 #include "fixtures.h"
 #include "qv_sim/world.h"
 
-namespace qv::tech_test {
+namespace qv::research_and_ability_cases {
 namespace {
 
 // Two systems of radius 20 km. Players 0 and 2 are allies (team 0), player 1 the enemy (team 1).
@@ -364,4 +364,4 @@ TEST(TechAbilities, IgnoredForStunnedForeignStaleOrMissingCasters) {
 }
 
 }  // namespace
-}  // namespace qv::tech_test
+}  // namespace qv::research_and_ability_cases

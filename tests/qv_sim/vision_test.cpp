@@ -9,7 +9,7 @@
 #include "qv_sim/vision.h"
 #include "qv_sim/world.h"
 
-namespace qv::vision_test {
+namespace qv::vision_cases {
 namespace {
 
 using test::metres;
@@ -168,4 +168,4 @@ TEST(Vision, CoversOnlyPointsOfTheEyesSystemWithinItsRadius) {
 }
 
 }  // namespace
-}  // namespace qv::vision_test
+}  // namespace qv::vision_cases

@@ -9,7 +9,7 @@
 #include "qv_sim/world.h"
 #include "qv_sim/fixtures.h"
 
-namespace qv::world_test {
+namespace qv::world_bookkeeping_cases {
 namespace {
 
 using test::metres;
@@ -421,4 +421,4 @@ TEST(Outcome, NoWinnerWithoutTwoPlayersOrSurvivors) {
 }
 
 }  // namespace
-}  // namespace qv::world_test
+}  // namespace qv::world_bookkeeping_cases

@@ -6,7 +6,9 @@
 # listed must be used by some include, so the map and the tree stay in step. A folder of the
 # tree with no line fails; a line for a folder that does not exist costs nothing. Beside the
 # list: SDL and Dawn stay where they are wrapped, and the simulation reaches for no clock,
-# thread, file or floating-point maths.
+# thread, file or floating-point maths, neither itself nor through any header it includes: its
+# quoted includes are followed to the end, into every folder, so a header below it that took up
+# a file or a clock fails the check as surely as the simulation's own include would.
 #
 # usage: layering.sh <src folder> [file holding the list, default <src folder>/../ARCHITECTURE.md]
 set -euo pipefail
@@ -20,7 +22,10 @@ cd "$src"
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render'
 # Standard headers the simulation must not use: it has no clock, thread, file or float maths.
-sim_banned='thread chrono ctime fstream filesystem iostream mutex atomic future random cmath cfloat'
+# The C library's and the system's forms count as well; any <sys/...> header is refused too.
+sim_banned='thread chrono ctime fstream filesystem iostream mutex atomic future random cmath cfloat
+  condition_variable shared_mutex stop_token semaphore barrier latch
+  math.h float.h time.h pthread.h unistd.h fcntl.h dirent.h'
 
 # The list: indented lines "qv_x   -> qv_y, qv_z", "qv_x   (nothing)" or "qv_x   -> everything"
 # (any folder above), continued on deeper-indented lines; a parenthesised remark is dropped.
@@ -50,6 +55,39 @@ function folder_of(path,   p, n) {
   return n >= 2 ? p[1] : ""
 }
 function fail(msg) { print "layering: " msg > "/dev/stderr"; status = 1 }
+function is_banned(header) { return (header in banned) || header ~ /^<sys\// }
+# The file a quoted include names: beside the including file first, then from the src folder.
+function resolve(from, inc,   dir) {
+  dir = from
+  if (sub(/\/[^\/]*$/, "", dir) && ((dir "/" inc) in present_file)) return dir "/" inc
+  return (inc in present_file) ? inc : ""
+}
+# Follows every quoted include from `root`, a file of the simulation, breadth first; a header of
+# another folder that includes a banned header fails once, with the way the simulation reaches it.
+function follow(root,   queue, from, seen, head, tail, at, n, incs, i, to, way) {
+  head = 1; tail = 1; queue[1] = root; seen[root] = 1
+  while (head <= tail) {
+    at = queue[head++]
+    if (at != root && (at in banned_in) && folder_of(at) != "qv_sim" && !(at in told)) {
+      told[at] = 1
+      way = at
+      for (to = at; to != root; ) { to = from[to]; way = to " -> " way }
+      fail("the simulation reaches " banned_in[at] " through " at " (" way ")")
+    }
+    n = split(quoted[at], incs, SUBSEP)
+    for (i = 2; i <= n; ++i) {
+      to = resolve(at, incs[i])
+      if (to == "") {
+        if (!((at SUBSEP incs[i]) in told)) {
+          told[at SUBSEP incs[i]] = 1
+          fail(at " includes \"" incs[i] "\", which the simulation reaches but the check cannot find")
+        }
+      } else if (!(to in seen)) {
+        seen[to] = 1; from[to] = at; queue[++tail] = to
+      }
+    }
+  }
+}
 BEGIN {
   n = split(rules, lines, "\n")
   for (i = 1; i <= n; ++i) {
@@ -74,6 +112,8 @@ BEGIN {
   file = substr($0, 6)
   own = folder_of(file)
   present[own] = 1
+  present_file[file] = 1
+  files[++file_count] = file
   if (!(own in floor)) fail(file ": folder " own " has no line in ARCHITECTURE.md")
   next
 }
@@ -82,6 +122,10 @@ BEGIN {
   file = substr($0, 3, c - 3)  # after "./"
   line = substr($0, c + 1)
   own = folder_of(file)
+  # The quoted includes and the first banned header of every file, for following the simulation.
+  if (match(line, /"[^"]+"/)) quoted[file] = quoted[file] SUBSEP substr(line, RSTART + 1, RLENGTH - 2)
+  else if (match(line, /<[^>]+>/) && is_banned(substr(line, RSTART, RLENGTH)) && !(file in banned_in))
+    banned_in[file] = substr(line, RSTART, RLENGTH)
   if (!(own in floor)) next
   if (match(line, /"qv_[^"]*"/)) {
     inc = substr(line, RSTART + 1, RLENGTH - 2)
@@ -96,10 +140,11 @@ BEGIN {
   }
   if (line ~ /<SDL/ && !(own in sdl)) fail(file ": only " sdl_ok " talk to SDL")
   if (line ~ /[<"\/]webgpu\.h[">]/ && !(own in dawn)) fail(file ": only " dawn_ok " see Dawn")
-  if (own == "qv_sim" && match(line, /<[a-z]+>/) && (substr(line, RSTART, RLENGTH) in banned))
+  if (own == "qv_sim" && match(line, /<[^>]+>/) && is_banned(substr(line, RSTART, RLENGTH)))
     fail(file ": the simulation includes " substr(line, RSTART, RLENGTH))
 }
 END {
+  for (i = 1; i <= file_count; ++i) if (folder_of(files[i]) == "qv_sim") follow(files[i])
   arrows = 0
   for (pair in used) {
     split(pair, p, "|")
@@ -114,5 +159,6 @@ END {
   }
   if (status) exit 1
   printf "layering holds: %d folders listed bottom to top, %d arrows used, ", folders, arrows
-  print "every include runs down the list, no two folders include each other, no listed arrow unused"
+  printf "every include runs down the list, no two folders include each other, no listed arrow "
+  print "unused, and the simulation reaches no banned header through the headers it includes"
 }'

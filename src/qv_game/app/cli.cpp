@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,10 +12,8 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/shot.h"
 #include "qv_game/app/voice_tools.h"
-#include "qv_game/voice/speech_model.h"
-#include "qv_gfx/render/gpu.h"
 #include "qv_math/parse_number.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {
@@ -70,9 +67,8 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 
 std::optional<float> parse_f32(std::string_view text) { return parse_float(text); }
 
-void prepare_process() {
-  gpu::spread_software_raster();
-  voice_engine::keep_runtime_quiet();
+process::Screen screen_of(std::span<const std::string> args) {
+  return has_flag(args, "--shot") ? process::Screen::None : process::Screen::Window;
 }
 
 int cli_main(std::span<const std::string> args) {
@@ -102,8 +98,6 @@ int cli_main(std::span<const std::string> args) {
     const float seconds = value_or<float>(args, "--seconds", "300", 300.0f, parse_f32);
     const std::uint32_t width = value_or<std::uint32_t>(args, "--w", "1600", 1600, parse_u32);
     const std::uint32_t height = value_or<std::uint32_t>(args, "--h", "900", 900, parse_u32);
-    // The software device needs no display; tell EGL before anything opens it.
-    setenv("EGL_PLATFORM", "surfaceless", 0);
     render_shot(path, scene, seconds, width, height);
     return 0;
   }

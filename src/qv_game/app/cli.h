@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "qv_base/process_start.h"
+
 namespace qv::app {
 
 // The element right after the first occurrence of `flag` (whatever it holds), or `offset`
@@ -25,10 +27,10 @@ std::optional<float> parse_f32(std::string_view text);
 // The status of a tool that ran to its end without producing its output (--say with speech off).
 inline constexpr int kNoOutputStatus = 1;
 
-// What the process sets before anything else, while it still has one thread (changing the
-// environment while another thread reads it is undefined): the software rasteriser's thread count
-// and the speech runtime's telemetry off. `main` calls it first.
-void prepare_process();
+// Whether the command line draws without a window: the screenshot tool does (on the software
+// device, needing no display), and every other run opens the game's window or draws nothing.
+// `main` hands it to process::prepare before anything starts a thread.
+process::Screen screen_of(std::span<const std::string> args);
 
 // Runs the first tool whose flag is present (--export-voice, --say, --export-words, --shot,
 // --serve, in that order), else the game. Returns the exit status.

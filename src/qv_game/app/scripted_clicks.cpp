@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "qv_math/parse_number.h"
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 namespace qv::app {
 namespace {

@@ -22,7 +22,7 @@
 #include "qv_gfx/render/display.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_math/convert.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::app {
 namespace {

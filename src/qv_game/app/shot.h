@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 #include "qv_sim/defs.h"
 
 namespace qv::gfx {

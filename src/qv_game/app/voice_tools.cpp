@@ -13,8 +13,8 @@
 #include "qv_game/session/feed.h"
 #include "qv_game/voice/unicode_text.h"
 #include "qv_game/voice/voice_engine.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/text.h"
 #include "qv_sim/map.h"
 #include "qv_sim/world.h"
 

@@ -7,7 +7,7 @@
 
 #include "qv_data/cast.h"
 #include "qv_math/convert.h"
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::audio {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "qv_game/audio/clip.h"
 #include "qv_math/convert.h"
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 namespace qv {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "qv_math/parse_number.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/settings_file.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/settings_file.h"
+#include "qv_base/text.h"
 
 namespace qv::audio {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "qv_math/settings_file.h"
+#include "qv_base/settings_file.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include "qv_game/campaign/face.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_gfx/ui/icons.h"
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 namespace qv::cinema {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "qv_game/frame/layout.h"
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::campaign {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qv_gfx/ui/ui.h"
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::campaign {
 

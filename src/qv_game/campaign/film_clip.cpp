@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "qv_game/audio/assets.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::clip {
 

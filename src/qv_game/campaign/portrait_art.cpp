@@ -8,7 +8,7 @@
 
 #include "qv_game/audio/assets.h"
 #include "qv_game/campaign/speaker.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::portrait_art {
 

@@ -14,7 +14,7 @@
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_sim/powers.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::requisition {
 

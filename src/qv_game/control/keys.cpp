@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "qv_game/session/camera.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::control {
 namespace {

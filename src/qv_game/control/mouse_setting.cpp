@@ -1,8 +1,8 @@
 // Reading and rewriting the "mouse=" line of settings.cfg.
 #include "qv_game/control/mouse_setting.h"
 
-#include "qv_math/settings_file.h"
-#include "qv_math/text.h"
+#include "qv_base/settings_file.h"
+#include "qv_base/text.h"
 
 namespace qv::control {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv_math/settings_file.h"
+#include "qv_base/settings_file.h"
 
 namespace qv::control {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 namespace qv::frame {
 namespace {

@@ -13,7 +13,7 @@
 #include "qv_game/hud/card_face.h"
 #include "qv_game/hud/mission_lock.h"
 #include "qv_sim/tech.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::hud {
 namespace {

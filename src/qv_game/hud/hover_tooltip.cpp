@@ -20,7 +20,7 @@
 #include "qv_math/convert.h"
 #include "qv_sim/combat.h"
 #include "qv_sim/drift.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::hud::hover {
 namespace {

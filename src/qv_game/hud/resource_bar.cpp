@@ -8,7 +8,7 @@
 #include "qv_game/frame/tooltip.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_math/convert.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::hud {
 namespace {

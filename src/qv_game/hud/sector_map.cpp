@@ -14,7 +14,7 @@
 #include "qv_game/hud/systems_list.h"
 #include "qv_game/control/mouse.h"
 #include "qv_math/convert.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::hud {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "qv_math/parse_number.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/set_aside.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
+#include "qv_base/text.h"
 
 namespace qv::menu {
 namespace {

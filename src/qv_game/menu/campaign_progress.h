@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::menu {
 

@@ -19,7 +19,7 @@
 
 #include "qv_game/frame/input.h"
 #include "qv_gfx/ui/ui.h"
-#include "qv_math/settings_file.h"
+#include "qv_base/settings_file.h"
 #include "qv_net/link.h"
 #include "qv_sim/defs.h"
 

@@ -1,6 +1,6 @@
 // The lobby's lines of settings.cfg and its text field.
 #include "qv_game/menu/lobby_settings.h"
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 #include <algorithm>
 #include <optional>

@@ -11,7 +11,7 @@
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
-#include "qv_math/settings_file.h"
+#include "qv_base/settings_file.h"
 
 namespace qv::lobby {
 

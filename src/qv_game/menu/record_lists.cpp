@@ -13,7 +13,7 @@
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::menu {
 namespace {

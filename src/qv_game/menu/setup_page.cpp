@@ -8,7 +8,7 @@
 #include "qv_brain/weights.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 namespace qv::menu {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "qv_game/session/record.h"
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::record {
 namespace {

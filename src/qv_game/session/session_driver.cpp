@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "qv_game/session/session.h"
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 #include "qv_net/lockstep.h"
 #include "qv_net/turns.h"
 

@@ -8,8 +8,8 @@
 
 #include "qv_game/voice/unicode_text.h"
 #include "qv_math/parse_number.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/text.h"
 
 namespace qv::voice_engine {
 namespace {

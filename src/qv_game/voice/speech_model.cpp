@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -176,10 +175,6 @@ std::string failure(Table api, Status status) {
 }
 
 }  // namespace
-
-// Read by the runtime when it is loaded; without it the runtime writes a device id and a database
-// under the home folder.
-void keep_runtime_quiet() { setenv("ORT_DISABLE_TELEMETRY", "1", 1); }
 
 struct SpeechModel::Session {
   Table api = nullptr;

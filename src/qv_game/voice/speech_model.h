@@ -13,11 +13,6 @@
 
 namespace qv::voice_engine {
 
-// Tells the runtime, before it is ever loaded, to keep no telemetry. It changes the environment,
-// which is undefined while another thread reads it, so a program that may speak calls it first
-// thing in main, before it starts any thread (app::prepare_process).
-void keep_runtime_quiet();
-
 class SpeechModel {
  public:
   struct Session;  // the runtime's objects, released with the model

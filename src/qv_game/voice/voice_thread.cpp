@@ -14,8 +14,8 @@
 #include "qv_game/voice/post_process.h"
 #include "qv_game/voice/speech_model.h"
 #include "qv_game/voice/wav.h"
-#include "qv_math/safe_file.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/text.h"
 
 namespace qv::voice_engine {
 namespace {

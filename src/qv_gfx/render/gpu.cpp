@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -257,18 +256,6 @@ Gpu with_instance() {
 
 }  // namespace
 
-// The software rasteriser starts one thread per processor and waits for all of them at the end of
-// every pass, so on a busy machine one thread that loses its processor holds up the whole frame.
-// Twice as many threads, each with a smaller share of the screen, let the ones that run take up
-// the work of the ones that wait (the pinned battle at load 10: an eighth to a sixth faster; on
-// an idle machine within 3 %). Machines with more processors keep the driver's own choice, and a
-// value the player set is kept.
-void spread_software_raster() {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  if (processors > 8) return;
-  setenv("LP_NUM_THREADS", std::to_string(2 * processors).c_str(), 0);
-}
-
 bool is_software_adapter(WGPUAdapterType type, std::string_view name) {
   if (type == WGPUAdapterType_CPU) return true;
   for (std::string_view rasteriser : {"llvmpipe", "softpipe", "lavapipe", "SwiftShader"}) {
@@ -283,8 +270,6 @@ std::string ErrorLog::last_message() {
 }
 
 std::optional<Gpu> start_headless(std::string* error) {
-  // Without a display server EGL must be told to run surfaceless, or no adapter is found.
-  setenv("EGL_PLATFORM", "surfaceless", 0);
   Gpu gpu = with_instance();
   if (!gpu.instance) {
     set_error(error, "the WebGPU instance could not be created");

@@ -98,14 +98,9 @@ struct Gpu {
 // softpipe or lavapipe, or SwiftShader.
 bool is_software_adapter(WGPUAdapterType type, std::string_view name);
 
-// Sets LP_NUM_THREADS, which the software rasteriser reads when its device starts, to two
-// threads per processor on machines of up to eight processors, unless the player has set it.
-// Every program that starts a device calls it first thing, before it starts any thread: changing
-// the environment while another thread reads it is undefined.
-void spread_software_raster();
-
-// An OpenGL ES adapter in Compatibility mode with no window: sets EGL_PLATFORM=surfaceless when
-// the variable is unset. Nothing on failure, with the reason in *error.
+// An OpenGL ES adapter in Compatibility mode with no window. Where no display server runs, EGL
+// finds one only when the program said at its start that it draws without a window
+// (qv_base/process_start.h). Nothing on failure, with the reason in *error.
 std::optional<Gpu> start_headless(std::string* error = nullptr);
 // The same for a window: the surface is made first so the adapter can present to it.
 std::optional<Gpu> start_for_window(X11Window window, std::string* error = nullptr);

@@ -6,14 +6,14 @@
 
 #include "qv_gfx/ui/ui.h"
 #include "qv_gfx/ui/ui_append.h"
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 namespace qv::ui {
 namespace {
 
 using detail::Rgba;
 
-// Text is stepped through by qv_math's decoding, so a malformed piece draws as the one U+FFFD
+// Text is stepped through by qv_base's decoding, so a malformed piece draws as the one U+FFFD
 // that repairing it would keep, and any byte string is drawable.
 float advance_sum(TextSystem& text, std::string_view s, std::uint32_t px, std::uint8_t font,
                   float sum = 0.0f) {

@@ -1,5 +1,5 @@
 // UTF-8 decoding by the maximal-subpart rule.
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Whole-file writes that replace the target in one step, and reads that take regular files only.
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,10 +1,10 @@
 // Reading and rewriting owned lines of settings.cfg.
-#include "qv_math/settings_file.h"
+#include "qv_base/settings_file.h"
 
 #include <algorithm>
 
-#include "qv_math/safe_file.h"
-#include "qv_math/text.h"
+#include "qv_base/safe_file.h"
+#include "qv_base/text.h"
 
 namespace qv::files {
 

@@ -1,5 +1,5 @@
 // Moving an unusable player file aside, and what the run remembers of it.
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A count before its noun: the singular for exactly one, the plural for every other count.
-#include "qv_math/counted.h"
+#include "qv_game/frame/counted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Unicode white space, trimming and line splitting.
-#include "qv_math/text.h"
+#include "qv_base/text.h"
 
 namespace qv {
 

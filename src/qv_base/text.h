@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
 // Atomic whole-file replacement and bounded reads of regular files, over POSIX calls.
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_math/safe_file.h"
+#include "qv_base/safe_file.h"
 
 namespace qv::files {
 

@@ -1,5 +1,5 @@
 // UTF-8 validation, decoding and repair: every malformed shape against the strict definition.
-#include "qv_math/utf8.h"
+#include "qv_base/utf8.h"
 
 #include <gtest/gtest.h>
 

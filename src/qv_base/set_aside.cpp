@@ -1,5 +1,5 @@
 // Moving unusable player files aside, and the run's record of what was moved.
-#include "qv_math/set_aside.h"
+#include "qv_base/set_aside.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
