@@ -17,8 +17,8 @@
 #include <fmt/format.h>
 
 #include "qv_game/session/session.h"
-#include "qv_math/utf8.h"
 #include "qv_net/turns.h"
+#include "qv_net/wire_text.h"
 
 namespace qv {
 namespace {
@@ -136,6 +136,7 @@ float Session::update_multiplayer(float dt) {
   std::vector<RelayMsg> received;
   if (n.link) received = n.link->poll();
   for (RelayMsg& msg : received) {
+    net::clean_text(msg);
     std::visit(
         [&](auto& m) {
           using T = std::decay_t<decltype(m)>;
@@ -149,8 +150,7 @@ float Session::update_multiplayer(float dt) {
                 "System", fmt::format("Desync detected at turn {}. Please report this.", m.turn),
                 0.0f});
           } else if constexpr (std::is_same_v<T, relay_msg::Chat>) {
-            // As in the lobby: nothing from another player reaches the screen as a control.
-            n.chat.push_back(ChatLine{without_controls(m.name), without_controls(m.text), 0.0f});
+            n.chat.push_back(ChatLine{std::move(m.name), std::move(m.text), 0.0f});
           }
         },
         msg);
