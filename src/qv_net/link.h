@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -152,6 +153,13 @@ struct Chat {
 using RelayMsg = std::variant<relay_msg::Welcome, relay_msg::RoomState, relay_msg::Error,
                               relay_msg::GameStart, relay_msg::Turn, relay_msg::Desync,
                               relay_msg::Chat>;
+
+namespace net {
+// A link's failure when the relay sends more than a match can use, whether the link or the match
+// it serves found out: the connection ends rather than the game running out of memory.
+inline constexpr std::string_view kFloodedStatus =
+    "Connection lost: the relay sent more than the game can take";
+}  // namespace net
 
 struct LinkStatus {
   enum class State : std::uint8_t { Connecting, Connected, Failed };
