@@ -85,7 +85,7 @@ struct Pose {
 // A multiplayer match's link to the relay and the ticks it has delivered.
 struct NetPlay {
   // The memory the ticks waiting to be stepped may hold. A match steps up to fifteen turns a
-  // frame and the relay sends ten a second of at most about 512 KiB on the wire (some 8 MiB
+  // frame and the relay sends ten a second of at most about 512 KiB on the wire (about 5 MiB
   // decoded, and a real turn is a few hundred bytes), so only a relay that sends more than a match
   // can use comes near this; the match then loses its link rather than the game its memory.
   static constexpr std::size_t kTurnMemory = std::size_t{64} << 20;

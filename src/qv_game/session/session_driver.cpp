@@ -58,12 +58,20 @@ void prune(std::vector<EntityId>& ids, const World& world) {
   std::erase_if(ids, [&](EntityId id) { return world.entity(id) == nullptr; });
 }
 
+// The memory one tick's commands hold while they wait.
+std::size_t held_bytes(const std::vector<Command>& tick) {
+  std::size_t held = sizeof(tick);
+  for (const Command& c : tick) held += codec::held_bytes(c);
+  return held;
+}
+
 constexpr std::string_view kRelaySpeaker = "Relay";
 
 // The link has failed, or the match gave it up, with `why`. A relay that ends a link says why
 // twice, in an Error and in its close frame: the screen says it once, as the link's status.
 void note_link_failure(NetPlay& n, std::string why) {
-  std::erase_if(n.chat, [&](const ChatLine& c) { return c.speaker == kRelaySpeaker && c.text == why; });
+  std::erase_if(n.chat,
+                [&](const ChatLine& c) { return c.speaker == kRelaySpeaker && c.text == why; });
   n.link_error = std::move(why);
 }
 
@@ -161,7 +169,9 @@ float Session::update_multiplayer(float dt) {
         [&](auto& m) {
           using T = std::decay_t<decltype(m)>;
           if constexpr (std::is_same_v<T, relay_msg::Error>) {
-            if (m.text != n.link_error) feed::push_chat(n.chat, std::string(kRelaySpeaker), std::move(m.text));
+            if (m.text != n.link_error) {
+              feed::push_chat(n.chat, std::string(kRelaySpeaker), std::move(m.text));
+            }
           } else if constexpr (std::is_same_v<T, relay_msg::Turn>) {
             n.push_turn(std::move(m.commands));
           } else if constexpr (std::is_same_v<T, relay_msg::Desync>) {
@@ -215,14 +225,6 @@ float Session::update_multiplayer(float dt) {
   end_of_frame();
   return alpha_of(accumulator);
 }
-
-namespace {
-std::size_t held_bytes(const std::vector<Command>& tick) {
-  std::size_t held = sizeof(tick);
-  for (const Command& c : tick) held += codec::held_bytes(c);
-  return held;
-}
-}  // namespace
 
 void NetPlay::push_turn(std::vector<Command> commands) {
   turns_held += held_bytes(commands) + (net::kTicksPerTurn - 1) * sizeof(std::vector<Command>);
