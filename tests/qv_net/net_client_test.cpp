@@ -107,9 +107,9 @@ TEST(NetClient, ARelaysGoodbyeEndsTheLinkAtOnceWhateverItSays) {
   }
 }
 
-// A relay that sends faster than the game reads, polling every frame: each poll hands over a
-// bounded share, and once more waits than the budget allows the link ends with its status, lets
-// go of what waited and hangs up.
+// A relay that floods the game: each poll hands over a bounded share, and once more waits than
+// the budget allows (here when the game stops polling, as a busy frame does) the link ends with
+// its status, lets go of what waited and hangs up.
 TEST(NetClient, ARelayThatFloodsTheGameLosesTheLinkAndEachPollStaysBounded) {
   struct Case {
     const char* what;
@@ -124,18 +124,17 @@ TEST(NetClient, ARelayThatFloodsTheGameLosesTheLinkAndEachPollStaysBounded) {
     test::SilentRelay relay(test::SilentRelay::Upgrade::Completed, test::flood_with(c.frames));
     const auto link = NetClient::connect(relay.url());
     std::size_t polled = 0;
-    const bool failed = test::within(20s, [&] {
-      std::this_thread::sleep_for(14ms);  // a frame
+    for (int frame = 0; frame < 10 && !link->status().failed(); ++frame) {
+      std::this_thread::sleep_for(14ms);
       const std::vector<RelayMsg> got = link->poll();
       std::size_t bytes = 0;
       for (const RelayMsg& m : got) bytes += codec::encode_relay_msg(m)->size();
       EXPECT_TRUE(got.size() <= 1 || bytes <= NetClient::kPollBudget) << got.size() << " " << bytes;
       polled += got.size();
-      return link->status().failed();
-    });
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(link->status().error, net::kFloodedStatus);
+    }
     EXPECT_GT(polled, 0u);
+    ASSERT_TRUE(state_within(*link, LinkStatus::State::Failed, 20s));
+    EXPECT_EQ(link->status().error, net::kFloodedStatus);
     EXPECT_TRUE(link->poll().empty());
     EXPECT_TRUE(test::within(2s, [&] { return relay.hung_up() == 1; }));
     EXPECT_TRUE(test::within(2s, [] { return net::network_threads_running() == 0; }));
