@@ -127,10 +127,11 @@ TEST(NetClient, ARelayThatFloodsTheGameLosesTheLinkAndEachPollStaysBounded) {
     for (int frame = 0; frame < 10 && !link->status().failed(); ++frame) {
       std::this_thread::sleep_for(14ms);
       const std::vector<RelayMsg> got = link->poll();
+      polled += got.size();
+      if (got.size() <= 1) continue;  // one message, whatever its size, is always handed over
       std::size_t bytes = 0;
       for (const RelayMsg& m : got) bytes += codec::encode_relay_msg(m)->size();
-      EXPECT_TRUE(got.size() <= 1 || bytes <= NetClient::kPollBudget) << got.size() << " " << bytes;
-      polled += got.size();
+      EXPECT_LE(bytes, NetClient::kPollBudget) << got.size() << " messages";
     }
     EXPECT_GT(polled, 0u);
     ASSERT_TRUE(state_within(*link, LinkStatus::State::Failed, 20s));
