@@ -175,7 +175,9 @@ class Link {
  public:
   virtual ~Link() = default;
   virtual void send(ClientMsg msg) = 0;
-  // Every message received since the last poll, in order; undecodable frames are already gone.
+  // The messages received since the last poll, in order; undecodable frames are already gone. A
+  // link may hand over a bounded share at a time (the network client does): the rest comes with
+  // the next poll.
   virtual std::vector<RelayMsg> poll() = 0;
   virtual LinkStatus status() const = 0;
 };
