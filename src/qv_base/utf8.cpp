@@ -80,7 +80,13 @@ std::string repaired(std::string_view bytes, bool drop_controls) {
 
 std::string utf8_lossy(std::string_view bytes) { return repaired(bytes, false); }
 
-bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_control_character(char32_t c) {
+  const bool c0_or_c1 = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                    (c >= 0x2066 && c <= 0x2069);
+  const bool separator = c == 0x2028 || c == 0x2029;
+  return c0_or_c1 || bidi || separator;
+}
 
 std::string without_controls(std::string_view bytes) { return repaired(bytes, true); }
 

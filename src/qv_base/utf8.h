@@ -33,12 +33,16 @@ bool is_valid_utf8(std::string_view text);
 // Valid UTF-8 copied unchanged; each malformed piece becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// Whether a code point is a control character (U+0000-U+001F, U+007F-U+009F). Text from other
-// players (names, chat) must not carry them to a screen: they draw as nothing or as boxes, move
-// nothing a person can see, and can make one line pass for two.
+// Whether a code point is a control that text from other people (names, chat, a relay's words)
+// must not carry to a screen: a C0 or C1 control character (U+0000-U+001F, U+007F-U+009F), a
+// bidirectional formatting control (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) or a
+// line or paragraph separator (U+2028, U+2029). They draw as nothing or as boxes, and can make
+// one line pass for two or turn the rest of a line around, so that "P3: gg" reads as something
+// P3 never wrote.
 bool is_control_character(char32_t c);
 
-// The text repaired as by utf8_lossy, with every control character dropped.
+// The text repaired as by utf8_lossy, with every control character dropped: what any text that
+// came over the network goes through before it reaches a screen.
 std::string without_controls(std::string_view bytes);
 
 }  // namespace qv

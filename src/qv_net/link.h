@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -153,6 +154,13 @@ using RelayMsg = std::variant<relay_msg::Welcome, relay_msg::RoomState, relay_ms
                               relay_msg::GameStart, relay_msg::Turn, relay_msg::Desync,
                               relay_msg::Chat>;
 
+namespace net {
+// A link's failure when the relay sends more than a match can use, whether the link or the match
+// it serves found out: the connection ends rather than the game running out of memory.
+inline constexpr std::string_view kFloodedStatus =
+    "Connection lost: the relay sent more than the game can take";
+}  // namespace net
+
 struct LinkStatus {
   enum class State : std::uint8_t { Connecting, Connected, Failed };
   State state = State::Connecting;
@@ -167,7 +175,9 @@ class Link {
  public:
   virtual ~Link() = default;
   virtual void send(ClientMsg msg) = 0;
-  // Every message received since the last poll, in order; undecodable frames are already gone.
+  // The messages received since the last poll, in order; undecodable frames are already gone. A
+  // link may hand over a bounded share at a time (the network client does): the rest comes with
+  // the next poll.
   virtual std::vector<RelayMsg> poll() = 0;
   virtual LinkStatus status() const = 0;
 };

@@ -266,6 +266,13 @@ std::size_t wire_size(const Command& command) {
   return scratch.size();
 }
 
+std::size_t held_bytes(const Command& command) {
+  // The allocator adds a header to every block and rounds it to 16 bytes; the containers' own
+  // blocks are large enough that their overhead per command is nothing to speak of.
+  const std::size_t units = command.units.capacity() * sizeof(EntityId);
+  return sizeof(Command) + (units == 0 ? 0 : (units + 8 + 15) / 16 * 16);
+}
+
 bool encode_players(Bytes& out, std::span<const LobbyPlayer> players) {
   if (players.size() > 255) return false;
   put_u8(out, static_cast<std::uint8_t>(players.size()));

@@ -31,5 +31,7 @@ std::optional<GameSettings> decode_settings(Reader& reader);
 bool fits_wire(std::span<const Command> commands);
 // The encoded size of one command, for byte budgets.
 std::size_t wire_size(const Command& command);
+// The memory one decoded command holds, for memory budgets: a 4-byte Stop is a 64-byte Command.
+std::size_t held_bytes(const Command& command);
 
 }  // namespace qv::codec

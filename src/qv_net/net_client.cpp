@@ -43,8 +43,17 @@ constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr int kMaxRedirects = 3;
 // Covers the whole of one hop: TCP connect, TLS and the WebSocket handshake.
 constexpr auto kConnectTimeout = 10s;
-// How long a dropped link waits for the relay to answer its goodbye before it simply hangs up.
+// How long a dropped link waits for the relay to answer its goodbye before it simply hangs up, and
+// how long a relay that said goodbye has to finish before we hang up on it.
 constexpr auto kCloseWait = 1s;
+// How often the link looks whether the relay has begun to close it.
+constexpr auto kHangUpCheck = 50ms;
+
+// The memory one waiting message holds: its bytes in a heap block (a header, rounded to 16 bytes)
+// and the vector that owns them.
+std::size_t held_bytes(const codec::Bytes& message) {
+  return sizeof(codec::Bytes) + (message.size() + 8 + 15) / 16 * 16;
+}
 
 }  // namespace
 
@@ -52,6 +61,7 @@ struct NetClient::Shared {
   mutable std::mutex mutex;
   std::deque<codec::Bytes> outgoing;
   std::deque<codec::Bytes> incoming;
+  std::size_t incoming_held = 0;  // what `incoming` holds, as held_bytes counts it
   LinkStatus status;
   bool owner_gone = false;
   bool writer_waiting = false;
@@ -247,6 +257,35 @@ awaitable<void> writer(std::shared_ptr<NetClient::Shared> sh, Ws& ws,
   }
 }
 
+// Why reading ended, for the player, when the relay gave no reason of its own.
+std::string read_failure(const beast::error_code& ec) {
+  // A close frame that could not be read is still the relay hanging up.
+  if (ec == websocket::error::closed || ec == websocket::error::bad_close_code ||
+      ec == websocket::error::bad_close_size || ec == websocket::error::bad_close_payload) {
+    return "Server closed the connection";
+  }
+  if (ec == websocket::error::message_too_big) return std::string(kFloodedStatus);
+  return "Connection lost: " + ec.message();
+}
+
+// Queues a received message for the main thread; false when the link is to end: its owner is
+// gone, or the message would take what waits past its budget. The link fails then, and what
+// waited is let go: it is what overran us.
+bool hand_over(NetClient::Shared& sh, codec::Bytes message) {
+  std::lock_guard lock(sh.mutex);
+  if (sh.owner_gone) return false;
+  const std::size_t held = held_bytes(message);
+  if (sh.incoming_held + held > NetClient::kIncomingBudget) {
+    sh.incoming.clear();
+    sh.incoming_held = 0;
+    if (!sh.status.failed()) sh.status = {LinkStatus::State::Failed, std::string(kFloodedStatus)};
+    return false;
+  }
+  sh.incoming_held += held;
+  sh.incoming.push_back(std::move(message));
+  return true;
+}
+
 template <class Ws>
 awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pulse> pulse,
                        Ws& ws) {
@@ -262,27 +301,45 @@ awaitable<void> reader(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Pu
       sh->fail(without_controls({said.data(), said.size()}));
       break;
     }
-    if (ec == websocket::error::closed) {
-      sh->fail("Server closed the connection");
-      break;
-    }
     if (ec) {
       bool gone = false;
       {
         std::lock_guard lock(sh->mutex);
         gone = sh->owner_gone;
       }
-      if (!gone) sh->fail("Connection lost: " + ec.message());
+      if (!gone) sh->fail(read_failure(ec));
       break;
     }
     pulse->beat();
     if (!ws.got_binary()) continue;
     const auto data = buffer.cdata();
     const auto* p = static_cast<const std::uint8_t*>(data.data());
-    std::lock_guard lock(sh->mutex);
-    if (sh->owner_gone) break;
-    sh->incoming.emplace_back(p, p + data.size());
+    if (!hand_over(*sh, codec::Bytes(p, p + data.size()))) break;
   }
+  stop_link(*sh);
+}
+
+// Beast answers a relay's close frame, or a frame that breaks the protocol (a close frame whose
+// reason is not UTF-8 among them), with a close frame of its own and then waits for the relay to
+// hang up before the read returns; a relay that keeps the socket open would keep the link
+// "Connected" until the watchdog gave up on it. So once the stream is no longer open and we did
+// not start the close, our side stops reading: the wait ends as if the relay had hung up, and the
+// read says why. A relay that goes on sending even then is hung up on after kCloseWait.
+// Beast tells of a close only through the read it ends, hence the look every kHangUpCheck.
+template <class Ws>
+awaitable<void> hang_up_watch(std::shared_ptr<NetClient::Shared> sh, Ws& ws) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  beast::error_code ec;
+  do {
+    timer.expires_after(kHangUpCheck);
+    co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    std::lock_guard lock(sh->mutex);
+    if (sh->owner_gone || sh->status.failed()) co_return;
+  } while (ws.is_open());
+  beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_receive, ec);
+  timer.expires_after(kCloseWait);
+  co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+  sh->fail("Server closed the connection");
   stop_link(*sh);
 }
 
@@ -300,8 +357,8 @@ awaitable<void> watchdog(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<
   stop_link(*sh);
 }
 
-// The link runs on a connected stream: reading, writing and watching for silence each in a
-// coroutine of its own.
+// The link runs on a connected stream: reading, writing, watching for silence and for a close
+// left hanging, each in a coroutine of its own.
 template <class Ws>
 void run_link(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
               const NetClient::Options& options, const asio::any_io_executor& executor) {
@@ -322,6 +379,8 @@ void run_link(std::shared_ptr<NetClient::Shared> sh, std::shared_ptr<Ws> ws,
       [sh, ws, every = options.ping_every]() -> awaitable<void> { co_await writer(sh, *ws, every); },
       asio::detached);
   asio::co_spawn(executor, watchdog(sh, pulse, options.silence_limit), asio::detached);
+  asio::co_spawn(executor, [sh, ws]() -> awaitable<void> { co_await hang_up_watch(sh, *ws); },
+                 asio::detached);
 }
 
 // One hop over a fresh stream; once it is open the link takes the stream over.
@@ -443,6 +502,7 @@ NetClient::~NetClient() {
   std::lock_guard lock(shared_->mutex);
   shared_->owner_gone = true;
   shared_->incoming.clear();
+  shared_->incoming_held = 0;
   // Before the connection is up there is nobody to say goodbye to: stop at once rather than sit
   // out a handshake with a server that may never answer.
   if (shared_->status.state == LinkStatus::State::Connecting) {
@@ -472,10 +532,18 @@ void NetClient::send(ClientMsg msg) {
 }
 
 std::vector<RelayMsg> NetClient::poll() {
-  std::deque<codec::Bytes> arrived;
+  std::vector<codec::Bytes> arrived;
   {
     std::lock_guard lock(shared_->mutex);
-    arrived.swap(shared_->incoming);
+    auto& waiting = shared_->incoming;
+    std::size_t taken = 0;
+    while (!waiting.empty() &&
+           (arrived.empty() || taken + held_bytes(waiting.front()) <= kPollBudget)) {
+      taken += held_bytes(waiting.front());
+      arrived.push_back(std::move(waiting.front()));
+      waiting.pop_front();
+    }
+    shared_->incoming_held -= taken;
   }
   std::vector<RelayMsg> out;
   for (const codec::Bytes& bytes : arrived) {

@@ -3,14 +3,20 @@
 // The main thread only queues encoded messages, drains decoded ones and reads the status; the
 // network thread alone touches the socket. Status texts are for the player: "Could not connect:
 // {}", "Send failed: {}", "Connection lost: {}", "Server closed the connection", or the reason a
-// relay gave in its close frame ("The relay is full. Try again later."). A relay that goes
-// quiet is noticed: the link pings it on a schedule and fails with "Connection lost: the relay
-// stopped answering" once nothing at all has arrived for a while. A wss:// address
-// that fails its TLS handshake says why: "Could not connect: the server's certificate is not
-// trusted" (or "... is for another host", "... has expired", "the TLS handshake failed (...)").
+// relay gave in its close frame ("The relay is full. Try again later."), without control
+// characters. A close ends the link at once, also when the relay then leaves the socket open or
+// its close frame cannot be read. A relay that goes quiet is noticed: the link pings it on a
+// schedule and fails with "Connection lost: the relay stopped answering" once nothing at all has
+// arrived for a while. A relay that sends more than the game reads, or a message larger than any
+// relay of ours sends, ends the link with net::kFloodedStatus: what arrives waits for the main
+// thread within a budget, and one poll hands over a bounded share of it, so no relay can make the
+// game use all its memory. A wss:// address that fails its TLS handshake says why: "Could not
+// connect: the server's certificate is not trusted" (or "... is for another host", "... has
+// expired", "the TLS handshake failed (...)").
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +27,17 @@ namespace qv::net {
 class NetClient : public Link {
  public:
   struct Shared;
+
+  // The memory that received messages may hold while they wait for the main thread, each counted
+  // with its bookkeeping (a 7-byte Turn holds 40 bytes). A relay of ours sends a few hundred bytes
+  // a turn and at most about 512 KiB, ten turns a second; a game that polls every frame holds a
+  // few of them. More than this waiting is a relay sending faster than any match can read.
+  static constexpr std::size_t kIncomingBudget = std::size_t{32} << 20;
+  // What one poll hands over, counted the same way; the rest waits for the next poll. Always at
+  // least one message, which a message's size limit (1 MiB) bounds. Decoded, a command takes at
+  // most sixteen times its wire bytes (a 4-byte Stop is a 64-byte Command), so this also bounds
+  // what a poll's result holds.
+  static constexpr std::size_t kPollBudget = std::size_t{1} << 20;
 
   struct Options {
     // PEM certificates trusted for wss:// beside the system's root certificates. The game never

@@ -1,6 +1,7 @@
 // A relay that has gone quiet: it takes WebSocket clients one after another, completes the
-// upgrade (or, if asked, never answers it) and then sends nothing, not even the answer to a ping.
-// It keeps reading, so a test can tell which frames arrived and when the client hung up.
+// upgrade (or, if asked, never answers it), says what its script says (nothing unless given one)
+// and then sends nothing, not even the answer to a ping, and never hangs up. It keeps reading, so
+// a test can tell which frames arrived and when the client hung up.
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,8 +28,12 @@ namespace qv::test {
 class SilentRelay {
  public:
   enum class Upgrade { Completed, NeverAnswered };
+  // What the relay sends to each client right after the upgrade, on the relay's thread; it
+  // writes through `send`.
+  using Script = std::function<void(SilentRelay& relay, int fd)>;
 
-  explicit SilentRelay(Upgrade upgrade = Upgrade::Completed) : upgrade_(upgrade) {
+  explicit SilentRelay(Upgrade upgrade = Upgrade::Completed, Script script = {})
+      : upgrade_(upgrade), script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -55,6 +62,42 @@ class SilentRelay {
   int pings() const { return pings_; }
   int binaries() const { return binaries_; }
   int closes() const { return closes_; }
+
+  // Writes every byte, waiting while the client's side is full; false once the client is gone
+  // or the relay is being destroyed.
+  bool send(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      pollfd p{fd, POLLOUT, 0};
+      if (stop_) return false;
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // One unmasked, final server frame: 0x1 text, 0x2 binary, 0x8 close, 0x9 ping.
+  static std::string frame(std::uint8_t opcode, std::string_view payload) {
+    std::string out(1, static_cast<char>(0x80 | opcode));
+    const std::size_t n = payload.size();
+    if (n < 126) {
+      out += static_cast<char>(n);
+    } else if (n <= 0xFFFF) {
+      out += static_cast<char>(126);
+      for (int shift = 8; shift >= 0; shift -= 8) out += static_cast<char>(n >> shift & 0xFF);
+    } else {
+      out += static_cast<char>(127);
+      for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>(n >> shift & 0xFF);
+    }
+    return out + std::string(payload);
+  }
+  // A close frame with a status code and a reason, taken as given (valid UTF-8 or not).
+  static std::string close_frame(std::uint16_t code, std::string_view reason) {
+    std::string payload{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return frame(0x8, payload + std::string(reason));
+  }
 
  private:
   // Polls in short steps so that the destructor never waits long for the thread.
@@ -97,6 +140,7 @@ class SilentRelay {
         ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         in.erase(0, head_end + 4);
         upgraded = true;
+        if (script_) script_(*this, fd);
       }
       count_frames(in);
     }
@@ -151,6 +195,7 @@ class SilentRelay {
   }
 
   Upgrade upgrade_;
+  Script script_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -55,16 +55,25 @@ TEST(Utf8, ValidityRepairAndDecodingAgree) {
   }
 }
 
-// Names and chat from other players lose every control character, C1 ones included, and keep
-// everything a person can see, whatever script it is in.
+// Text from other people loses every control character (C1 ones, the bidirectional formatting
+// controls and the line and paragraph separators included) and keeps everything a person can see,
+// whatever script it is in, right-to-left ones too.
 TEST(Utf8, ControlCharactersDropped) {
   const std::pair<std::string, std::string> cases[] = {
       {"Ada", "Ada"},
       {std::string("A\0d\x01" "a", 5), "Ada"},
       {"line\r\nbreak\ttab\x1B[2J", "linebreaktab[2J"},
       {"del\x7F c1\xC2\x80\xC2\x9F", "del c1"},
-      {"\xC2\xA0nbsp caf\xC3\xA9 \xE2\x80\xAE\xF0\x9F\x9A\x80", "\u00A0nbsp caf\u00E9 \u202E\U0001F680"},
+      {"\xC2\xA0nbsp caf\xC3\xA9 \xF0\x9F\x9A\x80", "\u00A0nbsp caf\u00E9 \U0001F680"},
       {"bad\xFF\x1F", "bad" + R},
+      // Every bidirectional control and both separators, each between two letters, then the
+      // neighbours of those ranges, which stay.
+      {"a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei\u2066j\u2067k\u2068l\u2069m"
+       "\u2028n\u2029o",
+       "abcdefghijklmno"},
+      {"\u061B\u061D\u200D\u2010\u2027\u202F\u2065\u206A", "\u061B\u061D\u200D\u2010\u2027\u202F\u2065\u206A"},
+      {"gg \u202Eolleh\u202C", "gg olleh"},
+      {"\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627", "\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(without_controls(in), out) << testing::PrintToString(in);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qv_game/session/session.h"
+#include "qv_net/messages.h"
 #include "session_fixtures.h"
 
 namespace qv {
@@ -261,8 +262,9 @@ TEST(NetDriver, RelayNoticesBecomeChatLinesThatAgeOncePerFrame) {
   Session s = test::session_on(fleet().world);
   test::FakeLink& link = test::go_online(s);
   link.inbox.emplace_back(relay_msg::Welcome{4});
-  link.inbox.emplace_back(relay_msg::Chat{"A\x1Bna", "gl\r\n hf"});  // controls never shown
-  link.inbox.emplace_back(relay_msg::Error{"Lobby is full"});
+  // Controls never reach the screen, from a player or from the relay.
+  link.inbox.emplace_back(relay_msg::Chat{"A\x1Bna\u202E", "gl\r\n\u2029 hf"});
+  link.inbox.emplace_back(relay_msg::Error{"Lobby\u200F is\x07 full\u2067"});
   link.inbox.emplace_back(relay_msg::Desync{41});
   s.update(1.0f);
   const auto& chat = s.net->chat;
@@ -290,6 +292,67 @@ TEST(NetDriver, ALinkFailureIsKeptForTheScreen) {
   link.state = {LinkStatus::State::Failed, "Connection lost: reset"};
   s.update(0.1f);
   EXPECT_EQ(s.net->link_error, "Connection lost: reset");
+}
+
+// A relay that ends the link says why twice, in an Error and in its close frame, which the link
+// may report in the same frame as the Error or in a later one: the player reads it once, as the
+// link's status. Other Error texts stay chat lines.
+TEST(NetDriver, TheReasonARelayEndsTheLinkWithIsShownOnceAsTheLinksStatus) {
+  const std::string full = "The relay is full. Try again later.";
+  const LinkStatus failed{LinkStatus::State::Failed, full};
+  for (const bool same_frame : {true, false}) {
+    SCOPED_TRACE(same_frame ? "failure in the Error's frame" : "failure a frame later");
+    Session s = test::session_on(fleet().world);
+    test::FakeLink& link = test::go_online(s);
+    link.inbox = {relay_msg::Error{"Lobby is full"}, relay_msg::Error{full}};
+    link.state = same_frame ? failed : LinkStatus{LinkStatus::State::Connected, ""};
+    s.update(0.1f);
+    link.state = failed;
+    link.inbox = {relay_msg::Error{full}};  // a copy still waiting behind the failure
+    s.update(0.1f);
+    EXPECT_EQ(s.net->link_error, full);
+    ASSERT_EQ(s.net->chat.size(), 1u);
+    EXPECT_EQ(s.net->chat[0].text, "Lobby is full");
+  }
+}
+
+// A chat flood keeps only the newest lines the match shows.
+TEST(NetDriver, AChatFloodKeepsTheNewestLines) {
+  Session s = test::session_on(fleet().world);
+  test::FakeLink& link = test::go_online(s);
+  for (int i = 0; i < 1000; ++i) link.inbox.emplace_back(relay_msg::Chat{"N", std::to_string(i)});
+  s.update(0.1f);
+  ASSERT_EQ(s.net->chat.size(), feed::kChatLimit);
+  EXPECT_EQ(s.net->chat.front().text, std::to_string(1000 - feed::kChatLimit));
+  EXPECT_EQ(s.net->chat.back().text, "999");
+}
+
+// A minute's backlog of ordinary turns is played; turns that would hold more memory than a match
+// can use end the link instead, let go of what waited and leave the world where it stood.
+TEST(NetDriver, TurnsBeyondWhatAMatchCanUseEndTheLink) {
+  Fleet f = fleet();
+  Session s = test::session_on(std::move(f.world));
+  test::FakeLink& link = test::go_online(s);
+  for (int i = 0; i < 600; ++i) link.turn({test::move_order(f.a, 0, i, i)});
+  s.update(0.1f);
+  EXPECT_TRUE(s.net->link);
+  EXPECT_FALSE(s.net->link_error);
+  const std::uint64_t stepped = s.world.tick;
+  EXPECT_GT(stepped, 0u);
+  EXPECT_EQ(s.net->turns.size(), 1200u - stepped);
+
+  // Turns of 100 orders to 4,000 units each: some 3 MiB apiece.
+  const Command big{std::vector<EntityId>(4000, f.a), cmd::Stop{}, 0};
+  const std::size_t flood = NetPlay::kTurnMemory / (100 * codec::held_bytes(big)) + 2;
+  for (std::size_t i = 0; i < flood; ++i) link.turn(std::vector<Command>(100, big));
+  s.update(0.0f);  // no time passes: only what the backlog catches up
+  EXPECT_FALSE(s.net->link);
+  EXPECT_EQ(s.net->link_error, net::kFloodedStatus);
+  EXPECT_TRUE(s.net->turns.empty());
+  EXPECT_EQ(s.net->turns_held, 0u);
+  EXPECT_EQ(s.world.tick, stepped);
+  s.update(0.1f);
+  EXPECT_EQ(s.net->link_error, net::kFloodedStatus);
 }
 
 // --- checks -------------------------------------------------------------------------------------

@@ -307,16 +307,24 @@ TEST(Lobby, GameStartHandsOverTheLinkWithTheTurnsThatCameWithIt) {
   EXPECT_EQ(f.st.chat_log.size(), 1u);
 }
 
-// Whatever relay the page talks to, names and chat lines reach the screen and the match without
-// control characters.
+// Whatever relay the page talks to, every text of it (the room code, names, chat lines, Error
+// texts) reaches the screen and the match without control characters, bidirectional ones and
+// line separators included.
 TEST(Lobby, ControlCharactersFromTheRelayAreDropped) {
   Fixture f;
   LobbyPlayer odd = person(1, 5);
-  odd.name = "\x1B[2JP\r5\x7F";
+  odd.name = "\x1B[2JP\r5\x7F\u202E";
   f.in_room({person(0, 3, true), odd}, 3, 3);
   ASSERT_TRUE(f.st.room);
   EXPECT_EQ(f.st.room->seats[1].name, "[2JP5");
-  f.script->incoming = {relay_msg::Chat{"P\n5", "hi\r\nP3: fake\xC2\x9B"},
+  f.script->incoming = {relay_msg::RoomState{"QX\x1B[7\u2066PA", 3, {person(0, 3, true), odd}, {}},
+                        relay_msg::Error{"No game with code \x1B[1m\u202E" "elif\r\nCall 555"}};
+  f.frame();
+  ASSERT_TRUE(f.st.room);
+  EXPECT_EQ(f.st.room->code, "QX[7PA");
+  EXPECT_EQ(f.st.status, "No game with code [1melifCall 555");
+
+  f.script->incoming = {relay_msg::Chat{"P\n5", "hi\r\nP3: fake\xC2\x9B\u2028\u202B"},
                         relay_msg::GameStart{{person(0, 3, true), odd}, GameSettings{}, 0}};
   UiBatch ui;
   lobby::LobbyResult result = lobby::lobby_screen(f.st, defs(), {}, ui, kW, kH);

@@ -13,9 +13,9 @@
 #include "qv_game/frame/layout.h"
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_base/text.h"
-#include "qv_base/utf8.h"
 #include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
+#include "qv_net/wire_text.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 
@@ -72,12 +72,6 @@ void open_link(LobbyState& st, std::string url, ClientMsg first) {
   st.pending = std::move(first);
 }
 
-// Names from the relay are shown as typed, less anything that is no character on the screen: the
-// relay drops control characters, but not every relay is ours.
-void drop_controls(std::vector<LobbyPlayer>& players) {
-  for (LobbyPlayer& p : players) p.name = without_controls(p.name);
-}
-
 // The link's status and messages. A GameStart ends the page: the link and the turns that came
 // with it go to the match.
 std::optional<MultiplayerStart> read_link(LobbyState& st) {
@@ -105,13 +99,13 @@ std::optional<MultiplayerStart> read_link(LobbyState& st) {
   }
 
   std::vector<RelayMsg> polled = st.link->poll();
+  for (RelayMsg& msg : polled) net::clean_text(msg);
   std::optional<net::MatchStart> started = net::take_game_start(polled);
   for (RelayMsg& msg : polled) {
     if (auto* welcome = std::get_if<relay_msg::Welcome>(&msg)) {
       st.client_id = welcome->client_id;
     } else if (auto* room = std::get_if<relay_msg::RoomState>(&msg)) {
       st.status.clear();
-      drop_controls(room->players);
       st.room = RoomView{std::move(room->code), std::move(room->players), room->host,
                          room->settings};
     } else if (auto* error = std::get_if<relay_msg::Error>(&msg)) {
@@ -121,7 +115,7 @@ std::optional<MultiplayerStart> read_link(LobbyState& st) {
         st.chat_log.erase(st.chat_log.begin(),
                           st.chat_log.begin() + static_cast<std::ptrdiff_t>(st.chat_log.size() - kChatLines + 1));
       }
-      st.chat_log.emplace_back(without_controls(chat->name), without_controls(chat->text));
+      st.chat_log.emplace_back(std::move(chat->name), std::move(chat->text));
     }
   }
   if (!started) return std::nullopt;
@@ -132,7 +126,6 @@ std::optional<MultiplayerStart> read_link(LobbyState& st) {
   }
   MultiplayerStart out;
   out.players = std::move(started->start.players);
-  drop_controls(out.players);
   out.settings = started->start.settings;
   out.local_slot = started->start.slot;
   out.turns = std::move(started->turns);

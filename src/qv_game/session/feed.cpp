@@ -76,6 +76,10 @@ void push_transmission(std::vector<TransmissionLine>& lines, std::string speaker
                  kTransmissionLimit);
 }
 
+void push_chat(std::vector<ChatLine>& chat, std::string speaker, std::string text) {
+  append_bounded(chat, ChatLine{std::move(speaker), std::move(text), 0.0f}, kChatLimit);
+}
+
 bool take_cooldown(std::vector<AlertCooldown>& cooldowns, std::string_view key, float cooldown) {
   for (AlertCooldown& c : cooldowns) {
     if (c.key != key) continue;

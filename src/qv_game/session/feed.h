@@ -74,6 +74,8 @@ inline constexpr float kHintLife = 6.0f;
 inline constexpr std::size_t kTransmissionLimit = 4;
 inline constexpr float kTransmissionLife = 14.0f;
 inline constexpr float kChatLife = 15.0f;
+// As many chat lines as the match shows; a flood of them pushes out the oldest.
+inline constexpr std::size_t kChatLimit = 8;
 
 // Appends unless an entry with the same text is younger than the repeat window; the oldest goes
 // when the list was full. False when the message was dropped as a repeat.
@@ -81,6 +83,7 @@ bool push_message(std::vector<FeedMessage>& feed, std::uint8_t kind, std::string
                   std::optional<FeedPlace> place);
 bool push_hint(std::vector<Hint>& hints, std::string text);
 void push_transmission(std::vector<TransmissionLine>& lines, std::string speaker, std::string text);
+void push_chat(std::vector<ChatLine>& chat, std::string speaker, std::string text);
 
 // Starts the key's cooldown and answers true, or answers false while it is still running.
 bool take_cooldown(std::vector<AlertCooldown>& cooldowns, std::string_view key, float cooldown);

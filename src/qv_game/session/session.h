@@ -84,7 +84,14 @@ struct Pose {
 
 // A multiplayer match's link to the relay and the ticks it has delivered.
 struct NetPlay {
+  // The memory the ticks waiting to be stepped may hold. A match steps up to fifteen turns a
+  // frame and the relay sends ten a second of at most about 512 KiB on the wire (about 5 MiB
+  // decoded, and a real turn is a few hundred bytes), so only a relay that sends more than a match
+  // can use comes near this; the match then loses its link rather than the game its memory.
+  static constexpr std::size_t kTurnMemory = std::size_t{64} << 20;
+
   std::deque<std::vector<Command>> turns;  // one command list per tick still to step
+  std::size_t turns_held = 0;              // what `turns` holds, for kTurnMemory
   std::vector<ChatLine> chat;
   std::optional<std::string> link_error;  // the last failure the link reported
   std::unique_ptr<Link> link;
@@ -93,6 +100,8 @@ struct NetPlay {
 
   // Queues a relay turn as its ticks: the turn's commands on the first, none on the others.
   void push_turn(std::vector<Command> commands);
+  // The next tick's commands, out of the queue (which must not be empty).
+  std::vector<Command> pop_tick();
 };
 
 // A replay being watched: its log and the first entry not yet passed.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -18,9 +19,10 @@
 #include <fmt/format.h>
 
 #include "qv_game/session/session.h"
-#include "qv_base/utf8.h"
 #include "qv_net/lockstep.h"
+#include "qv_net/messages.h"
 #include "qv_net/turns.h"
+#include "qv_net/wire_text.h"
 
 namespace qv {
 namespace {
@@ -56,6 +58,32 @@ const char* attack_alert(std::uint8_t category) {
 
 void prune(std::vector<EntityId>& ids, const World& world) {
   std::erase_if(ids, [&](EntityId id) { return world.entity(id) == nullptr; });
+}
+
+// The memory one tick's commands hold while they wait.
+std::size_t held_bytes(const std::vector<Command>& tick) {
+  std::size_t held = sizeof(tick);
+  for (const Command& c : tick) held += codec::held_bytes(c);
+  return held;
+}
+
+constexpr std::string_view kRelaySpeaker = "Relay";
+
+// The link has failed, or the match gave it up, with `why`. A relay that ends a link says why
+// twice, in an Error and in its close frame: the screen says it once, as the link's status.
+void note_link_failure(NetPlay& n, std::string why) {
+  std::erase_if(n.chat,
+                [&](const ChatLine& c) { return c.speaker == kRelaySpeaker && c.text == why; });
+  n.link_error = std::move(why);
+}
+
+// More turns than a match can use: the connection ends and what it brought is let go, so the
+// game keeps its memory; the match stands where the last stepped tick left it.
+void give_up_flooded_link(NetPlay& n) {
+  n.link.reset();
+  n.turns.clear();
+  n.turns_held = 0;
+  note_link_failure(n, std::string(net::kFloodedStatus));
 }
 
 }  // namespace
@@ -138,29 +166,34 @@ float Session::update_multiplayer(float dt) {
   std::vector<RelayMsg> received;
   if (n.link) received = n.link->poll();
   for (RelayMsg& msg : received) {
+    net::clean_text(msg);
     std::visit(
         [&](auto& m) {
           using T = std::decay_t<decltype(m)>;
           if constexpr (std::is_same_v<T, relay_msg::Error>) {
-            n.chat.push_back(ChatLine{"Relay", std::move(m.text), 0.0f});
+            if (m.text != n.link_error) {
+              feed::push_chat(n.chat, std::string(kRelaySpeaker), std::move(m.text));
+            }
           } else if constexpr (std::is_same_v<T, relay_msg::Turn>) {
             n.push_turn(std::move(m.commands));
           } else if constexpr (std::is_same_v<T, relay_msg::Desync>) {
             n.desync = true;
-            n.chat.push_back(ChatLine{
-                "System", fmt::format("Desync detected at turn {}. Please report this.", m.turn),
-                0.0f});
+            feed::push_chat(n.chat, "System",
+                            fmt::format("Desync detected at turn {}. Please report this.", m.turn));
           } else if constexpr (std::is_same_v<T, relay_msg::Chat>) {
-            // As in the lobby: nothing from another player reaches the screen as a control.
-            n.chat.push_back(ChatLine{without_controls(m.name), without_controls(m.text), 0.0f});
+            feed::push_chat(n.chat, std::move(m.name), std::move(m.text));
           }
         },
         msg);
+    if (n.turns_held > NetPlay::kTurnMemory) {
+      give_up_flooded_link(n);
+      break;
+    }
   }
   feed::age_chat(n.chat, dt);
   if (n.link) {
-    const LinkStatus status = n.link->status();
-    if (status.failed()) n.link_error = status.error;
+    LinkStatus status = n.link->status();
+    if (status.failed()) note_link_failure(n, std::move(status.error));
   }
 
   if (n.turns.empty()) {
@@ -179,8 +212,7 @@ float Session::update_multiplayer(float dt) {
     const bool timed = owes_tick(accumulator) && ran < kMaxNetTicks;
     const bool behind = !owes_tick(accumulator) && queued > kCatchUpAbove && ran < catch_up;
     if (!timed && !behind) break;
-    std::vector<Command> commands = std::move(n.turns.front());
-    n.turns.pop_front();
+    std::vector<Command> commands = n.pop_tick();
     if (owes_tick(accumulator)) pay_tick(accumulator);  // catch-up ticks cost no time
     snapshot_poses();
     step_world(commands);
@@ -198,8 +230,16 @@ float Session::update_multiplayer(float dt) {
 
 void NetPlay::push_turn(std::vector<Command> commands) {
   for (std::vector<Command>& tick : net::turn_ticks(std::move(commands))) {
+    turns_held += held_bytes(tick);
     turns.push_back(std::move(tick));
   }
+}
+
+std::vector<Command> NetPlay::pop_tick() {
+  std::vector<Command> tick = std::move(turns.front());
+  turns.pop_front();
+  turns_held -= std::min(turns_held, held_bytes(tick));
+  return tick;
 }
 
 void Session::end_of_frame() {
