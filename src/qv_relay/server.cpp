@@ -77,10 +77,11 @@ constexpr auto kFarewellWait = 2s;
 constexpr auto kFarewellPause = 10ms;
 // What a client that must give way to a newcomer is told.
 constexpr std::string_view kRelayFull = "The relay is full. Try again later.";
-// Descriptors kept back from the relay's budget for the listener, the runtime's own, connections
-// that were asked to make room and have not gone yet, and, for the lobby's relay, everything else
-// the game has open.
-constexpr std::size_t kSpareDescriptors = 64;
+// Descriptors kept back from the relay's budget: those of connections asked to make room that are
+// still saying goodbye, and the relay's own (the listener, the runtime's) with, for the lobby's
+// relay, everything else the game has open.
+constexpr std::size_t kOwnDescriptors = 32;
+constexpr std::size_t kSpareDescriptors = Places::kMostLeaving + kOwnDescriptors;
 // Memory freed in bulk goes back to the system in one trim this long after the frames waiting
 // for clients have fallen by at least this much (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
