@@ -54,8 +54,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sniffing: up to this much of the request head is looked at; the rest waits for the handshake.
-// While it is coming, it is looked at whenever more arrives and after pauses growing from the
-// first to the longest.
+// Its first bytes are looked at as they arrive, and the rest after pauses growing from the first
+// to the longest.
 constexpr std::size_t kPeekBytes = 4096;
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
@@ -626,9 +626,17 @@ awaitable<std::string> peek_head(Socket& socket, Clock::time_point deadline,
     }
     const auto now = Clock::now();
     if (now >= deadline) break;
-    // Woken by new bytes, or after a pause at most: bytes that come between the look and the
-    // wait wake nobody, and are seen at the next look.
-    co_await wait_readable(socket, std::min(deadline, now + pause));
+    const auto next_look = std::min(deadline, now + pause);
+    if (peeked == 0) {
+      // Woken by the first bytes, or after the pause: bytes that come between the look and the
+      // wait wake nobody, and are seen at the next look.
+      co_await wait_readable(socket, next_look);
+    } else {
+      // Bytes waiting unread keep the socket readable, so that waiting for more would return at
+      // once and spin a worker thread for as long as the head stays unfinished.
+      asio::steady_timer pause_timer(socket.get_executor(), next_look);
+      co_await pause_timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
     pause = std::min(pause * 2, kLongestLookPause);
   }
   socket.non_blocking(false, ec);
