@@ -24,7 +24,7 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   std::vector<Shed> shed;
   const auto it = holders_.find(id);
-  if (it == holders_.end() || it->second.shed_already) return shed;
+  if (it == holders_.end()) return shed;
   Holder& holder = it->second;
   holder.bytes += bytes;
   total_ += bytes;
@@ -34,18 +34,23 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
     return a == per_address_.end() ? std::size_t{0} : a->second;
   };
   // The address's share first: shedding within it also brings the total down.
-  while (address_bytes() > per_address_limit_) {
+  // Those shed already count until they are gone, so that the next to pass a limit before then
+  // sheds another rather than holding more than the budget.
+  std::size_t shed_bytes = 0;  // of those shed here, which count no more against the limits
+  std::size_t shed_from_address = 0;
+  while (address_bytes() - shed_from_address > per_address_limit_) {
     Holder* victim = holding_most(&holder.address);
     if (!victim) break;
-    forget_bytes(*victim);
     victim->shed_already = true;
+    shed_bytes += victim->bytes;
+    shed_from_address += victim->bytes;
     shed.push_back(victim->shed);
   }
-  while (total_ > total_limit_) {
+  while (total_ - shed_bytes > total_limit_) {
     Holder* victim = holding_most(nullptr);
     if (!victim) break;
-    forget_bytes(*victim);
     victim->shed_already = true;
+    shed_bytes += victim->bytes;
     shed.push_back(victim->shed);
   }
   return shed;
@@ -54,7 +59,7 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
 void MemoryShares::remove(Id id, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
-  if (it == holders_.end() || it->second.shed_already) return;
+  if (it == holders_.end()) return;
   Holder& holder = it->second;
   const std::size_t gone = std::min(bytes, holder.bytes);
   holder.bytes -= gone;
@@ -71,7 +76,10 @@ std::size_t MemoryShares::total() const {
 MemoryShares::Holder* MemoryShares::holding_most(const std::string* address) {
   Holder* most = nullptr;
   for (auto& [id, holder] : holders_) {
-    if (holder.bytes == 0 || !holder.shed || (address && holder.address != *address)) continue;
+    if (holder.bytes == 0 || !holder.shed || holder.shed_already ||
+        (address && holder.address != *address)) {
+      continue;
+    }
     if (!most || holder.bytes > most->bytes) most = &holder;
   }
   return most;

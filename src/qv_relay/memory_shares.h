@@ -5,9 +5,10 @@
 // A client whose own figure grows too far is closed by its connection (server.cpp), but thousands
 // of clients each staying just below that would still take the host's memory. So every client's
 // bytes are counted here too, and when the relay's budget or an address's share is passed, the
-// client holding the most (within that address, for its share) is shed: what it holds is no
-// longer counted and its client is closed. A client that keeps up holds a few frames and a part of
-// a message at most, and never comes near either.
+// client holding the most (within that address, for its share) is shed: its client is closed, and
+// what it holds counts until it is freed, which happens on the client's own strand a moment
+// later. A client that keeps up holds a few frames and a part of a message at most, and never
+// comes near either.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,9 @@ class MemoryShares {
   // The holder is gone (or has dropped everything it held): its bytes no longer count.
   void leave(Id id);
   // The holder holds `bytes` more. Returns the holders to shed to get back within the limits,
-  // holding most first; their bytes already count no more, and later calls for them are ignored.
-  // The caller runs them once it holds no lock a holder takes.
+  // holding most first, each once: what they hold counts until they leave or remove it, but is
+  // not counted against the limits again by this call. The caller runs them once it holds no lock
+  // a holder takes.
   std::vector<Shed> add(Id id, std::size_t bytes);
   // The holder holds `bytes` fewer.
   void remove(Id id, std::size_t bytes);
@@ -49,8 +51,8 @@ class MemoryShares {
     Shed shed;
     bool shed_already = false;
   };
-  // The holder that may be shed holding the most bytes, from `address` unless that is null; null
-  // when none holds any.
+  // The holder not shed yet that may be, holding the most bytes, from `address` unless that is
+  // null; null when none holds any.
   Holder* holding_most(const std::string* address);
   void forget_bytes(Holder& holder);
 
