@@ -810,8 +810,79 @@ std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
   return seconds_since(t0);
 }
 
-// A crowd from many addresses against players who were there first, each from an address of
-// its own: two waiting in a lobby room and two in a running match.
+// How the players there before a crowd fared: the running match's largest turn gap before it
+// and while it was there, and whether all four are still there.
+struct HowTheyFared {
+  double gap_before = 0, gap_during = 0;
+  bool playing = false, lobby_stays = false;
+  float late_max_ms = 0;  // the relay's turn clock at its latest
+  double cpu_share = 0;   // of one core the relay used meanwhile
+};
+
+// The players there before a crowd, each from an address of its own: two waiting in a lobby room
+// and a running match of two, whose turns are watched for 3 s before the crowd comes.
+class ThereFirst {
+ public:
+  explicit ThereFirst(const RelayChild& relay)
+      : relay_(relay), match_(relay.port(), "127.0.1.10", "127.0.1.11"),
+        lobby_(relay.port(), "127.0.1.20", "127.0.1.21") {
+    match_.largest_gap_ms();
+    std::this_thread::sleep_for(3s);
+    gap_before_ = match_.largest_gap_ms();
+    cpu_before_ = relay.cpu_seconds();
+    since_ = Clock::now();
+  }
+  // Ends the watch; the lobby players then say a line each.
+  HowTheyFared finish() {
+    HowTheyFared f{gap_before_, match_.largest_gap_ms(), match_.playing(), false};
+    f.cpu_share = (relay_.cpu_seconds() - cpu_before_) / seconds_since(since_);
+    f.late_max_ms = relay_.figures().late_max_ms;
+    f.lobby_stays = lobby_.hear_each_other();
+    return f;
+  }
+
+ private:
+  const RelayChild& relay_;
+  RunningMatch match_;
+  WaitingLobby lobby_;
+  double gap_before_ = 0;
+  double cpu_before_ = 0;
+  Clock::time_point since_;
+};
+
+// The lines of a part's figures on the players there first, `while` the crowd did what it did.
+std::string fared_lines(const HowTheyFared& f, std::string_view while_,
+                        std::chrono::milliseconds period) {
+  return fmt::format(
+      "      two players waiting in a lobby (127.0.1.20, .21): {}\n"
+      "      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms in 3 s "
+      "before the crowd, {:.0f} ms while it {} (period {} ms, goal under 200 ms); both players "
+      "{}; the relay's turn clock woke at most {:.0f} ms late; the relay used {:.0f}% of one core "
+      "meanwhile\n",
+      f.lobby_stays ? "both still there, and each heard the other's chat"
+                    : "NOT both there to hear each other",
+      f.gap_before, f.gap_during, while_, period.count(),
+      f.playing ? "still in it" : "NOT both in it", f.late_max_ms, 100 * f.cpu_share);
+}
+
+// What the relay's log says of its places: closed to make room, and refused.
+std::string places_log_line(const std::filesystem::path& log) {
+  return fmt::format("      the relay's log: {} closed to make room, {} refused for a full relay, "
+                     "{} for too many from one address\n",
+                     logged(log, "made room in a full relay", "connections closed to make room"),
+                     logged(log, " connections open", "refused for a full relay"),
+                     logged(log, "connections from that address open",
+                            "refused for too many from one address"));
+}
+
+// What a crowd's holders report now, together.
+CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts now;
+  for (const auto& h : holders) now += h->latest();
+  return now;
+}
+
+// A crowd from many addresses against players who were there first.
 struct Crowd {
   const char* what;
   std::size_t addresses = 16, per_address = 64;
@@ -824,13 +895,7 @@ void crowd_part(const Crowd& crowd) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
-  RunningMatch match(relay.port(), "127.0.1.10", "127.0.1.11");
-  WaitingLobby lobby(relay.port(), "127.0.1.20", "127.0.1.21");
-  match.largest_gap_ms();
-  std::this_thread::sleep_for(3s);
-  const double gap_before = match.largest_gap_ms();
-  const double cpu_before = relay.cpu_seconds();
-
+  ThereFirst first(relay);
   const auto t0 = Clock::now();
   std::vector<std::unique_ptr<CrowdChild>> holders;
   for (std::size_t a = 0; a < crowd.addresses; ++a) {
@@ -846,13 +911,8 @@ void crowd_part(const Crowd& crowd) {
     std::this_thread::sleep_for(250ms);
   }
   const std::optional<double> newcomer = newcomer_seconds(relay.port(), "127.0.1.30", 5s);
-  const double gap_during = match.largest_gap_ms();
-  const bool playing = match.playing();
-  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
-  const float late_max = relay.figures().late_max_ms;
-  CrowdChild::Counts now;
-  for (const auto& h : holders) now += h->latest();
-  const bool lobby_stays = lobby.hear_each_other();
+  const CrowdChild::Counts now = latest_of(holders);
+  const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
   holders.clear();
 
@@ -869,26 +929,12 @@ void crowd_part(const Crowd& crowd) {
                  : std::string(),
              opened.unopened, crowd.held.count(), most_held, options.places.connections, now.open,
              now.closed, now.reopened);
-  fmt::print("      two players waiting in a lobby (127.0.1.20, .21): {}\n",
-             lobby_stays ? "both still there, and each heard the other's chat"
-                         : "NOT both there to hear each other");
   fmt::print("      a newcomer (127.0.1.30): {}\n",
              newcomer ? fmt::format("Welcome and its room's RoomState after {:.2f} s", *newcomer)
                       : std::string("NO Welcome and RoomState within 5 s"));
-  fmt::print("      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms "
-             "in 3 s before the crowd, {:.0f} ms while it came and stayed (period {} ms, goal "
-             "under 200 ms); both players {}; the relay's turn clock woke at most {:.0f} ms late; "
-             "the relay used {:.0f}% of one core meanwhile\n",
-             gap_before, gap_during, options.turn_period.count(),
-             playing ? "still in it" : "NOT both in it", late_max, 100 * cpu_share);
-  fmt::print("      the relay's log: {} closed to make room, {} refused for a full relay, {} for "
-             "too many from one address\n",
-             logged(dir / "relay.log", "made room in a full relay",
-                    "connections closed to make room"),
-             logged(dir / "relay.log", " connections open", "refused for a full relay"),
-             logged(dir / "relay.log", "connections from that address open",
-                    "refused for too many from one address"));
-  fmt::print("{}", memory);
+  fmt::print("{}{}{}",
+             fared_lines(fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
 }
 
 // The loopback address of the `i`-th of a crowd's addresses or of the newcomers', from `first` on
@@ -909,13 +955,7 @@ void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newc
   const qv::relay::Options options;
   const auto files = open_files(1024, 1024);
   const RelayChild relay(options, {}, dir / "relay.log", files);
-  RunningMatch match(relay.port(), "127.0.1.10", "127.0.1.11");
-  WaitingLobby lobby(relay.port(), "127.0.1.20", "127.0.1.21");
-  match.largest_gap_ms();
-  std::this_thread::sleep_for(3s);
-  const double gap_before = match.largest_gap_ms();
-  const double cpu_before = relay.cpu_seconds();
-
+  ThereFirst first(relay);
   const auto t0 = Clock::now();
   std::vector<std::unique_ptr<CrowdChild>> churners;
   for (std::size_t p = 0; p < kChurners; ++p) {
@@ -928,11 +968,7 @@ void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newc
   CrowdChild::Counts opened;
   for (const auto& c : churners) opened += c->counts();
   const double opening = seconds_since(t0);
-  const CrowdChild::Counts before_newcomers = [&] {
-    CrowdChild::Counts now;
-    for (const auto& c : churners) now += c->latest();
-    return now;
-  }();
+  const CrowdChild::Counts before_newcomers = latest_of(churners);
   const auto newcomers_from = Clock::now();
   std::vector<std::optional<double>> served(newcomers);
   std::vector<std::thread> waiting;
@@ -948,13 +984,8 @@ void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newc
   }
   for (auto& t : waiting) t.join();
   const double churned_for = seconds_since(newcomers_from);
-  const double gap_during = match.largest_gap_ms();
-  const bool playing = match.playing();
-  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
-  const float late_max = relay.figures().late_max_ms;
-  CrowdChild::Counts now;
-  for (const auto& c : churners) now += c->latest();
-  const bool lobby_stays = lobby.hear_each_other();
+  const CrowdChild::Counts now = latest_of(churners);
+  const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
   churners.clear();
 
@@ -979,22 +1010,8 @@ void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newc
              "room's RoomState within 5 s{}\n",
              in_time, newcomers,
              in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
-  fmt::print("      two players waiting in a lobby (127.0.1.20, .21): {}\n",
-             lobby_stays ? "both still there, and each heard the other's chat"
-                         : "NOT both there to hear each other");
-  fmt::print("      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms "
-             "in 3 s before the crowd, {:.0f} ms while it churned; both players {}; the relay's "
-             "turn clock woke at most {:.0f} ms late; the relay used {:.0f}% of one core\n",
-             gap_before, gap_during, playing ? "still in it" : "NOT both in it", late_max,
-             100 * cpu_share);
-  fmt::print("      the relay's log: {} closed to make room, {} refused for a full relay, {} for "
-             "too many from one address\n",
-             logged(dir / "relay.log", "made room in a full relay",
-                    "connections closed to make room"),
-             logged(dir / "relay.log", " connections open", "refused for a full relay"),
-             logged(dir / "relay.log", "connections from that address open",
-                    "refused for too many from one address"));
-  fmt::print("{}", memory);
+  fmt::print("{}{}{}", fared_lines(fared, "churned", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
 }
 
 // Whether `got`, what a newcomer has read, holds the handshake's answer and then a Welcome.
@@ -1080,8 +1097,7 @@ void burst_part() {
   }
   for (const int fd : fds) ::close(fd);
   std::this_thread::sleep_for(1500ms);  // the crowd reports once a second
-  CrowdChild::Counts now;
-  for (const auto& c : crowd) now += c->latest();
+  const CrowdChild::Counts now = latest_of(crowd);
   const auto count = [&](Outcome o) { return std::count(outcome.begin(), outcome.end(), o); };
   fmt::print("burst: a relay at its default limits held {} connections of a crowd of 64 addresses "
              "x 64 greeted ({} upgraded); {} newcomers from as many fresh addresses dialled in "

@@ -250,15 +250,9 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
         return server->waiting_memory() >= before + c.fills[i].lines * frame.size();
       })) << server->waiting_memory();
     }
-    // The last fill goes past the budget, and what is shed takes the figure below where it was.
-    ASSERT_TRUE(test::wait_for([&] { return server->waiting_memory() < before; }))
-        << server->waiting_memory();
-    EXPECT_TRUE(players[c.closed]->closed_within(5000));
-    expect_told(*players[c.closed], relay::behind_in_reading());
-    for (std::size_t i = 0; i < players.size(); ++i) {
-      if (i == c.closed) continue;
-      EXPECT_FALSE(players[i]->closed_within(100)) << i;
-    }
+    // The last fill goes past the budget.
+    test::expect_only_shed([&] { return server->waiting_memory(); }, before, players, c.closed,
+                           relay::behind_in_reading());
   }
 }
 

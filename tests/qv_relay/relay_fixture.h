@@ -66,6 +66,21 @@ inline void expect_told(const RawClient& c, const relay::Reason& why) {
   EXPECT_EQ(c.close_frame()->reason, why.text);
 }
 
+// Once the last of `clients` has taken one of the relay's budgets past a limit: the budget's
+// `figure` falls below what it was `before` that one, and `clients[closed]` is closed and told
+// `why`, and only that one.
+inline void expect_only_shed(const std::function<std::size_t()>& figure, std::size_t before,
+                             const std::vector<std::unique_ptr<RawClient>>& clients,
+                             std::size_t closed, const relay::Reason& why) {
+  ASSERT_TRUE(wait_for([&] { return figure() < before; })) << figure();
+  EXPECT_TRUE(clients[closed]->closed_within(5000));
+  expect_told(*clients[closed], why);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (i == closed) continue;
+    EXPECT_FALSE(clients[i]->closed_within(50)) << i;
+  }
+}
+
 // A network client that keeps everything it has received.
 struct Peer {
   std::unique_ptr<net::NetClient> link;
