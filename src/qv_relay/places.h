@@ -22,7 +22,9 @@
 // the middle of one; meanwhile its descriptor comes from a spare the relay keeps for those
 // leaving (kMostLeaving of them). Past that, the next ones are asked twice at once, which means
 // at once: however fast a crowd churns, the spare holds, and no newcomer waits for one that is
-// slow to go.
+// slow to go. Refusing newcomers while too many were leaving, and waiting for each client leaving
+// to answer its close, were tried and dropped: a crowd that reopens what it loses then kept the
+// spare spent with its own goodbyes, and everyone else out.
 #pragma once
 
 #include <atomic>
