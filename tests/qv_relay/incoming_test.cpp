@@ -116,7 +116,8 @@ TEST(RelayIncoming, BuffersAreLetGoOnceTheyHaveServed) {
   ASSERT_TRUE(test::readable_within(fd, 5000));
   answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::recv(fd, answer.data(), 12, 0))));
   EXPECT_EQ(answer, "HTTP/1.1 101");
-  EXPECT_TRUE(test::wait_for([&] { return server->incoming_memory() == 0; }))
+  EXPECT_TRUE(test::wait_for([&] { return server->incoming_memory() == 0; },
+                             std::chrono::seconds(2)))
       << "the head's buffer is still held: " << server->incoming_memory();
   ::close(fd);
 
