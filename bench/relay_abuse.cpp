@@ -43,7 +43,8 @@
 //    a crowd holds: how many had their Welcome, and how many were reset or refused.
 // 14. 960 seated sockets (under a 1,024 limit on open files) and 4,096 (at the default limits),
 //    each sending all but the last byte of a 1 MiB message: the relay's memory beside its
-//    budgets, and what each was told when it was closed.
+//    budgets, and what each was told when it was closed; then 48 that fit in the budget, which
+//    the deadline closes.
 //
 // The parts that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -1113,18 +1114,19 @@ void burst_part() {
   fmt::print("{}", memory_line(relay, options, "at the end"));
 }
 
-// `addresses` x 64 seated sockets, each in a lobby room of its own, each sending all but the last
-// byte of a message as large as a client may send, against a relay under `files`: the relay's
-// resident memory at its peak beside its budgets, what its incoming budget counted at most, and
-// what each sender was told when it was closed.
-void unfinished_part(std::size_t addresses, const std::optional<rlimit>& files) {
+// `addresses` x `per_address` seated sockets, each in a lobby room of its own, each sending all
+// but the last byte of a message as large as a client may send, against a relay under `files`:
+// the relay's resident memory at its peak beside its budgets, what its incoming budget counted at
+// most, and what each sender was told when it was closed.
+void unfinished_part(std::size_t addresses, std::size_t per_address,
+                     const std::optional<rlimit>& files) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const RelayChild relay(options, {}, dir / "relay.log", files);
   std::vector<std::unique_ptr<RawClient>> seated;
   for (std::size_t a = 0; a < addresses; ++a) {
     const std::string from = nth_address(2, a);
-    for (int i = 0; i < 64; ++i) {
+    for (std::size_t i = 0; i < per_address; ++i) {
       auto c = std::make_unique<RawClient>(relay.port(), from.c_str());
       c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Holding"});
       c->send(qv::client_msg::CreateRoom{});
@@ -1200,10 +1202,11 @@ void unfinished_part(std::size_t addresses, const std::optional<rlimit>& files) 
   const std::uint64_t left_counted = relay.figures().incoming_memory;
   seated.clear();
   std::this_thread::sleep_for(2s);
-  fmt::print("unfinished: {} addresses x 64 sockets, {} of them seated in rooms of their own, relay "
-             "{} (soft limit {} once started); each sends all but the last byte of a {} KiB "
+  fmt::print("unfinished: {} addresses x {} sockets, {} of them seated in rooms of their own, "
+             "relay {} (soft limit {} once started); each sends all but the last byte of a {} KiB "
              "message\n",
-             addresses, in_rooms, limit_text(files), relay.open_files_limit(), message >> 10);
+             addresses, per_address, in_rooms, limit_text(files), relay.open_files_limit(),
+             message >> 10);
   fmt::print("      in {:.1f} s {} sent all but the last byte, the relay stopped taking {} "
              "midway; the incoming budget counted at most {:.1f} MiB, {:.1f} MiB {:.0f} s after "
              "the start\n",
@@ -1212,7 +1215,7 @@ void unfinished_part(std::size_t addresses, const std::optional<rlimit>& files) 
              std::chrono::duration<double>(options.incoming.deadline + 3s).count());
   for (const auto& [reason, n] : told) fmt::print("      {} closed, told \"{}\"\n", n, reason);
   fmt::print("      {} still open; relay memory {:.1f} MiB once they were seated, peak {:.1f} MiB "
-             "while they sent\n",
+             "when the sending ended\n",
              open, opened, peak_sending);
   fmt::print("{}", memory_line(relay, options, "2 s after they closed"));
 }
@@ -1273,8 +1276,9 @@ int main(int argc, char** argv) {
   }
   if (run(13)) burst_part();
   if (run(14)) {
-    unfinished_part(15, open_files(1024, 1024));
-    unfinished_part(64, {});
+    unfinished_part(15, 64, open_files(1024, 1024));
+    unfinished_part(64, 64, {});
+    unfinished_part(4, 12, {});  // within the budget: the deadline closes them
   }
   return 0;
 }
