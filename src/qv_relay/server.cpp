@@ -520,8 +520,9 @@ std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::
 }
 
 // A client's read buffer, whose whole block counts against the incoming budget while it lives.
-// A message that does not come whole at once grows it by doubling, in steps of the relay's own,
-// so that the block depends on the message's size alone, not on how its bytes happened to arrive.
+// A message that does not come whole at once grows it to powers of two, in steps of the relay's
+// own, so that the block depends on the message's size alone, not on how its bytes happened to
+// arrive, and never holds room for more than the message's last frame has still to bring.
 // One grown past kReadBufferKept is let go once its message has been handled: thousands of quiet
 // clients, each having sent one message as large as its allowance lets it, would otherwise hold
 // that much each for as long as they stay.
@@ -543,10 +544,11 @@ class ReadBuffer {
     if (buffer_.capacity() > kReadBufferKept) buffer_.shrink_to_fit();
     recount();
   }
-  // Room for the next piece of a message that has begun.
-  void make_room() {
-    if (buffer_.capacity() - buffer_.size() >= kReadPiece) return;
-    buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + kReadPiece), buffer_.max_size()));
+  // Room for the next piece of a message that has begun, which brings `coming` bytes at most.
+  void make_room(std::size_t coming) {
+    const std::size_t piece = std::min(coming, kReadPiece);
+    if (buffer_.capacity() - buffer_.size() >= piece) return;
+    buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + piece), buffer_.max_size()));
     recount();
   }
   // Counts the block as it stands now, and sheds whom the budget says.
@@ -647,7 +649,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     in.next_message();
     bool whole = false;
     for (bool begun = false; !whole; begun = true) {
-      if (begun) in.make_room();
+      // Beast's hint is what the frame being read has still to bring, or a piece while that is
+      // not the message's last frame.
+      if (begun) in.make_room(ws.read_size_hint(kReadPiece));
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
       if (ec || conn->leaving) break;
       place->touch();

@@ -49,9 +49,9 @@ TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
 
 // Clients holding back the end of their messages: once what their buffers hold passes the relay's
 // budget, or an address's share, the one holding the most (within that address) is closed, and
-// only that one. A buffer doubles from 128 KiB as its message comes: 150 KiB hold 256 KiB, 300 KiB
-// hold 512, 600 KiB hold 1,024. What is shed counts until it is freed, so the client that passes
-// a limit does so with its last step.
+// only that one. A buffer grows to powers of two as its message comes, from 128 KiB while more than
+// 64 KiB are still to come: 60 KiB hold 64 KiB, 150 KiB 256, 300 KiB 512, 600 KiB 1,024. What is
+// shed counts until it is freed, so the client that passes a limit does so with its last step.
 TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
   struct Holding {
     const char* from;
@@ -66,8 +66,8 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
       // 1,024 and 256 KiB held; the last passes 1,600 KiB when it reaches 512.
       {"relay-wide", 1600 * kKiB, 64 << 20,
        {{"127.0.0.2", 600 * kKiB}, {"127.0.0.3", 150 * kKiB}, {"127.0.0.4", 300 * kKiB}}, 0},
-      // 127.0.0.2 holds 512 + 3 x 256 KiB and passes its 1,300 KiB with the last one's 128
-      // (60 KiB); 127.0.0.3 holds more than any of them, within its own share.
+      // 127.0.0.2 holds 512 + 3 x 256 KiB and passes its 1,300 KiB with the last one's 64;
+      // 127.0.0.3 holds more than any of them, within its own share.
       {"one address", 64 << 20, 1300 * kKiB,
        {{"127.0.0.2", 300 * kKiB},
         {"127.0.0.3", 600 * kKiB},
