@@ -34,6 +34,17 @@
 //    alone in their matches that send within their allowance and never read or read slowly, and
 //    members that sent one message as large as their allowance lets them: the relay's resident
 //    memory at its peak and after they go.
+// 12. Crowds that fill a relay limited to 1,024 open files and churn, from 16, 32, 64, 128 and 256
+//    addresses: greeted connections pinging every second and opening again at once whatever the
+//    relay closes, from four processes; with two players waiting in a lobby and a running match
+//    there first: newcomers from fresh addresses, one every 3 s, each wanting its Welcome and its
+//    room within 5 s, and the largest gap between the match's turns.
+// 13. A burst of 1,000 newcomers from as many addresses within 0.2 s at a relay whose 4,096 places
+//    a crowd holds: how many had their Welcome, and how many were reset or refused.
+// 14. 960 seated sockets (under a 1,024 limit on open files) and 4,096 (at the default limits),
+//    each sending all but the last byte of a 1 MiB message: the relay's memory beside its
+//    budgets, and what each was told when it was closed; then 48 that fit in the budget, which
+//    the deadline closes.
 // 15. The other way round: the game against a relay that floods it, with 1 MiB Turns (65,535
 //    Stop orders each) and then with Chat lines of 1,000-byte names and texts, as fast as the
 //    socket takes them, and with one such Turn every 16 ms, which the client's queue keeps up
@@ -55,6 +66,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,9 +144,10 @@ std::string limit_text(const std::optional<rlimit>& files) {
 std::string memory_line(const RelayChild& relay, const qv::relay::Options& options,
                         std::string_view when) {
   return fmt::format("      memory: peak {:.1f} MiB resident, {:.1f} MiB {}; budgets: waiting {} "
-                     "MiB ({} MiB per address)\n",
+                     "MiB ({} MiB per address), incoming {} MiB ({} MiB per address)\n",
                      relay.mib("VmHWM:"), relay.mib("VmRSS:"), when, options.waiting.total >> 20,
-                     options.waiting.per_address >> 20);
+                     options.waiting.per_address >> 20, options.incoming.total >> 20,
+                     options.incoming.per_address >> 20);
 }
 
 // One Commands message ordering `units` units of its sender's slot 0 to stop.
@@ -810,8 +823,79 @@ std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
   return seconds_since(t0);
 }
 
-// A crowd from many addresses against players who were there first, each from an address of
-// its own: two waiting in a lobby room and two in a running match.
+// How the players there before a crowd fared: the running match's largest turn gap before it
+// and while it was there, and whether all four are still there.
+struct HowTheyFared {
+  double gap_before = 0, gap_during = 0;
+  bool playing = false, lobby_stays = false;
+  float late_max_ms = 0;  // the relay's turn clock at its latest
+  double cpu_share = 0;   // of one core the relay used meanwhile
+};
+
+// The players there before a crowd, each from an address of its own: two waiting in a lobby room
+// and a running match of two, whose turns are watched for 3 s before the crowd comes.
+class ThereFirst {
+ public:
+  explicit ThereFirst(const RelayChild& relay)
+      : relay_(relay), match_(relay.port(), "127.0.1.10", "127.0.1.11"),
+        lobby_(relay.port(), "127.0.1.20", "127.0.1.21") {
+    match_.largest_gap_ms();
+    std::this_thread::sleep_for(3s);
+    gap_before_ = match_.largest_gap_ms();
+    cpu_before_ = relay.cpu_seconds();
+    since_ = Clock::now();
+  }
+  // Ends the watch; the lobby players then say a line each.
+  HowTheyFared finish() {
+    HowTheyFared f{gap_before_, match_.largest_gap_ms(), match_.playing(), false};
+    f.cpu_share = (relay_.cpu_seconds() - cpu_before_) / seconds_since(since_);
+    f.late_max_ms = relay_.figures().late_max_ms;
+    f.lobby_stays = lobby_.hear_each_other();
+    return f;
+  }
+
+ private:
+  const RelayChild& relay_;
+  RunningMatch match_;
+  WaitingLobby lobby_;
+  double gap_before_ = 0;
+  double cpu_before_ = 0;
+  Clock::time_point since_;
+};
+
+// The lines of a part's figures on the players there first, `while` the crowd did what it did.
+std::string fared_lines(const HowTheyFared& f, std::string_view while_,
+                        std::chrono::milliseconds period) {
+  return fmt::format(
+      "      two players waiting in a lobby (127.0.1.20, .21): {}\n"
+      "      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms in 3 s "
+      "before the crowd, {:.0f} ms while it {} (period {} ms, goal under 200 ms); both players "
+      "{}; the relay's turn clock woke at most {:.0f} ms late; the relay used {:.0f}% of one core "
+      "meanwhile\n",
+      f.lobby_stays ? "both still there, and each heard the other's chat"
+                    : "NOT both there to hear each other",
+      f.gap_before, f.gap_during, while_, period.count(),
+      f.playing ? "still in it" : "NOT both in it", f.late_max_ms, 100 * f.cpu_share);
+}
+
+// What the relay's log says of its places: closed to make room, and refused.
+std::string places_log_line(const std::filesystem::path& log) {
+  return fmt::format("      the relay's log: {} closed to make room, {} refused for a full relay, "
+                     "{} for too many from one address\n",
+                     logged(log, "made room in a full relay", "connections closed to make room"),
+                     logged(log, " connections open", "refused for a full relay"),
+                     logged(log, "connections from that address open",
+                            "refused for too many from one address"));
+}
+
+// What a crowd's holders report now, together.
+CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts now;
+  for (const auto& h : holders) now += h->latest();
+  return now;
+}
+
+// A crowd from many addresses against players who were there first.
 struct Crowd {
   const char* what;
   std::size_t addresses = 16, per_address = 64;
@@ -824,13 +908,7 @@ void crowd_part(const Crowd& crowd) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
-  RunningMatch match(relay.port(), "127.0.1.10", "127.0.1.11");
-  WaitingLobby lobby(relay.port(), "127.0.1.20", "127.0.1.21");
-  match.largest_gap_ms();
-  std::this_thread::sleep_for(3s);
-  const double gap_before = match.largest_gap_ms();
-  const double cpu_before = relay.cpu_seconds();
-
+  ThereFirst first(relay);
   const auto t0 = Clock::now();
   std::vector<std::unique_ptr<CrowdChild>> holders;
   for (std::size_t a = 0; a < crowd.addresses; ++a) {
@@ -846,13 +924,8 @@ void crowd_part(const Crowd& crowd) {
     std::this_thread::sleep_for(250ms);
   }
   const std::optional<double> newcomer = newcomer_seconds(relay.port(), "127.0.1.30", 5s);
-  const double gap_during = match.largest_gap_ms();
-  const bool playing = match.playing();
-  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
-  const float late_max = relay.figures().late_max_ms;
-  CrowdChild::Counts now;
-  for (const auto& h : holders) now += h->latest();
-  const bool lobby_stays = lobby.hear_each_other();
+  const CrowdChild::Counts now = latest_of(holders);
+  const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
   holders.clear();
 
@@ -869,26 +942,294 @@ void crowd_part(const Crowd& crowd) {
                  : std::string(),
              opened.unopened, crowd.held.count(), most_held, options.places.connections, now.open,
              now.closed, now.reopened);
-  fmt::print("      two players waiting in a lobby (127.0.1.20, .21): {}\n",
-             lobby_stays ? "both still there, and each heard the other's chat"
-                         : "NOT both there to hear each other");
   fmt::print("      a newcomer (127.0.1.30): {}\n",
              newcomer ? fmt::format("Welcome and its room's RoomState after {:.2f} s", *newcomer)
                       : std::string("NO Welcome and RoomState within 5 s"));
-  fmt::print("      a running match of two (127.0.1.10, .11): largest gap between turns {:.0f} ms "
-             "in 3 s before the crowd, {:.0f} ms while it came and stayed (period {} ms, goal "
-             "under 200 ms); both players {}; the relay's turn clock woke at most {:.0f} ms late; "
-             "the relay used {:.0f}% of one core meanwhile\n",
-             gap_before, gap_during, options.turn_period.count(),
-             playing ? "still in it" : "NOT both in it", late_max, 100 * cpu_share);
-  fmt::print("      the relay's log: {} closed to make room, {} refused for a full relay, {} for "
-             "too many from one address\n",
-             logged(dir / "relay.log", "made room in a full relay",
-                    "connections closed to make room"),
-             logged(dir / "relay.log", " connections open", "refused for a full relay"),
-             logged(dir / "relay.log", "connections from that address open",
-                    "refused for too many from one address"));
-  fmt::print("{}", memory);
+  fmt::print("{}{}{}",
+             fared_lines(fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
+}
+
+// The loopback address of the `i`-th of a crowd's addresses or of the newcomers', from `first` on
+// (127.first.x.y): enough of them for every part, none shared with the players who were there first.
+std::string nth_address(int first, std::size_t i) {
+  return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
+}
+
+// A crowd that fills a relay under a 1,024 limit on open files and churns: `addresses` addresses x
+// `per_address` greeted connections (more than the relay has places for), pinging every second
+// and opening again at once every one the relay closes, from kChurners processes that reopen as
+// fast as each can; two players waiting in a lobby and a running match of two there first. Then a
+// newcomer from a fresh address every 3 s, each wanting Welcome and, having said Hello and created
+// a room, its RoomState within 5 s.
+void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newcomers) {
+  constexpr std::size_t kChurners = 8;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const auto files = open_files(1024, 1024);
+  const RelayChild relay(options, {}, dir / "relay.log", files);
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  std::vector<std::unique_ptr<CrowdChild>> churners;
+  for (std::size_t p = 0; p < kChurners; ++p) {
+    std::vector<std::string> from;
+    for (std::size_t a = p; a < addresses; a += kChurners) from.push_back(nth_address(2, a));
+    churners.push_back(std::make_unique<CrowdChild>(relay.port(), from,
+                                                    from.size() * per_address,
+                                                    CrowdPlan{Opening::Greeted, true, true}));
+  }
+  CrowdChild::Counts opened;
+  for (const auto& c : churners) opened += c->counts();
+  const double opening = seconds_since(t0);
+  const CrowdChild::Counts before_newcomers = latest_of(churners);
+  const auto newcomers_from = Clock::now();
+  std::vector<std::optional<double>> served(newcomers);
+  std::vector<std::thread> waiting;
+  std::uint64_t most_held = 0;
+  for (std::size_t i = 0; i < newcomers; ++i) {
+    while (Clock::now() < newcomers_from + i * 3s) {
+      most_held = std::max(most_held, relay.figures().connections);
+      std::this_thread::sleep_for(250ms);
+    }
+    waiting.emplace_back([&, i] {
+      served[i] = newcomer_seconds(relay.port(), nth_address(3, i).c_str(), 5s);
+    });
+  }
+  for (auto& t : waiting) t.join();
+  const double churned_for = seconds_since(newcomers_from);
+  const CrowdChild::Counts now = latest_of(churners);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  churners.clear();
+
+  std::size_t in_time = 0;
+  double slowest = 0;
+  for (const auto& s : served) {
+    if (!s) continue;
+    ++in_time;
+    slowest = std::max(slowest, *s);
+  }
+  fmt::print("churn: {} addresses x {} greeted connections from {} processes, pinging every second "
+             "and reopening at once what the relay closes; relay {} (soft limit {} once started)\n",
+             addresses, per_address, kChurners, limit_text(files), relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
+             "the crowd's and they reopened {} ({:.0f} a second); the relay held at most {} "
+             "connections\n",
+             opening, opened.upgraded, addresses * per_address, churned_for,
+             now.closed - before_newcomers.closed, now.reopened - before_newcomers.reopened,
+             static_cast<double>(now.reopened - before_newcomers.reopened) / churned_for,
+             most_held);
+  fmt::print("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome and their "
+             "room's RoomState within 5 s{}\n",
+             in_time, newcomers,
+             in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
+  fmt::print("{}{}{}", fared_lines(fared, "churned", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
+}
+
+// Whether `got`, what a newcomer has read, holds the handshake's answer and then a Welcome.
+bool welcomed(std::string_view got) {
+  if (!got.starts_with("HTTP/1.1 101")) return false;
+  const auto head = got.find("\r\n\r\n");
+  if (head == std::string_view::npos) return false;
+  const std::string_view frame = got.substr(head + 4);
+  if (frame.size() < 2 || static_cast<std::uint8_t>(frame[0]) != 0x82) return false;
+  const std::size_t size = static_cast<std::uint8_t>(frame[1]) & 0x7F;  // a Welcome is short
+  if (size >= 126 || frame.size() < 2 + size) return false;
+  const auto msg = qv::codec::decode_relay_msg(std::span(
+      reinterpret_cast<const std::uint8_t*>(frame.data() + 2), size));
+  return msg && std::holds_alternative<qv::relay_msg::Welcome>(*msg);
+}
+
+// A relay at its default limits, its 4,096 places filled by 64 addresses x 64 greeted
+// connections; then 1,000 newcomers from 1,000 fresh addresses within 0.2 s: how many had their
+// Welcome, and how many were reset, closed or left without an answer.
+void burst_part() {
+  constexpr std::size_t kNewcomers = 1000;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  std::vector<std::unique_ptr<CrowdChild>> crowd;
+  for (std::size_t a = 0; a < 64; ++a) {
+    crowd.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a), 64,
+                                                 CrowdPlan{Opening::Greeted}));
+  }
+  CrowdChild::Counts opened;
+  for (const auto& c : crowd) opened += c->counts();
+  wait_until([&] { return relay.figures().connections >= options.places.connections; }, 5s);
+  const std::uint64_t full = relay.figures().connections;
+
+  const std::string_view request =
+      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  const auto t0 = Clock::now();
+  std::vector<int> fds;
+  std::size_t undialled = 0;
+  for (std::size_t i = 0; i < kNewcomers; ++i) {
+    const int fd = qv::test::dial(relay.port(), nth_address(4, i).c_str());
+    if (fd < 0) {
+      ++undialled;
+      continue;
+    }
+    qv::test::send_all(fd, request);
+    fds.push_back(fd);
+  }
+  const double dialled_in = seconds_since(t0);
+  enum class Outcome { Waiting, Welcomed, Reset, Closed };
+  std::vector<Outcome> outcome(fds.size(), Outcome::Waiting);
+  std::vector<std::string> got(fds.size());
+  double last_welcome = 0;
+  std::size_t waiting = fds.size();
+  while (waiting > 0 && Clock::now() - t0 < 10s) {
+    std::vector<pollfd> polled;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (outcome[i] != Outcome::Waiting) continue;
+      polled.push_back({fds[i], POLLIN, 0});
+      which.push_back(i);
+    }
+    ::poll(polled.data(), polled.size(), 50);
+    for (std::size_t k = 0; k < polled.size(); ++k) {
+      if (polled[k].revents == 0) continue;
+      const std::size_t i = which[k];
+      char buf[4096];
+      const ssize_t n = ::recv(fds[i], buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got[i].append(buf, static_cast<std::size_t>(n));
+      if (welcomed(got[i])) {
+        outcome[i] = Outcome::Welcomed;
+        last_welcome = seconds_since(t0);
+      } else if (n == 0) {
+        outcome[i] = Outcome::Closed;
+      } else if (n < 0 && errno == ECONNRESET) {
+        outcome[i] = Outcome::Reset;
+      } else {
+        continue;
+      }
+      --waiting;
+    }
+  }
+  for (const int fd : fds) ::close(fd);
+  std::this_thread::sleep_for(1500ms);  // the crowd reports once a second
+  const CrowdChild::Counts now = latest_of(crowd);
+  const auto count = [&](Outcome o) { return std::count(outcome.begin(), outcome.end(), o); };
+  fmt::print("burst: a relay at its default limits held {} connections of a crowd of 64 addresses "
+             "x 64 greeted ({} upgraded); {} newcomers from as many fresh addresses dialled in "
+             "{:.3f} s\n",
+             full, opened.upgraded, fds.size(), dialled_in);
+  fmt::print("      {} had their Welcome (the last {:.2f} s after the first dial), {} were reset, "
+             "{} closed, {} had no answer within 10 s, {} could not be dialled\n",
+             count(Outcome::Welcomed), last_welcome, count(Outcome::Reset),
+             count(Outcome::Closed), count(Outcome::Waiting), undialled);
+  fmt::print("      the relay closed {} of the crowd's connections, {} of them still open; its "
+             "log: {} refused for a full relay\n",
+             now.closed, now.open, logged(dir / "relay.log", " connections open", "refused for a full relay"));
+  fmt::print("{}", memory_line(relay, options, "at the end"));
+}
+
+// `addresses` x `per_address` seated sockets, each in a lobby room of its own, each sending all
+// but the last byte of a message as large as a client may send, against a relay under `files`:
+// the relay's resident memory at its peak beside its budgets, what its incoming budget counted at
+// most, and what each sender was told when it was closed.
+void unfinished_part(std::size_t addresses, std::size_t per_address,
+                     const std::optional<rlimit>& files) {
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log", files);
+  std::vector<std::unique_ptr<RawClient>> seated;
+  for (std::size_t a = 0; a < addresses; ++a) {
+    const std::string from = nth_address(2, a);
+    for (std::size_t i = 0; i < per_address; ++i) {
+      auto c = std::make_unique<RawClient>(relay.port(), from.c_str());
+      c->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Holding"});
+      c->send(qv::client_msg::CreateRoom{});
+      seated.push_back(std::move(c));
+    }
+  }
+  std::size_t in_rooms = 0;
+  for (const auto& c : seated) in_rooms += c->read_until<qv::relay_msg::RoomState>(5000).has_value();
+  const double opened = relay.mib("VmRSS:");
+
+  const std::size_t message = options.incoming.per_connection;
+  const std::string head = qv::test::client_frame(std::span<const std::uint8_t>(), message);
+  const std::string body(message - 1, '\xFF');
+  std::vector<std::size_t> sent(seated.size(), 0);  // of head and body together
+  std::vector<bool> refused(seated.size(), false);  // the relay stopped taking them
+  const std::size_t whole = head.size() + body.size();
+  std::uint64_t most_counted = 0;
+  const auto sample = [&] {
+    most_counted = std::max(most_counted, relay.figures().incoming_memory);
+  };
+  const auto t0 = Clock::now();
+  auto next_sample = t0;
+  for (std::size_t left = seated.size(); left > 0 && Clock::now() - t0 < 30s;) {
+    std::vector<pollfd> polled;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < seated.size(); ++i) {
+      if (refused[i] || sent[i] == whole) continue;
+      polled.push_back({seated[i]->fd(), POLLOUT, 0});
+      which.push_back(i);
+    }
+    left = polled.size();
+    ::poll(polled.data(), polled.size(), 20);
+    for (std::size_t k = 0; k < polled.size(); ++k) {
+      if (polled[k].revents == 0) continue;
+      const std::size_t i = which[k];
+      const std::string_view rest = sent[i] < head.size()
+                                        ? std::string_view(head).substr(sent[i])
+                                        : std::string_view(body).substr(sent[i] - head.size());
+      const ssize_t n = ::send(polled[k].fd, rest.data(), std::min<std::size_t>(rest.size(), 256 << 10),
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        sent[i] += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        refused[i] = true;
+      }
+    }
+    if (Clock::now() >= next_sample) {
+      sample();
+      next_sample += 50ms;
+    }
+  }
+  const double sending = seconds_since(t0);
+  const double peak_sending = relay.mib("VmHWM:");
+  // Those still holding are closed by the deadline.
+  while (Clock::now() - t0 < options.incoming.deadline + 3s) {
+    sample();
+    std::this_thread::sleep_for(100ms);
+  }
+  std::size_t all_but_one = 0, refused_count = 0;
+  for (std::size_t i = 0; i < seated.size(); ++i) {
+    all_but_one += sent[i] == whole;
+    refused_count += refused[i];
+  }
+  std::map<std::string, std::size_t> told;
+  std::size_t open = 0;
+  for (const auto& c : seated) {
+    if (!c->closed_within(1)) {
+      ++open;
+      continue;
+    }
+    ++told[c->close_frame() ? c->close_frame()->reason : std::string("(no close frame)")];
+  }
+  const std::uint64_t left_counted = relay.figures().incoming_memory;
+  seated.clear();
+  std::this_thread::sleep_for(2s);
+  fmt::print("unfinished: {} addresses x {} sockets, {} of them seated in rooms of their own, "
+             "relay {} (soft limit {} once started); each sends all but the last byte of a {} KiB "
+             "message\n",
+             addresses, per_address, in_rooms, limit_text(files), relay.open_files_limit(),
+             message >> 10);
+  fmt::print("      in {:.1f} s {} sent all but the last byte, the relay stopped taking {} "
+             "midway; the incoming budget counted at most {:.1f} MiB, {:.1f} MiB {:.0f} s after "
+             "the start\n",
+             sending, all_but_one, refused_count, static_cast<double>(most_counted) / (1 << 20),
+             static_cast<double>(left_counted) / (1 << 20),
+             std::chrono::duration<double>(options.incoming.deadline + 3s).count());
+  for (const auto& [reason, n] : told) fmt::print("      {} closed, told \"{}\"\n", n, reason);
+  fmt::print("      {} still open; relay memory {:.1f} MiB once they were seated, peak {:.1f} MiB "
+             "when the sending ended\n",
+             open, opened, peak_sending);
+  fmt::print("{}", memory_line(relay, options, "2 s after they closed"));
 }
 
 // --- the game under a relay's flood ---------------------------------------------------------------
@@ -1080,11 +1421,15 @@ int main(int argc, char** argv) {
   std::uint64_t part = 0;
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
-  const qv::cli::NumberFlag flags[] = {
-      {"--part", 15, &part}, {"--http-clients", 1000, &http_clients}, {"--idle", 16000, &idle}};
+  std::uint64_t newcomers = 20;
+  const qv::cli::NumberFlag flags[] = {{"--part", 15, &part},
+                                       {"--http-clients", 1000, &http_clients},
+                                       {"--idle", 16000, &idle},
+                                       {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--part N (1..11 or 15, default 0: all)] [--http-clients N (0..1000, "
-               "default 300)] [--idle N (0..16000, default 4096)]\n",
+    std::fputs("usage: relay_abuse [--part N (1..15, default 0: all)] [--http-clients N (0..1000, "
+               "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
+               "default 20: part 12's, one every 3 s)]\n",
                stderr);
     return 2;
   }
@@ -1116,6 +1461,19 @@ int main(int argc, char** argv) {
   }
   if (run(11)) {
     for (const std::size_t addresses : {8, 16, 24}) memory_crowd_part(addresses, 20s);
+  }
+  if (run(12)) {
+    const std::pair<std::size_t, std::size_t> crowds[] = {
+        {16, 64}, {32, 45}, {64, 23}, {128, 12}, {256, 6}};
+    for (const auto& [addresses, per_address] : crowds) {
+      churn_part(addresses, per_address, newcomers);
+    }
+  }
+  if (run(13)) burst_part();
+  if (run(14)) {
+    unfinished_part(15, 64, open_files(1024, 1024));
+    unfinished_part(64, 64, {});
+    unfinished_part(4, 12, {});  // within the budget: the deadline closes them
   }
   if (run(15)) client_flood_part();
   return 0;

@@ -47,6 +47,7 @@ struct RelayFigures {
   std::uint64_t connections = 0;
   std::uint64_t pending_memory = 0;  // bytes the rooms' waiting commands hold
   std::uint64_t waiting_memory = 0;  // bytes the clients' waiting frames hold
+  std::uint64_t incoming_memory = 0;  // bytes the buffers of messages coming in hold
 };
 
 class RelayChild {
@@ -168,6 +169,7 @@ class RelayChild {
     f.connections = server.connections();
     f.pending_memory = server.pending_memory();
     f.waiting_memory = server.waiting_memory();
+    f.incoming_memory = server.incoming_memory();
     return f;
   }
 

@@ -1,4 +1,4 @@
-// A crowd of WebSocket connections to a relay from one loopback address, held by a process of its
+// A crowd of WebSocket connections to a relay from loopback addresses, held by a process of its
 // own so that it is not bound by the measuring program's limit on open files (under `prlimit
 // --nofile=1024` no one process could hold it, and the honest peers would find no descriptor
 // left on this side).
@@ -37,6 +37,8 @@ struct CrowdPlan {
   Opening opening = Opening::Silent;
   // Pings every connection once a second, and opens again every one the relay closes.
   bool ping_and_reopen = false;
+  // ... opening it again as soon as it is seen closed, not at the next second.
+  bool reopen_at_once = false;
 };
 
 class CrowdChild {
@@ -62,7 +64,11 @@ class CrowdChild {
 
   // Opens `count` connections to `port` from `from`, each as `plan` says, and keeps them, reading
   // and dropping what the relay sends them.
-  CrowdChild(std::uint16_t port, const std::string& from, std::size_t count, CrowdPlan plan) {
+  CrowdChild(std::uint16_t port, const std::string& from, std::size_t count, CrowdPlan plan)
+      : CrowdChild(port, std::vector<std::string>{from}, count, plan) {}
+  // The same from several addresses, the connections dealt out among them in turn.
+  CrowdChild(std::uint16_t port, const std::vector<std::string>& from, std::size_t count,
+             CrowdPlan plan) {
     int report[2];
     if (::pipe(report) != 0) std::exit(1);
     pid_ = ::fork();
@@ -97,12 +103,12 @@ class CrowdChild {
   }
 
  private:
-  [[noreturn]] static void hold(std::uint16_t port, const std::string& from, std::size_t count,
-                                CrowdPlan plan, int report) {
+  [[noreturn]] static void hold(std::uint16_t port, const std::vector<std::string>& from,
+                                std::size_t count, CrowdPlan plan, int report) {
     using Clock = std::chrono::steady_clock;
     Counts counts;
-    const auto open_one = [&] {
-      auto c = std::make_unique<test::RawClient>(port, from.c_str());
+    const auto open_one = [&](std::size_t i) {
+      auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str());
       if (c->fd() < 0) {
         ++counts.unopened;
         return std::unique_ptr<test::RawClient>();
@@ -120,7 +126,7 @@ class CrowdChild {
       return c;
     };
     std::vector<std::unique_ptr<test::RawClient>> sockets;
-    for (std::size_t i = 0; i < count; ++i) sockets.push_back(open_one());
+    for (std::size_t i = 0; i < count; ++i) sockets.push_back(open_one(i));
     const auto report_counts = [&] {
       counts.open = 0;
       for (const auto& s : sockets) counts.open += s && s->upgraded();
@@ -147,16 +153,20 @@ class CrowdChild {
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
           sockets[which[k]].reset();
           ++counts.closed;
+          if (plan.reopen_at_once) {
+            sockets[which[k]] = open_one(which[k]);
+            ++counts.reopened;
+          }
         }
       }
       if (Clock::now() < next_second) continue;
       next_second += std::chrono::seconds(1);
       if (plan.ping_and_reopen) {
-        for (auto& s : sockets) {
-          if (s) {
-            test::send_all(s->fd(), ping);
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+          if (sockets[i]) {
+            test::send_all(sockets[i]->fd(), ping);
           } else {
-            s = open_one();
+            sockets[i] = open_one(i);
             ++counts.reopened;
           }
         }

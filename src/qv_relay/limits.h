@@ -1,11 +1,12 @@
-// The relay's limits on connections and on the frames waiting for its clients, with their
-// defaults: the one place they are written, read by the relay's options and by the classes that
-// enforce them (places.h, waiting.h).
+// The relay's limits on connections, on the frames waiting for its clients and on the messages
+// still coming in from them, with their defaults: the one place they are written, read by the
+// relay's options and by the classes that enforce them (places.h, memory_shares.h).
 //
 // "Address" means what a peer is counted under: its IPv4 address, or the /64 network of its IPv6
 // address, since that is what one household is given.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,11 +23,22 @@ struct PlaceLimits {
   std::size_t descriptors = SIZE_MAX;
 };
 
-// Frames waiting for clients that read slowly or not at all (waiting.h), in all and for one
+// Frames waiting for clients that read slowly or not at all (memory_shares.h), in all and for one
 // address.
 struct WaitingLimits {
   std::size_t total = 128u << 20;
   std::size_t per_address = 32u << 20;
+};
+
+// Messages coming in (memory_shares.h): what the read buffers of messages not yet whole hold, in
+// all and for one address; the largest message one client may send; and how long a message may
+// take from its first byte to its last, as long as a send may take. The game's messages are a
+// few hundred bytes and come whole at once: only a client holding a message back meets these.
+struct IncomingLimits {
+  std::size_t total = 64u << 20;
+  std::size_t per_address = 16u << 20;
+  std::size_t per_connection = 1u << 20;
+  std::chrono::milliseconds deadline{15'000};
 };
 
 }  // namespace qv::relay

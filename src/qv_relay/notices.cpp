@@ -20,6 +20,7 @@ constexpr const char* kWhat[kNoticeKinds] = {
     "clients closed for idling without a seat",
     "connections closed to make room for newcomers",
     "clients closed for falling too far behind",
+    "clients closed for messages too large, too slow or past the incoming budget",
 };
 
 }  // namespace

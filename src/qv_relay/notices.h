@@ -26,8 +26,9 @@ enum class Notice {
   Idle,         // a client without a seat sent nothing for the idle time
   MadeRoom,     // a connection was closed to make room for a newcomer
   Behind,       // a client that does not read had too many frames waiting
+  Incoming,     // a client's message was too large, too slow, or held past the incoming budget
 };
-inline constexpr std::size_t kNoticeKinds = 10;
+inline constexpr std::size_t kNoticeKinds = 11;
 
 class NoticeLog {
  public:

@@ -68,21 +68,14 @@ bool Places::make_room(bool connection, const std::string& address, const Place*
            staying + files_ < limits_.descriptors;
   };
   if (fits()) return true;
-  if (leaving_ >= kMostLeaving) {
-    hurry_leaving();
-    return false;
-  }
   Place* going = give_way(address, asking);
   if (!going) return false;
   going->evicted_ = true;
   --going->held_->staying;
   ++leaving_;
   going->evict();
-  // Many leaving at once is a crowd churning: no time for goodbyes, lest newcomers wait.
-  if (leaving_ > kMostLeaving / 2) {
-    going->hurried_ = true;
-    going->evict();
-  }
+  // The spare for goodbyes is spent: this one goes without waiting for its writer.
+  if (leaving_ > kMostLeaving) going->evict();
   return fits();
 }
 
@@ -109,15 +102,6 @@ Place* Places::give_way(const std::string& address, const Place* asking) const {
     }
   }
   return own_first ? own_first : any_first;
-}
-
-void Places::hurry_leaving() {
-  for (Place* p : places_) {
-    if (p->evicted_ && !p->hurried_) {
-      p->hurried_ = true;
-      p->evict();
-    }
-  }
 }
 
 bool Places::take_file(const Place& asking) {
@@ -149,11 +133,6 @@ void Places::leave(Place& place) {
 std::size_t Places::connections() const {
   std::lock_guard lock(mutex_);
   return places_.size();
-}
-
-std::size_t Places::descriptors() const {
-  std::lock_guard lock(mutex_);
-  return places_.size() + files_;
 }
 
 }  // namespace qv::relay

@@ -8,18 +8,23 @@
 // When the relay is full, a newcomer takes a place of the address holding the most. Within that
 // address a socket without a seat goes first, then a lobby member, then a player in a started
 // match, the quietest first each time; on a tie for the most, the newcomer's own address gives
-// way, so that a crowd reopening what it lost only churns its own places. The newcomer's address
-// never holds more than the most, so no one is refused for want of room (but for a moment while
-// too many are still leaving): taking a full relay from a player needs about as many addresses as
-// it has places, and what decides who goes is how many places an address holds, not when its
-// sockets last spoke, which a crowd controls (fresh and pinging sockets would push out players
-// waiting in a lobby). A file to be served takes its descriptor the same way, never from the
-// connection serving it.
+// way, so that a crowd reopening what it lost only churns its own places. So a newcomer is never
+// refused for want of room, only for its address holding its whole share. What decides who goes
+// is how many places an address holds, not when its sockets last spoke, which a crowd controls
+// (fresh and pinging sockets would push out players waiting in a lobby). A household of k players
+// behind one address keeps its places until a crowd brings more than places / k addresses, each
+// holding more than k: with 4,096 places and 4 players, over 1,000 addresses. A file to be served
+// takes its descriptor the same way, never from the connection serving it.
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
-// it was admitted with. It may say why before it closes, which takes a moment; when many are
-// leaving at once, the next ones are asked twice, which means at once, and when too many are still
-// at it, they all are asked again.
+// it was admitted with, and counts as gone from then on. It says why before it closes, which
+// takes no time when its writer is between frames and at most a frame and a moment when it is in
+// the middle of one; meanwhile its descriptor comes from a spare the relay keeps for those
+// leaving (kMostLeaving of them). Past that, the next ones are asked twice at once, which means
+// at once: however fast a crowd churns, the spare holds, and no newcomer waits for one that is
+// slow to go. Refusing newcomers while too many were leaving, and waiting for each client leaving
+// to answer its close, were tried and dropped: a crowd that reopens what it loses then kept the
+// spare spent with its own goodbyes, and everyone else out.
 #pragma once
 
 #include <atomic>
@@ -103,15 +108,15 @@ class Place : public std::enable_shared_from_this<Place> {
   AddressHeld* held_ = nullptr;  // its address's entry, there as long as the place
   std::size_t index_ = 0;
   bool evicted_ = false;  // asked to give way
-  bool hurried_ = false;  // asked again
 };
 
 class Places : public std::enable_shared_from_this<Places> {
  public:
   using Clock = Place::Clock;
   enum class Refusal { AddressFull, RelayFull };
-  // Connections asked to give way and not gone yet, at most: the descriptors they still hold are
-  // the only ones beyond the budget, and the spare kept below the process's limit covers them.
+  // Connections asked to give way and still saying goodbye, at most: the descriptors they hold
+  // are the only ones beyond the budget, and the relay keeps a spare for them below the process's
+  // limit on open files.
   static constexpr std::size_t kMostLeaving = 32;
 
   explicit Places(PlaceLimits limits) : limits_(limits) {}
@@ -120,8 +125,6 @@ class Places : public std::enable_shared_from_this<Places> {
   std::variant<std::shared_ptr<Place>, Refusal> admit(std::string address, Place::Post post,
                                                       Clock::time_point now = Clock::now());
   std::size_t connections() const;
-  // Sockets and open files held now.
-  std::size_t descriptors() const;
   const PlaceLimits& limits() const { return limits_; }
 
  private:
@@ -131,7 +134,6 @@ class Places : public std::enable_shared_from_this<Places> {
   bool make_room(bool connection, const std::string& address, const Place* asking);
   // The place to give way to a newcomer from `address`, never `asking`; null when none may.
   Place* give_way(const std::string& address, const Place* asking) const;
-  void hurry_leaving();
   bool take_file(const Place& asking);
   void give_file();
   void leave(Place& place);

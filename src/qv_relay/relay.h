@@ -41,8 +41,10 @@ struct Options {
   // An HTTP client must take each piece of its answer within this.
   std::chrono::milliseconds send_deadline{15'000};
   SenderLimits senders;
-  // Frames waiting for clients that do not read, in all and for one address (waiting.h).
+  // Frames waiting for clients that do not read, in all and for one address (memory_shares.h).
   WaitingLimits waiting;
+  // Messages still coming in: their bytes, their size, how long they take (limits.h).
+  IncomingLimits incoming;
 };
 
 class Server {
@@ -62,6 +64,9 @@ class Server {
   std::size_t pending_memory() const;
   // What the frames waiting for every client occupy, as the relay's budget counts them.
   std::size_t waiting_memory() const;
+  // What the buffers of messages coming in occupy (read buffers, request heads being looked at),
+  // as the relay's budget counts them.
+  std::size_t incoming_memory() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

@@ -1,6 +1,8 @@
 // The relay's rooms: lobby rules, the game start, turns, Leave commands and checksum comparison.
 #include "qv_relay/rooms.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <type_traits>
 
@@ -66,7 +68,7 @@ void create_room(Relay& relay, Client& client) {
   remove_client(relay, client.id);
   const bool fixed = relay.fixed_code && !relay.rooms.contains(std::string(kFixedCode));
   Room room;
-  room.code = fixed ? std::string(kFixedCode) : new_room_code(relay, client.id);
+  room.code = fixed ? std::string(kFixedCode) : new_room_code(relay);
   room.seats.push_back(new_seat(client, 0, 0));
   room.host = client.id;
   const std::string code = room.code;
@@ -221,17 +223,22 @@ Room* room_of_client(Relay& relay, std::int32_t client_id) {
   return r == relay.rooms.end() ? nullptr : &r->second;
 }
 
-std::string new_room_code(const Relay& relay, std::int32_t client_id) {
+std::uint32_t random_code_bits() {
+  std::uint32_t bits = 0;
+  // OpenSSL draws from the system's own source, which fails only before the system has gathered
+  // its first entropy at boot: the code is then guessable, but still a code.
+  (void)RAND_bytes(reinterpret_cast<unsigned char*>(&bits), sizeof bits);
+  return bits;
+}
+
+std::string new_room_code(const Relay& relay, const std::function<std::uint32_t()>& draw) {
   static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-  std::uint32_t x = (static_cast<std::uint32_t>(client_id) * 0x9E3779B1u) ^ 0x5BD1E995u;
-  for (;;) {
+  for (std::uint32_t tries = 0;; ++tries) {
+    // An odd step on each try changes nothing of a random draw, but walks a stuck source through
+    // every code, so that the search ends whatever the source does.
+    std::uint32_t bits = draw() + tries * 0x9E3779B9u;
     std::string code;
-    for (int i = 0; i < 5; ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      code.push_back(kAlphabet[x & 31]);
-      x ^= x << 5;
-    }
+    for (int i = 0; i < 5; ++i, bits >>= 5) code.push_back(kAlphabet[bits & 31]);
     if (!relay.rooms.contains(code)) return code;
   }
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,7 +108,13 @@ void remove_client(Relay& relay, std::int32_t client_id);
 void release_turns(Relay& relay);
 
 Room* room_of_client(Relay& relay, std::int32_t client_id);
-std::string new_room_code(const Relay& relay, std::int32_t client_id);
+// Random bits for room codes, from a cryptographic source: a code is all it takes to join a room,
+// so none may be guessed from another, from a client id or from the time.
+std::uint32_t random_code_bits();
+// A code no room of `relay` has: five symbols of an alphabet without I, O, 0 or 1, from `draw`,
+// drawn again for every candidate taken already. It never equals the fixed code, which holds an O.
+std::string new_room_code(const Relay& relay,
+                          const std::function<std::uint32_t()>& draw = random_code_bits);
 std::vector<LobbyPlayer> player_list(const Room& room);
 void send_to_members(const Room& room, const RelayMsg& msg);
 void broadcast_state(const Room& room);

@@ -4,15 +4,18 @@
 // has a thread of its own. The room state sits behind one std::mutex that is only ever held for
 // in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each
 // WebSocket client has a writer coroutine fed by its Outbox, whose length is capped, and whose
-// bytes count against the relay's budget of waiting frames (waiting.h): a client that stops
+// bytes count against the relay's budget of waiting frames (memory_shares.h): a client that stops
 // reading is closed, which its room sees as a Leave, instead of holding the relay's memory
 // hostage, and what it held is freed away from the lock. What a client may send is capped too
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
-// what it caused. Places and descriptors are places.cpp's, HTTP answers http.cpp's.
+// what it caused; and what it has sent of a message not yet whole counts against the incoming
+// budget, and must come whole in time. A client the relay closes is told why first (goodbye.h).
+// Places and descriptors are places.cpp's, HTTP answers http.cpp's.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +36,13 @@
 
 #include "qv_base/utf8.h"
 #include "qv_relay/allowance.h"
+#include "qv_relay/goodbye.h"
 #include "qv_relay/http.h"
+#include "qv_relay/memory_shares.h"
 #include "qv_relay/notices.h"
 #include "qv_relay/places.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
-#include "qv_relay/waiting.h"
 
 namespace qv::relay {
 
@@ -54,16 +59,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sniffing: up to this much of the request head is looked at; the rest waits for the handshake.
-// While it is coming, it is looked at whenever more arrives and after pauses growing from the
-// first to the longest.
+// Its first bytes are looked at as they arrive, and the rest after pauses growing from the first
+// to the longest.
 constexpr std::size_t kPeekBytes = 4096;
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
-constexpr std::size_t kMaxMessage = 1024 * 1024;
-// A client's read buffer grows to its largest message. One grown past this is let go once the
-// message has been handled: thousands of quiet clients, each having sent one message as large as
-// its allowance lets it, would otherwise hold that much each for as long as they stay.
+// A message is read in pieces of at most this much, each counted as it comes.
+constexpr std::size_t kReadPiece = 64 * 1024;
+// A read buffer larger than this is let go once its message has been handled (ReadBuffer).
 constexpr std::size_t kReadBufferKept = 4096;
 // A client's unsent frames beyond these figures close it.
 constexpr std::size_t kOutboxFrames = 4096;
@@ -71,18 +75,16 @@ constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
 // What a waiting frame costs beyond its bytes: its place in the queue and its blocks' headers.
 constexpr std::size_t kFrameOverhead = 64;
 constexpr auto kAcceptBackoff = 100ms;
-// How long a client the relay ends gets to take the Error and the close frame that say why, and to
-// answer the close, before its connection closes.
+// How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
+// Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
-constexpr auto kFarewellPause = 10ms;
-// What a client that must give way to a newcomer is told.
-constexpr std::string_view kRelayFull = "The relay is full. Try again later.";
-// Descriptors kept back from the relay's budget for the listener, the runtime's own, connections
-// that were asked to make room and have not gone yet, and, for the lobby's relay, everything else
-// the game has open.
-constexpr std::size_t kSpareDescriptors = 64;
-// Memory freed in bulk goes back to the system in one trim this long after the frames waiting
-// for clients have fallen by at least this much (and after the turn clock's next pass then).
+// Descriptors kept back from the relay's budget: those of connections asked to make room that are
+// still saying goodbye, and the relay's own (the listener, the runtime's) with, for the lobby's
+// relay, everything else the game has open.
+constexpr std::size_t kOwnDescriptors = 32;
+constexpr std::size_t kSpareDescriptors = Places::kMostLeaving + kOwnDescriptors;
+// Memory freed in bulk goes back to the system in one trim this long after what the relay holds
+// for clients has fallen by at least this much (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
 constexpr auto kGiveBackDelay = 200ms;
 
@@ -102,18 +104,19 @@ using Socket = tcp::socket;
 using Ws = websocket::stream<Socket>;
 
 // Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
-// for the life of the process. The turn clock watches what waits for all clients; once that has
-// fallen far from its height (clients that did not read were closed, or caught up), it trims a
-// moment later, when the frames have been freed, right after one of its passes. The turn frames
+// for the life of the process. The turn clock watches what waits for all clients and what they
+// have sent of messages not yet whole; once that has fallen far from its height (clients that did
+// not read, or did not finish, were closed, or caught up), it trims a moment later, when the
+// memory has been freed, right after one of its passes. The turn frames
 // are its own allocations: trimming them anywhere else would hold its allocator up mid-pass,
 // while right after a pass the trim has the rest of the period to itself.
 class GiveBack {
  public:
   // Called by the turn clock only, after each pass.
-  void after_pass(std::size_t waiting, Clock::time_point now) {
-    height_ = std::max(height_, waiting);
-    if (height_ - waiting >= kGiveBackAfter) {
-      height_ = waiting;
+  void after_pass(std::size_t held, Clock::time_point now) {
+    height_ = std::max(height_, held);
+    if (height_ - held >= kGiveBackAfter) {
+      height_ = held;
       due_ = now + kGiveBackDelay;  // one trim for a burst of releases
     }
     if (due_ && now >= *due_) {
@@ -132,13 +135,15 @@ struct Listener {
            Options options, PlaceLimits places)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
-        waiting(this->options.waiting) {}
+        waiting(this->options.waiting.total, this->options.waiting.per_address),
+        incoming(this->options.incoming.total, this->options.incoming.per_address) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
   Options options;
   std::shared_ptr<Places> places;
-  WaitingFrames waiting;
+  MemoryShares waiting;   // frames waiting to go out
+  MemoryShares incoming;  // messages still coming in
   GiveBack give_back;
   NoticeLog notices;
 
@@ -153,9 +158,16 @@ struct Listener {
   }
 };
 
+// Runs what a budget sheds, outside every lock.
+void run_sheds(const std::vector<MemoryShares::Shed>& sheds) {
+  for (const auto& shed : sheds) shed();
+}
+
+class Outbox;
+
 // A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
-// watch's timer, its place, whether the client has said Hello, whether the connection has ended,
-// and why the relay ends it once it does (those three read and written on the strand only).
+// watch's timer, its place and its queue of frames. The flags and the goodbye are read and
+// written on the strand only.
 struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place)
       : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
@@ -164,21 +176,47 @@ struct Conn {
   asio::steady_timer wake;
   asio::steady_timer watch;
   std::shared_ptr<Place> place;
+  std::shared_ptr<Outbox> out;  // from the handshake on
   bool hello = false;
-  bool ended = false;
-  // Sent as the close frame once the last queued frame is out: the game shows it as the reason
-  // its link failed.
-  std::optional<websocket::close_reason> farewell;
+  bool ended = false;    // the message loop is over
+  bool writing = false;  // the writer is sending a frame, which nothing may cut into
+  bool leaving = false;  // the relay ends it: nothing more it sends is handled
+  // What tells the client why, for the writer to send after the frame it is on.
+  std::string goodbye;
+  // When the first bytes of a message not yet whole came.
+  std::optional<Clock::time_point> message_began;
 
+  // Lets the connection go at once. What the client sent and no one read is read away first, so
+  // that the system ends the connection gently: a close with unread bytes resets it, and a reset
+  // can lose the last bytes sent, the goodbye among them.
   void close() {
+    Socket& s = ws.next_layer();
+    if (!s.is_open()) return;
+    const int fd = s.native_handle();
+    ::shutdown(fd, SHUT_WR);
+    char unread[4096];
+    for (int i = 0; i < 16 && ::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++i) {
+    }
     beast::error_code ignored;
-    ws.next_layer().close(ignored);
+    s.close(ignored);
+  }
+
+  // Sends a goodbye if the system takes it without waiting: it is a few dozen bytes, and a client
+  // whose buffers are that full is not reading what it is sent anyway.
+  void send_goodbye() {
+    const std::string bytes = std::exchange(goodbye, {});
+    Socket& s = ws.next_layer();
+    if (bytes.empty() || !s.is_open()) return;
+    (void)::send(s.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   }
 };
 
 // What a waiting frame holds of the relay's memory: the whole block of its bytes, which encoding
 // grows by doubling and so leaves up to half unused, and its overhead.
 std::size_t frame_memory(const Frame& frame) { return frame->capacity() + kFrameOverhead; }
+
+void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
+                    bool error_queued = false);
 
 // The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
 // Frames it drops are freed on the strand, never under the relay's lock. A frame counts against
@@ -201,7 +239,7 @@ class Outbox : public Mailbox {
   void push(Frame frame) override {
     const auto l = listener_.lock();
     if (!l) return;
-    std::vector<WaitingFrames::Shed> shed;
+    std::vector<MemoryShares::Shed> shed;
     bool full = false;
     {
       std::lock_guard lock(mutex_);
@@ -215,7 +253,7 @@ class Outbox : public Mailbox {
       }
     }
     if (full) drop("too many frames waiting");
-    for (const auto& s : shed) s();  // no lock of ours held: a victim may be this very queue
+    run_sheds(shed);  // no lock of ours held: a victim may be this very queue
   }
 
   void match_started() override {
@@ -228,7 +266,7 @@ class Outbox : public Mailbox {
     std::lock_guard lock(mutex_);
     done = false;
     if (frames_.empty()) {
-      if (closed_) done = true;
+      if (finished_) done = true;
       else waiting_ = true;
       return nullptr;
     }
@@ -243,31 +281,14 @@ class Outbox : public Mailbox {
     if (auto l = listener_.lock()) l->waiting.remove(id_, frame_memory(frame));
   }
 
-  // The last frame: what waits is dropped and `frame` goes out alone. False when the queue was
-  // closed already.
-  bool farewell(Frame frame) {
-    std::deque<Frame> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return false;
-      closed_ = true;
-      dropped.swap(frames_);
-      // Its few bytes are not worth a place in the budget.
-      if (auto l = listener_.lock()) l->waiting.leave(id_);
-      bytes_ = frame->size();
-      frames_.push_back(std::move(frame));
-      wake_writer();
-    }
-    free_frames(std::move(dropped));
-    return true;
-  }
-
-  // No more frames: `keep` lets those already queued go out first.
+  // No more frames, and the writer stops once the queue is empty: `keep` lets those queued go out
+  // first. On the strand.
   void close(bool keep) {
     std::deque<Frame> dropped;
     {
       std::lock_guard lock(mutex_);
       closed_ = true;
+      finished_ = true;
       if (!keep) {
         dropped.swap(frames_);
         bytes_ = 0;
@@ -278,12 +299,18 @@ class Outbox : public Mailbox {
     free_frames(std::move(dropped));
   }
 
+  bool empty() const {
+    std::lock_guard lock(mutex_);
+    return frames_.empty();
+  }
+
  private:
   Outbox(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Listener>& l, std::string peer)
       : strand_(conn->ws.get_executor()), conn_(conn), place_(conn->place), listener_(l),
         peer_(std::move(peer)) {}
 
-  // A client this far behind is not reading: end it rather than keep its backlog.
+  // A client this far behind is not reading: end it rather than keep its backlog. What waits is
+  // dropped at once; the client is told why on its strand, after the frame it is being sent.
   void drop(std::string_view why) {
     std::deque<Frame> dropped;
     std::size_t bytes = 0;
@@ -301,7 +328,7 @@ class Outbox : public Mailbox {
                          line = fmt::format("relay: closed {}: {}, {:.1f} MiB", peer_, why,
                                             static_cast<double>(bytes) / (1 << 20))] {
       if (auto l = listener.lock()) l->notices.note(Notice::Behind, line);
-      if (auto c = conn.lock()) c->close();
+      if (auto c = conn.lock()) end_connection(c, behind_in_reading());
     });
     free_frames(std::move(dropped));
   }
@@ -325,16 +352,43 @@ class Outbox : public Mailbox {
   std::weak_ptr<Place> place_;
   std::weak_ptr<Listener> listener_;
   std::string peer_;
-  WaitingFrames::Id id_ = 0;
-  std::mutex mutex_;
+  MemoryShares::Id id_ = 0;
+  mutable std::mutex mutex_;
   std::deque<Frame> frames_;
   std::size_t bytes_ = 0;
-  bool closed_ = false;
+  bool closed_ = false;    // takes no more frames
+  bool finished_ = false;  // the writer stops once what is queued is out
   bool waiting_ = false;
 };
 
-awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out,
-                            std::shared_ptr<std::atomic<bool>> finished) {
+// Ends a client's connection, telling it why first: an Error with the reason (unless the rooms
+// queued one already, which then goes out after what was queued before it), then a close frame
+// saying it again, which is what the game's link reports; nothing else queued goes out. A client
+// whose writer is between frames is told and let go at once. One in the middle of a frame is told
+// after it, if it takes the frame within the farewell's wait, and let go without a word if not.
+// Asked a second time, it lets go at once. On the connection's strand.
+void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool error_queued) {
+  if (conn->leaving) {
+    conn->close();
+    return;
+  }
+  conn->leaving = true;
+  conn->goodbye = goodbye_frames(why, error_queued);
+  conn->out->close(error_queued);
+  if (!conn->writing && conn->out->empty()) {
+    conn->send_goodbye();
+    conn->close();
+    return;
+  }
+  auto timer = std::make_shared<asio::steady_timer>(conn->ws.get_executor(), kFarewellWait);
+  timer->async_wait([timer, weak = std::weak_ptr<Conn>(conn)](const beast::error_code&) {
+    if (const auto c = weak.lock()) c->close();
+  });
+}
+
+// Sends the client's frames in order until its queue is finished, then its goodbye if it has one,
+// and lets the connection go.
+awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out) {
   for (;;) {
     bool done = false;
     Frame frame = out->next(done);
@@ -347,19 +401,18 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
     }
     beast::error_code ec;
     conn->ws.binary(true);
+    conn->writing = true;
     co_await conn->ws.async_write(asio::buffer(*frame), asio::redirect_error(use_awaitable, ec));
+    conn->writing = false;
     out->written(frame);
     if (ec) {
       out->close(false);
+      conn->goodbye.clear();  // the frame was cut off: nothing after it would make sense
       break;
     }
   }
-  // Unless the client closed first, which Beast has answered.
-  if (conn->farewell && conn->ws.is_open()) {
-    beast::error_code ec;
-    co_await conn->ws.async_close(*conn->farewell, asio::redirect_error(use_awaitable, ec));
-  }
-  finished->store(true);
+  conn->send_goodbye();
+  conn->close();
 }
 
 std::string peer_text(const Socket& socket) {
@@ -394,38 +447,54 @@ Standing standing_of(Relay& relay, std::int32_t client_id) {
   return room->started ? Standing::Match : Standing::Lobby;
 }
 
-// Closes a WebSocket client that has not said Hello by the deadline, and later one that holds no
-// seat in a room and has sent nothing, not even a ping, for the idle time. Woken early when the
-// client says Hello and when the connection ends.
+double seconds_of(std::chrono::milliseconds t) { return std::chrono::duration<double>(t).count(); }
+
+// Closes a WebSocket client that has not said Hello by the deadline, one whose message has not
+// come whole by the incoming deadline, and one that holds no seat in a room and has sent nothing,
+// not even a ping, for the idle time. Woken early when the client says Hello, when a message
+// begins to come in pieces and when the connection ends.
 awaitable<void> watch_client(std::shared_ptr<Conn> conn, std::shared_ptr<Listener> l,
                              std::string peer) {
   const Options& o = l->options;
   const auto greeted_by = Clock::now() + o.hello_deadline;
-  const auto seconds = [](std::chrono::milliseconds t) {
-    return std::chrono::duration<double>(t).count();
+  struct Closing {
+    Notice kind;
+    std::string line;
+    Reason reason;
   };
   while (!conn->ended) {
     const auto now = Clock::now();
     Clock::time_point due;
-    std::optional<std::pair<Notice, std::string>> closing;
+    std::optional<Closing> closing;
     if (!conn->hello) {
       due = greeted_by;
       if (now >= due) {
-        closing.emplace(Notice::NoHello,
-                        fmt::format("no Hello within {:g} s", seconds(o.hello_deadline)));
+        closing = {Notice::NoHello,
+                   fmt::format("no Hello within {:g} s", seconds_of(o.hello_deadline)),
+                   no_hello(seconds_of(o.hello_deadline))};
       }
     } else if (conn->place->standing() != Standing::Outside) {
       due = now + o.idle_timeout;  // seated: looked at again in case it leaves its room
     } else {
       due = conn->place->last_active() + o.idle_timeout;
       if (now >= due) {
-        closing.emplace(Notice::Idle, fmt::format("no seat and nothing sent for {:g} s",
-                                                  seconds(o.idle_timeout)));
+        closing = {Notice::Idle,
+                   fmt::format("no seat and nothing sent for {:g} s", seconds_of(o.idle_timeout)),
+                   idle_outside_a_game(seconds_of(o.idle_timeout))};
       }
     }
+    if (conn->message_began && !closing) {
+      const auto whole_by = *conn->message_began + o.incoming.deadline;
+      if (now >= whole_by) {
+        closing = {Notice::Incoming,
+                   fmt::format("a message not whole within {:g} s", seconds_of(o.incoming.deadline)),
+                   message_too_slow(seconds_of(o.incoming.deadline))};
+      }
+      due = std::min(due, whole_by);
+    }
     if (closing) {
-      l->notices.note(closing->first, fmt::format("relay: closed {}: {}", peer, closing->second));
-      conn->close();
+      l->notices.note(closing->kind, fmt::format("relay: closed {}: {}", peer, closing->line));
+      end_connection(conn, closing->reason);
       co_return;
     }
     conn->watch.expires_at(due);
@@ -450,28 +519,81 @@ std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::
   };
 }
 
-websocket::close_reason close_reason_of(websocket::close_code code, std::string_view text) {
-  text = text.substr(0, websocket::reason_string::max_size_n);
-  return websocket::close_reason(code, beast::string_view(text.data(), text.size()));
+// A client's read buffer, whose whole block counts against the incoming budget while it lives.
+// A message that does not come whole at once grows it to powers of two, in steps of the relay's
+// own, so that the block depends on the message's size alone, not on how its bytes happened to
+// arrive, and never holds room for more than the message's last frame has still to bring.
+// One grown past kReadBufferKept is let go once its message has been handled: thousands of quiet
+// clients, each having sent one message as large as its allowance lets it, would otherwise hold
+// that much each for as long as they stay.
+class ReadBuffer {
+ public:
+  // It never holds more than a piece past the largest message: the client is closed then.
+  ReadBuffer(MemoryShares& shares, std::string address, std::size_t largest_message,
+             MemoryShares::Shed shed)
+      : shares_(shares), id_(shares.join(std::move(address), std::move(shed))),
+        buffer_(std::min(largest_message, SIZE_MAX - kReadPiece) + kReadPiece) {}
+  ~ReadBuffer() { shares_.leave(id_); }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+  beast::flat_buffer& buffer() { return buffer_; }
+  // Empties it for the next message.
+  void next_message() {
+    buffer_.clear();
+    if (buffer_.capacity() > kReadBufferKept) buffer_.shrink_to_fit();
+    recount();
+  }
+  // Room for the next piece of a message that has begun, which brings `coming` bytes at most.
+  void make_room(std::size_t coming) {
+    const std::size_t piece = std::min(coming, kReadPiece);
+    if (buffer_.capacity() - buffer_.size() >= piece) return;
+    buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + piece), buffer_.max_size()));
+    recount();
+  }
+  // Counts the block as it stands now, and sheds whom the budget says.
+  void recount() {
+    const std::size_t now = buffer_.capacity();
+    if (now > counted_) {
+      const auto sheds = shares_.add(id_, now - counted_);
+      counted_ = now;
+      run_sheds(sheds);
+    } else if (now < counted_) {
+      shares_.remove(id_, counted_ - now);
+      counted_ = now;
+    }
+  }
+
+ private:
+  MemoryShares& shares_;
+  const MemoryShares::Id id_;
+  beast::flat_buffer buffer_;
+  std::size_t counted_ = 0;
+};
+
+// Closes the client whose read buffer the incoming budget sheds, telling it why.
+MemoryShares::Shed shed_incoming(const std::shared_ptr<Conn>& conn,
+                                 const std::shared_ptr<Listener>& l, std::string peer) {
+  return [weak = std::weak_ptr<Conn>(conn), executor = conn->ws.get_executor(),
+          listener = std::weak_ptr<Listener>(l), peer = std::move(peer)] {
+    asio::post(executor, [weak, listener, peer] {
+      if (const auto lp = listener.lock()) {
+        lp->notices.note(Notice::Incoming,
+                         fmt::format("relay: closed {}: holding the most of messages still "
+                                     "arriving when they met their budget",
+                                     peer));
+      }
+      if (const auto c = weak.lock()) end_connection(c, holding_too_much_incoming());
+    });
+  };
 }
 
-// Ends a client's connection with a reason: the client is sent an Error saying it (in place of
-// whatever waited for it), then a close frame saying it again, which is what the game's link
-// reports; the connection closes when the client has answered, or after the farewell's wait.
-// False when the client can be sent nothing more.
-bool say_farewell(const std::shared_ptr<Conn>& conn, Outbox& out, std::string_view text,
-                  websocket::close_code code) {
-  auto bytes = codec::encode_relay_msg(relay_msg::Error{std::string(text)});
-  if (!bytes || !out.farewell(std::make_shared<const codec::Bytes>(std::move(*bytes)))) {
-    return false;
-  }
-  conn->farewell = close_reason_of(code, text);
-  auto timer = std::make_shared<asio::steady_timer>(conn->ws.get_executor(), kFarewellWait);
-  timer->async_wait([timer, weak = std::weak_ptr<Conn>(conn)](const beast::error_code&) {
-    if (const auto c = weak.lock()) c->close();
-  });
-  return true;
-}
+// Why the message loop ends, when the relay ends it: the reason and whether the rooms have queued
+// an Error with it already.
+struct Ending {
+  Reason reason;
+  bool error_queued = false;
+};
 
 awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
                                 std::shared_ptr<Listener> lp, std::string peer) {
@@ -482,7 +604,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     if (auto c = weak.lock()) c->close();
   });
   Ws& ws = conn->ws;
-  ws.read_message_max(kMaxMessage);
+  // The relay's own limit, checked as the bytes come, closes a client sending a larger message
+  // with a reason; Beast's would close it without one.
+  ws.read_message_max(0);
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = kHandshakeTimeout;
   // The relay's own idle rule (watch_client) spares players seated in a room, which Beast's
@@ -499,38 +623,57 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     co_return;
   }
   place->touch();
-  asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
   auto out = Outbox::make(conn, lp, peer);
-  // Told why before it closes, unless it is asked a second time (many are leaving at once).
-  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn),
-                                              weak_out = std::weak_ptr<Outbox>(out)] {
-    const auto c = weak.lock();
-    if (!c) return;
-    const auto o = weak_out.lock();
-    using websocket::close_code;
-    const bool farewell_said =
-        !c->farewell && o && say_farewell(c, *o, kRelayFull, close_code::try_again_later);
-    if (!farewell_said) c->close();
+  conn->out = out;
+  asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
+  // Told why before it closes, unless it is asked a second time.
+  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
+    if (const auto c = weak.lock()) end_connection(c, relay_full());
   });
-  auto writer_done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t id = g_next_client_id.fetch_add(1);
-  asio::co_spawn(ws.get_executor(), writer_task(conn, out, writer_done), asio::detached);
+  asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
   Client client;
   {
     std::lock_guard lock(shared->mutex);
     client = new_client(id, out);
   }
 
+  const IncomingLimits& limits = l.options.incoming;
   Allowance allowance(l.options.senders);
-  beast::flat_buffer buffer;
-  while (!client.close) {
-    buffer.clear();
-    if (buffer.capacity() > kReadBufferKept) buffer.shrink_to_fit();
-    co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
-    if (ec) break;
-    const auto data = buffer.cdata();
+  ReadBuffer in(l.incoming, place->address(), limits.per_connection,
+                shed_incoming(conn, lp, peer));
+  std::optional<Ending> ending;
+  while (!ending && !conn->leaving) {
+    // One message, read in pieces so that its bytes are counted as they come, not once it is
+    // whole: a client holding back the last byte of a large message holds no more than its share.
+    in.next_message();
+    bool whole = false;
+    for (bool begun = false; !whole; begun = true) {
+      // Beast's hint is what the frame being read has still to bring, or a piece while that is
+      // not the message's last frame.
+      if (begun) in.make_room(ws.read_size_hint(kReadPiece));
+      co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
+      if (ec || conn->leaving) break;
+      place->touch();
+      in.recount();
+      whole = ws.is_message_done();
+      if (in.buffer().size() > limits.per_connection) {
+        l.notices.note(Notice::Incoming,
+                       fmt::format("relay: closed {}: a message over {} KiB", peer,
+                                   limits.per_connection >> 10));
+        ending = Ending{message_too_large(limits.per_connection)};
+        whole = false;
+        break;
+      }
+      if (!whole && !conn->message_began) {
+        conn->message_began = Clock::now();
+        conn->watch.cancel();  // its deadline may come before the watch's next look
+      }
+    }
+    conn->message_began.reset();
+    if (!whole || conn->leaving) break;
+    const auto data = in.buffer().cdata();
     const auto now = Clock::now();
-    place->touch(now);
     // Bytes are paid for before decoding, so that a flood costs the relay no decoding either.
     std::optional<std::string_view> overdrawn;
     std::optional<ClientMsg> msg;
@@ -544,6 +687,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     if (overdrawn) {
       l.notices.note(Notice::TooFast,
                      fmt::format("relay: closed {}: sending too fast ({})", peer, *overdrawn));
+      ending = Ending{sent_too_fast()};
       break;
     }
     if (!msg) continue;
@@ -557,31 +701,24 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       conn->hello = true;
       conn->watch.cancel();  // from the Hello deadline to the idle rule
     }
+    // The rooms have queued the Error that says why; the close frame follows it.
+    if (client.close) ending = Ending{Reason{*client.close}, true};
   }
 
   {
     std::lock_guard lock(shared->mutex);
     remove_client(shared->relay, id);
   }
-  if (client.close) {
-    // The Error is queued already: the close frame follows it.
-    conn->farewell = close_reason_of(websocket::close_code::policy_error, *client.close);
-  }
-  out->close(conn->farewell.has_value());
-  if (conn->farewell) {
-    // Let the farewell go out, but not for longer than a moment.
-    asio::steady_timer pause(ws.get_executor());
-    for (auto waited = 0ms; !writer_done->load() && waited < kFarewellWait;
-         waited += kFarewellPause) {
-      pause.expires_after(kFarewellPause);
-      co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
-    }
-  }
   conn->ended = true;
   conn->watch.cancel();
-  beast::error_code ignored;
-  ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-  conn->close();
+  if (conn->leaving) co_return;  // told why already, or being told
+  if (ending) {
+    end_connection(conn, ending->reason, ending->error_queued);
+  } else {
+    // The client ended it, or its connection broke: nothing to say.
+    out->close(false);
+    conn->close();
+  }
 }
 
 // Waits until `socket` has something new to read, or until `until`.
@@ -600,19 +737,38 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
   timer.cancel();
 }
 
+// The request head as it is peeked, counted against the incoming budget for as long as it lives.
+// It is never the one shed (a connection holds one at most, for the Hello deadline at most).
+class HeadBuffer {
+ public:
+  HeadBuffer(MemoryShares& shares, std::string address)
+      : shares_(shares), id_(shares.join(std::move(address), {})) {
+    run_sheds(shares_.add(id_, sizeof bytes));
+  }
+  ~HeadBuffer() { shares_.leave(id_); }
+  HeadBuffer(const HeadBuffer&) = delete;
+  HeadBuffer& operator=(const HeadBuffer&) = delete;
+
+  std::array<char, kPeekBytes> bytes;
+
+ private:
+  MemoryShares& shares_;
+  const MemoryShares::Id id_;
+};
+
 // Peeks at the request head until it has come whole (its first empty line, or as much as the
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
 // Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
 // coroutine's own, so that it is gone before the connection is served, however long that lasts.
-awaitable<std::string> peek_head(Socket& socket, Clock::time_point deadline,
-                                 beast::error_code& failure) {
-  std::array<char, kPeekBytes> buf;
+awaitable<std::string> peek_head(Socket& socket, Listener& l, const std::string& address,
+                                 Clock::time_point deadline, beast::error_code& failure) {
+  HeadBuffer buf(l.incoming, address);
   beast::error_code ec;
   socket.non_blocking(true, ec);
   std::size_t peeked = 0;
   auto pause = kFirstLookPause;
   while (socket.is_open()) {
-    const std::size_t n = socket.receive(asio::buffer(buf), Socket::message_peek, ec);
+    const std::size_t n = socket.receive(asio::buffer(buf.bytes), Socket::message_peek, ec);
     if (ec == asio::error::eof) break;  // the peer closed its side: nothing more will come
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
       failure = ec;
@@ -620,18 +776,27 @@ awaitable<std::string> peek_head(Socket& socket, Clock::time_point deadline,
     }
     if (!ec) {
       peeked = n;
-      const bool whole = std::string_view(buf.data(), n).find("\r\n\r\n") != std::string_view::npos;
-      if (whole || n == buf.size()) break;
+      const bool whole =
+          std::string_view(buf.bytes.data(), n).find("\r\n\r\n") != std::string_view::npos;
+      if (whole || n == buf.bytes.size()) break;
     }
     const auto now = Clock::now();
     if (now >= deadline) break;
-    // Woken by new bytes, or after a pause at most: bytes that come between the look and the
-    // wait wake nobody, and are seen at the next look.
-    co_await wait_readable(socket, std::min(deadline, now + pause));
+    const auto next_look = std::min(deadline, now + pause);
+    if (peeked == 0) {
+      // Woken by the first bytes, or after the pause: bytes that come between the look and the
+      // wait wake nobody, and are seen at the next look.
+      co_await wait_readable(socket, next_look);
+    } else {
+      // Bytes waiting unread keep the socket readable, so that waiting for more would return at
+      // once and spin a worker thread for as long as the head stays unfinished.
+      asio::steady_timer pause_timer(socket.get_executor(), next_look);
+      co_await pause_timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
     pause = std::min(pause * 2, kLongestLookPause);
   }
   socket.non_blocking(false, ec);
-  co_return std::string(buf.data(), peeked);
+  co_return std::string(buf.bytes.data(), peeked);
 }
 
 // What the sniffing found: a WebSocket client, whose handshake reads the head again from the
@@ -663,8 +828,8 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
   beast::error_code failure;
-  Sniffed sniffed =
-      sniff(co_await peek_head(socket, Clock::now() + l->options.hello_deadline, failure));
+  Sniffed sniffed = sniff(co_await peek_head(socket, *l, place->address(),
+                                             Clock::now() + l->options.hello_deadline, failure));
   place->closer = nullptr;
   if (failure) {
     l->notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, failure.message()));
@@ -762,7 +927,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
     }
     l->notices.flush();
-    l->give_back.after_pass(l->waiting.total(), Clock::now());
+    l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;
   }
 }
@@ -828,6 +993,8 @@ std::uint16_t Server::port() const {
 std::size_t Server::connections() const { return impl_->listener->places->connections(); }
 
 std::size_t Server::waiting_memory() const { return impl_->listener->waiting.total(); }
+
+std::size_t Server::incoming_memory() const { return impl_->listener->incoming.total(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

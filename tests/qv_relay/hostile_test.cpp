@@ -6,14 +6,9 @@
 namespace qv {
 namespace {
 
+using test::expect_told;
+using test::greeted;
 using test::RawClient;
-
-std::unique_ptr<RawClient> greeted(std::uint16_t port, const char* from = "127.0.0.1") {
-  auto c = std::make_unique<RawClient>(port, from);
-  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Idle"});
-  EXPECT_TRUE(c->read_until<relay_msg::Welcome>());
-  return c;
-}
 
 // A client alone in a match of its own with a computer player, which then reads no more: what
 // it sends the room comes back to it alone, and waits in the relay.
@@ -90,6 +85,7 @@ TEST(RelayHostile, SilentClientsAreClosedAtTheHelloDeadline) {
   ASSERT_TRUE(silent.upgraded() && polite.upgraded());
   polite.send(client_msg::Hello{net::PROTOCOL_VERSION, "Polite"});
   EXPECT_TRUE(silent.closed_within(2000));
+  expect_told(silent, relay::no_hello(0.2));
   EXPECT_FALSE(polite.closed_within(300));
   polite.send(client_msg::CreateRoom{});
   EXPECT_TRUE(polite.read_until<relay_msg::RoomState>());
@@ -115,6 +111,7 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
     idle_closed = idle_closed || idle->closed_within(100);
   }
   EXPECT_TRUE(idle_closed);
+  expect_told(*idle, relay::idle_outside_a_game(0.3));
   EXPECT_FALSE(pinging->closed_within(10));
   EXPECT_FALSE(seated->closed_within(10));
   // Leaving the room makes the seated one an idler too.
@@ -162,6 +159,38 @@ TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   const auto errors = player.all<relay_msg::Error>();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text, "The relay is full. Try again later.");
+}
+
+// Many connections made room for at once, none of which answers the close: every newcomer is
+// admitted, and every connection closed for one is told why, those asked to hurry included.
+TEST(RelayHostile, ManyMadeRoomForAtOnceAreAllToldWhy) {
+  constexpr std::size_t kCrowd = 48, kNewcomers = 40;
+  relay::Options o;
+  o.places.connections = kCrowd;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (std::size_t i = 0; i < kCrowd; ++i) crowd.push_back(greeted(server->port(), "127.0.0.2"));
+  std::vector<std::unique_ptr<RawClient>> newcomers;
+  for (std::size_t i = 0; i < kNewcomers; ++i) {
+    const std::string from = "127.0.1." + std::to_string(1 + i);
+    newcomers.push_back(std::make_unique<RawClient>(server->port(), from.c_str()));
+  }
+  std::size_t welcomed = 0;
+  for (const auto& n : newcomers) welcomed += n->read_until<relay_msg::Welcome>(2000).has_value();
+  EXPECT_EQ(welcomed, kNewcomers);
+  ASSERT_TRUE(test::wait_for([&] { return server->connections() == kCrowd; }));
+  std::size_t told = 0, open = 0;
+  for (const auto& c : crowd) {
+    if (!c->closed_within(20)) {
+      ++open;
+      continue;
+    }
+    expect_told(*c, relay::relay_full());
+    told += c->close_frame().has_value();
+  }
+  EXPECT_EQ(told, kNewcomers);
+  EXPECT_EQ(open, kCrowd - kNewcomers);
 }
 
 // Clients that never read, each alone in its match: once the waiting frames reach the relay's
@@ -221,14 +250,9 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
         return server->waiting_memory() >= before + c.fills[i].lines * frame.size();
       })) << server->waiting_memory();
     }
-    // The last fill goes past the budget, and what is shed takes the figure below where it was.
-    ASSERT_TRUE(test::wait_for([&] { return server->waiting_memory() < before; }))
-        << server->waiting_memory();
-    EXPECT_TRUE(players[c.closed]->closed_within(5000));
-    for (std::size_t i = 0; i < players.size(); ++i) {
-      if (i == c.closed) continue;
-      EXPECT_FALSE(players[i]->closed_within(100)) << i;
-    }
+    // The last fill goes past the budget.
+    test::expect_only_shed([&] { return server->waiting_memory(); }, before, players, c.closed,
+                           relay::behind_in_reading());
   }
 }
 
@@ -256,6 +280,7 @@ TEST(RelayHostile, AChatFlooderIsClosedAndTheRoomStays) {
   for (int i = 0; i < 8000; ++i) flood += test::client_frame(client_msg::Chat{"spam"});
   flooder.send_raw(flood);
   EXPECT_TRUE(flooder.closed_within(5000));
+  expect_told(flooder, relay::sent_too_fast());
 
   host.link->send(client_msg::Chat{"still here"});
   std::optional<relay_msg::Chat> heard;

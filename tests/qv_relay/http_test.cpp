@@ -1,6 +1,7 @@
 // The relay's HTTP side with a plain socket client: files, types, refusals and the sniff deadline.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ std::string ask(std::uint16_t port, std::string_view request) {
   }
   ::close(fd);
   return answer;
+}
+
+// Seconds of processor time this process has used.
+double processor_seconds() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 std::string body_of(const std::string& answer) {
@@ -171,10 +180,14 @@ TEST(RelayHttp, ALateUpgradeHeadStillUpgrades) {
     test::send_all(fds.back(), c.first);
   }
   const auto t0 = std::chrono::steady_clock::now();
+  const double processor_before = processor_seconds();
   for (std::size_t i = 0; i < fds.size(); ++i) {
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(cases[i].delay_ms));
     test::send_all(fds[i], cases[i].rest + std::string(tail));
   }
+  // The relay waits for the rest of a head without spinning: bytes waiting unread keep a socket
+  // readable all along. Its threads are this process's busy ones.
+  EXPECT_LT(processor_seconds() - processor_before, 0.5);
   for (std::size_t i = 0; i < fds.size(); ++i) {
     std::string answer(12, '\0');
     ASSERT_TRUE(test::readable_within(fds[i], 5000)) << i;

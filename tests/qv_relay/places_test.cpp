@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -114,28 +115,27 @@ TEST(RelayPlaces, AFileTakesADescriptorFromTheAddressHoldingMost) {
   download->give_file();
 }
 
-// Connections asked to give way may say goodbye first, holding their descriptors meanwhile. Past
-// half the leaving allowed, the next ones are asked twice at once (no time for goodbyes); past all
-// of it a newcomer is refused and every one still leaving is hurried, so the refusal lasts a
-// moment at most.
-TEST(RelayPlaces, ManyLeavingAtOnceAreHurried) {
+// Connections asked to give way may take a moment to say goodbye, holding their descriptors
+// meanwhile. Newcomers are admitted whatever is still leaving: past the spare kept for goodbyes,
+// the next ones are asked twice at once (no waiting for their goodbyes), and once the slow ones
+// have gone, the spare serves again.
+TEST(RelayPlaces, NewcomersAreAdmittedWhileManyAreLeaving) {
   constexpr std::size_t kMost = Places::kMostLeaving;
-  Crowded r(kMost + 8);
-  for (std::size_t i = 0; i < kMost + 8; ++i) {
-    ASSERT_TRUE(r.admit("crowd " + std::to_string(i), "10.0.0.1"));
+  Crowded r(3 * kMost);
+  for (std::size_t i = 0; i < 3 * kMost; ++i) {
+    ASSERT_TRUE(r.admit("crowd " + std::to_string(i), i % 2 ? "10.0.0.1" : "10.0.0.2"));
   }
   r.keep_asked = true;
-  for (std::size_t i = 0; i < kMost; ++i) {
-    ASSERT_TRUE(r.admit("newcomer " + std::to_string(i), "10.0.1." + std::to_string(i)));
+  for (std::size_t i = 0; i < 2 * kMost; ++i) {
+    ASSERT_TRUE(r.admit("newcomer " + std::to_string(i), "10.0.1." + std::to_string(i))) << i;
   }
-  ASSERT_EQ(r.asked.size(), kMost / 2 + 2 * (kMost / 2));
-  EXPECT_EQ(r.asked[kMost / 2], r.asked[kMost / 2 + 1]);
-  EXPECT_FALSE(r.admit("one too many", "10.0.2.1"));
-  EXPECT_EQ(r.asked.size(), 2 * kMost) << "the first half hurried too";
-  EXPECT_FALSE(r.admit("one too many", "10.0.2.1"));
-  EXPECT_EQ(r.asked.size(), 2 * kMost) << "each is hurried once";
-  r.held.erase("crowd 0");
-  EXPECT_TRUE(r.admit("one more", "10.0.2.1"));
+  ASSERT_EQ(r.asked.size(), kMost + 2 * kMost);
+  EXPECT_NE(r.asked[kMost - 1], r.asked[kMost]);
+  EXPECT_EQ(r.asked[kMost], r.asked[kMost + 1]) << "past the spare, asked twice at once";
+  EXPECT_EQ(r.places->connections(), 5 * kMost);
+  for (const std::string& name : std::exchange(r.asked, {})) r.held.erase(name);
+  EXPECT_TRUE(r.admit("after they went", "10.0.2.1"));
+  EXPECT_EQ(r.asked.size(), 1u);
 }
 
 }  // namespace

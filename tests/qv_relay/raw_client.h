@@ -118,6 +118,14 @@ class RawClient {
   bool upgraded() const { return upgraded_; }
   // Whether the relay has ended the connection, as far as it has been read.
   bool closed() const { return closed_; }
+  // The close frame the relay sent, as far as it has been read: its code and its reason.
+  struct CloseFrame {
+    std::uint16_t code = 0;
+    std::string reason;
+  };
+  const std::optional<CloseFrame>& close_frame() const { return close_frame_; }
+  // The text of the last Error read, those dropped by `closed_within` too.
+  const std::optional<std::string>& last_error() const { return last_error_; }
   int fd() const { return fd_; }
   void send(const ClientMsg& msg) { send_all(fd_, client_frame(msg)); }
   void send_raw(std::string_view bytes) { send_all(fd_, bytes); }
@@ -190,13 +198,23 @@ class RawClient {
       const std::uint8_t opcode = b(0) & 0x0F;
       in_.erase(0, at + size);
       if (opcode == 0x8 && !close_answered_) {
+        if (payload.size() >= 2) {
+          close_frame_ = CloseFrame{
+              static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                         static_cast<std::uint8_t>(payload[1])),
+              payload.substr(2)};
+        }
         send_all(fd_, std::string_view("\x88\x80\0\0\0\0", 6));  // empty, masked
         ::shutdown(fd_, SHUT_WR);
         close_answered_ = true;
       }
       if (opcode != 0x2) continue;  // control frames and text carry nothing of ours
-      return codec::decode_relay_msg(std::span(
+      auto msg = codec::decode_relay_msg(std::span(
           reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+      if (const auto* error = msg ? std::get_if<relay_msg::Error>(&*msg) : nullptr) {
+        last_error_ = error->text;
+      }
+      return msg;
     }
     return std::nullopt;
   }
@@ -205,6 +223,8 @@ class RawClient {
   bool upgraded_ = false;
   bool closed_ = false;
   bool close_answered_ = false;
+  std::optional<CloseFrame> close_frame_;
+  std::optional<std::string> last_error_;
   std::string in_;
 };
 

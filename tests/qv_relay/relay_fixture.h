@@ -1,4 +1,5 @@
-// A relay on a loopback port chosen by the system, and network clients that talk to it.
+// A relay on a loopback port chosen by the system, and clients that talk to it: the game's own
+// network client, and raw ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <thread>
 
 #include "qv_net/net_client.h"
+#include "qv_relay/goodbye.h"
 #include "qv_relay/relay.h"
+#include "raw_client.h"
 
 namespace qv::test {
 
@@ -45,6 +48,37 @@ inline bool wait_for(const std::function<bool()>& done,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return done();
+}
+
+// A raw client from `from` that has said Hello and had its Welcome.
+inline std::unique_ptr<RawClient> greeted(std::uint16_t port, const char* from = "127.0.0.1") {
+  auto c = std::make_unique<RawClient>(port, from);
+  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Raw"});
+  EXPECT_TRUE(c->read_until<relay_msg::Welcome>());
+  return c;
+}
+
+// The relay told `c` why it closed it: an Error, then a close frame with the same words.
+inline void expect_told(const RawClient& c, const relay::Reason& why) {
+  EXPECT_EQ(c.last_error(), why.text);
+  ASSERT_TRUE(c.close_frame()) << "no close frame";
+  EXPECT_EQ(c.close_frame()->code, why.code);
+  EXPECT_EQ(c.close_frame()->reason, why.text);
+}
+
+// Once the last of `clients` has taken one of the relay's budgets past a limit: the budget's
+// `figure` falls below what it was `before` that one, and `clients[closed]` is closed and told
+// `why`, and only that one.
+inline void expect_only_shed(const std::function<std::size_t()>& figure, std::size_t before,
+                             const std::vector<std::unique_ptr<RawClient>>& clients,
+                             std::size_t closed, const relay::Reason& why) {
+  ASSERT_TRUE(wait_for([&] { return figure() < before; })) << figure();
+  EXPECT_TRUE(clients[closed]->closed_within(5000));
+  expect_told(*clients[closed], why);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (i == closed) continue;
+    EXPECT_FALSE(clients[i]->closed_within(50)) << i;
+  }
 }
 
 // A network client that keeps everything it has received.

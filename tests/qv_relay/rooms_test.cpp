@@ -1,7 +1,9 @@
 // Room rules without sockets: codes, joins, seats, host rules, the start, turns, Leave, checksums.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <set>
 
 #include "qv_relay/rooms.h"
 
@@ -52,28 +54,43 @@ Command move_of(std::uint8_t player) {
   return Command{{}, cmd::Move{false, false, 0, Fixed::from_int(1), Fixed::from_int(2)}, player};
 }
 
-TEST(RelayRooms, CodesFixedFirstThenTheClientsSequence) {
+// The fixed code first; then codes no one can work out from anything they see: the same client
+// on two relays gets two codes, and every symbol turns up in every place. A code taken already is
+// drawn again, even from a source that gives the same bits each time.
+TEST(RelayRooms, CodesFixedFirstThenUnpredictable) {
   Fixture f;
   Member& a = f.connect(1);
   f.send(a, client_msg::CreateRoom{});
   EXPECT_EQ(a.inbox->last<relay_msg::RoomState>().code, "HOMEZ");
-  // With HOMEZ taken, client 2 gets its first candidate; when that is taken too, its second.
-  Relay probe;
-  const std::string first = new_room_code(probe, 2);
-  probe.rooms[first] = Room{};
-  const std::string second = new_room_code(probe, 2);
-  EXPECT_NE(first, second);
-  for (const std::string& code : {first, second}) {
-    EXPECT_EQ(code.size(), 5u);
-    EXPECT_EQ(code.find_first_not_of("ABCDEFGHJKLMNPQRSTUVWXYZ23456789"), std::string::npos);
-  }
-  EXPECT_NE(new_room_code(Relay{}, 3), first);
   Member& b = f.connect(2);
   f.send(b, client_msg::CreateRoom{});
-  EXPECT_EQ(b.inbox->last<relay_msg::RoomState>().code, first);
-  f.relay.rooms[second];  // occupy the second candidate: client 2's next room skips it
-  f.send(b, client_msg::CreateRoom{});
-  EXPECT_NE(b.inbox->last<relay_msg::RoomState>().code, second);
+  Fixture other;
+  other.relay.fixed_code = false;
+  Member& same_id = other.connect(2);
+  other.send(same_id, client_msg::CreateRoom{});
+  const std::string code = b.inbox->last<relay_msg::RoomState>().code;
+  EXPECT_NE(code, same_id.inbox->last<relay_msg::RoomState>().code);
+
+  constexpr std::string_view kAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::array<std::set<char>, 5> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string c = new_room_code(Relay{});
+    ASSERT_EQ(c.size(), 5u);
+    ASSERT_EQ(c.find_first_not_of(kAlphabet), std::string::npos) << c;
+    for (std::size_t at = 0; at < 5; ++at) seen[at].insert(c[at]);
+  }
+  for (const auto& symbols : seen) EXPECT_EQ(symbols.size(), kAlphabet.size());
+
+  const auto stuck = [] { return std::uint32_t{0}; };
+  Relay probe;
+  const std::string first = new_room_code(probe, stuck);
+  EXPECT_EQ(first, "AAAAA");
+  probe.rooms[first];
+  const std::string second = new_room_code(probe, stuck);
+  EXPECT_NE(second, first);
+  probe.rooms[second];
+  EXPECT_NE(new_room_code(probe, stuck), second);
+
   // Once HOMEZ is pruned, the next new room gets it again.
   f.send(a, client_msg::LeaveRoom{});
   prune_empty_rooms(f.relay);
@@ -102,7 +119,7 @@ TEST(RelayRooms, JoinRulesSeatsAndErrors) {
   EXPECT_EQ(d.inbox->last<relay_msg::Error>().text, "No game with code ZZZZZ");
   f.send(d, client_msg::CreateRoom{});
   f.send(d, client_msg::LeaveRoom{});
-  f.relay.rooms[new_room_code(f.relay, 99)];  // two rooms now: an empty code finds none
+  f.relay.rooms[new_room_code(f.relay)];  // two rooms now: an empty code finds none
   f.send(d, client_msg::JoinRoom{"  "});
   EXPECT_EQ(d.inbox->last<relay_msg::Error>().text, "No game with code ");
 

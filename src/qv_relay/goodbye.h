@@ -1,0 +1,39 @@
+// What the relay tells a WebSocket client it closes: why, as an Error and then a close frame that
+// says it again, encoded here as the raw bytes a server sends.
+//
+// The relay writes them to the socket itself, in one send that does not wait, and then lets the
+// connection go: waiting for the client to answer the close would hold a descriptor for as long as
+// the client likes, and a crowd that never answers would spend every spare one. Beast's writer is
+// never cut into: a goodbye goes out only between its frames (server.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::relay {
+
+// Why the relay ends a client, in the words the game shows the player, and the close frame's code
+// (RFC 6455: 1008 policy, 1009 too big, 1013 try again later).
+struct Reason {
+  std::string text;
+  std::uint16_t code = 1008;
+};
+
+// The frames that tell a client why it is closed: an Error with the reason unless the rooms have
+// queued one already, then a close frame with the code and the reason (cut to the 123 bytes a
+// close frame holds, at a character's start).
+std::string goodbye_frames(const Reason& reason, bool error_queued);
+
+// The words of every close the relay makes.
+Reason relay_full();
+Reason sent_too_fast();
+Reason no_hello(double seconds);
+Reason idle_outside_a_game(double seconds);
+Reason behind_in_reading();
+Reason message_too_large(std::size_t bytes);
+Reason message_too_slow(double seconds);
+Reason holding_too_much_incoming();
+
+}  // namespace qv::relay
