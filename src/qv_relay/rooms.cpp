@@ -36,7 +36,7 @@ Command leave_of(std::uint8_t slot) { return Command{{}, cmd::Leave{}, slot}; }
 
 // A Leave is queued even past the room's memory cap: the other peers must learn of it.
 void queue_leave(Room& room, std::uint8_t slot) {
-  room.pending_memory += held_bytes(room.pending.emplace_back(leave_of(slot)));
+  room.pending_memory += codec::held_bytes(room.pending.emplace_back(leave_of(slot)));
 }
 
 // Room codes are typed by people: white space around them goes, letters count in any case. Codes
@@ -318,7 +318,8 @@ void release_turns(Relay& relay) {
       const std::size_t size = codec::wire_size(room.pending.front());
       if (!turn.commands.empty() && bytes + size > kTurnBytes) break;
       bytes += size;
-      room.pending_memory -= std::min(room.pending_memory, held_bytes(room.pending.front()));
+      room.pending_memory -=
+          std::min(room.pending_memory, codec::held_bytes(room.pending.front()));
       turn.commands.push_back(std::move(room.pending.front()));
       room.pending.pop_front();
     }
@@ -344,18 +345,11 @@ void queue_commands(Room& room, std::int32_t sender, std::vector<Command> comman
   const bool host = sender == room.host;
   for (Command& c : commands) {
     if (!accepts_command(c, *seat->slot, host, ai)) continue;
-    const std::size_t size = held_bytes(c);
+    const std::size_t size = codec::held_bytes(c);
     if (room.pending_memory + size > room.memory_cap) return;
     room.pending_memory += size;
     room.pending.push_back(std::move(c));
   }
-}
-
-std::size_t held_bytes(const Command& command) {
-  // The allocator adds a header to every block and rounds it to 16 bytes; the queue's own blocks
-  // are large enough that their overhead per command is nothing to speak of.
-  const std::size_t units = command.units.capacity() * sizeof(EntityId);
-  return sizeof(Command) + (units == 0 ? 0 : (units + 8 + 15) / 16 * 16);
 }
 
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash) {

@@ -73,7 +73,7 @@ struct Room {
   bool started = false;
   GameSettings settings;
   std::deque<Command> pending;
-  std::size_t pending_memory = 0;  // what `pending` occupies, as held_bytes counts it
+  std::size_t pending_memory = 0;  // what `pending` occupies, as codec::held_bytes counts it
   std::size_t memory_cap = kPendingMemory;
   std::uint32_t turn = 0;
   std::vector<LobbyPlayer> players;  // frozen at the start
@@ -123,8 +123,6 @@ void prune_empty_rooms(Relay& relay);
 bool accepts_command(const Command& command, std::uint8_t slot, bool host,
                      std::span<const std::uint8_t> ai_slots);
 void queue_commands(Room& room, std::int32_t sender, std::vector<Command> commands);
-// The memory one waiting command occupies: its place in the queue and its unit list's block.
-std::size_t held_bytes(const Command& command);
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash);
 
 // The first `n` characters (code points) of valid UTF-8 text.
