@@ -239,20 +239,16 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
       // queued behind it.
       EXPECT_GE(server->waiting_memory(), held + 4 * 4000 * 8);  // eight bytes a unit
     }
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < c.fills.size(); ++i) {
-      before = server->waiting_memory();
-      std::string lines;
-      for (int n = 0; n < c.fills[i].lines; ++n) lines += frame;
-      players[i]->send_raw(lines);
-      if (i + 1 == c.fills.size()) break;
-      ASSERT_TRUE(test::wait_for([&] {
-        return server->waiting_memory() >= before + c.fills[i].lines * frame.size();
-      })) << server->waiting_memory();
-    }
     // The last fill goes past the budget.
-    test::expect_only_shed([&] { return server->waiting_memory(); }, before, players, c.closed,
-                           relay::behind_in_reading());
+    test::expect_shed_after_fills(
+        [&] { return server->waiting_memory(); }, players,
+        [&](std::size_t i) {
+          std::string lines;
+          for (int n = 0; n < c.fills[i].lines; ++n) lines += frame;
+          players[i]->send_raw(lines);
+          return c.fills[i].lines * frame.size();
+        },
+        c.closed, relay::behind_in_reading());
   }
 }
 

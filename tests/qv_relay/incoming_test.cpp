@@ -86,17 +86,13 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> clients;
     for (const Holding& h : c.holding) clients.push_back(greeted(server->port(), h.from));
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < c.holding.size(); ++i) {
-      before = server->incoming_memory();
-      clients[i]->send_raw(unfinished(c.holding[i].bytes + 1, c.holding[i].bytes));
-      if (i + 1 == c.holding.size()) break;
-      ASSERT_TRUE(test::wait_for([&] {
-        return server->incoming_memory() >= before + c.holding[i].bytes;
-      })) << server->incoming_memory();
-    }
-    test::expect_only_shed([&] { return server->incoming_memory(); }, before, clients, c.closed,
-                           relay::holding_too_much_incoming());
+    test::expect_shed_after_fills(
+        [&] { return server->incoming_memory(); }, clients,
+        [&](std::size_t i) {
+          clients[i]->send_raw(unfinished(c.holding[i].bytes + 1, c.holding[i].bytes));
+          return c.holding[i].bytes;
+        },
+        c.closed, relay::holding_too_much_incoming());
   }
 }
 

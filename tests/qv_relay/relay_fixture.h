@@ -81,6 +81,23 @@ inline void expect_only_shed(const std::function<std::size_t()>& figure, std::si
   }
 }
 
+// Each client in turn sends what `fill(i)` sends, which returns by how much `figure` must grow
+// before the next one sends; the last fill takes it past its budget, and only `clients[closed]`
+// is shed, told `why`.
+inline void expect_shed_after_fills(const std::function<std::size_t()>& figure,
+                                    const std::vector<std::unique_ptr<RawClient>>& clients,
+                                    const std::function<std::size_t(std::size_t)>& fill,
+                                    std::size_t closed, const relay::Reason& why) {
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    before = figure();
+    const std::size_t grows = fill(i);
+    if (i + 1 == clients.size()) break;
+    ASSERT_TRUE(wait_for([&] { return figure() >= before + grows; })) << figure();
+  }
+  expect_only_shed(figure, before, clients, closed, why);
+}
+
 // A network client that keeps everything it has received.
 struct Peer {
   std::unique_ptr<net::NetClient> link;
