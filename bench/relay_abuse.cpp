@@ -1,8 +1,8 @@
 // relay_abuse: the relay against hostile peers on loopback, one kind at a time, with the figures
-// that show it holds. Each part runs a fresh relay in a child process, so that its memory, its
+// that show it holds. Each case runs a fresh relay in a child process, so that its memory, its
 // standard error and its limit on open files are its own.
 //
-//   relay_abuse [--part N] [--http-clients N] [--idle N]
+//   relay_abuse [--case N] [--http-clients N] [--idle N]
 //
 // 1. HTTP clients that ask for an 8 MB file and never read: the relay's memory while they hang
 //    on and after they close, and how many the send deadline cut off.
@@ -52,7 +52,7 @@
 //    frames a second under a 3 GiB limit on address space: its peak resident memory beside the
 //    budgets, the status the match shows and how the process ended.
 //
-// The parts that build crowds print the relay's peak resident memory beside its budgets.
+// The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +140,7 @@ std::string limit_text(const std::optional<rlimit>& files) {
 }
 
 // The relay's resident memory at its peak so far and now (`when` says when now is), beside the
-// budgets that should bound it, as a line of a part's figures.
+// budgets that should bound it, as a line of a case's figures.
 std::string memory_line(const RelayChild& relay, const qv::relay::Options& options,
                         std::string_view when) {
   return fmt::format("      memory: peak {:.1f} MiB resident, {:.1f} MiB {}; budgets: waiting {} "
@@ -168,7 +168,7 @@ std::unique_ptr<RawClient> solo_match(std::uint16_t port, const char* from = "12
   return c;
 }
 
-void http_part(std::size_t clients) {
+void http_case(std::size_t clients) {
   qv::test::ScratchDir dir;
   std::filesystem::create_directories(dir / "web");
   constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
@@ -270,7 +270,7 @@ struct IdleCrowd {
   std::optional<rlimit> files;
 };
 
-void idle_part(const IdleCrowd& crowd) {
+void idle_case(const IdleCrowd& crowd) {
   qv::test::ScratchDir dir;
   qv::relay::Options options;
   options.idle_timeout = 10s;  // a minute by default; the rule is the same
@@ -371,7 +371,7 @@ void flood_commands(const RelayChild& relay, std::size_t rooms, std::chrono::sec
              relay.mib("VmHWM:"));
 }
 
-void commands_part() {
+void commands_case() {
   {
     const RelayChild relay{qv::relay::Options{}};
     flood_commands(relay, 1, 5s, "sender limits on");
@@ -388,7 +388,7 @@ void commands_part() {
   }
 }
 
-void chat_part() {
+void chat_case() {
   const RelayChild relay{qv::relay::Options{}};
   const std::string url = fmt::format("ws://127.0.0.1:{}/", relay.port());
   auto host = qv::net::NetClient::connect(url);
@@ -448,7 +448,7 @@ void chat_part() {
 }
 
 
-void downloads_part(std::size_t clients) {
+void downloads_case(std::size_t clients) {
   qv::test::ScratchDir dir;
   std::filesystem::create_directories(dir / "web");
   constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
@@ -561,7 +561,7 @@ class TurnWatch {
   std::thread thread_;
 };
 
-void backlog_part(std::size_t members, std::chrono::seconds attack) {
+void backlog_case(std::size_t members, std::chrono::seconds attack) {
   const qv::relay::Options options;
   qv::test::ScratchDir dir;
   const RelayChild relay(options, {}, dir / "relay.log");
@@ -635,7 +635,7 @@ void backlog_part(std::size_t members, std::chrono::seconds attack) {
 // their allowance and never read; the same reading 4 KB every 100 ms, slower than their turns
 // come; members that sent one message that does not decode, as large as their allowance lets
 // them, and then stay quiet.
-void memory_crowd_part(std::size_t addresses, std::chrono::seconds attack) {
+void memory_crowd_case(std::size_t addresses, std::chrono::seconds attack) {
   constexpr std::size_t kPerKind = 16;
   const std::size_t each = kPerKind * addresses;
   const qv::relay::Options options;
@@ -863,7 +863,7 @@ class ThereFirst {
   Clock::time_point since_;
 };
 
-// The lines of a part's figures on the players there first, `while` the crowd did what it did.
+// The lines of a case's figures on the players there first, `while` the crowd did what it did.
 std::string fared_lines(const HowTheyFared& f, std::string_view while_,
                         std::chrono::milliseconds period) {
   return fmt::format(
@@ -904,7 +904,7 @@ struct Crowd {
   std::chrono::seconds held{10};  // how long the crowd stays once it is in
 };
 
-void crowd_part(const Crowd& crowd) {
+void crowd_case(const Crowd& crowd) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
@@ -951,7 +951,7 @@ void crowd_part(const Crowd& crowd) {
 }
 
 // The loopback address of the `i`-th of a crowd's addresses or of the newcomers', from `first` on
-// (127.first.x.y): enough of them for every part, none shared with the players who were there first.
+// (127.first.x.y): enough of them for every case, none shared with the players who were there first.
 std::string nth_address(int first, std::size_t i) {
   return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
 }
@@ -962,7 +962,7 @@ std::string nth_address(int first, std::size_t i) {
 // fast as each can; two players waiting in a lobby and a running match of two there first. Then a
 // newcomer from a fresh address every 3 s, each wanting Welcome and, having said Hello and created
 // a room, its RoomState within 5 s.
-void churn_part(std::size_t addresses, std::size_t per_address, std::size_t newcomers) {
+void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newcomers) {
   constexpr std::size_t kChurners = 8;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
@@ -1044,7 +1044,7 @@ bool welcomed(std::string_view got) {
 // A relay at its default limits, its 4,096 places filled by 64 addresses x 64 greeted
 // connections; then 1,000 newcomers from 1,000 fresh addresses within 0.2 s: how many had their
 // Welcome, and how many were reset, closed or left without an answer.
-void burst_part() {
+void burst_case() {
   constexpr std::size_t kNewcomers = 1000;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
@@ -1130,7 +1130,7 @@ void burst_part() {
 // but the last byte of a message as large as a client may send, against a relay under `files`:
 // the relay's resident memory at its peak beside its budgets, what its incoming budget counted at
 // most, and what each sender was told when it was closed.
-void unfinished_part(std::size_t addresses, std::size_t per_address,
+void unfinished_case(std::size_t addresses, std::size_t per_address,
                      const std::optional<rlimit>& files) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
@@ -1404,7 +1404,7 @@ void small_turns_flood_row() {
   client_flood_row("1 MiB of 1,000-order turns every 16 ms", frames, 16ms, 10s);
 }
 
-void client_flood_part() {
+void client_flood_case() {
   const std::string turn = qv::test::turn_flood_frame();
   client_flood_row("1 MiB turns of 65,535 Stop orders", turn);
   client_flood_row("chat lines with 1,000-byte names and texts", qv::test::chat_flood_frames(256));
@@ -1418,63 +1418,63 @@ void client_flood_part() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t part = 0;
+  std::uint64_t chosen = 0;
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--part", 15, &part},
+  const qv::cli::NumberFlag flags[] = {{"--case", 15, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--part N (1..15, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..15, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
-               "default 20: part 12's, one every 3 s)]\n",
+               "default 20: case 12's, one every 3 s)]\n",
                stderr);
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
   // Thousands of sockets on this side: as many descriptors as the system lets us have. The relay
-  // children inherit the limit unless a part sets theirs.
+  // children inherit the limit unless a case sets theirs.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
-  const auto run = [&](std::uint64_t n) { return part == 0 || part == n; };
-  if (run(1)) http_part(http_clients);
-  if (run(2)) downloads_part(900);
-  if (run(3)) idle_part({1, idle, false, {}});
+  const auto run = [&](std::uint64_t n) { return chosen == 0 || chosen == n; };
+  if (run(1)) http_case(http_clients);
+  if (run(2)) downloads_case(900);
+  if (run(3)) idle_case({1, idle, false, {}});
   if (run(4)) {
-    idle_part({65, 64, true, open_files(1024, files.rlim_max)});
-    idle_part({65, 64, true, open_files(1024, 1024)});
+    idle_case({65, 64, true, open_files(1024, files.rlim_max)});
+    idle_case({65, 64, true, open_files(1024, 1024)});
   }
-  if (run(5)) commands_part();
-  if (run(6)) backlog_part(64, 20s);
-  if (run(7)) chat_part();
+  if (run(5)) commands_case();
+  if (run(6)) backlog_case(64, 20s);
+  if (run(7)) chat_case();
   const CrowdPlan solo_matches{Opening::SoloMatch};
-  if (run(8)) crowd_part({"solo matches", 16, 64, solo_matches, open_files(1024, 1024)});
-  if (run(9)) crowd_part({"solo matches", 64, 64, solo_matches, {}});
+  if (run(8)) crowd_case({"solo matches", 16, 64, solo_matches, open_files(1024, 1024)});
+  if (run(9)) crowd_case({"solo matches", 64, 64, solo_matches, {}});
   if (run(10)) {
-    crowd_part({"pinging every second and reopening what is closed", 16, 64,
+    crowd_case({"pinging every second and reopening what is closed", 16, 64,
                 {Opening::Greeted, true}, open_files(1024, 1024), 20s});
   }
   if (run(11)) {
-    for (const std::size_t addresses : {8, 16, 24}) memory_crowd_part(addresses, 20s);
+    for (const std::size_t addresses : {8, 16, 24}) memory_crowd_case(addresses, 20s);
   }
   if (run(12)) {
     const std::pair<std::size_t, std::size_t> crowds[] = {
         {16, 64}, {32, 45}, {64, 23}, {128, 12}, {256, 6}};
     for (const auto& [addresses, per_address] : crowds) {
-      churn_part(addresses, per_address, newcomers);
+      churn_case(addresses, per_address, newcomers);
     }
   }
-  if (run(13)) burst_part();
+  if (run(13)) burst_case();
   if (run(14)) {
-    unfinished_part(15, 64, open_files(1024, 1024));
-    unfinished_part(64, 64, {});
-    unfinished_part(4, 12, {});  // within the budget: the deadline closes them
+    unfinished_case(15, 64, open_files(1024, 1024));
+    unfinished_case(64, 64, {});
+    unfinished_case(4, 12, {});  // within the budget: the deadline closes them
   }
-  if (run(15)) client_flood_part();
+  if (run(15)) client_flood_case();
   return 0;
 }
