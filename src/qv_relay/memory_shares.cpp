@@ -1,4 +1,4 @@
-// The relay-wide budgets of bytes held for clients: counting, and choosing the holder of the most.
+// The relay-wide budgets of bytes held for clients: counting, and choosing whom to shed.
 #include "qv_relay/memory_shares.h"
 
 #include <algorithm>
@@ -8,7 +8,11 @@ namespace qv::relay {
 MemoryShares::Id MemoryShares::join(std::string address, Shed shed) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  holders_.emplace(id, Holder{std::move(address), 0, std::move(shed), false});
+  const auto [entry, fresh] = addresses_.try_emplace(std::move(address));
+  Address& at = entry->second;
+  if (fresh) at.key = entry->first;
+  Holder& holder = holders_.emplace(id, Holder{&at, 0, std::move(shed), false}).first->second;
+  at.holders.insert(&holder);
   return id;
 }
 
@@ -16,8 +20,15 @@ void MemoryShares::leave(Id id) {
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
   if (it == holders_.end()) return;
-  forget_bytes(it->second);
+  Holder& holder = it->second;
+  uncount(holder);
+  Address& at = *holder.address;
+  at.holders.erase(&holder);
   holders_.erase(it);
+  if (at.holders.empty()) {
+    const std::string key = std::move(at.key);  // not a reference into what is erased
+    addresses_.erase(key);
+  }
 }
 
 std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
@@ -26,32 +37,20 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
   const auto it = holders_.find(id);
   if (it == holders_.end()) return shed;
   Holder& holder = it->second;
+  uncount(holder);
   holder.bytes += bytes;
-  total_ += bytes;
-  per_address_[holder.address] += bytes;
-  const auto address_bytes = [&] {
-    const auto a = per_address_.find(holder.address);
-    return a == per_address_.end() ? std::size_t{0} : a->second;
-  };
+  count(holder);
   // The address's share first: shedding within it also brings the total down.
-  // Those shed already count until they are gone, so that the next to pass a limit before then
-  // sheds another rather than holding more than the budget.
-  std::size_t shed_bytes = 0;  // of those shed here, which count no more against the limits
-  std::size_t shed_from_address = 0;
-  while (address_bytes() - shed_from_address > per_address_limit_) {
-    Holder* victim = holding_most(&holder.address);
+  Address& at = *holder.address;
+  while (at.live > per_address_limit_) {
+    Holder* victim = holding_most(at);
     if (!victim) break;
-    victim->shed_already = true;
-    shed_bytes += victim->bytes;
-    shed_from_address += victim->bytes;
-    shed.push_back(victim->shed);
+    shed_one(*victim, shed);
   }
-  while (total_ - shed_bytes > total_limit_) {
-    Holder* victim = holding_most(nullptr);
-    if (!victim) break;
-    victim->shed_already = true;
-    shed_bytes += victim->bytes;
-    shed.push_back(victim->shed);
+  while (live_ > total_limit_) {
+    Address* most = address_holding_most();
+    if (!most) break;
+    shed_one(*holding_most(*most), shed);
   }
   return shed;
 }
@@ -61,11 +60,9 @@ void MemoryShares::remove(Id id, std::size_t bytes) {
   const auto it = holders_.find(id);
   if (it == holders_.end()) return;
   Holder& holder = it->second;
-  const std::size_t gone = std::min(bytes, holder.bytes);
-  holder.bytes -= gone;
-  total_ -= gone;
-  const auto address = per_address_.find(holder.address);
-  if (address != per_address_.end() && (address->second -= gone) == 0) per_address_.erase(address);
+  uncount(holder);
+  holder.bytes -= std::min(bytes, holder.bytes);
+  count(holder);
 }
 
 std::size_t MemoryShares::total() const {
@@ -73,26 +70,48 @@ std::size_t MemoryShares::total() const {
   return total_;
 }
 
-MemoryShares::Holder* MemoryShares::holding_most(const std::string* address) {
+bool MemoryShares::may_shed(const Holder& holder) const {
+  return holder.shed && !holder.shed_already && holder.bytes > spared_;
+}
+
+void MemoryShares::uncount(Holder& holder) {
+  total_ -= holder.bytes;
+  if (holder.shed_already) return;
+  live_ -= holder.bytes;
+  holder.address->live -= holder.bytes;
+  if (may_shed(holder)) holder.address->sheddable -= holder.bytes;
+}
+
+void MemoryShares::count(Holder& holder) {
+  total_ += holder.bytes;
+  if (holder.shed_already) return;
+  live_ += holder.bytes;
+  holder.address->live += holder.bytes;
+  if (may_shed(holder)) holder.address->sheddable += holder.bytes;
+}
+
+MemoryShares::Holder* MemoryShares::holding_most(const Address& address) const {
   Holder* most = nullptr;
-  for (auto& [id, holder] : holders_) {
-    if (holder.bytes == 0 || !holder.shed || holder.shed_already ||
-        (address && holder.address != *address)) {
-      continue;
-    }
-    if (!most || holder.bytes > most->bytes) most = &holder;
+  if (address.sheddable == 0) return most;  // none there may be
+  for (Holder* holder : address.holders) {
+    if (may_shed(*holder) && (!most || holder->bytes > most->bytes)) most = holder;
   }
   return most;
 }
 
-void MemoryShares::forget_bytes(Holder& holder) {
-  total_ -= holder.bytes;
-  const auto address = per_address_.find(holder.address);
-  if (address != per_address_.end()) {
-    address->second -= holder.bytes;
-    if (address->second == 0) per_address_.erase(address);
+MemoryShares::Address* MemoryShares::address_holding_most() {
+  Address* most = nullptr;
+  for (auto& [unused, address] : addresses_) {
+    if (address.sheddable > 0 && (!most || address.sheddable > most->sheddable)) most = &address;
   }
-  holder.bytes = 0;
+  return most;
+}
+
+void MemoryShares::shed_one(Holder& holder, std::vector<Shed>& shed) {
+  uncount(holder);
+  holder.shed_already = true;
+  count(holder);
+  shed.push_back(holder.shed);
 }
 
 }  // namespace qv::relay

@@ -136,14 +136,15 @@ struct Listener {
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
         waiting(this->options.waiting.total, this->options.waiting.per_address),
-        incoming(this->options.incoming.total, this->options.incoming.per_address) {}
+        incoming(this->options.incoming.total, this->options.incoming.per_address,
+                 kReadBufferKept) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
   Options options;
   std::shared_ptr<Places> places;
   MemoryShares waiting;   // frames waiting to go out
-  MemoryShares incoming;  // messages still coming in
+  MemoryShares incoming;  // messages still coming in; a buffer kept between messages is spared
   GiveBack give_back;
   NoticeLog notices;
 
