@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli.h"
 #include "qv_net/net_client.h"
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
              ws_ok, answered, relay.kib("VmRSS:"));
   for (int fd : idle) if (fd >= 0) ::close(fd);
 
+  // The checks below that did not hold, by name; any makes the run fail.
+  std::vector<std::string> failed;
+
   // Clients that never read: each spams chat into its own room and reads nothing back.
   std::vector<int> deaf;
   const auto hello = [] {
@@ -217,6 +221,7 @@ int main(int argc, char** argv) {
   fmt::print("non-reading: {} of {} closed by the relay after {:.1f} s; relay memory now {} KiB, peak {} KiB\n",
              deaf_closed, deaf.size(), std::chrono::duration<double>(Clock::now() - deaf_t0).count(),
              relay.kib("VmRSS:"), relay.kib("VmHWM:"));
+  if (deaf_closed < deaf.size()) failed.push_back("non-reading");
   for (int fd : deaf) ::close(fd);
 
   // Oversized frames: a message claiming 2 MiB, and one of 1 MiB + 1 sent whole.
@@ -231,6 +236,7 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
   fmt::print("oversized: {} of 2 connections closed\n", oversized_closed);
+  if (oversized_closed < 2) failed.push_back("oversized");
 
   // Header flood: an upgrade request whose head never ends, and a plain one of megabytes.
   int flood_closed = 0;
@@ -250,6 +256,7 @@ int main(int argc, char** argv) {
   }
   fmt::print("header flood: {} of 2 connections closed; relay memory now {} KiB, peak {} KiB\n",
              flood_closed, relay.kib("VmRSS:"), relay.kib("VmHWM:"));
+  if (flood_closed < 2) failed.push_back("header flood");
 
   // Still up: a fresh client gets its Welcome.
   auto probe = qv::net::NetClient::connect(url);
@@ -259,5 +266,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(5ms);
   }
   fmt::print("relay {} after the abuse\n", welcomed ? "still serving" : "NOT answering");
-  return welcomed ? 0 : 1;
+  if (!welcomed) failed.push_back("still serving");
+  if (!failed.empty()) fmt::print("FAILED: {}\n", fmt::join(failed, ", "));
+  return failed.empty() ? 0 : 1;
 }

@@ -589,6 +589,15 @@ MemoryShares::Shed shed_incoming(const std::shared_ptr<Conn>& conn,
   };
 }
 
+// What the frame being read has still to bring, from its header: a message whose frame announces
+// more than the relay takes is refused then, not after the client has sent the most it may.
+// Beast's hint of one byte is also what it says between a frame and the next one's header, so
+// it counts as nothing: a byte past the limit is refused as it arrives.
+std::size_t frame_still_coming(Ws& ws) {
+  const std::size_t hint = ws.read_size_hint(1);
+  return hint > 1 ? hint : 0;
+}
+
 // Why the message loop ends, when the relay ends it: the reason and whether the rooms have queued
 // an Error with it already.
 struct Ending {
@@ -650,15 +659,16 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     in.next_message();
     bool whole = false;
     for (bool begun = false; !whole; begun = true) {
-      // Beast's hint is what the frame being read has still to bring, or a piece while that is
-      // not the message's last frame.
-      if (begun) in.make_room(ws.read_size_hint(kReadPiece));
+      // Room for what Beast will ask of the buffer: what the frame being read has still to
+      // bring, or a TCP segment's worth if that is less and more frames are to follow.
+      if (begun) in.make_room(std::min(ws.read_size_hint(in.buffer()), kReadPiece));
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
       if (ec || conn->leaving) break;
       place->touch();
       in.recount();
       whole = ws.is_message_done();
-      if (in.buffer().size() > limits.per_connection) {
+      if (in.buffer().size() > limits.per_connection ||
+          (!whole && in.buffer().size() + frame_still_coming(ws) > limits.per_connection)) {
         l.notices.note(Notice::Incoming,
                        fmt::format("relay: closed {}: a message over {} KiB", peer,
                                    limits.per_connection >> 10));

@@ -17,9 +17,17 @@ std::string unfinished(std::size_t claimed, std::size_t carried) {
   return test::client_frame(std::vector<std::uint8_t>(carried, 0xFF), claimed);
 }
 
+// The same as a frame of a message in pieces, not its last: the first or one that follows.
+std::string unfinished_piece(bool first, std::size_t claimed, std::size_t carried) {
+  std::string frame = unfinished(claimed, carried);
+  frame[0] = first ? 0x02 : 0x00;
+  return frame;
+}
+
 // A message that does not come whole by the deadline closes its sender, and one larger than a
-// client may send closes it before it has all come; a message sent in two pieces a moment apart
-// is handled like any other.
+// client may send closes it before it has all come, from the header of a frame that announces
+// more, whether its sender has greeted, is seated or neither; a message sent in two pieces a
+// moment apart is handled like any other.
 TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
   relay::Options o;
   o.incoming.deadline = std::chrono::milliseconds(300);
@@ -30,6 +38,22 @@ TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
   auto large = greeted(server->port());
   RawClient halves(server->port());
   ASSERT_TRUE(halves.read_until<relay_msg::Welcome>());
+  RawClient stranger(server->port());
+  auto seated = greeted(server->port());
+  seated->send(client_msg::CreateRoom{});
+  ASSERT_TRUE(seated->read_until<relay_msg::RoomState>());
+  auto fragments = greeted(server->port());
+  // Announced, and only a kibibyte of it sent: the deadline would close them too, but later and
+  // with another reason.
+  struct Announcing {
+    RawClient& client;
+    std::string frames;
+  } announcing[] = {
+      {stranger, unfinished(128 * kKiB, kKiB)},
+      {*seated, unfinished(128 * kKiB, kKiB)},
+      {*fragments, unfinished_piece(true, kKiB, kKiB) + unfinished_piece(false, 64 * kKiB, kKiB)},
+  };
+  for (Announcing& a : announcing) a.client.send_raw(a.frames);
 
   slow->send_raw(unfinished(100, 10));
   large->send_raw(unfinished(100 * kKiB, 100 * kKiB));
@@ -44,14 +68,18 @@ TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
   expect_told(*large, relay::message_too_large(64 * kKiB));
   EXPECT_TRUE(slow->closed_within(2000));
   expect_told(*slow, relay::message_too_slow(0.3));
+  for (Announcing& a : announcing) {
+    EXPECT_TRUE(a.client.closed_within(250));
+    expect_told(a.client, relay::message_too_large(64 * kKiB));
+  }
   EXPECT_FALSE(halves.closed_within(100));
 }
 
 // Clients holding back the end of their messages: once what their buffers hold passes the relay's
 // budget, or an address's share, the one holding the most (within that address) is closed, and
 // only that one. A buffer grows to powers of two as its message comes, from 128 KiB while more than
-// 64 KiB are still to come: 60 KiB hold 64 KiB, 150 KiB 256, 300 KiB 512, 600 KiB 1,024. What is
-// shed counts until it is freed, so the client that passes a limit does so with its last step.
+// 64 KiB are still to come: 60 KiB hold 64 KiB, 150 KiB 256, 300 KiB 512, 600 KiB 1,024. The
+// client that passes a limit does so with its last step.
 TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
   struct Holding {
     const char* from;
@@ -93,6 +121,50 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
           return c.holding[i].bytes;
         },
         c.closed, relay::holding_too_much_incoming());
+  }
+}
+
+// A crowd of seated clients from a few addresses, each holding back the end of a large message,
+// passes the relay's budget all at once, many times over: it sheds only itself. The players seated
+// beside it, who hold nothing but their read buffers, stay and are still answered.
+TEST(RelayIncoming, ACrowdHoldingMessagesBackShedsOnlyItself) {
+  relay::Options o;
+  o.incoming.total = 2 << 20;
+  o.incoming.per_address = 1 << 20;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  std::vector<std::unique_ptr<RawClient>> players;
+  for (const char* from : {"127.0.0.1", "127.0.0.9"}) {
+    players.push_back(greeted(server->port(), from));
+    players.back()->send(client_msg::CreateRoom{});
+    ASSERT_TRUE(players.back()->read_until<relay_msg::RoomState>());
+  }
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int i = 0; i < 8; ++i) {
+      crowd.push_back(greeted(server->port(), from));
+      crowd.back()->send(client_msg::CreateRoom{});
+    }
+  }
+  for (auto& c : crowd) ASSERT_TRUE(c->read_until<relay_msg::RoomState>());
+  // 32 buffers of 512 KiB each, eight times the budget.
+  const std::string held = unfinished(300 * kKiB + 1, 300 * kKiB);
+  for (auto& c : crowd) c->send_raw(held);
+
+  // Each address keeps one buffer at most, and the whole no more than the budget.
+  const auto shed = [&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](auto& c) { return c->closed_within(1); });
+  };
+  EXPECT_TRUE(test::wait_for([&] { return shed() >= 28; })) << shed();
+  EXPECT_TRUE(test::wait_for([&] { return server->incoming_memory() <= o.incoming.total; }))
+      << server->incoming_memory();
+  for (auto& c : crowd) {
+    if (c->closed()) expect_told(*c, relay::holding_too_much_incoming());
+  }
+  for (auto& p : players) {
+    p->send(client_msg::Chat{"still here"});
+    EXPECT_TRUE(p->read_until<relay_msg::Chat>(2000));
+    EXPECT_FALSE(p->closed_within(1));
   }
 }
 
