@@ -99,4 +99,9 @@ class MemoryShares {
   Id next_id_ = 1;
 };
 
+// Runs what a budget sheds, outside every lock.
+inline void run_sheds(const std::vector<MemoryShares::Shed>& sheds) {
+  for (const auto& shed : sheds) shed();
+}
+
 }  // namespace qv::relay

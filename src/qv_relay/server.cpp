@@ -10,7 +10,9 @@
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
 // budget, and must come whole in time. A client the relay closes is told why first (goodbye.h).
-// Places and descriptors are places.cpp's, HTTP answers http.cpp's.
+// Places and descriptors are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a
+// client outbox.cpp's and of what is read from one read_buffer.cpp's: this file wires them to the
+// sockets.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <malloc.h>
@@ -23,14 +25,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -40,7 +39,9 @@
 #include "qv_relay/http.h"
 #include "qv_relay/memory_shares.h"
 #include "qv_relay/notices.h"
+#include "qv_relay/outbox.h"
 #include "qv_relay/places.h"
+#include "qv_relay/read_buffer.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 
@@ -58,22 +59,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sniffing: up to this much of the request head is looked at; the rest waits for the handshake.
-// Its first bytes are looked at as they arrive, and the rest after pauses growing from the first
-// to the longest.
-constexpr std::size_t kPeekBytes = 4096;
+// Sniffing looks at the request head's first bytes as they arrive, and the rest after pauses
+// growing from the first to the longest.
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
-// A message is read in pieces of at most this much, each counted as it comes.
-constexpr std::size_t kReadPiece = 64 * 1024;
-// A read buffer larger than this is let go once its message has been handled (ReadBuffer).
-constexpr std::size_t kReadBufferKept = 4096;
-// A client's unsent frames beyond these figures close it.
-constexpr std::size_t kOutboxFrames = 4096;
-constexpr std::size_t kOutboxBytes = 16 * 1024 * 1024;
-// What a waiting frame costs beyond its bytes: its place in the queue and its blocks' headers.
-constexpr std::size_t kFrameOverhead = 64;
 constexpr auto kAcceptBackoff = 100ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
@@ -159,13 +149,6 @@ struct Listener {
   }
 };
 
-// Runs what a budget sheds, outside every lock.
-void run_sheds(const std::vector<MemoryShares::Shed>& sheds) {
-  for (const auto& shed : sheds) shed();
-}
-
-class Outbox;
-
 // A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
 // watch's timer, its place and its queue of frames. The flags and the goodbye are read and
 // written on the strand only.
@@ -212,155 +195,8 @@ struct Conn {
   }
 };
 
-// What a waiting frame holds of the relay's memory: the whole block of its bytes, which encoding
-// grows by doubling and so leaves up to half unused, and its overhead.
-std::size_t frame_memory(const Frame& frame) { return frame->capacity() + kFrameOverhead; }
-
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
                     bool error_queued = false);
-
-// The queue between the rooms (any thread, relay lock held) and one client's writer (its strand).
-// Frames it drops are freed on the strand, never under the relay's lock. A frame counts against
-// the waiting budget from its push until its write has ended, since a client that does not read
-// holds the one being written as surely as those queued behind it.
-class Outbox : public Mailbox {
- public:
-  static std::shared_ptr<Outbox> make(const std::shared_ptr<Conn>& conn,
-                                      const std::shared_ptr<Listener>& l, std::string peer) {
-    auto out = std::shared_ptr<Outbox>(new Outbox(conn, l, std::move(peer)));
-    out->id_ = l->waiting.join(conn->place->address(), [weak = std::weak_ptr<Outbox>(out)] {
-      if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
-    });
-    return out;
-  }
-  ~Outbox() override {
-    if (auto l = listener_.lock()) l->waiting.leave(id_);
-  }
-
-  void push(Frame frame) override {
-    const auto l = listener_.lock();
-    if (!l) return;
-    std::vector<MemoryShares::Shed> shed;
-    bool full = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return;
-      full = frames_.size() >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes;
-      if (!full) {
-        bytes_ += frame->size();
-        shed = l->waiting.add(id_, frame_memory(frame));
-        frames_.push_back(std::move(frame));
-        wake_writer();
-      }
-    }
-    if (full) drop("too many frames waiting");
-    run_sheds(shed);  // no lock of ours held: a victim may be this very queue
-  }
-
-  void match_started() override {
-    if (const auto p = place_.lock()) p->set_standing(Standing::Match);
-  }
-
-  // The next frame for the writer; nothing when it should wait, and `done` when it should stop.
-  // It still counts as waiting until the writer says it was `written`.
-  Frame next(bool& done) {
-    std::lock_guard lock(mutex_);
-    done = false;
-    if (frames_.empty()) {
-      if (finished_) done = true;
-      else waiting_ = true;
-      return nullptr;
-    }
-    Frame f = std::move(frames_.front());
-    frames_.pop_front();
-    bytes_ -= f->size();
-    return f;
-  }
-
-  // The write of a frame `next` gave has ended, sent or failed.
-  void written(const Frame& frame) {
-    if (auto l = listener_.lock()) l->waiting.remove(id_, frame_memory(frame));
-  }
-
-  // No more frames, and the writer stops once the queue is empty: `keep` lets those queued go out
-  // first. On the strand.
-  void close(bool keep) {
-    std::deque<Frame> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-      finished_ = true;
-      if (!keep) {
-        dropped.swap(frames_);
-        bytes_ = 0;
-        if (auto l = listener_.lock()) l->waiting.leave(id_);
-      }
-      wake_writer();
-    }
-    free_frames(std::move(dropped));
-  }
-
-  bool empty() const {
-    std::lock_guard lock(mutex_);
-    return frames_.empty();
-  }
-
- private:
-  Outbox(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Listener>& l, std::string peer)
-      : strand_(conn->ws.get_executor()), conn_(conn), place_(conn->place), listener_(l),
-        peer_(std::move(peer)) {}
-
-  // A client this far behind is not reading: end it rather than keep its backlog. What waits is
-  // dropped at once; the client is told why on its strand, after the frame it is being sent.
-  void drop(std::string_view why) {
-    std::deque<Frame> dropped;
-    std::size_t bytes = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_ && frames_.empty()) return;
-      closed_ = true;
-      dropped.swap(frames_);
-      bytes = std::exchange(bytes_, 0);
-      if (auto l = listener_.lock()) l->waiting.leave(id_);
-    }
-    // The line is written on the strand too: this may run under the relay's lock, and a write
-    // to standard error can wait.
-    asio::post(strand_, [conn = conn_, listener = listener_,
-                         line = fmt::format("relay: closed {}: {}, {:.1f} MiB", peer_, why,
-                                            static_cast<double>(bytes) / (1 << 20))] {
-      if (auto l = listener.lock()) l->notices.note(Notice::Behind, line);
-      if (auto c = conn.lock()) end_connection(c, behind_in_reading());
-    });
-    free_frames(std::move(dropped));
-  }
-
-  // Frees dropped frames on the strand, where no lock is held.
-  void free_frames(std::deque<Frame> dropped) {
-    if (dropped.empty()) return;
-    asio::post(strand_, [dropped = std::move(dropped)]() mutable { dropped.clear(); });
-  }
-
-  void wake_writer() {
-    if (!waiting_) return;
-    waiting_ = false;
-    asio::post(strand_, [conn = conn_] {
-      if (auto c = conn.lock()) c->wake.cancel();
-    });
-  }
-
-  asio::any_io_executor strand_;
-  std::weak_ptr<Conn> conn_;
-  std::weak_ptr<Place> place_;
-  std::weak_ptr<Listener> listener_;
-  std::string peer_;
-  MemoryShares::Id id_ = 0;
-  mutable std::mutex mutex_;
-  std::deque<Frame> frames_;
-  std::size_t bytes_ = 0;
-  bool closed_ = false;    // takes no more frames
-  bool finished_ = false;  // the writer stops once what is queued is out
-  bool waiting_ = false;
-};
 
 // Ends a client's connection, telling it why first: an Error with the reason (unless the rooms
 // queued one already, which then goes out after what was queued before it), then a close frame
@@ -385,6 +221,33 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool e
   timer->async_wait([timer, weak = std::weak_ptr<Conn>(conn)](const beast::error_code&) {
     if (const auto c = weak.lock()) c->close();
   });
+}
+
+// The client's queue of waiting frames, wired to its connection.
+std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
+                                    const std::shared_ptr<Listener>& l, const std::string& peer) {
+  const std::weak_ptr<Conn> weak = conn;
+  OutboxHooks hooks;
+  hooks.post = [strand = conn->ws.get_executor()](std::function<void()> f) {
+    asio::post(strand, std::move(f));
+  };
+  hooks.wake_writer = [weak] {
+    if (const auto c = weak.lock()) c->wake.cancel();
+  };
+  hooks.behind = [weak, listener = std::weak_ptr<Listener>(l), peer](std::string_view why,
+                                                                     std::size_t bytes) {
+    if (const auto lp = listener.lock()) {
+      lp->notices.note(Notice::Behind, fmt::format("relay: closed {}: {}, {:.1f} MiB", peer, why,
+                                                   static_cast<double>(bytes) / (1 << 20)));
+    }
+    if (const auto c = weak.lock()) end_connection(c, behind_in_reading());
+  };
+  hooks.match_started = [place = std::weak_ptr<Place>(conn->place)] {
+    if (const auto p = place.lock()) p->set_standing(Standing::Match);
+  };
+  // The budget is the listener's, and lives as long as it.
+  return Outbox::make(std::shared_ptr<MemoryShares>(l, &l->waiting), conn->place->address(),
+                      std::move(hooks));
 }
 
 // Sends the client's frames in order until its queue is finished, then its goodbye if it has one,
@@ -520,58 +383,6 @@ std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::
   };
 }
 
-// A client's read buffer, whose whole block counts against the incoming budget while it lives.
-// A message that does not come whole at once grows it to powers of two, in steps of the relay's
-// own, so that the block depends on the message's size alone, not on how its bytes happened to
-// arrive, and never holds room for more than the message's last frame has still to bring.
-// One grown past kReadBufferKept is let go once its message has been handled: thousands of quiet
-// clients, each having sent one message as large as its allowance lets it, would otherwise hold
-// that much each for as long as they stay.
-class ReadBuffer {
- public:
-  // It never holds more than a piece past the largest message: the client is closed then.
-  ReadBuffer(MemoryShares& shares, std::string address, std::size_t largest_message,
-             MemoryShares::Shed shed)
-      : shares_(shares), id_(shares.join(std::move(address), std::move(shed))),
-        buffer_(std::min(largest_message, SIZE_MAX - kReadPiece) + kReadPiece) {}
-  ~ReadBuffer() { shares_.leave(id_); }
-  ReadBuffer(const ReadBuffer&) = delete;
-  ReadBuffer& operator=(const ReadBuffer&) = delete;
-
-  beast::flat_buffer& buffer() { return buffer_; }
-  // Empties it for the next message.
-  void next_message() {
-    buffer_.clear();
-    if (buffer_.capacity() > kReadBufferKept) buffer_.shrink_to_fit();
-    recount();
-  }
-  // Room for the next piece of a message that has begun, which brings `coming` bytes at most.
-  void make_room(std::size_t coming) {
-    const std::size_t piece = std::min(coming, kReadPiece);
-    if (buffer_.capacity() - buffer_.size() >= piece) return;
-    buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + piece), buffer_.max_size()));
-    recount();
-  }
-  // Counts the block as it stands now, and sheds whom the budget says.
-  void recount() {
-    const std::size_t now = buffer_.capacity();
-    if (now > counted_) {
-      const auto sheds = shares_.add(id_, now - counted_);
-      counted_ = now;
-      run_sheds(sheds);
-    } else if (now < counted_) {
-      shares_.remove(id_, counted_ - now);
-      counted_ = now;
-    }
-  }
-
- private:
-  MemoryShares& shares_;
-  const MemoryShares::Id id_;
-  beast::flat_buffer buffer_;
-  std::size_t counted_ = 0;
-};
-
 // Closes the client whose read buffer the incoming budget sheds, telling it why.
 MemoryShares::Shed shed_incoming(const std::shared_ptr<Conn>& conn,
                                  const std::shared_ptr<Listener>& l, std::string peer) {
@@ -633,7 +444,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     co_return;
   }
   place->touch();
-  auto out = Outbox::make(conn, lp, peer);
+  auto out = make_outbox(conn, lp, peer);
   conn->out = out;
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
   // Told why before it closes, unless it is asked a second time.
@@ -667,8 +478,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       place->touch();
       in.recount();
       whole = ws.is_message_done();
-      if (in.buffer().size() > limits.per_connection ||
-          (!whole && in.buffer().size() + frame_still_coming(ws) > limits.per_connection)) {
+      if (in.too_large(limits.per_connection, whole ? 0 : frame_still_coming(ws))) {
         l.notices.note(Notice::Incoming,
                        fmt::format("relay: closed {}: a message over {} KiB", peer,
                                    limits.per_connection >> 10));
@@ -747,25 +557,6 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
   *waiting = nullptr;
   timer.cancel();
 }
-
-// The request head as it is peeked, counted against the incoming budget for as long as it lives.
-// It is never the one shed (a connection holds one at most, for the Hello deadline at most).
-class HeadBuffer {
- public:
-  HeadBuffer(MemoryShares& shares, std::string address)
-      : shares_(shares), id_(shares.join(std::move(address), {})) {
-    run_sheds(shares_.add(id_, sizeof bytes));
-  }
-  ~HeadBuffer() { shares_.leave(id_); }
-  HeadBuffer(const HeadBuffer&) = delete;
-  HeadBuffer& operator=(const HeadBuffer&) = delete;
-
-  std::array<char, kPeekBytes> bytes;
-
- private:
-  MemoryShares& shares_;
-  const MemoryShares::Id id_;
-};
 
 // Peeks at the request head until it has come whole (its first empty line, or as much as the
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
