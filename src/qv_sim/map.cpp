@@ -51,7 +51,6 @@ constexpr int kFieldAttempts = 48;
 constexpr int kNebulaAttempts = 64;
 constexpr std::uint32_t kOneInThree = 0x55555555U;  // v <= this: one chance in three
 constexpr std::int64_t kLaneEndInset = 2500;      // lane ends lie this far inside the radius
-constexpr std::int64_t kStartFromPlanet = 2600;
 constexpr std::int64_t kSingleSystemStartRing = 9000;
 
 // Lane ends of one system closer than kLaneEndSpacing (exactly: squared raw distance) get moved
