@@ -6,16 +6,20 @@
 //
 // Spread worlds hold 500 entities in every system (500 entities: one system, 8,000: sixteen), all
 // in a disc of the same size whatever the system's own size, so the crowding around each unit stays
-// the same as the world grows and the cost per entity should too. Dense worlds pack the same numbers into 8 clusters, one per system, where two fleets meet
-// head on. Both mix warships of every faction with harvesters and platforms. Every case runs T
-// ticks after a short warm-up, R times from the same start, and prints the fastest run as
-// microseconds per tick and per live entity per tick. The last part plays a real 8-player,
-// 16-system skirmish and prints the rate of every window of W ticks.
+// the same as the world grows and the cost per entity should too. A map has at most sixteen
+// systems, so past 8,000 the sixteen hold more each and the crowding grows. Dense worlds pack the
+// same numbers into 8 clusters, one per system, where two fleets meet head on. Both mix warships
+// of every faction with harvesters and platforms. Every case says what it built (the systems in
+// use of the map's, the most entities one of them holds) and runs T ticks after a short warm-up,
+// R times from the same start, and prints the fastest run as microseconds per tick and per live
+// entity per tick. The last part plays a real 8-player, 16-system skirmish and prints the rate of
+// every window of W ticks.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +87,8 @@ qv::EntityId put(qv::World& w, std::uint16_t def, std::uint8_t owner, std::uint1
 
 // Entities scattered evenly over every system, warships cruising across it.
 qv::World spread_world(std::uint32_t entities) {
-  const std::uint32_t systems = std::max<std::uint32_t>(1, entities / kPerSpreadSystem);
+  const std::uint32_t systems =
+      std::clamp<std::uint32_t>(entities / kPerSpreadSystem, 1, qv::map::kMaxSystems);
   qv::World w = empty_world(systems);
   qv::Pcg32 rng = qv::Pcg32::from_seed(entities);
   const auto point_in = [&]() {
@@ -141,6 +146,20 @@ std::size_t live(const qv::World& w) {
                                                 [](const qv::Entity& e) { return e.alive; }));
 }
 
+// What a case built: "in U of M systems, up to P a system", or none when an entity stands in a
+// system the map does not have (a world no game could hold measures nothing).
+std::optional<std::string> built(const qv::World& w) {
+  std::vector<std::size_t> in_system(w.map.systems.size(), 0);
+  for (const qv::Entity& e : w.entities) {
+    if (!e.alive) continue;
+    if (e.system >= in_system.size()) return std::nullopt;
+    ++in_system[e.system];
+  }
+  const auto used = std::count_if(in_system.begin(), in_system.end(), [](std::size_t n) { return n > 0; });
+  return fmt::format("in {:>2} of {:>2} systems, up to {:>4} a system", used, in_system.size(),
+                     *std::max_element(in_system.begin(), in_system.end()));
+}
+
 struct Figures {
   double us_per_tick = 0;
   double us_per_entity = 0;
@@ -169,16 +188,24 @@ Figures measure(const qv::World& start, std::uint64_t ticks, std::uint64_t repea
   return best;
 }
 
-void run_cases(const char* name, qv::World (*make)(std::uint32_t),
+// False when a world could not be measured (said on stderr).
+bool run_cases(const char* name, qv::World (*make)(std::uint32_t),
                std::vector<std::uint32_t> sizes, std::uint64_t only_size, std::uint64_t ticks,
                std::uint64_t repeat) {
   if (only_size != 0) sizes.assign(1, static_cast<std::uint32_t>(only_size));
   for (const std::uint32_t n : sizes) {
-    const Figures f = measure(make(n), ticks, repeat);
-    fmt::print("{:<7} {:>5} entities  {:>9.1f} us/tick  {:>6.3f} us/entity/tick  live {:.0f} -> {:.0f}\n",
-               name, n, f.us_per_tick, f.us_per_entity, f.live_at_start, f.live_at_end);
+    const qv::World start = make(n);
+    const std::optional<std::string> what = built(start);
+    if (!what) {
+      fmt::print(stderr, "scale: the {} world of {} entities puts some in a system its map lacks\n", name, n);
+      return false;
+    }
+    const Figures f = measure(start, ticks, repeat);
+    fmt::print("{:<7} {:>5} entities {}  {:>9.1f} us/tick  {:>6.3f} us/entity/tick  live {:.0f} -> {:.0f}\n",
+               name, n, *what, f.us_per_tick, f.us_per_entity, f.live_at_start, f.live_at_end);
     std::fflush(stdout);
   }
+  return true;
 }
 
 void run_skirmish(std::uint64_t ticks, std::uint64_t window) {
@@ -232,11 +259,13 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  if (only == 0 || only == 1) {
-    run_cases("spread", spread_world, {500, 1000, 2000, 4000, 8000}, size, ticks, repeat);
+  if ((only == 0 || only == 1) &&
+      !run_cases("spread", spread_world, {500, 1000, 2000, 4000, 8000}, size, ticks, repeat)) {
+    return 1;
   }
-  if (only == 0 || only == 2) {
-    run_cases("dense", dense_world, {500, 1000, 2000, 4000, 4400, 8000}, size, ticks, repeat);
+  if ((only == 0 || only == 2) &&
+      !run_cases("dense", dense_world, {500, 1000, 2000, 4000, 4400, 8000}, size, ticks, repeat)) {
+    return 1;
   }
   if (only == 0 || only == 3) run_skirmish(skirmish_ticks, window);
   return 0;

@@ -9,16 +9,18 @@ bool is_unicode_space(char32_t c) {
          c == 0x3000;
 }
 
-std::string_view trim_space(std::string_view s) {
+bool is_ascii_space(char32_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+
+std::string_view trim_space(std::string_view s, bool (*is_space)(char32_t)) {
   std::size_t begin = 0;
   while (begin < s.size()) {
     std::size_t next = begin;
-    if (!is_unicode_space(next_code_point(s, next))) break;
+    if (!is_space(next_code_point(s, next))) break;
     begin = next;
   }
   std::size_t end = begin;
   for (std::size_t at = begin; at < s.size();) {
-    if (!is_unicode_space(next_code_point(s, at))) end = at;
+    if (!is_space(next_code_point(s, at))) end = at;
   }
   return s.substr(begin, end - begin);
 }

@@ -12,8 +12,14 @@ namespace qv {
 // Whether a code point has the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 
-// The text without leading and trailing Unicode white space; `text` must be valid UTF-8.
-std::string_view trim_space(std::string_view text);
+// Whether a code point is ASCII white space: space, tab, line feed, vertical tab, form feed or
+// carriage return, what C's isspace takes in the "C" locale.
+bool is_ascii_space(char32_t c);
+
+// The text without leading and trailing white space, Unicode's unless `is_space` names another.
+// A malformed piece of UTF-8 is no space (it reads as U+FFFD) and never takes an ASCII byte in,
+// so any bytes may be trimmed.
+std::string_view trim_space(std::string_view text, bool (*is_space)(char32_t) = is_unicode_space);
 
 // The pieces between runs of Unicode white space, none of them empty; `text` must be valid UTF-8.
 std::vector<std::string_view> split_space(std::string_view text);

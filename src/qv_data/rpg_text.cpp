@@ -14,35 +14,24 @@
 
 #include "qv_data/rpg.h"
 #include "qv_base/text.h"
+#include "qv_math/parse_number.h"
 
 namespace qv::rpg {
 
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The record's white space is ASCII's: the game writes nothing else, and a value beside a
+// no-break space or another Unicode space is named damaged (the file is kept aside before the
+// next save) rather than guessed at.
+std::string_view trim(std::string_view s) { return trim_space(s, is_ascii_space); }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// An optional '+' and at least one decimal digit, nothing else, within T. No sign of minus: a
-// negative count is a damaged value, not a small one.
+// A count within T, by the one syntax of the game's files: an optional '+' and decimal digits,
+// nothing around them. No sign of minus: a negative count is a damaged value, not a small one.
 template <typename T>
 std::optional<T> parse_exact(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  constexpr std::uint64_t kMax = std::numeric_limits<T>::max();
-  std::uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > kMax) return std::nullopt;  // checked every digit, so v * 10 never overflows
-  }
-  return static_cast<T>(v);
+  const std::optional<std::uint64_t> v = parse_uint(s, std::numeric_limits<T>::max());
+  if (!v) return std::nullopt;
+  return static_cast<T>(*v);
 }
 
 template <typename T>

@@ -175,9 +175,10 @@ class Link {
  public:
   virtual ~Link() = default;
   virtual void send(ClientMsg msg) = 0;
-  // The messages received since the last poll, in order; undecodable frames are already gone. A
-  // link may hand over a bounded share at a time (the network client does): the rest comes with
-  // the next poll.
+  // The messages received since the last poll, in order; undecodable frames are already gone, and
+  // every text a player may read has been through net::clean_text, so whatever reads a link shows
+  // its texts as they are. A link may hand over a bounded share at a time (the network client
+  // does): the rest comes with the next poll.
   virtual std::vector<RelayMsg> poll() = 0;
   virtual LinkStatus status() const = 0;
 };

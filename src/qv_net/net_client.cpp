@@ -23,6 +23,7 @@
 #include "qv_base/utf8.h"
 #include "qv_net/messages.h"
 #include "qv_net/net_client.h"
+#include "qv_net/wire_text.h"
 #include "qv_net/ws_url.h"
 
 namespace qv::net {
@@ -561,6 +562,7 @@ std::vector<RelayMsg> NetClient::poll() {
     if (const auto* state = std::get_if<relay_msg::RoomState>(&*msg); state && !valid_room_state(*state)) {
       continue;
     }
+    clean_text(*msg);
     out.push_back(std::move(*msg));
   }
   return out;

@@ -27,7 +27,6 @@ constexpr std::array<std::array<float, 3>, kMaxPlayers> kPlayerColours = {{
 
 constexpr Fixed kStartRingSpacing = Fixed::from_int(500);
 constexpr Fixed kMobileHubClearance = Fixed::from_int(1500);
-constexpr std::int64_t kMissionStartFromPlanet = 2600;
 constexpr Fixed kMissionSideStep = Fixed::from_int(3000);
 constexpr Fixed kMissionShipSpacing = Fixed::from_int(450);
 constexpr Fixed kLoadoutSpacing = Fixed::from_int(500);
@@ -110,8 +109,8 @@ void spawn_start_base(World& w, std::uint8_t p, const StartPosition& start, bool
   }
 }
 
-// The mission's start point in `system`: 2600 m from its first kind-0 planet toward the star,
-// stepped 3000 m sideways for every earlier player placed in the same system.
+// The mission's start point in `system`: map::kStartFromPlanet from its first kind-0 planet
+// toward the star, stepped 3000 m sideways for every earlier player placed in the same system.
 Vec2 mission_start_point(const System& sys, std::int64_t earlier_here) {
   Vec2 planet;
   const auto it = std::find_if(sys.bodies.begin(), sys.bodies.end(),
@@ -119,7 +118,7 @@ Vec2 mission_start_point(const System& sys, std::int64_t earlier_here) {
   if (it != sys.bodies.end()) planet = it->pos;
   const Vec2 d = (-planet).normalized();
   const Vec2 side{-d.y, d.x};
-  return planet + d * kMissionStartFromPlanet + side * (kMissionSideStep * earlier_here);
+  return planet + d * map::kStartFromPlanet + side * (kMissionSideStep * earlier_here);
 }
 
 void spawn_mission_hub(World& w, std::uint8_t p, const StartPosition& start) {

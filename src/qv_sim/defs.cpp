@@ -2,8 +2,8 @@
 #include "qv_sim/defs.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+
+#include "qv_sim/programming_error.h"
 
 namespace qv {
 
@@ -67,9 +67,8 @@ Fixed UnitDef::max_weapon_range() const {
 }
 
 void Defs::bad_unit(std::uint16_t id) const {
-  std::fprintf(stderr, "Defs::unit: definition id %u is beyond the %zu definitions\n",
-               static_cast<unsigned>(id), units.size());
-  std::abort();
+  programming_error("Defs::unit: definition id %u is beyond the %zu definitions",
+                    static_cast<unsigned>(id), units.size());
 }
 
 std::optional<std::uint16_t> Defs::def_for(std::uint8_t faction, std::uint8_t category) const {

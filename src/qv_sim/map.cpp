@@ -10,19 +10,13 @@
 #include "qv_sim/map.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 
 #include "qv_sim/gate_geometry.h"
+#include "qv_sim/programming_error.h"
 
 namespace qv::map {
 namespace {
-
-[[noreturn]] void programming_error(const char* what) {
-  std::fprintf(stderr, "qv::map: %s\n", what);
-  std::abort();
-}
 
 constexpr std::array<std::array<float, 3>, 4> kStarColors = {{
     {1.0F, 0.85F, 0.6F},
@@ -57,7 +51,6 @@ constexpr int kFieldAttempts = 48;
 constexpr int kNebulaAttempts = 64;
 constexpr std::uint32_t kOneInThree = 0x55555555U;  // v <= this: one chance in three
 constexpr std::int64_t kLaneEndInset = 2500;      // lane ends lie this far inside the radius
-constexpr std::int64_t kStartFromPlanet = 2600;
 constexpr std::int64_t kSingleSystemStartRing = 9000;
 
 // Lane ends of one system closer than kLaneEndSpacing (exactly: squared raw distance) get moved
@@ -276,7 +269,7 @@ void space_lane_end(const Map& m, std::uint16_t system, Fixed radius, Vec2& end)
 
 void add_lane(Map& m, Pcg32& g, std::uint16_t a, std::uint16_t b) {
   if (a >= m.systems.size() || b >= m.systems.size()) {
-    programming_error("add_lane: system id out of range");
+    programming_error("qv::map: add_lane: system id out of range");
   }
   const System& sa = m.systems[a];
   const System& sb = m.systems[b];

@@ -126,6 +126,10 @@ std::optional<Vec2> mouth_in(const Lane& lane, std::uint16_t system);
 // none when they are not connected or either id is not a system.
 std::optional<std::vector<std::uint16_t>> route(const Map& m, std::uint16_t from, std::uint16_t to);
 
+// How far a start point stands from its planet toward the star, in whole metres: a skirmish's
+// and a campaign mission's alike, so the two kinds of game open on the same ground.
+inline constexpr std::int64_t kStartFromPlanet = 2600;
+
 // The start point of `player` (of `players`) in system `sys`, exposed for tests: 2600 metres from
 // the system's first kind-0 body toward the star (its first body of any kind when it has none),
 // or on the 9000-metre circle when the map has one system or the start system has no bodies.

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
+#include "qv_sim/programming_error.h"
 #include "qv_sim/standing_index.h"
 
 namespace qv::tech {
@@ -59,9 +58,8 @@ constexpr std::array<ResearchPrice, kResearchKinds> kResearchBasePrice = {{
 
 const Entity& at(const World& world, std::uint32_t slot) {
   if (slot >= world.entities.size()) {
-    std::fprintf(stderr, "qv::tech: slot %u is beyond the %zu entity slots\n", slot,
-                 world.entities.size());
-    std::abort();
+    programming_error("qv::tech: slot %u is beyond the %zu entity slots", slot,
+                      world.entities.size());
   }
   return world.entities[slot];
 }

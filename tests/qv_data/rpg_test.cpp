@@ -111,6 +111,13 @@ TEST(RpgText, ParsesEachKeyByItsRules) {
       {"level beyond u8", "level=300", [](Progress&) {}},
       {"lone plus", "level=+", [](Progress&) {}},
       {"padded key and value", " \tlevel \t=  1 ", [](Progress& p) { p.level = 1; }},
+      {"values padded with every ASCII space", "renown=\v\f 5\t\r\r\nlevel=\t1\f",
+       [](Progress& p) {
+         p.renown = 5;
+         p.level = 1;
+       }},
+      {"values beside Unicode spaces", "renown=\xC2\xA0" "5\nspent=7\xE3\x80\x80\nlevel=\xC2\x85" "1",
+       [](Progress&) {}},
       {"renown with plus and zeros", "renown=+00042\nspent= 7", [](Progress& p) {
          p.renown = 42;
          p.spent = 7;

@@ -262,9 +262,8 @@ TEST(NetDriver, RelayNoticesBecomeChatLinesThatAgeOncePerFrame) {
   Session s = test::session_on(fleet().world);
   test::FakeLink& link = test::go_online(s);
   link.inbox.emplace_back(relay_msg::Welcome{4});
-  // Controls never reach the screen, from a player or from the relay.
-  link.inbox.emplace_back(relay_msg::Chat{"A\x1Bna\u202E", "gl\r\n\u2029 hf"});
-  link.inbox.emplace_back(relay_msg::Error{"Lobby\u200F is\x07 full\u2067"});
+  link.inbox.emplace_back(relay_msg::Chat{"Ana", "gl hf"});
+  link.inbox.emplace_back(relay_msg::Error{"Lobby is full"});
   link.inbox.emplace_back(relay_msg::Desync{41});
   s.update(1.0f);
   const auto& chat = s.net->chat;

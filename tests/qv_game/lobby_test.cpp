@@ -1,6 +1,7 @@
 // The multiplayer lobby page against a scripted link, and once end to end through a real relay.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "qv_gfx/ui/raster.h"
 #include "qv_net/net_client.h"
 #include "../common/network_threads.h"
+#include "../common/relay_floods.h"
 #include "../common/silent_relay.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/tls_front.h"
@@ -309,30 +311,44 @@ TEST(Lobby, GameStartHandsOverTheLinkWithTheTurnsThatCameWithIt) {
 
 // Whatever relay the page talks to, every text of it (the room code, names, chat lines, Error
 // texts) reaches the screen and the match without control characters, bidirectional ones and
-// line separators included.
+// line separators included. Through the game's own client: the texts are cleaned as it decodes
+// them, so no reader of a link has to.
 TEST(Lobby, ControlCharactersFromTheRelayAreDropped) {
-  Fixture f;
+  using namespace std::chrono_literals;
   LobbyPlayer odd = person(1, 5);
   odd.name = "\x1B[2JP\r5\x7F\u202E";
-  f.in_room({person(0, 3, true), odd}, 3, 3);
-  ASSERT_TRUE(f.st.room);
-  EXPECT_EQ(f.st.room->seats[1].name, "[2JP5");
-  f.script->incoming = {relay_msg::RoomState{"QX\x1B[7\u2066PA", 3, {person(0, 3, true), odd}, {}},
-                        relay_msg::Error{"No game with code \x1B[1m\u202E" "elif\r\nCall 555"}};
-  f.frame();
-  ASSERT_TRUE(f.st.room);
+  const std::vector<LobbyPlayer> seats = {person(0, 3, true), odd};
+  // The match starts once the page has shown the room, which the start takes away.
+  std::atomic<bool> shown{false};
+  test::SilentRelay relay(test::SilentRelay::Upgrade::Completed, [&](test::SilentRelay& r, int fd) {
+    r.send(fd, test::relay_frame(relay_msg::Welcome{3}) +
+                   test::relay_frame(relay_msg::RoomState{"QX\x1B[7\u2066PA", 3, seats, {}}) +
+                   test::relay_frame(relay_msg::Error{"No game with code \x1B[1m\u202E" "elif\r\nCall 555"}) +
+                   test::relay_frame(relay_msg::Chat{"P\n5", "hi\r\nP3: fake\xC2\x9B\u2028\u202B"}));
+    test::within(5s, [&] { return shown.load(); });
+    r.send(fd, test::relay_frame(relay_msg::GameStart{seats, GameSettings{}, 0}));
+  });
+  Fixture f;
+  f.st.server = "127.0.0.1:" + std::to_string(relay.port());
+  f.st.connect = nullptr;  // the game's own client
+  f.frame(click(300, 570));  // Create game on server
+  ASSERT_TRUE(test::within(5s, [&] {
+    f.frame();
+    return f.st.room && !f.st.chat_log.empty() && f.st.status.starts_with("No game");
+  }));
   EXPECT_EQ(f.st.room->code, "QX[7PA");
+  EXPECT_EQ(f.st.room->seats[1].name, "[2JP5");
   EXPECT_EQ(f.st.status, "No game with code [1melifCall 555");
-
-  f.script->incoming = {relay_msg::Chat{"P\n5", "hi\r\nP3: fake\xC2\x9B\u2028\u202B"},
-                        relay_msg::GameStart{{person(0, 3, true), odd}, GameSettings{}, 0}};
-  UiBatch ui;
-  lobby::LobbyResult result = lobby::lobby_screen(f.st, defs(), {}, ui, kW, kH);
   ASSERT_EQ(f.st.chat_log.size(), 1u);
   EXPECT_EQ(f.st.chat_log[0], (std::pair<std::string, std::string>{"P5", "hiP3: fake"}));
-  auto* started = std::get_if<lobby::LobbyStart>(&result);
-  ASSERT_TRUE(started);
-  EXPECT_EQ(started->start.players[1].name, "[2JP5");
+
+  shown = true;
+  lobby::LobbyResult result;
+  ASSERT_TRUE(test::within(5s, [&] {
+    result = f.frame();
+    return std::holds_alternative<lobby::LobbyStart>(result);
+  }));
+  EXPECT_EQ(std::get<lobby::LobbyStart>(result).start.players[1].name, "[2JP5");
 }
 
 TEST(Lobby, SeatControlsAnswerOnlyToWhoMayUseThem) {

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The arrows of ARCHITECTURE.md, checked on the sources. The list there is read as it stands: one
 # line per folder, from the bottom floor up, each naming the folders it may include. A folder may
-# name only folders listed above it, so the floors run one way; every `#include "qv_..."` line
-# must follow an arrow of its folder, no two folders may include each other, and every arrow
+# name only folders listed above it, so the floors run one way; every include of a header of the
+# tree must follow an arrow of its folder, no two folders may include each other, and every arrow
 # listed must be used by some include, so the map and the tree stay in step. A folder of the
-# tree with no line fails; a line for a folder that does not exist costs nothing. Beside the
-# list: SDL and Dawn stay where they are wrapped, and the simulation reaches for no clock,
-# thread, file or floating-point maths, neither itself nor through any header it includes: its
-# quoted includes are followed to the end, into every folder, so a header below it that took up
-# a file or a clock fails the check as surely as the simulation's own include would.
+# tree with no line fails; a line for a folder that does not exist costs nothing. An include is
+# taken in either form, as the compiler finds it: "name" beside the including file, then from the
+# src folder, <name> from the src folder alone (it is on every library's include path), with
+# "./" and "../" followed. Beside the list: SDL and Dawn stay where they are wrapped, and the
+# simulation reaches for no clock, thread, file, random device or floating-point maths, neither
+# itself nor through any header it includes: its includes are followed to the end, into every
+# folder, so a header below it that took up a file or a clock fails the check as surely as the
+# simulation's own include would.
 #
 # usage: layering.sh <src folder> [file holding the list, default <src folder>/../ARCHITECTURE.md]
 set -euo pipefail
@@ -21,11 +24,21 @@ cd "$src"
 # Who may include SDL, and Dawn's declarations.
 sdl_ok='qv_game/app qv_game/audio'
 dawn_ok='qv_gfx/render'
-# Standard headers the simulation must not use: it has no clock, thread, file or float maths.
-# The C library's and the system's forms count as well; any <sys/...> header is refused too.
-sim_banned='thread chrono ctime fstream filesystem iostream mutex atomic future random cmath cfloat
-  condition_variable shared_mutex stop_token semaphore barrier latch
-  math.h float.h time.h pthread.h unistd.h fcntl.h dirent.h'
+# Standard headers the simulation must not use: it has no clock, thread, file, random device or
+# floating-point maths. Beside these, every header from outside the tree whose name ends in .h or
+# lies in a folder is refused too: the C library under its C names (the simulation writes
+# <cstdint>, not <stdint.h>), the system's (<unistd.h>, <pthread.h>, <signal.h>, <sys/...>), the
+# compiler's own pieces (<bits/...>) and Boost's, which no list could name in full and the
+# simulation needs none of. <cstdlib> stays: the simulation takes std::abort and std::abs from it.
+sim_banned='chrono ctime
+  thread mutex shared_mutex condition_variable future atomic stop_token semaphore barrier latch
+  execution csignal
+  fstream filesystem iostream syncstream print cstdio cwchar
+  random
+  cmath cfloat cfenv complex ccomplex ctgmath valarray numbers'
+# The one file of the simulation that may include <cstdio>: a caller's bug is told on standard
+# error before the process aborts, and nothing of the world passes through it.
+sim_stdio_ok='qv_sim/programming_error.cpp'
 
 # The list: indented lines "qv_x   -> qv_y, qv_z", "qv_x   (nothing)" or "qv_x   -> everything"
 # (any folder above), continued on deeper-indented lines; a parenthesised remark is dropped.
@@ -48,22 +61,53 @@ rules=$(awk '
 {
   find . -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'FILE:%P\n'
   grep -rE '^[[:space:]]*#[[:space:]]*include' --include='*.h' --include='*.cpp' . || true
-} | awk -v rules="$rules" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" '
+} | awk -v rules="$rules" -v sdl_ok="$sdl_ok" -v dawn_ok="$dawn_ok" -v sim_banned="$sim_banned" \
+        -v sim_stdio_ok="$sim_stdio_ok" '
 function folder_of(path,   p, n) {
   n = split(path, p, "/")
   if (p[1] == "qv_gfx" || p[1] == "qv_game") return n >= 3 ? p[1] "/" p[2] : p[1]
   return n >= 2 ? p[1] : ""
 }
 function fail(msg) { print "layering: " msg > "/dev/stderr"; status = 1 }
-function is_banned(header) { return (header in banned) || header ~ /^<sys\// }
-# The file a quoted include names: beside the including file first, then from the src folder.
-function resolve(from, inc,   dir) {
-  dir = from
-  if (sub(/\/[^\/]*$/, "", dir) && ((dir "/" inc) in present_file)) return dir "/" inc
-  return (inc in present_file) ? inc : ""
+function is_quoted(written) { return substr(written, 1, 1) == "\"" }
+function name_of(written) { return substr(written, 2, length(written) - 2) }
+# Whether an include the tree does not hold, as written ("name" or <name>), is refused to the
+# simulation. A quoted name the tree lacks is looked for among the standard headers next, so the
+# list counts in both forms; the .h and folder rules count in angle brackets, since a quoted
+# "x.h" the tree lacks is a header of ours the check cannot find.
+function is_banned(written,   name) {
+  name = name_of(written)
+  if (name in banned) return 1
+  return !is_quoted(written) && (name ~ /\.h$/ || name ~ /\//)
 }
-# Follows every quoted include from `root`, a file of the simulation, breadth first; a header of
-# another folder that includes a banned header fails once, with the way the simulation reaches it.
+# A path from the src folder without "." and "..", or "" for one that leaves the folder.
+function normal(path,   p, n, i, k, kept, out) {
+  n = split(path, p, "/")
+  k = 0
+  for (i = 1; i <= n; ++i) {
+    if (p[i] == "" || p[i] == ".") continue
+    if (p[i] != "..") kept[++k] = p[i]
+    else if (k-- == 0) return ""
+  }
+  out = kept[1]
+  for (i = 2; i <= k; ++i) out = out "/" kept[i]
+  return out
+}
+# The file of the tree an include names, or "": a quoted name beside the including file first,
+# then from the src folder; a name in angle brackets from the src folder only.
+function resolve(from, written,   dir, at) {
+  dir = from
+  if (is_quoted(written) && sub(/\/[^\/]*$/, "", dir)) {
+    at = normal(dir "/" name_of(written))
+    if (at in present_file) return at
+  }
+  at = normal(name_of(written))
+  return (at != "" && (at in present_file)) ? at : ""
+}
+# Follows every include of the tree from `root`, a file of the simulation, breadth first; a header
+# of another folder that includes a banned header fails once, with the way the simulation reaches
+# it. So does a quoted include the tree lacks and no standard header answers: the check cannot
+# see what it brings.
 function follow(root,   queue, from, seen, head, tail, at, n, incs, i, to, way) {
   head = 1; tail = 1; queue[1] = root; seen[root] = 1
   while (head <= tail) {
@@ -74,13 +118,13 @@ function follow(root,   queue, from, seen, head, tail, at, n, incs, i, to, way) 
       for (to = at; to != root; ) { to = from[to]; way = to " -> " way }
       fail("the simulation reaches " banned_in[at] " through " at " (" way ")")
     }
-    n = split(quoted[at], incs, SUBSEP)
+    n = split(includes[at], incs, SUBSEP)
     for (i = 2; i <= n; ++i) {
-      to = resolve(at, incs[i])
-      if (to == "") {
-        if (!((at SUBSEP incs[i]) in told)) {
-          told[at SUBSEP incs[i]] = 1
-          fail(at " includes \"" incs[i] "\", which the simulation reaches but the check cannot find")
+      to = incs[i]
+      if (is_quoted(to)) {
+        if (!((at SUBSEP to) in told)) {
+          told[at SUBSEP to] = 1
+          fail(at " includes " to ", which the simulation reaches but the check cannot find")
         }
       } else if (!(to in seen)) {
         seen[to] = 1; from[to] = at; queue[++tail] = to
@@ -106,7 +150,7 @@ BEGIN {
   }
   k = split(sdl_ok, a, " "); for (j = 1; j <= k; ++j) sdl[a[j]] = 1
   k = split(dawn_ok, a, " "); for (j = 1; j <= k; ++j) dawn[a[j]] = 1
-  k = split(sim_banned, a, " "); for (j = 1; j <= k; ++j) banned["<" a[j] ">"] = 1
+  k = split(sim_banned, a, " "); for (j = 1; j <= k; ++j) banned[a[j]] = 1
 }
 /^FILE:/ {
   file = substr($0, 6)
@@ -122,26 +166,33 @@ BEGIN {
   file = substr($0, 3, c - 3)  # after "./"
   line = substr($0, c + 1)
   own = folder_of(file)
-  # The quoted includes and the first banned header of every file, for following the simulation.
-  if (match(line, /"[^"]+"/)) quoted[file] = quoted[file] SUBSEP substr(line, RSTART + 1, RLENGTH - 2)
-  else if (match(line, /<[^>]+>/) && is_banned(substr(line, RSTART, RLENGTH)) && !(file in banned_in))
-    banned_in[file] = substr(line, RSTART, RLENGTH)
-  if (!(own in floor)) next
-  if (match(line, /"qv_[^"]*"/)) {
-    inc = substr(line, RSTART + 1, RLENGTH - 2)
-    target = folder_of(inc)
-    if (target != own) {
-      used[own "|" target] = 1
-      if ((target in floor) && floor[target] > floor[own])
-        fail(file " includes " inc ": " own " sits below " target ", so the include runs back up")
-      else if (!((own "|" target) in allow) && !((own in everything) && (target in floor) && floor[target] < floor[own]))
-        fail(file " includes " inc ": ARCHITECTURE.md has no arrow " own " -> " target)
-    }
-  }
-  if (line ~ /<SDL/ && !(own in sdl)) fail(file ": only " sdl_ok " talk to SDL")
+  if (line ~ /[<"]SDL/ && !(own in sdl)) fail(file ": only " sdl_ok " talk to SDL")
   if (line ~ /[<"\/]webgpu\.h[">]/ && !(own in dawn)) fail(file ": only " dawn_ok " see Dawn")
-  if (own == "qv_sim" && match(line, /<[^>]+>/) && is_banned(substr(line, RSTART, RLENGTH)))
-    fail(file ": the simulation includes " substr(line, RSTART, RLENGTH))
+  # What the line includes, as written: "name" or <name>; an include of a macro names nothing.
+  sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*/, "", line)
+  if (!match(line, /^("[^"]+"|<[^>]+>)/)) next
+  written = substr(line, 1, RLENGTH)
+  found = resolve(file, written)
+  # For following the simulation: the files of the tree each file includes, the quoted names it
+  # lacks that are no standard header, and the first banned header of every file.
+  if (found != "") includes[file] = includes[file] SUBSEP found
+  else if (is_banned(written)) { if (!(file in banned_in)) banned_in[file] = written }
+  else if (is_quoted(written)) includes[file] = includes[file] SUBSEP written
+  if (own == "qv_sim" && found == "" && is_banned(written) && !(file == sim_stdio_ok && written == "<cstdio>"))
+    fail(file ": the simulation includes " written)
+  if (!(own in floor)) next
+  # The folder it includes: its file'"'"'s, or the one its name gives when the build makes the
+  # header (qv_brain/builtin_brain.h).
+  if (found != "") target = folder_of(found)
+  else if (name_of(written) ~ /^qv_/) target = folder_of(name_of(written))
+  else next
+  if (target != own) {
+    used[own "|" target] = 1
+    if ((target in floor) && floor[target] > floor[own])
+      fail(file " includes " written ": " own " sits below " target ", so the include runs back up")
+    else if (!((own "|" target) in allow) && !((own in everything) && (target in floor) && floor[target] < floor[own]))
+      fail(file " includes " written ": ARCHITECTURE.md has no arrow " own " -> " target)
+  }
 }
 END {
   for (i = 1; i <= file_count; ++i) if (folder_of(files[i]) == "qv_sim") follow(files[i])

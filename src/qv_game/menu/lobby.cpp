@@ -15,7 +15,6 @@
 #include "qv_base/text.h"
 #include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
-#include "qv_net/wire_text.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 
@@ -99,7 +98,6 @@ std::optional<MultiplayerStart> read_link(LobbyState& st) {
   }
 
   std::vector<RelayMsg> polled = st.link->poll();
-  for (RelayMsg& msg : polled) net::clean_text(msg);
   std::optional<net::MatchStart> started = net::take_game_start(polled);
   for (RelayMsg& msg : polled) {
     if (auto* welcome = std::get_if<relay_msg::Welcome>(&msg)) {

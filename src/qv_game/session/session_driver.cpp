@@ -22,7 +22,6 @@
 #include "qv_net/lockstep.h"
 #include "qv_net/messages.h"
 #include "qv_net/turns.h"
-#include "qv_net/wire_text.h"
 
 namespace qv {
 namespace {
@@ -166,7 +165,6 @@ float Session::update_multiplayer(float dt) {
   std::vector<RelayMsg> received;
   if (n.link) received = n.link->poll();
   for (RelayMsg& msg : received) {
-    net::clean_text(msg);
     std::visit(
         [&](auto& m) {
           using T = std::decay_t<decltype(m)>;
