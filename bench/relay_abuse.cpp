@@ -51,6 +51,13 @@
 //    with. The game's own network client and match session run in a process of their own at 60
 //    frames a second under a 3 GiB limit on address space: its peak resident memory beside the
 //    budgets, the status the match shows and how the process ended.
+// 16. Crowds of seated sockets holding messages back, reopening whatever the relay closes, with
+//    two players waiting in a lobby and a running match of two there first: 2, 5, 8, 16 and 64
+//    addresses x 64, each holding all but the last byte of a 1,048,001-byte message and finishing
+//    it every 14 s (at the default limits), 64 x 15 of those under a 1,024 limit on open files,
+//    and 64 x 15 each sending a text message that never ends in 1-byte frames, 100 a second: the
+//    lobby and the match kept, newcomers served, the relay's memory beside its budgets, and what
+//    the crowd was told.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -93,6 +100,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using qv::bench::CrowdChild;
 using qv::bench::CrowdPlan;
+using qv::bench::Holding;
 using qv::bench::Opening;
 using qv::bench::RelayChild;
 using qv::test::RawClient;
@@ -956,6 +964,40 @@ std::string nth_address(int first, std::size_t i) {
   return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
 }
 
+// Seconds each of `count` newcomers from fresh addresses took to have its Welcome and its room,
+// one every 3 s from now, each given 5 s; while they come, `meanwhile` runs every 250 ms.
+template <typename F>
+std::vector<std::optional<double>> newcomers_every_3s(std::uint16_t port, std::size_t count,
+                                                      F meanwhile) {
+  std::vector<std::optional<double>> served(count);
+  std::vector<std::thread> waiting;
+  const auto from = Clock::now();
+  for (std::size_t i = 0; i < count; ++i) {
+    while (Clock::now() < from + i * 3s) {
+      meanwhile();
+      std::this_thread::sleep_for(250ms);
+    }
+    waiting.emplace_back([&, i] { served[i] = newcomer_seconds(port, nth_address(3, i).c_str(), 5s); });
+  }
+  for (auto& t : waiting) t.join();
+  return served;
+}
+
+// How many newcomers were served in time, and the slowest of them, as a line of figures.
+std::string newcomers_line(const std::vector<std::optional<double>>& served) {
+  std::size_t in_time = 0;
+  double slowest = 0;
+  for (const auto& s : served) {
+    if (!s) continue;
+    ++in_time;
+    slowest = std::max(slowest, *s);
+  }
+  return fmt::format("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome "
+                     "and their room's RoomState within 5 s{}\n",
+                     in_time, served.size(),
+                     in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
+}
+
 // A crowd that fills a relay under a 1,024 limit on open files and churns: `addresses` addresses x
 // `per_address` greeted connections (more than the relay has places for), pinging every second
 // and opening again at once every one the relay closes, from kChurners processes that reopen as
@@ -983,32 +1025,16 @@ void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newc
   const double opening = seconds_since(t0);
   const CrowdChild::Counts before_newcomers = latest_of(churners);
   const auto newcomers_from = Clock::now();
-  std::vector<std::optional<double>> served(newcomers);
-  std::vector<std::thread> waiting;
   std::uint64_t most_held = 0;
-  for (std::size_t i = 0; i < newcomers; ++i) {
-    while (Clock::now() < newcomers_from + i * 3s) {
-      most_held = std::max(most_held, relay.figures().connections);
-      std::this_thread::sleep_for(250ms);
-    }
-    waiting.emplace_back([&, i] {
-      served[i] = newcomer_seconds(relay.port(), nth_address(3, i).c_str(), 5s);
-    });
-  }
-  for (auto& t : waiting) t.join();
+  const auto served = newcomers_every_3s(relay.port(), newcomers, [&] {
+    most_held = std::max(most_held, relay.figures().connections);
+  });
   const double churned_for = seconds_since(newcomers_from);
   const CrowdChild::Counts now = latest_of(churners);
   const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
   churners.clear();
 
-  std::size_t in_time = 0;
-  double slowest = 0;
-  for (const auto& s : served) {
-    if (!s) continue;
-    ++in_time;
-    slowest = std::max(slowest, *s);
-  }
   fmt::print("churn: {} addresses x {} greeted connections from {} processes, pinging every second "
              "and reopening at once what the relay closes; relay {} (soft limit {} once started)\n",
              addresses, per_address, kChurners, limit_text(files), relay.open_files_limit());
@@ -1019,11 +1045,7 @@ void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newc
              now.closed - before_newcomers.closed, now.reopened - before_newcomers.reopened,
              static_cast<double>(now.reopened - before_newcomers.reopened) / churned_for,
              most_held);
-  fmt::print("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome and their "
-             "room's RoomState within 5 s{}\n",
-             in_time, newcomers,
-             in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
-  fmt::print("{}{}{}", fared_lines(fared, "churned", options.turn_period),
+  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "churned", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
 }
 
@@ -1232,6 +1254,60 @@ void unfinished_case(std::size_t addresses, std::size_t per_address,
   fmt::print("{}", memory_line(relay, options, "2 s after they closed"));
 }
 
+// A crowd of seated sockets, each holding a message back as `holding` says and opening again
+// whatever the relay closes, against players there first.
+struct HoldingCrowd {
+  std::size_t addresses, per_address;
+  Holding holding;
+  std::optional<rlimit> files;
+};
+
+void holding_case(const HoldingCrowd& crowd) {
+  constexpr std::size_t kNewcomers = 7;  // over the 20 s the crowd stays
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  const CrowdPlan plan{Opening::Seated, false, true, crowd.holding};
+  std::vector<std::unique_ptr<CrowdChild>> holders;
+  for (std::size_t a = 0; a < crowd.addresses; ++a) {
+    holders.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a),
+                                                   crowd.per_address, plan));
+  }
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  const double opening = seconds_since(t0);
+  std::uint64_t most_counted = 0;
+  const auto served = newcomers_every_3s(relay.port(), kNewcomers, [&] {
+    most_counted = std::max(most_counted, relay.figures().incoming_memory);
+  });
+  const double stayed = seconds_since(t0) - opening;
+  const CrowdChild::Counts now = latest_of(holders);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  holders.clear();
+
+  std::string told;
+  for (std::size_t k = 0; k < now.told.size(); ++k) {
+    if (now.told[k] == 0) continue;
+    told += fmt::format("{}{} {}", told.empty() ? "" : ", ", now.told[k], qv::bench::kToldNames[k]);
+  }
+  fmt::print("holding, {}: {} addresses x {} seated sockets, reopening what the relay closes; "
+             "relay {} (soft limit {} once started)\n",
+             crowd.holding == Holding::LargeMessage
+                 ? "all but the last byte of a 1,048,001-byte message, finished every 14 s"
+                 : "a text message that never ends, in 1-byte frames 100 a second",
+             crowd.addresses, crowd.per_address, limit_text(crowd.files), relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
+             "the crowd's and they reopened {}; the incoming budget counted at most {:.1f} MiB\n",
+             opening, opened.upgraded, crowd.addresses * crowd.per_address, stayed, now.closed,
+             now.reopened, static_cast<double>(most_counted) / (1 << 20));
+  fmt::print("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
+  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "held its messages", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
+}
+
 // --- the game under a relay's flood ---------------------------------------------------------------
 
 // What the game's process reports of its time under a flood.
@@ -1422,12 +1498,12 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--case", 15, &chosen},
+  const qv::cli::NumberFlag flags[] = {{"--case", 16, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..15, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..16, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)]\n",
                stderr);
@@ -1476,5 +1552,12 @@ int main(int argc, char** argv) {
     unfinished_case(4, 12, {});  // within the budget: the deadline closes them
   }
   if (run(15)) client_flood_case();
+  if (run(16)) {
+    for (const std::size_t addresses : {2, 5, 8, 16, 64}) {
+      holding_case({addresses, 64, Holding::LargeMessage, {}});
+    }
+    holding_case({64, 15, Holding::LargeMessage, open_files(1024, 1024)});
+    holding_case({64, 15, Holding::Trickle, open_files(1024, 1024)});
+  }
   return 0;
 }

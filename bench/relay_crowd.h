@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "qv_net/messages.h"
+#include "qv_relay/goodbye.h"
+#include "qv_relay/limits.h"
 #include "qv_relay/raw_client.h"
 #include "relay_child.h"
 
@@ -31,7 +34,22 @@ enum class Opening : std::uint8_t {
   Silent,     // nothing: the Hello deadline is for it
   Greeted,    // says Hello and then nothing
   SoloMatch,  // says Hello, creates a room, adds a computer player and starts: four messages
+  Seated,     // says Hello and creates a room of its own
 };
+
+// What each of a crowd's connections keeps sending once it has opened.
+enum class Holding : std::uint8_t {
+  Nothing,
+  // A binary message announcing kHeldMessage bytes, all of them but the last sent at once; the
+  // last follows every kHeldFor, and the next such message begins.
+  LargeMessage,
+  // A text message that never ends: a first frame of one byte, then continuation frames of one
+  // byte each, 100 a second.
+  Trickle,
+};
+inline constexpr std::size_t kHeldMessage = 1'048'001;
+inline constexpr auto kHeldFor = std::chrono::seconds(14);
+inline constexpr auto kTricklePause = std::chrono::milliseconds(10);
 
 struct CrowdPlan {
   Opening opening = Opening::Silent;
@@ -39,7 +57,22 @@ struct CrowdPlan {
   bool ping_and_reopen = false;
   // ... opening it again as soon as it is seen closed, not at the next second.
   bool reopen_at_once = false;
+  Holding holding = Holding::Nothing;
 };
+
+// What the relay told the connections it closed, by the reason its close frame gave.
+enum Told : std::uint8_t {
+  kToldHoldingTooMuch,
+  kToldTooSlow,
+  kToldTooFast,
+  kToldFull,
+  kToldOther,
+  kToldNothing,  // no close frame was read
+  kToldKinds,
+};
+inline constexpr const char* kToldNames[kToldKinds] = {
+    "holding too much of messages still arriving", "a message not whole in time", "sending too fast",
+    "made room in a full relay", "another reason", "no close frame read"};
 
 class CrowdChild {
  public:
@@ -50,6 +83,7 @@ class CrowdChild {
     std::size_t closed = 0;    // connections the relay closed since
     std::size_t reopened = 0;  // connections opened again after the relay closed them
     std::size_t open = 0;      // upgraded connections the relay has not closed
+    std::array<std::size_t, kToldKinds> told{};  // of those closed
 
     Counts& operator+=(const Counts& other) {
       upgraded += other.upgraded;
@@ -58,6 +92,7 @@ class CrowdChild {
       closed += other.closed;
       reopened += other.reopened;
       open += other.open;
+      for (std::size_t k = 0; k < told.size(); ++k) told[k] += other.told[k];
       return *this;
     }
   };
@@ -103,10 +138,30 @@ class CrowdChild {
   }
 
  private:
+  static Told told_of(const test::RawClient& c) {
+    if (!c.close_frame()) return kToldNothing;
+    const std::string& reason = c.close_frame()->reason;
+    const double deadline = std::chrono::duration<double>(relay::IncomingLimits{}.deadline).count();
+    if (reason == relay::holding_too_much_incoming().text) return kToldHoldingTooMuch;
+    if (reason == relay::message_too_slow(deadline).text) return kToldTooSlow;
+    if (reason == relay::sent_too_fast().text) return kToldTooFast;
+    if (reason == relay::relay_full().text) return kToldFull;
+    return kToldOther;
+  }
+
   [[noreturn]] static void hold(std::uint16_t port, const std::vector<std::string>& from,
                                 std::size_t count, CrowdPlan plan, int report) {
     using Clock = std::chrono::steady_clock;
     Counts counts;
+    // What a connection holding a large message sends before it holds back the last byte.
+    const std::string held = plan.holding == Holding::LargeMessage
+                                 ? test::client_frame(std::span<const std::uint8_t>(), kHeldMessage) +
+                                       std::string(kHeldMessage - 1, '\xFF')
+                                 : std::string();
+    const std::string_view first_piece("\x01\x81\0\0\0\0x", 7);  // text, more to come
+    const std::string_view next_piece("\x00\x81\0\0\0\0x", 7);   // continuation, more to come
+    std::vector<std::size_t> sent(count, 0);  // of `held`
+    std::vector<Clock::time_point> began(count);
     const auto open_one = [&](std::size_t i) {
       auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str());
       if (c->fd() < 0) {
@@ -122,7 +177,12 @@ class CrowdChild {
         c->send(client_msg::SetAiSeat{0, 1, 1, 1});
         c->send(client_msg::StartGame{});
         counts.started += c->read_until<relay_msg::GameStart>().has_value();
+      } else if (plan.opening == Opening::Seated) {
+        c->send(client_msg::CreateRoom{});
       }
+      sent[i] = 0;
+      began[i] = Clock::now();
+      if (plan.holding == Holding::Trickle) c->send_raw(first_piece);
       return c;
     };
     std::vector<std::unique_ptr<test::RawClient>> sockets;
@@ -133,38 +193,79 @@ class CrowdChild {
       (void)::write(report, &counts, sizeof counts);
     };
     report_counts();
+    // The relay closed it, or it could not be sent to: counted with what it was told, and opened
+    // again at once if the plan says so.
+    const auto gone = [&](std::size_t i) {
+      ++counts.closed;
+      ++counts.told[told_of(*sockets[i])];
+      sockets[i].reset();
+      if (plan.reopen_at_once) {
+        sockets[i] = open_one(i);
+        ++counts.reopened;
+      }
+    };
     const std::string ping("\x89\x80\0\0\0\0", 6);  // an empty masked ping
-    std::vector<char> dropped(64 * 1024);
     auto next_second = Clock::now() + std::chrono::seconds(1);
+    auto next_trickle = Clock::now() + kTricklePause;
     for (;;) {  // until the parent ends it
       std::vector<pollfd> fds;
       std::vector<std::size_t> which;
       for (std::size_t i = 0; i < sockets.size(); ++i) {
         if (!sockets[i]) continue;
-        fds.push_back({sockets[i]->fd(), POLLIN, 0});
+        const bool sending = sent[i] < held.size();
+        fds.push_back({sockets[i]->fd(), static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0});
         which.push_back(i);
       }
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-          next_second - Clock::now());
+      auto wake = next_second;
+      if (plan.holding == Holding::Trickle) wake = std::min(wake, next_trickle);
+      if (plan.holding == Holding::LargeMessage) {
+        wake = std::min(wake, Clock::now() + std::chrono::milliseconds(10));
+      }
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
       ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait.count())));
+      const auto now = Clock::now();
       for (std::size_t k = 0; k < fds.size(); ++k) {
-        if (fds[k].revents == 0) continue;
-        const ssize_t n = ::recv(fds[k].fd, dropped.data(), dropped.size(), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-          sockets[which[k]].reset();
-          ++counts.closed;
-          if (plan.reopen_at_once) {
-            sockets[which[k]] = open_one(which[k]);
-            ++counts.reopened;
+        const std::size_t i = which[k];
+        bool lost = false;
+        if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
+          while (sockets[i]->read(0)) {
+          }
+          lost = sockets[i]->closed();
+        }
+        if (!lost && (fds[k].revents & POLLOUT)) {
+          const std::string_view rest = std::string_view(held).substr(sent[i]);
+          const ssize_t n = ::send(fds[k].fd, rest.data(),
+                                   std::min<std::size_t>(rest.size(), 256 << 10),
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+          if (n > 0) sent[i] += static_cast<std::size_t>(n);
+          lost = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        }
+        if (!lost && !held.empty() && sent[i] == held.size() && now - began[i] >= kHeldFor) {
+          test::send_all(fds[k].fd, "\xFF");  // the last byte: the message is whole
+          sent[i] = 0;
+          began[i] = now;
+        }
+        if (lost) gone(i);
+      }
+      if (plan.holding == Holding::Trickle && now >= next_trickle) {
+        next_trickle += kTricklePause;
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+          if (sockets[i] &&
+              ::send(sockets[i]->fd(), next_piece.data(), next_piece.size(),
+                     MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
+              errno != EAGAIN && errno != EWOULDBLOCK) {
+            gone(i);
           }
         }
       }
-      if (Clock::now() < next_second) continue;
+      if (now < next_second) continue;
       next_second += std::chrono::seconds(1);
-      if (plan.ping_and_reopen) {
+      // A ping may not cut into a frame, so a crowd holding messages only reopens, each second,
+      // what it could not open again at once.
+      if (plan.ping_and_reopen || plan.reopen_at_once) {
         for (std::size_t i = 0; i < sockets.size(); ++i) {
           if (sockets[i]) {
-            test::send_all(sockets[i]->fd(), ping);
+            if (plan.ping_and_reopen) test::send_all(sockets[i]->fd(), ping);
           } else {
             sockets[i] = open_one(i);
             ++counts.reopened;
