@@ -70,13 +70,26 @@ std::size_t MemoryShares::total() const {
   return total_;
 }
 
+bool MemoryShares::waits(Id id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = holders_.find(id);
+  if (it == holders_.end()) return false;
+  const Address& at = *it->second.address;
+  if (at.leaving > 0) return true;
+  const bool over_with_leaving = total_ > total_limit_ && total_ > live_;
+  return over_with_leaving && at.live * addresses_.size() > live_;  // more than the average
+}
+
 bool MemoryShares::may_shed(const Holder& holder) const {
   return holder.shed && !holder.shed_already && holder.bytes > spared_;
 }
 
 void MemoryShares::uncount(Holder& holder) {
   total_ -= holder.bytes;
-  if (holder.shed_already) return;
+  if (holder.shed_already) {
+    holder.address->leaving -= holder.bytes;
+    return;
+  }
   live_ -= holder.bytes;
   holder.address->live -= holder.bytes;
   if (may_shed(holder)) holder.address->sheddable -= holder.bytes;
@@ -84,7 +97,10 @@ void MemoryShares::uncount(Holder& holder) {
 
 void MemoryShares::count(Holder& holder) {
   total_ += holder.bytes;
-  if (holder.shed_already) return;
+  if (holder.shed_already) {
+    holder.address->leaving += holder.bytes;
+    return;
+  }
   live_ += holder.bytes;
   holder.address->live += holder.bytes;
   if (may_shed(holder)) holder.address->sheddable += holder.bytes;

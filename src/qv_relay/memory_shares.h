@@ -22,8 +22,13 @@
 //   and what it holds freed on the client's own strand a moment later. Rejected: counting it until
 //   it is freed. When hundreds of clients pass the budget within milliseconds, every later one
 //   then sheds again for bytes already on their way out, and so walks down to ever smaller holders
-//   until it reaches the players, who hold nothing of note. What is shed is freed within moments,
-//   so what the relay holds stays within about a budget and what it has just shed.
+//   until it reaches the players, who hold nothing of note.
+// - Instead, the crowd waits for them: an address with holders shed and not yet gone gets no
+//   more room (`waits`) until what was shed is freed, a moment later; and while the relay holds
+//   more than its budget with what it shed, so does every address holding more than the average.
+//   So a crowd passing the budget all at once cannot take in a second budget while the first is
+//   on its way out, and a player never waits: its address has nothing shed and holds far less
+//   than a crowd's.
 //
 // total() counts every byte until it is freed, shed or not: it is what the relay really holds.
 #pragma once
@@ -60,6 +65,8 @@ class MemoryShares {
   void remove(Id id, std::size_t bytes);
   // Every byte counted, those of holders shed but not yet gone too.
   std::size_t total() const;
+  // Whether the holder should wait before it holds more, for what was shed to be freed.
+  bool waits(Id id) const;
 
  private:
   struct Address;
@@ -69,13 +76,14 @@ class MemoryShares {
     Shed shed;
     bool shed_already = false;
   };
-  // What one address's holders hold: all of it, what its holders not shed yet hold, and what
-  // those that may be shed hold.
+  // What one address's holders hold: what its holders not shed yet hold, what those of them
+  // that may be shed hold, and what those shed and not gone yet hold.
   struct Address {
     std::string key;  // as in addresses_
     std::unordered_set<Holder*> holders;
     std::size_t live = 0;
     std::size_t sheddable = 0;
+    std::size_t leaving = 0;
   };
 
   bool may_shed(const Holder& holder) const;

@@ -20,11 +20,19 @@ void ReadBuffer::next_message() {
   recount();
 }
 
+bool ReadBuffer::needs_room(std::size_t coming) const {
+  return buffer_.capacity() - buffer_.size() < std::min(coming, kReadPiece);
+}
+
 void ReadBuffer::make_room(std::size_t coming) {
+  if (!needs_room(coming)) return;
   const std::size_t piece = std::min(coming, kReadPiece);
-  if (buffer_.capacity() - buffer_.size() >= piece) return;
   buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + piece), buffer_.max_size()));
   recount();
+}
+
+bool ReadBuffer::waits_for_room(std::size_t coming) const {
+  return needs_room(coming) && shares_.waits(id_);
 }
 
 void ReadBuffer::recount() {

@@ -43,6 +43,9 @@ class ReadBuffer {
   void next_message();
   // Room for the next piece of a message that has begun, which brings `coming` bytes at most.
   void make_room(std::size_t coming);
+  // Whether that room must wait: it needs more memory, and the budget is still freeing what it
+  // shed at this client's address.
+  bool waits_for_room(std::size_t coming) const;
   // Counts the block as it stands now, and sheds whom the budget says.
   void recount();
   // Whether the message is larger than `limit` bytes, with what the frame being read has still
@@ -50,6 +53,8 @@ class ReadBuffer {
   bool too_large(std::size_t limit, std::size_t frame_still_coming) const;
 
  private:
+  bool needs_room(std::size_t coming) const;
+
   MemoryShares& shares_;
   const MemoryShares::Id id_;
   boost::beast::flat_buffer buffer_;

@@ -65,6 +65,8 @@ constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr auto kAcceptBackoff = 100ms;
+// How often a message waiting for room in the incoming budget looks again.
+constexpr auto kRoomWait = 2ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
@@ -400,6 +402,13 @@ MemoryShares::Shed shed_incoming(const std::shared_ptr<Conn>& conn,
   };
 }
 
+// Waits `how_long` on the connection's strand.
+awaitable<void> pause(Ws& ws, std::chrono::milliseconds how_long) {
+  asio::steady_timer timer(ws.get_executor(), how_long);
+  beast::error_code ec;
+  co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+}
+
 // What the frame being read has still to bring, from its header: a message whose frame announces
 // more than the relay takes is refused then, not after the client has sent the most it may.
 // Beast's hint of one byte is also what it says between a frame and the next one's header, so
@@ -471,8 +480,14 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     bool whole = false;
     for (bool begun = false; !whole; begun = true) {
       // Room for what Beast will ask of the buffer: what the frame being read has still to
-      // bring, or a TCP segment's worth if that is less and more frames are to follow.
-      if (begun) in.make_room(std::min(ws.read_size_hint(in.buffer()), kReadPiece));
+      // bring, or a TCP segment's worth if that is less and more frames are to follow. Not
+      // read meanwhile, a client waiting for room is held back by its own socket.
+      if (begun) {
+        const std::size_t coming = std::min(ws.read_size_hint(in.buffer()), kReadPiece);
+        while (in.waits_for_room(coming) && !conn->leaving) co_await pause(ws, kRoomWait);
+        if (conn->leaving) break;
+        in.make_room(coming);
+      }
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
       if (ec || conn->leaving) break;
       place->touch();

@@ -148,5 +148,35 @@ TEST(RelayMemoryShares, ShedsTheCrowdNeverThePlayers) {
   }
 }
 
+// An address whose holders were shed waits for them before it holds more, until they are gone
+// or hold nothing. While the relay is over its budget with them, the addresses holding more than
+// the average wait too; the players' never do.
+TEST(RelayMemoryShares, TheCrowdWaitsForWhatItHadShed) {
+  MemoryShares shares(100, 1000, 4);
+  std::map<std::string, MemoryShares::Id> ids;
+  for (const auto& [holder, address] : std::vector<std::pair<std::string, std::string>>{
+           {"p1", "10.0.0.1"}, {"p2", "10.0.0.2"}, {"a1", "A"}, {"a2", "A"}, {"b1", "B"}}) {
+    ids[holder] = shares.join(address, [] {});
+  }
+  const auto waiting = [&] {
+    std::string who;
+    for (const auto& [holder, id] : ids) {
+      if (shares.waits(id)) who += holder + " ";
+    }
+    return who;
+  };
+  shares.add(ids["p1"], 4);
+  shares.add(ids["p2"], 4);
+  shares.add(ids["a1"], 60);
+  shares.add(ids["b1"], 25);
+  EXPECT_EQ(waiting(), "");
+  EXPECT_EQ(shares.add(ids["a2"], 30).size(), 1u);  // a1 is shed: 123 held, 63 of them live
+  EXPECT_EQ(waiting(), "a1 a2 b1 ");
+  shares.remove(ids["a1"], 40);  // 83 held: within the budget, but a1 is not gone
+  EXPECT_EQ(waiting(), "a1 a2 ");
+  shares.leave(ids["a1"]);
+  EXPECT_EQ(waiting(), "");
+}
+
 }  // namespace
 }  // namespace qv::relay
