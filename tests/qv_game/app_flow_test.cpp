@@ -717,6 +717,35 @@ TEST_F(AppFlow, MusicFollowsTheScreenAndMKeyMutes) {
   app().sound.reset();
 }
 
+// Volumes that cannot be kept for the next game (a full disk) still hold in this one, and the
+// match says the next will not have them.
+TEST_F(AppFlow, VolumesThatCannotBeSavedAreSaid) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  play()->ui.menu_open = true;
+  // The "Music" slider's track at s = 1, a little right of its middle.
+  const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
+  auto& in = app().input;
+  in.mouse = {x0 + 120 + 120, music_row + 10};
+  in.mouse_inside = true;
+  in.buttons_pressed[frame::kLeft] = true;
+  in.buttons_down[frame::kLeft] = true;
+  frame();  // the drag
+  in.buttons_down[frame::kLeft] = false;
+  in.buttons_released[frame::kLeft] = true;
+  frame();  // its end saves
+  EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
+  ASSERT_FALSE(play()->session->hints.empty());
+  EXPECT_EQ(play()->session->hints.back().text,
+            "The volumes are not saved for the next game (No space left on device)");
+  EXPECT_GT(app().sound->volumes().music, 0.5f) << "in force all the same";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
 // A click sound started in the last frame: the mixer has not moved it on yet.
 bool click_sounded(const SoundSystem& sound) {
   const ClipRef click = sound.effects()[7];

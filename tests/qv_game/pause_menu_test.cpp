@@ -340,6 +340,15 @@ TEST(PauseMenu, MouseModeButtonFlipsTheModeAndRewritesTheSettings) {
   frame(s, ui, test::click_on(mouse_mode_button()));
   EXPECT_TRUE(ui.left_click_orders);
   EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=left\n");
+
+  // A file that cannot be written keeps the mode for this match, and says the next will not.
+  files::testing::fail_next_writes(ui.files.settings, 1, ENOSPC);
+  frame(s, ui, test::click_on(mouse_mode_button()));
+  EXPECT_FALSE(ui.left_click_orders);
+  EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=left\n");
+  ASSERT_FALSE(s.hints.empty());
+  EXPECT_EQ(s.hints.back().text,
+            "The mouse mode is not saved for the next game (No space left on device)");
 }
 
 }  // namespace

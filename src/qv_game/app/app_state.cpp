@@ -145,7 +145,6 @@ Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unloc
   if (app.writes_files) {
     for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
     app.unstored.wins.clear();
-    app.unstored.progress_held = true;
   }
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
       requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
@@ -154,8 +153,6 @@ Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unloc
 
 // What the shop could not store goes back to the application as it closes, to be tried again.
 void take_back_wins(AppState& app, requisition::RequisitionScreen& shop) {
-  if (!app.unstored.progress_held) return;
-  app.unstored.progress_held = false;
   if (shop.wins.empty()) return;
   for (rpg::MissionWin& w : shop.wins) app.unstored.wins.push_back({std::move(w), 0});
   shop.wins.clear();
@@ -232,7 +229,6 @@ void requisition_frame(AppState& app, RequisitionView& view, float width, float 
                        Pending& pending) {
   const std::uint8_t code =
       requisition::requisition_screen(*view.screen, app.input, app.ui, width, height, dt);
-  if (code != requisition::kStay) take_back_wins(app, *view.screen);
   if (code == requisition::kContinue) {
     const std::uint64_t next = view.screen->next_mission;
     // A win whose unlock waits to be stored has unlocked the next mission all the same.
@@ -476,6 +472,7 @@ void AppState::leave_match() {
     take_back_wins(*this, *view->screen);
   }
   screen = menu::MenuState{};
+  unstored.progress_held = false;
   if (writes_files && !unstored.empty()) {
     unstored.next_try = clock;  // once more now, whenever the last try was
     store_unstored(unstored, clock);
@@ -551,7 +548,12 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     scene = briefing_frame(app, *briefing, width, height, dt, aspect, pending);
   }
 
-  if (pending.screen) app.screen = std::move(*pending.screen);
+  if (pending.screen) {
+    if (auto* shop = std::get_if<RequisitionView>(&app.screen); shop != nullptr && shop->screen) {
+      take_back_wins(app, *shop->screen);
+    }
+    app.screen = std::move(*pending.screen);
+  }
   if (pending.multiplayer) start_multiplayer(app, std::move(*pending.multiplayer));
   if (pending.start) start_from_setup(app, std::move(*pending.start));
   if (pending.saved) load_saved_game(app, std::move(*pending.saved));
@@ -568,6 +570,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   }
   // What waits to be stored is tried again a few times a second, whatever the screen.
   if (app.writes_files) {
+    app.unstored.progress_held = std::holds_alternative<RequisitionView>(app.screen);
     const std::size_t before = waiting_parts(app.unstored);
     store_unstored(app.unstored, app.clock);
     tell_menu(app, waiting_parts(app.unstored) < before);

@@ -43,8 +43,8 @@ struct Unstored {
   // Why the last try of each file failed, in the player's words; empty when it worked.
   std::string progress_problem, unlock_problem, replay_problem;
   float next_try = 0.0f;  // the application's clock
-  // The requisition screen holds the wins while it is open (it saves them with its record), so
-  // nothing else writes requisition.cfg meanwhile.
+  // The requisition screen is open: it holds the wins (it saves them with its record) and keeps
+  // a record of its own, so nothing else writes requisition.cfg meanwhile.
   bool progress_held = false;
 
   bool empty() const {
