@@ -104,7 +104,52 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// What a test planned for the next reads or writes of one path (testing::fail_next_reads and
+// fail_next_writes).
+struct PlannedFailures {
+  std::mutex mutex;
+  std::filesystem::path path;
+  unsigned count = 0;
+  int error = 0;
+};
+
+PlannedFailures& planned_reads() {
+  static PlannedFailures p;
+  return p;
+}
+
+PlannedFailures& planned_writes() {
+  static PlannedFailures p;
+  return p;
+}
+
+void plan(PlannedFailures& p, const std::filesystem::path& path, unsigned count, int error) {
+  const std::lock_guard lock(p.mutex);
+  p.path = path.lexically_normal();
+  p.count = count;
+  p.error = error;
+}
+
+// The errno a test planned for this read or write of `path`, or 0.
+int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
+  const std::lock_guard lock(p.mutex);
+  if (p.count == 0 || p.path != path.lexically_normal()) return 0;
+  --p.count;
+  return p.error;
+}
+
 }  // namespace
+
+std::string WriteResult::reason() const {
+  if (ok() || system_error == 0) return error;
+  return std::strerror(system_error);
+}
+
+std::string why_not_written(const std::filesystem::path& file, const WriteResult& result) {
+  if (result.ok()) return {};
+  if (result.system_error == 0) return result.error;
+  return file.filename().string() + " could not be written (" + result.reason() + ")";
+}
 
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
     : target_(target) {
@@ -114,6 +159,11 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   remove_stale_temporaries(folder);
+  if (const int err = planned_failure(planned_writes(), target)) {
+    error_ = describe("cannot create a file beside", target, err);
+    system_error_ = err;
+    return;
+  }
   std::filesystem::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
@@ -123,13 +173,15 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    error_ = describe("cannot create a file beside", target, errno);
+    system_error_ = errno;
+    error_ = describe("cannot create a file beside", target, system_error_);
     return;
   }
   auto fail = [&](std::string_view what, int err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     error_ = describe(what, target, err);
+    system_error_ = err;
   };
   if (!write_all(fd, bytes.data(), bytes.size())) {
     fail("cannot write", errno);
@@ -155,11 +207,12 @@ StagedFile::~StagedFile() {
 }
 
 WriteResult StagedFile::commit() {
-  if (!error_.empty()) return {error_};
+  if (!error_.empty()) return result();
   if (temporary_.empty()) return {"already in place: " + target_.string()};
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error_ = describe("cannot replace", target_, errno);
-    return {error_};  // the destructor removes the temporary
+    system_error_ = errno;
+    error_ = describe("cannot replace", target_, system_error_);
+    return result();  // the destructor removes the temporary
   }
   temporary_.clear();
   // Makes the rename itself durable. The file is in place whatever happens here, so a folder
@@ -221,37 +274,12 @@ void report_unusable_once(const std::filesystem::path& path, std::string_view pr
                static_cast<int>(problem.size()), problem.data(), path.string().c_str());
 }
 
-namespace {
-
-struct PlannedFailures {
-  std::mutex mutex;
-  std::filesystem::path path;
-  unsigned count = 0;
-  int error = 0;
-};
-
-PlannedFailures& planned() {
-  static PlannedFailures p;
-  return p;
-}
-
-// The errno a test planned for this read of `path`, or 0.
-int planned_failure(const std::filesystem::path& path) {
-  PlannedFailures& p = planned();
-  const std::lock_guard lock(p.mutex);
-  if (p.count == 0 || p.path != path.lexically_normal()) return 0;
-  --p.count;
-  return p.error;
-}
-
-}  // namespace
-
 void testing::fail_next_reads(const std::filesystem::path& path, unsigned count, int error) {
-  PlannedFailures& p = planned();
-  const std::lock_guard lock(p.mutex);
-  p.path = path.lexically_normal();
-  p.count = count;
-  p.error = error;
+  plan(planned_reads(), path, count, error);
+}
+
+void testing::fail_next_writes(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned_writes(), path, count, error);
 }
 
 namespace {
@@ -286,7 +314,7 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Rea
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return fault(ReadFault::too_large, "too large:", EFBIG);
   }
-  if (const int err = planned_failure(path)) return fault(ReadFault::unreadable, "cannot open", err);
+  if (const int err = planned_failure(planned_reads(), path)) return fault(ReadFault::unreadable, "cannot open", err);
 
   // O_NONBLOCK covers a swap between the check and the open; fstat below catches the swap.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

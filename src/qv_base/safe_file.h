@@ -22,12 +22,27 @@
 
 namespace qv::files {
 
+// How long the game waits before it tries a failed reading or write of a player's file again: a
+// few times a second is soon enough for the player to see it work, and no file is read or
+// written every frame while the system keeps failing.
+inline constexpr float kRetrySeconds = 0.25f;
+
 // Empty `error` means success; otherwise it says what failed, for a message or a log.
 struct WriteResult {
   std::string error;
+  int system_error = 0;  // the errno behind a failure; 0 for one the system did not report
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
+  // Why it failed, for the player: the system's own words ("No space left on device") when it
+  // gave a reason, else `error`. Empty on success.
+  std::string reason() const;
 };
+
+// What a failed write of `file` means, for the player, as a clause with the file's name:
+// "requisition.cfg could not be written (No space left on device)". A result without a reason of
+// the system's (a writer that refused to write, and said why in the player's words) is given as
+// it is. Empty on success.
+std::string why_not_written(const std::filesystem::path& file, const WriteResult& result);
 
 // Replaces `path` with `bytes`. On any failure the target is as it was and no temporary file is
 // left behind. A link at `path` itself is replaced, never written through. The folder must exist.
@@ -59,6 +74,8 @@ class StagedFile {
 
   // Empty when the bytes are staged.
   const std::string& error() const { return error_; }
+  // The staging's failure, or success, as a write's result.
+  WriteResult result() const { return {error_, system_error_}; }
   // Renames the staged file over the target and syncs the folder. Only the first call acts.
   WriteResult commit();
 
@@ -66,6 +83,7 @@ class StagedFile {
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // empty once committed or when staging failed
   std::string error_;
+  int system_error_ = 0;
 };
 
 enum class ReadFault : std::uint8_t {
@@ -111,6 +129,10 @@ namespace testing {
 // within one call of the caller. Paths are compared as written, made lexically normal. Not for
 // the game itself.
 void fail_next_reads(const std::filesystem::path& path, unsigned count, int error);
+// The same for writes: the next `count` writes to `path` (write_atomic, write_output, StagedFile)
+// fail as the system fails to create their temporary file, with errno `error` (ENOSPC, EMFILE,
+// EIO, ...), and the file stays as it was.
+void fail_next_writes(const std::filesystem::path& path, unsigned count, int error);
 }  // namespace testing
 
 // Says on standard error, once per path for the whole run, that the file there cannot be used,

@@ -41,14 +41,15 @@ int rename_without_replacing(const std::filesystem::path& from, const std::files
 
 // Whether the read failed because of the file itself, so that moving it aside helps; the other
 // faults are the system's (memory, descriptors, a failing disk) and may be gone at the next read.
+// A file this process may not open (EACCES, EPERM: no read permission, another user's file) is
+// there and holds what it holds, the player's record most likely: it is a failed reading, kept
+// where it is and never written over, not a file to set aside and start afresh from.
 bool fault_of_the_file(const ReadResult& read) {
   switch (read.fault) {
     case ReadFault::none:
     case ReadFault::not_regular:
     case ReadFault::too_large: return true;
-    case ReadFault::unreadable:
-      return read.system_error == EACCES || read.system_error == EPERM ||
-             read.system_error == ELOOP;
+    case ReadFault::unreadable: return read.system_error == ELOOP;
     case ReadFault::missing: return false;
   }
   return false;
@@ -63,7 +64,6 @@ std::string problem_of(const ReadResult& read) {
     case ReadFault::unreadable:
     case ReadFault::missing: break;
   }
-  if (read.system_error == EACCES || read.system_error == EPERM) return "the game may not read it";
   return std::string("it cannot be read (") + std::strerror(read.system_error) + ")";
 }
 
@@ -171,6 +171,22 @@ void note_reading(const std::filesystem::path& file, const Reading& reading) {
 bool clear_for_write(const std::filesystem::path& file, const Reading& now) {
   note_reading(file, now);
   return now.clean() || set_aside(file, now);
+}
+
+WriteResult refused_write(const std::filesystem::path& file, const Reading& now) {
+  const std::string name = file.filename().string();
+  if (now.failed()) return {name + " could not be read (" + now.problem + ")"};
+  // Not clean, and set_aside could not move it: the run's note of it says why.
+  std::string why;
+  {
+    Table& t = table();
+    const std::filesystem::path key = key_of(file);
+    const std::lock_guard lock(t.mutex);
+    for (const SetAside& e : t.entries) {
+      if (e.file == key && e.kept.empty() && !e.move_error.empty()) why = " (" + e.move_error + ")";
+    }
+  }
+  return {name + " could not be moved aside" + why};
 }
 
 std::vector<SetAside> set_aside_in(const std::filesystem::path& folder) {

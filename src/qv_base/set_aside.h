@@ -40,7 +40,7 @@ enum class ReadingKind : std::uint8_t {
   damaged,   // read, but some values did not read: they take their fallback, the rest counts
   unusable,  // there, but nothing of it counts: no record, far too large, not a file, not ours
   failed,    // there, but the system could not read it just now (out of descriptors or memory,
-             // a failing disk): nothing of it is known
+             // a failing disk, no permission to read it): nothing of it is known
 };
 
 struct Reading {
@@ -85,6 +85,11 @@ void note_reading(const std::filesystem::path& file, const Reading& reading);
 // read cleanly may be replaced; anything else is set aside first. True when the write may go
 // ahead.
 bool clear_for_write(const std::filesystem::path& file, const Reading& now);
+
+// Why a writer that looked at `file` as `now` says did not write it (clear_for_write refused),
+// in the player's words, with the file's name: "requisition.cfg could not be read (Permission
+// denied)", or "requisition.cfg could not be moved aside (Permission denied)".
+WriteResult refused_write(const std::filesystem::path& file, const Reading& now);
 
 // Every file of `folder` moved aside during this run, or stuck there unusable, in the order
 // they were first met.

@@ -31,13 +31,16 @@ std::string with_owned_lines(std::string_view text, std::initializer_list<std::s
   return out;
 }
 
-bool rewrite_settings(const std::filesystem::path& file,
-                      std::initializer_list<std::string_view> owned,
-                      std::initializer_list<std::string_view> new_lines) {
+WriteResult rewrite_settings(const std::filesystem::path& file,
+                             std::initializer_list<std::string_view> owned,
+                             std::initializer_list<std::string_view> new_lines) {
   const files::ReadResult read = files::read_regular(file, kMaxSettingsBytes);
-  if (read.exists_but_unusable()) return false;
+  if (read.exists_but_unusable()) {
+    return {file.filename().string() + " could not be read, so it is left as it is",
+            read.system_error};
+  }
   const std::string_view old = read ? read.text() : std::string_view{};
-  return files::write_atomic(file, with_owned_lines(old, owned, new_lines)).ok();
+  return files::write_atomic(file, with_owned_lines(old, owned, new_lines));
 }
 
 }  // namespace qv::files

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "qv_base/safe_file.h"
+
 namespace qv::files {
 
 inline constexpr const char* kSettingsFile = "settings.cfg";
@@ -24,10 +26,10 @@ std::optional<std::string> read_settings_text(const std::filesystem::path& file)
 std::string with_owned_lines(std::string_view text, std::initializer_list<std::string_view> owned,
                              std::initializer_list<std::string_view> new_lines);
 
-// Rewrites the file that way, replacing it in one step. False when it could not be written; a
-// file that exists but cannot be read is left alone, since writing over it would lose the other
-// owners' lines.
-bool rewrite_settings(const std::filesystem::path& file,
+// Rewrites the file that way, replacing it in one step. Fails, saying why, when it could not be
+// written; a file that exists but cannot be read is left alone, since writing over it would lose
+// the other owners' lines.
+WriteResult rewrite_settings(const std::filesystem::path& file,
                       std::initializer_list<std::string_view> owned,
                       std::initializer_list<std::string_view> new_lines);
 

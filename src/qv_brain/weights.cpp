@@ -19,8 +19,8 @@ std::optional<Brain> load_brain_file(const std::filesystem::path& path) {
   return read_brain_file(path).brain;
 }
 
-bool save_brain(const Brain& brain, const std::filesystem::path& path) {
-  return files::write_atomic(path, brain.to_bytes()).ok();
+files::WriteResult save_brain(const Brain& brain, const std::filesystem::path& path) {
+  return files::write_atomic(path, brain.to_bytes());
 }
 
 const std::vector<std::uint8_t>& builtin_image() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "qv_base/safe_file.h"
 #include "qv_brain/brain.h"
 
 namespace qv::neural {
@@ -27,9 +28,9 @@ StoredBrain read_brain_file(const std::filesystem::path& path = kBrainFile);
 // The parsed file, or none when it cannot be read or is not a valid image.
 std::optional<Brain> load_brain_file(const std::filesystem::path& path = kBrainFile);
 // Replaces the file whole (a fresh temporary file, synced, renamed over it), so a crash or a
-// second copy of the game saving at once never leaves a truncated brain behind. False when the
-// write failed, the old file then being untouched; callers may ignore it.
-bool save_brain(const Brain& brain, const std::filesystem::path& path = kBrainFile);
+// second copy of the game saving at once never leaves a truncated brain behind. On failure the
+// old file is untouched and the result says why.
+files::WriteResult save_brain(const Brain& brain, const std::filesystem::path& path = kBrainFile);
 
 // The weights image built into the program.
 const std::vector<std::uint8_t>& builtin_image();

@@ -169,4 +169,20 @@ MissionScore mission_score(std::uint64_t mission, std::uint32_t bonus, std::uint
   return s;
 }
 
+std::uint64_t par_seconds(std::uint64_t mission) { return 900 + 60 * std::min<std::uint64_t>(mission, 1u << 20); }
+
+const MissionScore& record_win(Progress& p, MissionWin& win) {
+  // No mission index reaches this far; a larger one must not make `best` that long.
+  const auto index = static_cast<std::size_t>(std::min<std::uint64_t>(win.mission, 1u << 16));
+  if (!win.score) {
+    const std::uint32_t previous = index < p.best.size() ? p.best[index] : 0;
+    // Renown earned over the campaign; a hand-edited file must not wrap it round.
+    const std::uint32_t earned = add_sat(p.renown, p.spent);
+    win.score = mission_score(win.mission, win.bonus, win.elapsed, par_seconds(win.mission),
+                              win.lost, win.destroyed, previous, earned);
+  }
+  record_result(p, index, *win.score);
+  return *win.score;
+}
+
 }  // namespace qv::rpg

@@ -157,9 +157,11 @@ ProgressFile read_progress_file(const std::filesystem::path& path);
 // Nothing is written from a failed reading, nor over a file that reads cleanly now when the
 // reading did not (it changed since, and holds what the record never saw). The file there is
 // looked at first, as it is now: one that does not read cleanly is moved aside
-// (files::set_aside) rather than written over. True when written; the record's reading is then
-// clean, since the file holds the record. False when nothing was written.
-bool write_progress_file(const std::filesystem::path& path, ProgressFile& record);
+// (files::set_aside) rather than written over. Success when written; the record's reading is
+// then clean, since the file holds the record. Otherwise nothing was written, and the result
+// says why: the system's reason for a write that failed, or in the player's words why none was
+// made ("requisition.cfg could not be read (Permission denied)").
+files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------
 
@@ -192,6 +194,29 @@ bool recruit_squad(Progress& p, std::size_t index);
 bool improve_power(Progress& p, std::size_t slot);
 
 // --- scoring --------------------------------------------------------------------------------
+
+// A won campaign mission on its way into the record: what its score is made of, and the score
+// once it has been taken against a reading of the record. It is taken once only: a win that
+// waits for its save (the file could not be read or written) pays what it paid the first time,
+// however many times the save is tried again.
+struct MissionWin {
+  std::uint64_t mission = 0;
+  std::uint32_t bonus = 0;    // optional objectives done
+  std::uint64_t elapsed = 0;  // whole seconds of game time
+  float lost = 0.0f;          // the summed costs of the player's destroyed units
+  float destroyed = 0.0f;     // and of the enemy's
+  std::optional<MissionScore> score;
+
+  bool operator==(const MissionWin&) const = default;
+};
+
+// A mission's par time grows with its place in the campaign.
+std::uint64_t par_seconds(std::uint64_t mission);
+
+// Scores the win against `p` unless it has been scored already, then records that score into
+// `p` (record_result). Applied to each fresh reading of the file until one is written: the record
+// then holds the win once.
+const MissionScore& record_win(Progress& p, MissionWin& win);
 
 // Scores a won mission. elapsed and par are whole seconds; lost and destroyed are the summed ore,
 // gas and crew costs of the player's and the enemy's destroyed units; previous is the mission's

@@ -38,16 +38,20 @@ ProgressFile read_progress_file(const std::filesystem::path& path) {
   return found;
 }
 
-bool write_progress_file(const std::filesystem::path& path, ProgressFile& record) {
-  if (record.reading.failed()) return false;
+files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record) {
+  if (record.reading.failed()) return files::refused_write(path, record.reading);
   // Looked at again rather than trusted from the last read: the file may have changed since, and
   // one set aside by an earlier save is now the clean record that save wrote.
   const Found now = read_at(path);
-  const bool changed_since = !record.reading.clean() && now.file.reading.clean() && now.present;
-  if (changed_since || !files::clear_for_write(path, now.file.reading)) return false;
-  if (!files::write_atomic(path, save_progress(record.progress))) return false;
-  record.reading = {};
-  return true;
+  if (!record.reading.clean() && now.file.reading.clean() && now.present) {
+    return {path.filename().string() + " changed since it was read"};
+  }
+  if (!files::clear_for_write(path, now.file.reading)) {
+    return files::refused_write(path, now.file.reading);
+  }
+  files::WriteResult written = files::write_atomic(path, save_progress(record.progress));
+  if (written) record.reading = {};
+  return written;
 }
 
 }  // namespace qv::rpg

@@ -115,11 +115,11 @@ bool write_player_files(const fs::path& work) {
   qv::GameRecord game;
   game.label = "Mission 4";
   game.setup = qv::CampaignSetup{3, ""};
-  ok &= qv::record::store_save(game, 0, work);
+  ok &= qv::record::store_save(game, 0, work).ok();
   game.label = "Skirmish - Victory";
   game.setup = qv::SkirmishSetup{{{4, 2}}, {}, 5, 3, 0};
-  ok &= qv::record::store_replay(game, work);
-  ok &= qv::neural::save_brain(qv::neural::default_brain(), work / qv::neural::kBrainFile);
+  ok &= qv::record::store_replay(game, work).ok();
+  ok &= qv::neural::save_brain(qv::neural::default_brain(), work / qv::neural::kBrainFile).ok();
   return ok;
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -66,9 +68,23 @@ TEST(WriteAtomic, FailureKeepsTheOldFileAndLeavesNoTemporary) {
     const WriteResult r = write_atomic(file, std::string(10000, 'x'));
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.find("shot.png"), std::string::npos) << r.error;
+    EXPECT_EQ(r.reason(), std::strerror(EFBIG)) << "the system's words, for the player";
   }
   EXPECT_EQ(slurp(file), "old picture");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"shot.png"});
+
+  // A planned failure is one of the system's, for as many writes as planned; then writes work.
+  testing::fail_next_writes(file, 2, ENOSPC);
+  for (int i = 0; i < 2; ++i) {
+    const WriteResult r = write_atomic(file, std::string_view{"new picture"});
+    EXPECT_EQ(r.system_error, ENOSPC);
+    EXPECT_EQ(r.reason(), std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(slurp(file), "old picture");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"shot.png"});
+  ASSERT_TRUE(write_atomic(file, std::string_view{"new picture"}));
+  EXPECT_EQ(slurp(file), "new picture");
+  EXPECT_EQ(write_atomic(file, std::string_view{"x"}).reason(), "");
 
   EXPECT_FALSE(write_atomic(dir / "no_such_folder" / "f", std::string_view{"x"}).ok());
   std::filesystem::create_directory(dir / "a_folder");

@@ -572,7 +572,7 @@ TEST(RpgScore, CatchUpAndSumsNeverWrap) {
 // A record of the test's own, as if read from a clean file.
 bool write(const std::filesystem::path& path, const Progress& p) {
   ProgressFile record{p, {}};
-  return write_progress_file(path, record);
+  return write_progress_file(path, record).ok();
 }
 
 class RpgFile : public ::testing::Test {
@@ -677,8 +677,8 @@ TEST_F(RpgFile, ADamagedFileStaysUntilASaveAndIsKeptAsideOnce) {
   EXPECT_EQ(slurp(path), save_progress(full_record()));
 }
 
-// A file that is there but no record at all (too large, not a record, junk, unreadable, not a
-// file) reads as a new campaign and stays where it is; the save that would replace it moves it
+// A file that is there but no record at all (too large, not a record, junk, not a file) reads
+// as a new campaign and stays where it is; the save that would replace it moves it
 // aside whole, under a name that replaces nothing, and the new record saves as any other.
 TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
   const auto path = dir_ / "requisition.cfg";
@@ -710,22 +710,27 @@ TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
     for (std::size_t m = 0; m <= n; ++m) EXPECT_EQ(slurp(kept(m)), texts[m]) << m;
   }
   {
+    // A file this process may not open is there and holds what it holds, most likely the
+    // player's record: a failed reading, neither written over nor moved aside.
     test::UnreadableFile locked(path);
-    read_in_place("unreadable");
-    ASSERT_TRUE(write(path, full_record()));
+    const ProgressFile refused = read_progress_file(path);
+    EXPECT_TRUE(refused.reading.failed());
+    EXPECT_EQ(refused.reading.problem, "Permission denied");
+    EXPECT_FALSE(write(path, full_record()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(kept(3)));
   }
-  std::filesystem::permissions(kept(3), std::filesystem::perms::owner_read);
-  EXPECT_EQ(slurp(kept(3)), progress);
+  EXPECT_EQ(slurp(path), progress);
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
   read_in_place("a folder");
   ASSERT_TRUE(write(path, full_record()));
-  EXPECT_TRUE(std::filesystem::is_directory(kept(4)));
+  EXPECT_TRUE(std::filesystem::is_directory(kept(3)));
 
   // What the screens are told: the latest of them, in the player's words.
   const std::vector<files::SetAside> noted = files::set_aside_in(dir_);
   ASSERT_EQ(noted.size(), 1u);
-  EXPECT_EQ(noted[0].kept, kept(4));
+  EXPECT_EQ(noted[0].kept, kept(3));
   EXPECT_EQ(noted[0].problem, "it is not a file");
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "hud_fixtures.h"
@@ -39,8 +41,12 @@ class AppFlow : public ::testing::Test {
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
+    app().unstored = {};  // nothing an earlier test left waiting is stored into this one's folder
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
+  void TearDown() override {
+    app().unstored = {};
+    std::filesystem::current_path(previous_);
+  }
 
   static app::AppState& app() {
     // Built once: the background battle takes a while to simulate.
@@ -79,6 +85,8 @@ class AppFlow : public ::testing::Test {
     ASSERT_EQ(s.outcome, kOutcomeVictory);
     frame();  // a decided match stays on its screen; its end work is done once
   }
+
+  std::filesystem::path dir_path() const { return dir_.path(); }
 
  private:
   test::ScratchDir dir_;
@@ -179,12 +187,13 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
 // a mission starts from what they hold: winning it moves them aside whole, unlocks the next
 // mission and pays its Renown into the new record, and the campaign list and the requisition
 // screen say where the old files are. Where the folder cannot be changed, nothing is written
-// over them and both screens say that progress is not being saved.
+// over them and both screens say that progress is not being saved. (Files the game may not read
+// are no such case: see AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan.)
 TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission) {
   struct Case {
     const char* name;
     std::string campaign, requisition;
-    enum { kDamaged, kUnreadable, kFolderLocked } fault;
+    enum { kDamaged, kFolderLocked } fault;
   };
   rpg::Progress earlier;
   earlier.renown = 40;
@@ -195,7 +204,6 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
        Case::kDamaged},
       {"junk and a damaged value", std::string("\x89PNG\r\n\x1a\n\0", 9),
        record + "best=100,200,abc,400\n", Case::kDamaged},
-      {"no read permission", "unlocked=3\n", record, Case::kUnreadable},
       {"folder cannot change", "unlocked=3x\n", "renown=12x\n", Case::kFolderLocked},
   };
   const std::filesystem::path top = std::filesystem::current_path();
@@ -207,20 +215,13 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
     test::spill("campaign.cfg", c.campaign);
     test::spill("requisition.cfg", c.requisition);
     {
-      std::optional<test::UnreadableFile> unreadable;
       std::optional<test::ReadOnlyFolder> locked;
-      if (c.fault == Case::kUnreadable) {
-        ::chmod("requisition.cfg", 0);  // before the helper gives up root for both
-        unreadable.emplace(folder / "campaign.cfg");
-      }
       if (c.fault == Case::kFolderLocked) locked.emplace(folder);
       app::start_campaign_mission(app(), 0);
       ASSERT_NE(play(), nullptr);
       frame();
-      if (c.fault != Case::kUnreadable) {
-        EXPECT_EQ(test::slurp("campaign.cfg"), c.campaign) << "a start moves nothing";
-        EXPECT_EQ(test::slurp("requisition.cfg"), c.requisition) << "a start moves nothing";
-      }
+      EXPECT_EQ(test::slurp("campaign.cfg"), c.campaign) << "a start moves nothing";
+      EXPECT_EQ(test::slurp("requisition.cfg"), c.requisition) << "a start moves nothing";
       EXPECT_FALSE(std::filesystem::exists("campaign.cfg.unusable"));
       EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
@@ -240,17 +241,31 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       click(kEndX, kEndButtons - 58 + 20);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
       frame();
+      // Where the folder is locked, the win is not stored either, and the screen says so too.
+      std::vector<std::string> in_shop = notices;
+      if (c.fault == Case::kFolderLocked) {
+        in_shop.emplace_back(
+            "The Renown of your win is not saved yet: requisition.cfg could not be moved aside "
+            "(Permission denied). The game keeps trying, here and after you leave.");
+      }
       UiBatch shop;
-      const float box = campaign::file_notices_height(shop, 380, 1, notices);
-      campaign::draw_file_notices(shop, 70, kH - 232 - box, 380, 1, notices);
+      const float box = campaign::file_notices_height(shop, 380, 1, in_shop);
+      campaign::draw_file_notices(shop, 70, kH - 232 - box, 380, 1, in_shop);
       EXPECT_TRUE(test::holds_drawing(app().ui, shop)) << "on the requisition screen";
 
-      app().screen = menu::MenuState::create();
-      menu()->screen = menu::MenuScreen::Campaign;
+      app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
+      frame();  // back to the campaign list
+      ASSERT_NE(menu(), nullptr);
       frame();
+      std::vector<std::string> in_list = notices;
+      in_list.insert(in_list.end(), menu()->waiting.notes.begin(), menu()->waiting.notes.end());
+      // The win, the unlock and the replay, which has no folder to go to.
+      EXPECT_EQ(menu()->waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
+          << testing::PrintToString(menu()->waiting.notes);
       UiBatch listed;
-      campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, notices);
+      campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, in_list);
       EXPECT_TRUE(test::holds_drawing(app().ui, listed)) << "on the campaign list";
+      app().unstored = {};  // what the locked folder keeps from being stored goes no further
     }
     if (c.fault == Case::kFolderLocked) {
       EXPECT_EQ(test::slurp("campaign.cfg"), c.campaign);
@@ -278,8 +293,9 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
 }
 
 // A read that fails for a moment as a mission is won (EIO; the next read works) gave a new
-// record, not the player's: nothing is written from it. The next frame of the end reads the file,
-// scores the win against the best it holds and saves it beside everything else.
+// record, not the player's: nothing is written from it. A moment later (not the next frame: a few
+// times a second) the end reads the file again, scores the win against the best it holds and
+// saves it beside everything else.
 TEST_F(AppFlow, AWinWhileTheProgressFileCannotBeReadIsSavedOnceItCan) {
   const std::string mine =
       "renown=900\nspent=450\nupgrades=1,2,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
@@ -296,12 +312,254 @@ TEST_F(AppFlow, AWinWhileTheProgressFileCannotBeReadIsSavedOnceItCan) {
   EXPECT_FALSE(s.mission_result) << "not scored from a reading that failed";
   EXPECT_EQ(test::slurp("requisition.cfg"), mine);
   EXPECT_EQ(menu::read_campaign_progress(), 1u) << "campaign.cfg reads apart";
+  ASSERT_EQ(s.file_notes.size(), 1u);
+  EXPECT_EQ(s.file_notes[0],
+            "Your win of mission 1 is not saved yet: requisition.cfg could not be read "
+            "(Input/output error). The game keeps trying; it is kept until it is saved.");
   frame();
+  EXPECT_FALSE(s.mission_result) << "tried again a few times a second, not every frame";
+  for (int i = 0; i < 15; ++i) frame();
   ASSERT_TRUE(s.mission_result);
+  EXPECT_TRUE(s.file_notes.empty());
   EXPECT_EQ(s.mission_result->previous, 1000u);
   EXPECT_EQ(s.mission_result->gained, 0u) << "a replay below the best pays nothing";
   const rpg::Progress now = requisition::load_requisition();
   EXPECT_EQ(now, rpg::load_progress(mine));
+}
+
+// --- saves that fail ----------------------------------------------------------------------------
+
+// A player's record with a best score on a later mission, as the release check tried it.
+const std::string kRenown900 =
+    "renown=900\nspent=0\nupgrades=0,0,0,0,0,0\nsquads=00000\nsquads_on=00000\npowers=0,0,0,0\n"
+    "powers_on=0000\nbest=0,200\nchoices=\nlevel=0\n";
+
+// The note under the end screen's buttons, as the end screen draws it.
+bool end_note_drawn(const UiBatch& ui, const std::string& note) {
+  UiBatch want;
+  ui::draw_wrapped_text(want, kEndX - 360, kEndButtons + 180, 720, 15, palette::kWarning, note);
+  return test::holds_drawing(ui, want);
+}
+
+// A won mission whose save fails once (EMFILE as its temporary file is made, as a moment without
+// descriptors gives) and works a moment later: the file gets the win's Renown and best score
+// once, however many frames the end screen is shown. (Written with the game's calls alone, so it
+// runs against the code before the fix too, where the win was lost for good.)
+TEST_F(AppFlow, AWinWhoseFirstSaveFailsIsSavedOnceByALaterTry) {
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  frame();
+  Session& s = *play()->session;
+  files::testing::fail_next_writes("requisition.cfg", 1, EMFILE);
+  s.world.outcome = s.world.players[s.local_player].team;
+  frame();
+  ASSERT_EQ(s.outcome, kOutcomeVictory);
+  EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900) << "the first save failed";
+  for (int i = 0; i < 60; ++i) frame();  // a second of the end screen
+  ASSERT_TRUE(s.mission_result);
+  EXPECT_GT(s.mission_result->gained, 0u);
+  const rpg::Progress now = requisition::load_requisition();
+  EXPECT_EQ(now.renown, 900u + s.mission_result->gained) << "paid once";
+  ASSERT_EQ(now.best.size(), 2u);
+  EXPECT_EQ(now.best[0], s.mission_result->total);
+  EXPECT_EQ(now.best[1], 200u);
+  EXPECT_EQ(menu::read_campaign_progress(), 1u);
+}
+
+// A win whose save keeps failing (a full disk): the end screen says so with the system's reason,
+// and the win is not dropped when the player leaves it. The menus say it waits and count it in;
+// the requisition screen shows it in the balance and tries to store it; quitting is refused once.
+// When the disk takes it again, the file gets it once.
+TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  frame();
+  Session& s = *play()->session;
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  force_victory();
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+  EXPECT_EQ(menu::read_campaign_progress(), 1u) << "campaign.cfg is written apart";
+  ASSERT_TRUE(s.mission_result) << "scored once, shown, not yet stored";
+  const rpg::MissionScore score = *s.mission_result;
+  const std::string note = fmt::format(
+      "Your win of mission 1 (+{} Renown) is not saved yet: requisition.cfg could not be written "
+      "(No space left on device). The game keeps trying; it is kept until it is saved.",
+      score.gained);
+  EXPECT_EQ(s.file_notes, std::vector<std::string>{note});
+  EXPECT_TRUE(end_note_drawn(app().ui, note));
+
+  click(kEndX, kEndButtons + 20);  // Return to Menu
+  ASSERT_NE(menu(), nullptr);
+  ASSERT_EQ(app().unstored.wins.size(), 1u) << "kept in the application";
+  frame();
+  EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{note});
+  EXPECT_EQ(menu()->waiting.renown, score.gained);
+  UiBatch main_page;
+  campaign::draw_file_notices(main_page, 600, 250, 560, 1, std::vector<std::string>{note});
+  EXPECT_TRUE(test::holds_drawing(app().ui, main_page)) << "said on the main page";
+  const int quit_row = 250 + 6 * 64 + 20;
+  click(100, quit_row);
+  EXPECT_FALSE(app().quit) << "the first Quit says what would be lost";
+  EXPECT_TRUE(menu()->quit_warned);
+
+  // The requisition screen holds the win while it is open: in the balance, saved with its record.
+  menu()->screen = menu::MenuScreen::Campaign;
+  frame();
+  click(270, 572 + 70 + 50 + 10);  // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->screen->progress.renown, 900u + score.gained);
+  EXPECT_EQ(shop->screen->not_saved,
+            "requisition.cfg could not be written (No space left on device)");
+  EXPECT_TRUE(app().unstored.wins.empty());
+  app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
+  frame();  // no change of the player's: it may leave, and the win goes back
+  ASSERT_NE(menu(), nullptr);
+  ASSERT_EQ(app().unstored.wins.size(), 1u);
+  EXPECT_EQ(app().unstored.wins[0].win.score, score) << "never scored again";
+  EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);  // the disk has room again
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_TRUE(app().unstored.empty());
+  const rpg::Progress now = requisition::load_requisition();
+  EXPECT_EQ(now.renown, 900u + score.gained);
+  EXPECT_EQ(now.best, (std::vector<std::uint32_t>{score.total, 200}));
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(requisition::load_requisition(), now) << "stored once";
+  EXPECT_TRUE(menu()->waiting.notes.empty());
+  EXPECT_FALSE(menu()->quit_warned);
+  app().quit = false;
+}
+
+// A file that cannot be read through the whole end screen (out of descriptors at every try): the
+// win is not scored against a reading that failed, is said, and is kept when the player leaves;
+// once the file reads, it is scored against what the file holds and stored once.
+TEST_F(AppFlow, AWinWhileTheFileCannotBeReadAtAllIsKeptUntilItCan) {
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  frame();
+  Session& s = *play()->session;
+  files::testing::fail_next_reads("requisition.cfg", 1000000, EMFILE);
+  force_victory();
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_FALSE(s.mission_result);
+  EXPECT_EQ(s.file_notes,
+            std::vector<std::string>{
+                "Your win of mission 1 is not saved yet: requisition.cfg could not be read (Too "
+                "many open files). The game keeps trying; it is kept until it is saved."});
+  click(kEndX, kEndButtons + 20);  // Return to Menu
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(app().unstored.wins.size(), 1u);
+  EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+
+  files::testing::fail_next_reads("requisition.cfg", 0, 0);
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_TRUE(app().unstored.empty());
+  const rpg::Progress now = requisition::load_requisition();
+  ASSERT_EQ(now.best.size(), 2u);
+  EXPECT_GT(now.best[0], 0u);
+  EXPECT_EQ(now.renown, 900u + now.best[0]) << "a first win pays its whole score, once";
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(requisition::load_requisition(), now);
+}
+
+// Files the game may not open (no read permission) are there and hold what they hold: a win then
+// moves nothing aside and writes nothing, says why, and is stored once they can be read.
+TEST_F(AppFlow, AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan) {
+  test::spill("campaign.cfg", "unlocked=3\n");
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  ASSERT_NE(play(), nullptr);
+  frame();
+  {
+    ::chmod("requisition.cfg", 0);  // before the helper gives up root for both
+    test::UnreadableFile unreadable(dir_path() / "campaign.cfg");
+    force_victory();
+    Session& s = *play()->session;
+    EXPECT_EQ(s.file_notes,
+              (std::vector<std::string>{
+                  "Your win of mission 1 is not saved yet: requisition.cfg could not be read "
+                  "(Permission denied). The game keeps trying; it is kept until it is saved.",
+                  "Mission 2 is not unlocked in the file yet: campaign.cfg could not be read "
+                  "(Permission denied). The game keeps trying."}));
+  }
+  ::chmod("requisition.cfg", 0644);
+  EXPECT_EQ(test::slurp("campaign.cfg"), "unlocked=3\n");
+  EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_TRUE(app().unstored.empty());
+  EXPECT_FALSE(std::filesystem::exists("campaign.cfg.unusable"));
+  EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
+  EXPECT_EQ(test::slurp("campaign.cfg"), "unlocked=3\n") << "3 is more than mission 1's unlock";
+  const rpg::Progress now = requisition::load_requisition();
+  EXPECT_EQ(now.renown, 900u + now.best[0]);
+  EXPECT_GT(now.best[0], 0u);
+}
+
+// A replay that cannot be stored when the match ends is said and kept; a moment later it is
+// stored once, as the newest.
+TEST_F(AppFlow, AReplayThatCannotBeStoredIsSaidAndStoredLater) {
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  files::testing::fail_next_writes("replays/replay0.qvr", 1, ENOSPC);
+  force_victory();
+  Session& s = *play()->session;
+  EXPECT_FALSE(record::load_replay(0));
+  EXPECT_EQ(s.file_notes, std::vector<std::string>{
+                              "The replay of this match is not stored yet: replay0.qvr could not "
+                              "be written (No space left on device). The game keeps trying."});
+  for (int i = 0; i < 30; ++i) frame();
+  const auto replay = record::load_replay(0);
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->label, "Skirmish - Victory");
+  EXPECT_FALSE(record::load_replay(1)) << "stored once";
+  EXPECT_TRUE(s.file_notes.empty());
+}
+
+// A side choice whose save failed waits in the application: the mission starts from it, and it is
+// stored a moment later, its reward once.
+TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
+  test::spill("requisition.cfg", "renown=900\n");
+  app::Unstored u;
+  u.choices.push_back({12, 1});  // the second card of mission 13: 250 Renown
+  files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+  app::store_unstored(u, 0.0f);
+  EXPECT_EQ(u.choices.size(), 1u);
+  EXPECT_EQ(app::unstored_notes(u),
+            std::vector<std::string>{"Your side choice is not saved yet: requisition.cfg could not "
+                                     "be written (No space left on device). The game keeps "
+                                     "trying."});
+  EXPECT_EQ(app::known_progress(u).renown, 1150u) << "what the mission starts from";
+  EXPECT_EQ(requisition::load_requisition().renown, 900u);
+  app::store_unstored(u, 0.1f);
+  EXPECT_EQ(u.choices.size(), 1u) << "not tried again at once";
+  app::store_unstored(u, 0.3f);
+  EXPECT_TRUE(u.empty());
+  EXPECT_EQ(requisition::load_requisition().renown, 1150u);
+  u.choices.push_back({12, 1});
+  app::store_unstored(u, 1.0f);
+  EXPECT_EQ(requisition::load_requisition().renown, 1150u) << "the reward is paid once";
+  EXPECT_EQ(app::unstored_at_exit(u), "");
+}
+
+// What is said on standard error when the game ends with something still unsaved.
+TEST(Unstored, WhatIsLostAtExitIsSaid) {
+  app::Unstored u;
+  rpg::MissionWin win;
+  win.mission = 2;
+  win.score = rpg::MissionScore{100, 0, 50, 0, 0, 150, 150, 0};
+  u.wins.push_back({win, 1});
+  u.unlock = 3;
+  u.progress_problem = "requisition.cfg could not be written (No space left on device)";
+  EXPECT_EQ(app::unstored_at_exit(u),
+            "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock "
+            "of mission 4 (requisition.cfg could not be written (No space left on device)); it is "
+            "lost");
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
@@ -455,6 +713,35 @@ TEST_F(AppFlow, MusicFollowsTheScreenAndMKeyMutes) {
   frame();
   EXPECT_EQ(app().sound->muted(), muted);
 
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// Volumes that cannot be kept for the next game (a full disk) still hold in this one, and the
+// match says the next will not have them.
+TEST_F(AppFlow, VolumesThatCannotBeSavedAreSaid) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  play()->ui.menu_open = true;
+  // The "Music" slider's track at s = 1, a little right of its middle.
+  const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
+  auto& in = app().input;
+  in.mouse = {x0 + 120 + 120, music_row + 10};
+  in.mouse_inside = true;
+  in.buttons_pressed[frame::kLeft] = true;
+  in.buttons_down[frame::kLeft] = true;
+  frame();  // the drag
+  in.buttons_down[frame::kLeft] = false;
+  in.buttons_released[frame::kLeft] = true;
+  frame();  // its end saves
+  EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
+  ASSERT_FALSE(play()->session->hints.empty());
+  EXPECT_EQ(play()->session->hints.back().text,
+            "The volumes are not saved for the next game (No space left on device)");
+  EXPECT_GT(app().sound->volumes().music, 0.5f) << "in force all the same";
   app().screen = menu::MenuState::create();
   app().sound.reset();
 }

@@ -377,17 +377,27 @@ TEST_F(BriefingPanel, KeysAndButtons) {
   EXPECT_EQ(frame(plain, begin).first, kBegin);
 }
 
+// A choice whose save fails still begins the mission from it, and says why it is not in the file
+// (the application keeps it to save later): a missing folder, or a full disk.
 TEST_F(BriefingPanel, AFailedSaveStillBeginsWithTheChoice) {
   BriefingState st = finished(12);
   st.progress_file = dir / "missing" / "requisition.cfg";
   const auto at = Panel(st).card(1, 2);
-  testing::internal::CaptureStderr();
   EXPECT_EQ(frame(st, test::mouse_at(at[0], at[1], true)).first, kBegin);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   ASSERT_TRUE(st.chosen);
   EXPECT_EQ(st.chosen->renown, 250u);
   EXPECT_EQ(campaign::choice_bits(st.chosen->choices), 1u);
+  EXPECT_EQ(st.chosen_option, 1);
+  EXPECT_EQ(st.choice_not_saved, "requisition.cfg could not be written (No such file or directory)");
+
+  const std::string mine = "renown=900\n";
+  test::spill(dir / "requisition.cfg", mine);
+  BriefingState full = finished(12);
+  files::testing::fail_next_writes(dir / "requisition.cfg", 1, ENOSPC);
+  EXPECT_EQ(frame(full, test::mouse_at(at[0], at[1], true)).first, kBegin);
+  EXPECT_EQ(full.choice_not_saved, "requisition.cfg could not be written (No space left on device)");
+  EXPECT_EQ(full.chosen->renown, 1150u);
+  EXPECT_EQ(test::slurp(dir / "requisition.cfg"), mine);
 }
 
 TEST_F(BriefingPanel, PictureOfTheFilmAndThePanel) {

@@ -124,17 +124,22 @@ TEST(CampaignProgress, AFileThatDidNotReadCleanlyIsMovedAsideByTheWinThatRaisesI
     ASSERT_TRUE(menu::raise_campaign_progress(unlocked + 2, file)) << n;
     EXPECT_EQ(entries(), static_cast<std::ptrdiff_t>(n + 2)) << "kept once: " << n;
   }
+  // A file the game may not open holds what it holds: a failed reading, neither written over
+  // nor moved aside, and the win says why it stored nothing.
   test::spill(file, "unlocked=12\n");
   {
     test::UnreadableFile locked(file);
-    EXPECT_EQ(menu::read_campaign_progress(file), 0u);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(menu::raise_campaign_progress(1, file));
+    const menu::UnlockFile refused = menu::read_campaign_file(file);
+    EXPECT_EQ(refused.unlocked, 0u);
+    EXPECT_TRUE(refused.reading.failed());
+    EXPECT_EQ(refused.reading.problem, "Permission denied");
+    const files::WriteResult raised = menu::raise_campaign_progress(1, file);
+    EXPECT_FALSE(raised.ok());
+    EXPECT_EQ(raised.reason(), "campaign.cfg could not be read (Permission denied)");
   }
-  const auto last = kept(std::size(texts));
-  std::filesystem::permissions(last, std::filesystem::perms::owner_read);
-  EXPECT_EQ(test::slurp(last), "unlocked=12\n");
-  EXPECT_EQ(menu::read_campaign_progress(file), 1u);
+  EXPECT_FALSE(std::filesystem::exists(kept(std::size(texts))));
+  EXPECT_EQ(test::slurp(file), "unlocked=12\n");
+  EXPECT_EQ(menu::read_campaign_progress(file), 12u);
 }
 
 // Where it cannot be moved aside (a folder we may not change), the file is never written over,

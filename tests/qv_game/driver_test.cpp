@@ -8,6 +8,8 @@
 
 #include "qv_game/session/session.h"
 #include "qv_net/messages.h"
+#include "qv_relay/allowance.h"
+#include "qv_relay/rooms.h"
 #include "session_fixtures.h"
 
 namespace qv {
@@ -315,7 +317,17 @@ TEST(NetDriver, TheReasonARelayEndsTheLinkWithIsShownOnceAsTheLinksStatus) {
   }
 }
 
-// A chat flood keeps only the newest lines the match shows.
+// The chat list's bound is what the relay lets a full room say within one line's life, so a real
+// chat never meets it.
+TEST(NetDriver, TheChatBoundIsWhatAFullRoomMaySayWhileALineLasts) {
+  const relay::SenderLimits allowance;
+  EXPECT_EQ(feed::kChatSeats, relay::kLobbyCapacity);
+  EXPECT_EQ(static_cast<double>(feed::kChatLimit),
+            static_cast<double>(relay::kLobbyCapacity) *
+                (allowance.chat_lines + allowance.chat_per_second * feed::kChatLife));
+}
+
+// A chat flood keeps only the newest lines, however many the relay sends.
 TEST(NetDriver, AChatFloodKeepsTheNewestLines) {
   Session s = test::session_on(fleet().world);
   test::FakeLink& link = test::go_online(s);

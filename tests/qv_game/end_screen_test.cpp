@@ -36,9 +36,33 @@ bool has_button(const UiBatch& b, const Rect& r, std::string_view label) {
   return test::button_label_drawn(b, r, kS, palette::kText, label);
 }
 
+// Whether the notes under the buttons are drawn, one after the other, in the warning colour.
+bool notes_drawn(const UiBatch& b, const std::vector<std::string>& notes) {
+  UiBatch ref;
+  float y = kYb + 180 * kS;
+  for (const std::string& n : notes) {
+    y += 6 * kS + ui::draw_wrapped_text(ref, kCx - 360 * kS, y, 720 * kS, 15 * kS,
+                                        palette::kWarning, n);
+  }
+  return test::holds_drawing(b, ref);
+}
+
 // Ticks on until the world has noticed the match is over (it looks every few ticks).
 void until_decided(Session& s) {
   for (int i = 0; i < 100 && s.outcome == kOutcomeRunning; ++i) s.update(kTickSeconds);
+}
+
+// A campaign mission just lost, and an end screen that reads the progression from `file`.
+Session lost_mission() {
+  Session s = test::play_session();
+  s.mission = 7;
+  s.outcome = kOutcomeDefeat;
+  return s;
+}
+control::PlayUi reading(const std::filesystem::path& file) {
+  control::PlayUi ui;
+  ui.files.progress = file;
+  return ui;
 }
 
 PlayAction frame(Session& s, control::PlayUi& ui, frame::InputState in, UiBatch& batch) {
@@ -103,9 +127,10 @@ TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
   s.end_time = 10.0f;
   s.clock = 10.6f;
   s.mission_result = rpg::MissionScore{100, 0, 60, 40, 0, 200, 200};
+  control::PlayUi ui;
   UiBatch b;
   frame::InputState in = test::keys({});
-  test::end_screen(s, in, b, kW, kH);
+  test::end_screen(s, ui, in, b, kW, kH);
   test::save_picture(b, kW, kH, "end_victory");
   EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
                                        "+175 Renown", kFontTitle));
@@ -114,14 +139,14 @@ TEST(EndScreen, RenownCountsUpOverTheFirstSecondAndAHalf) {
   // A campaign victory offers the requisition screen first.
   EXPECT_TRUE(test::button_label_drawn(b, kRequisition, kS, palette::kText, "Requisition"));
   in = test::click_on(kRequisition);
-  EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::Requisition);
+  EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::Requisition);
 
   // A replayed mission gains only what beats the earlier best, and says so.
   s.mission_result->gained = 50;
   s.clock = 20.0f;
   UiBatch replayed;
   in = test::keys({});
-  test::end_screen(s, in, replayed, kW, kH);
+  test::end_screen(s, ui, in, replayed, kW, kH);
   EXPECT_TRUE(test::centred_text_drawn(replayed, kCx, kY1 + 124 * kS, 26 * kS, palette::kAccent,
                                        "+50 Renown (replay: only what beats your best)",
                                        kFontTitle));
@@ -133,7 +158,7 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     const char* stored;  // requisition.cfg, or nullptr for none
     const char* label;   // nullptr: no button
     std::uint8_t after;
-    bool read_fails = false;  // every read of the frames below fails for a moment (EIO)
+    bool read_fails = false;  // the screen's reading as it opens fails (EIO), the next works
   };
   const Case cases[] = {
       {nullptr, nullptr, 0},
@@ -149,27 +174,36 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
     ScratchDir dir;
     const auto file = dir / "requisition.cfg";
     if (c.stored) std::ofstream(file) << c.stored;
-    Session s = test::play_session();
-    s.mission = 7;
-    s.outcome = kOutcomeDefeat;
+    Session s = lost_mission();
+    control::PlayUi ui = reading(file);
 
     UiBatch b;
     frame::InputState in = test::keys({});
-    if (c.read_fails) files::testing::fail_next_reads(file, 2, EIO);
-    test::end_screen(s, in, b, kW, kH, file);
+    if (c.read_fails) files::testing::fail_next_reads(file, 1, EIO);
+    test::end_screen(s, ui, in, b, kW, kH);
     if (c.label) test::save_picture(b, kW, kH, "end_defeat");
     for (const char* label : {"Retry on Easy", "Retry on Normal"}) {
       const bool wanted = c.label && std::string_view(c.label) == label;
       EXPECT_EQ(test::button_label_drawn(b, kRetry, kS, palette::kText, label), wanted) << label;
     }
     in = test::click_on(kRetry);
-    const PlayAction action = test::end_screen(s, in, b, kW, kH, file);
+    const PlayAction action = test::end_screen(s, ui, in, b, kW, kH);
     EXPECT_EQ(action, c.label ? PlayAction::PlayAgain : PlayAction::Stay);
     if (c.stored) {
       EXPECT_EQ(rpg::read_progress_file(file).progress.level, c.after);
     }
     if (c.read_fails) {
       EXPECT_EQ(test::slurp(file), c.stored);
+      // Read again a few times a second, not every frame: then the retry the file holds shows.
+      s.clock += 0.1f;
+      UiBatch soon;
+      in = test::keys({});
+      test::end_screen(s, ui, in, soon, kW, kH);
+      EXPECT_FALSE(test::button_label_drawn(soon, kRetry, kS, palette::kText, "Retry on Normal"));
+      s.clock += files::kRetrySeconds;
+      UiBatch later;
+      test::end_screen(s, ui, in, later, kW, kH);
+      EXPECT_TRUE(test::button_label_drawn(later, kRetry, kS, palette::kText, "Retry on Normal"));
     }
 
     // Never in multiplayer, and never in a skirmish.
@@ -182,10 +216,56 @@ TEST(EndScreen, RetryAfterALostMissionStepsTheDifficultyDown) {
       }
       UiBatch other;
       in = test::keys({});
-      test::end_screen(s, in, other, kW, kH, file);
+      test::end_screen(s, ui, in, other, kW, kH);
       EXPECT_FALSE(test::button_label_drawn(other, kRetry, kS, palette::kText, "Retry on Easy"));
     }
   }
+}
+
+// A lower difficulty that cannot be saved (a full disk) is not played as if it were: the screen
+// stays, says why, and the file keeps its level; the next click, once the disk takes it, retries.
+TEST(EndScreen, ARetryWhoseSaveFailsStaysAndSaysWhy) {
+  ScratchDir dir;
+  const auto file = dir / "requisition.cfg";
+  test::spill(file, "renown=900\nlevel=2\n");
+  Session s = lost_mission();
+  control::PlayUi ui = reading(file);
+  UiBatch b;
+  frame::InputState in = test::keys({});
+  test::end_screen(s, ui, in, b, kW, kH);
+  files::testing::fail_next_writes(file, 1, ENOSPC);
+  in = test::click_on(kRetry);
+  EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::Stay);
+  EXPECT_EQ(test::slurp(file), "renown=900\nlevel=2\n");
+  const std::string said =
+      "The difficulty could not be lowered: requisition.cfg could not be written (No space left "
+      "on device). Nothing was changed.";
+  EXPECT_EQ(ui.end.retry_problem, said);
+  UiBatch shown;
+  in = test::keys({});
+  test::end_screen(s, ui, in, shown, kW, kH);
+  EXPECT_TRUE(notes_drawn(shown, {said})) << "under the buttons";
+  EXPECT_TRUE(test::button_label_drawn(shown, kRetry, kS, palette::kText, "Retry on Normal"));
+  in = test::click_on(kRetry);
+  EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::PlayAgain);
+  EXPECT_EQ(rpg::read_progress_file(file).progress.level, 1);
+  EXPECT_EQ(rpg::read_progress_file(file).progress.renown, 900u);
+}
+
+// What the player's files do not hold yet is said under the buttons, in the session's words.
+TEST(EndScreen, SaysWhatTheFilesDoNotHoldYet) {
+  Session s = test::play_session();
+  s.mission = 3;
+  s.outcome = kOutcomeVictory;
+  s.file_notes = {"Your win of mission 4 (+150 Renown) is not saved yet: requisition.cfg could "
+                  "not be written (Too many open files). The game keeps trying; it is kept "
+                  "until it is saved."};
+  control::PlayUi ui;
+  UiBatch b;
+  frame::InputState in = test::keys({});
+  test::end_screen(s, ui, in, b, kW, kH);
+  EXPECT_TRUE(notes_drawn(b, s.file_notes));
+  test::save_picture(b, kW, kH, "end_victory_not_saved");
 }
 
 TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
@@ -193,16 +273,17 @@ TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
     Session s = test::play_session();
     s.playback = Playback{};
     s.outcome = outcome;
+    control::PlayUi ui;
     UiBatch b;
     frame::InputState in = test::keys({});
-    test::end_screen(s, in, b, kW, kH);
+    test::end_screen(s, ui, in, b, kW, kH);
     EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 22 * kS, palette::kDim,
                                          "End of replay"));
     EXPECT_FALSE(has_button(b, kAgain, "Play Again"));
     in = test::click_on(kAgain);
-    EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::Stay);
+    EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::Stay);
     in = test::click_on(kMenu);
-    EXPECT_EQ(test::end_screen(s, in, b, kW, kH), PlayAction::ReturnToMenu);
+    EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::ReturnToMenu);
   }
 }
 

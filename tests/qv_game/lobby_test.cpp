@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_base/safe_file.h"
 #include "qv_data/data.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/frame/layout.h"
@@ -134,6 +136,22 @@ TEST(Lobby, RelayUrlFromTheTypedAddress) {
       {"wss://secure.example", "wss://secure.example"},
   };
   for (const auto& [typed, url] : cases) EXPECT_EQ(lobby::relay_url(typed), url) << typed;
+}
+
+// Name and address that cannot be kept (a full disk) do not stop the connection, and the page
+// says they are not kept for the next game; the next connection that keeps them clears it.
+TEST(Lobby, SettingsThatCannotBeKeptAreSaidAndDoNotStopTheJoin) {
+  Fixture f;
+  files::testing::fail_next_writes(f.st.settings_file, 1, ENOSPC);
+  f.frame(click(100, 570));  // Join game
+  EXPECT_EQ(f.urls.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(f.st.settings_file));
+  EXPECT_EQ(f.st.settings_problem,
+            "Your name and address are not kept for the next game (No space left on device).");
+  f.st.link.reset();
+  f.frame(click(100, 570));
+  EXPECT_EQ(f.st.settings_problem, "");
+  EXPECT_EQ(lobby::read_lobby_settings(f.st.settings_file).server, "relay.example");
 }
 
 TEST(Lobby, JoinGreetsThenSendsTheRequestAndSavesTheSettings) {

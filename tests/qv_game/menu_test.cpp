@@ -44,11 +44,15 @@ struct MenuFixture : ::testing::Test {
     return m;
   }();
   UiBatch ui;
+  float time = 0.0f;  // the application's clock, which only a retry of a failed reading needs
 
   MenuAction frame(float x, float y, bool click) {
     ui.vertices.clear();
-    return menu::menu_frame(menu, defs(), test::mouse_at(x, y, click), ui, kW, kH, 0.0f);
+    return menu::menu_frame(menu, defs(), test::mouse_at(x, y, click), ui, kW, kH, time);
   }
+  // The campaign page reads its files as it opens, and after its own saves: a file changed behind
+  // its back shows once it is opened again.
+  void reopen_campaign_page() { menu.campaign_files.reset(); }
   MenuAction click(float x, float y) { return frame(x, y, true); }
   // Whether the last frame drew the campaign list's notice box holding these notices, right of
   // the Renown and difficulty block of an act of five missions.
@@ -185,6 +189,9 @@ TEST_F(MenuFixture, CampaignListFollowsTheUnlockNumber) {
   EXPECT_EQ(std::get<menu::action::ChooseMission>(first).mission, 0u);
 
   std::ofstream(dir / "campaign.cfg") << "unlocked=6\n";
+  frame(5, 5, false);
+  EXPECT_EQ(menu.campaign_files->unlock.unlocked, 0u) << "read as the page opened, not each frame";
+  reopen_campaign_page();
   click(80 + 128 + 20, 210);
   EXPECT_EQ(menu.campaign_act, std::optional<std::uint64_t>(2));
   // Act 2 starts at mission 5: its first button is completed, its second the current one.
@@ -242,6 +249,7 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
   hard.progress.level = 7;
   ASSERT_TRUE(requisition::save_requisition(hard, file));
   std::filesystem::last_write_time(file, old);
+  reopen_campaign_page();
   click(button(2), y);
   EXPECT_FALSE(written());
   click(button(0), y);
@@ -292,17 +300,20 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   std::filesystem::create_directory(menu.root);
   test::spill(menu.root / "requisition.cfg", "renown=12x\n");
   test::ReadOnlyFolder locked(menu.root);
+  reopen_campaign_page();
   click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not move the file
   frame(5, 5, false);
-  EXPECT_TRUE(shows_notices({"requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it "
-                     "could not be moved aside (Permission denied), so campaign progress is not "
-                     "being saved."}));
+  EXPECT_TRUE(shows_notices(
+      {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it could not be "
+       "moved aside (Permission denied), so campaign progress is not being saved.",
+       "Hard is not saved: requisition.cfg could not be moved aside (Permission denied). The "
+       "difficulty stays as it was."}));
 }
 
 // While requisition.cfg cannot be read (a read fails with EMFILE, the next works), the list shows
-// a new record and says why; a difficulty chosen from that reading saves nothing, and the next
-// frame shows the player's record again. The same for campaign.cfg, whose number a failed
-// reading shows as 0.
+// a new record and says why; a difficulty chosen from that reading saves nothing, says so, and
+// the page reads again after it, showing the player's record. The same for campaign.cfg, whose
+// number a failed reading shows as 0 until the page reads again, a moment later.
 TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
   menu.screen = MenuScreen::Campaign;
   const std::string mine = "renown=900\nupgrades=1,2,0,0,0,0\nbest=150\nlevel=1\n";
@@ -310,20 +321,29 @@ TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
   test::spill(file, mine);
   test::spill(dir / "campaign.cfg", "unlocked=3\n");
   const float difficulty_y = 572 + 70 + 96 + 10;
-  files::testing::fail_next_reads(file, 2, EMFILE);  // both readings of the frame
+  files::testing::fail_next_reads(file, 2, EMFILE);  // the page's reading and the save's
   click(190 + 116.0f * 2 + 10, difficulty_y);         // Hard
   EXPECT_EQ(test::slurp(file), mine);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
   EXPECT_TRUE(shows_notices({"requisition.cfg could not be read just now (Too many open files); "
                              "nothing is saved until it can be."}));
+  frame(5, 5, false);
+  EXPECT_TRUE(shows_notices({"Hard is not saved: requisition.cfg could not be read (Too many open "
+                             "files). The difficulty stays as it was."}));
   click(190 + 116.0f * 2 + 10, difficulty_y);  // read again: Hard is a change from Normal
   EXPECT_EQ(requisition::load_requisition(file).level, 2);
   EXPECT_EQ(requisition::load_requisition(file).renown, 900u);
+  frame(5, 5, false);
+  EXPECT_FALSE(shows_notices({"Hard is not saved: requisition.cfg could not be read (Too many "
+                              "open files). The difficulty stays as it was."}));
 
   files::testing::fail_next_reads(dir / "campaign.cfg", 1, EIO);
+  reopen_campaign_page();
   EXPECT_TRUE(is_none(click(100, 292 + 70 + 20))) << "mission 2 shows as locked";
   EXPECT_TRUE(shows_notices({"campaign.cfg could not be read just now (Input/output error); "
                              "nothing is saved until it can be."}));
+  EXPECT_TRUE(is_none(click(100, 292 + 70 + 20))) << "read again only a moment later";
+  time += files::kRetrySeconds;
   EXPECT_FALSE(is_none(click(100, 292 + 70 + 20)));
 }
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "common/file_faults.h"
+#include "qv_base/safe_file.h"
 #include "qv_data/data.h"
 #include "qv_sim/world.h"
 
@@ -189,6 +191,35 @@ TEST_F(NeuralDriver, AnUnreadableBrainFileIsNeverWrittenOver) {
   }
   EXPECT_TRUE(test::slurp(file()) == before);  // not printed: 100 KB of weights
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+// What was learned that cannot be saved at the match's end (a full disk) is said, kept, and saved
+// when the player is dropped; when that fails too, standard error says it is lost.
+TEST_F(NeuralDriver, ASaveThatFailsAtTheEndIsSaidAndTriedAgainOnLeaving) {
+  const World w = skirmish(3);
+  std::uint32_t games = 0;
+  {
+    const auto ai = start(3);
+    files::testing::fail_next_writes(file(), 1, ENOSPC);
+    ai->finish_game(w);
+    games = ai->brain.games;
+    EXPECT_EQ(ai->save_problem, "brain.bin could not be written (No space left on device)");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+  }
+  ASSERT_TRUE(neural::load_brain_file(file()));
+  EXPECT_EQ(neural::load_brain_file(file())->games, games) << "saved as the player left";
+
+  const std::string before = test::slurp(file());
+  {
+    const auto ai = start(3);
+    files::testing::fail_next_writes(file(), 2, ENOSPC);
+    ai->finish_game(w);
+    testing::internal::CaptureStderr();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "brain.bin could not be written (No space left on device): what the computer players "
+            "learned in this match is lost\n");
+  EXPECT_TRUE(test::slurp(file()) == before);
 }
 
 TEST_F(NeuralDriver, MatchDecidedWhenNoSeatIsLeft) {

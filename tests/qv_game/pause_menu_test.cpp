@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
+#include "../common/file_faults.h"
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/play/pause_menu.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/session/record_load.h"
+#include "qv_base/safe_file.h"
 
 namespace qv {
 namespace {
@@ -234,7 +237,27 @@ TEST(PauseMenu, ASaveThatCannotBeWrittenSaysSo) {
   ui.save_open = true;
   frame(s, ui, test::click_on(slot_button(0)));
   ASSERT_FALSE(s.hints.empty());
-  EXPECT_EQ(s.hints.back().text, "Could not save to slot 1");
+  EXPECT_EQ(s.hints.back().text, "Could not save to slot 1 (Not a directory)");
+
+  // A full disk at the write itself: the slot keeps what it held, and no "Saved" is said.
+  ui.files.root = dir.path();
+  const std::filesystem::path slot2 = record::save_path(1, dir.path());
+  GameRecord earlier = *s.recording;
+  earlier.label = "Earlier";
+  ASSERT_TRUE(record::store_save(earlier, 1, dir.path()));
+  const std::string before = test::slurp(slot2);
+  files::testing::fail_next_writes(slot2, 1, ENOSPC);
+  ui.menu_open = true;
+  ui.save_open = true;
+  frame(s, ui, test::click_on(slot_button(1)));
+  EXPECT_EQ(s.hints.back().text, "Could not save to slot 2 (No space left on device)");
+  EXPECT_EQ(test::slurp(slot2), before);
+  EXPECT_FALSE(ui.save_open);
+  // The next click saves.
+  ui.save_open = true;
+  frame(s, ui, test::click_on(slot_button(1)));
+  EXPECT_EQ(s.hints.back().text, "Saved to slot 2");
+  EXPECT_NE(test::slurp(slot2), before);
 }
 
 // A folder or a FIFO in a slot's place is no save: the slot says "Damaged", as the load page
@@ -252,7 +275,7 @@ TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
     EXPECT_EQ(play::save_slot_label(slot, dir.path()), labels[slot]);
     EXPECT_EQ(record::list_file(path).damaged, slot != 1) << "the load page's reading of it";
     const auto type = std::filesystem::symlink_status(path).type();
-    EXPECT_EQ(record::store_save(r, slot, dir.path()), slot == 1) << slot;
+    EXPECT_EQ(record::store_save(r, slot, dir.path()).ok(), slot == 1) << slot;
     if (slot != 1) {
       EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << slot;
     }
@@ -317,6 +340,15 @@ TEST(PauseMenu, MouseModeButtonFlipsTheModeAndRewritesTheSettings) {
   frame(s, ui, test::click_on(mouse_mode_button()));
   EXPECT_TRUE(ui.left_click_orders);
   EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=left\n");
+
+  // A file that cannot be written keeps the mode for this match, and says the next will not.
+  files::testing::fail_next_writes(ui.files.settings, 1, ENOSPC);
+  frame(s, ui, test::click_on(mouse_mode_button()));
+  EXPECT_FALSE(ui.left_click_orders);
+  EXPECT_EQ(read_all(ui.files.settings), "name=Ada\nmouse=left\n");
+  ASSERT_FALSE(s.hints.empty());
+  EXPECT_EQ(s.hints.back().text,
+            "The mouse mode is not saved for the next game (No space left on device)");
 }
 
 }  // namespace

@@ -108,11 +108,10 @@ inline play::PlayAction play_frame(Session& s, control::PlayUi& ui, frame::Input
   frame::Context ctx{in, {w, h}};
   return play::play_frame(s, ui, ctx, batch, alpha, dt);
 }
-inline play::PlayAction end_screen(Session& s, frame::InputState& in, UiBatch& batch, float w,
-                                   float h,
-                                   const std::filesystem::path& progress = "requisition.cfg") {
+inline play::PlayAction end_screen(Session& s, control::PlayUi& ui, frame::InputState& in,
+                                   UiBatch& batch, float w, float h) {
   frame::Context ctx{in, {w, h}};
-  return play::end_screen(s, ctx, batch, progress);
+  return play::end_screen(s, ui, ctx, batch);
 }
 inline void draw_hud(Session& s, control::PlayUi& ui, frame::InputState& in, UiBatch& batch,
                      const frame::HudLayout& layout, float w, float h, float alpha = 1.0f) {

@@ -1,6 +1,7 @@
 // The requisition screen: purchases, slots, keys, saving, and its picture.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,85 @@ TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
   EXPECT_EQ(load_requisition(file).upgrades[0], 0);
   frame(sc, {}, {frame::code(frame::Key::Escape)});
   EXPECT_EQ(load_requisition(file).upgrades[0], 1);
+}
+
+// A purchase whose save fails (a full disk) says so with the system's reason, is tried again a
+// few times a second (not every frame), and the box goes once it is saved. Leaving while the
+// player's change is not saved is refused once, with a word; leaving again goes without it.
+TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) {
+  auto sc = open(900);
+  const std::string stored = test::slurp(file);
+  files::testing::fail_next_writes(file, 1, ENOSPC);
+  frame(sc, button(0));
+  EXPECT_EQ(sc.progress.upgrades[0], 1);
+  EXPECT_EQ(test::slurp(file), stored);
+  EXPECT_EQ(sc.not_saved, "requisition.cfg could not be written (No space left on device)");
+  UiBatch ui;
+  draw(sc, ui);
+  EXPECT_TRUE(shows_notices(ui, {"Your changes are not saved yet: requisition.cfg could not be "
+                                 "written (No space left on device). The game keeps trying; "
+                                 "leaving now goes without them."}));
+  EXPECT_EQ(test::slurp(file), stored) << "not tried again the next frame";
+  frame::InputState idle;
+  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "a moment later it is";
+  EXPECT_EQ(sc.not_saved, "");
+
+  for (const auto key : {frame::Key::Enter, frame::Key::Escape}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    auto shop = open(900);
+    files::testing::fail_next_writes(file, 1000, ENOSPC);
+    frame(shop, button(1));
+    EXPECT_EQ(frame(shop, {}, {frame::code(key)}), kStay);
+    EXPECT_EQ(toast(shop), "Your changes are not saved. Leave again to go without them.");
+    EXPECT_NE(frame(shop, {}, {frame::code(key)}), kStay);
+    files::testing::fail_next_writes(file, 0, 0);
+    EXPECT_EQ(load_requisition(file).upgrades[1], 0);
+  }
+}
+
+// A won mission the file does not hold yet is handed to the screen: scored against the file's
+// record once, shown in the balance and stored at once. While its save fails the screen says
+// so, and leaving keeps the win for the application, unscored again never.
+TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
+  test::spill(file, kPlayersFile);
+  rpg::MissionWin win;
+  win.mission = 0;  // best 150 so far
+  win.elapsed = 600;
+  win.destroyed = 100.0f;
+  files::testing::fail_next_writes(file, 1, EIO);
+  auto sc = RequisitionScreen::create(1, 1, std::nullopt, file, {win});
+  ASSERT_EQ(sc.wins.size(), 1u);
+  ASSERT_TRUE(sc.wins[0].score);
+  const rpg::MissionScore score = *sc.wins[0].score;
+  EXPECT_EQ(score.previous, 150u);
+  EXPECT_EQ(sc.progress.renown, 900u + score.gained);
+  EXPECT_EQ(test::slurp(file), kPlayersFile);
+  EXPECT_EQ(sc.not_saved, "requisition.cfg could not be written (Input/output error)");
+  UiBatch ui;
+  draw(sc, ui);
+  EXPECT_TRUE(shows_notices(ui, {"The Renown of your win is not saved yet: requisition.cfg could "
+                                 "not be written (Input/output error). The game keeps trying, "
+                                 "here and after you leave."}));
+  frame::InputState idle;
+  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  EXPECT_TRUE(sc.wins.empty());
+  const rpg::Progress now = load_requisition(file);
+  EXPECT_EQ(now.renown, 900u + score.gained);
+  EXPECT_EQ(now.best[0], std::max(150u, score.total));
+  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  EXPECT_EQ(load_requisition(file), now) << "stored once";
+
+  // Never stored: leaving gives it back as it was scored, and writes nothing.
+  test::spill(file, kPlayersFile);
+  files::testing::fail_next_writes(file, 1000, ENOSPC);
+  rpg::MissionWin again = win;
+  auto kept = RequisitionScreen::create(1, 1, std::nullopt, file, {again});
+  EXPECT_EQ(frame(kept, {}, {frame::code(frame::Key::Escape)}), kBack);
+  files::testing::fail_next_writes(file, 0, 0);
+  ASSERT_EQ(kept.wins.size(), 1u);
+  EXPECT_EQ(kept.wins[0].score, score);
+  EXPECT_EQ(test::slurp(file), kPlayersFile);
 }
 
 TEST_F(Requisition, ToastFadesAndTallyPulses) {

@@ -26,9 +26,10 @@ Mission first_light() {
        "Archive. Its Vault has opened on the first crisis, and you lead the first task group "
        "through the wormhole.",
        "Build a base and an economy, then secure the wormhole with a Jump Gate: supply lines end "
-       "at an ungated system. Ships refill only near your Meridian Command or a Supply Station in "
-       "a system the lines reach, and a ship that runs dry fires four times slower. Before the "
-       "assault, raise a Supply Station on the far side.",
+       "at an ungated system. Ships refill near your Meridian Command or a Supply Station in a "
+       "system the lines reach, or from a Tender's own stock wherever it sails, and a ship that "
+       "runs dry fires four times slower. Before the assault, raise a Supply Station on the far "
+       "side.",
        "Long-range scans show an unregistered outpost on the far side. Smugglers, most likely. "
        "Deal with them."},
       2, {900, 500, 400},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "qv_data/campaign/campaign.h"
@@ -68,6 +69,7 @@ struct Pending {
   std::optional<GameRecord> replay;
   std::optional<std::uint64_t> mission;  // a campaign mission, after its briefing
   std::optional<rpg::Progress> progress;  // the side choice just made, when there was one
+  std::optional<std::string> hint;        // for the match that starts
 };
 
 void drain_sound(Session& s, std::optional<SoundSystem>& sound) {
@@ -135,10 +137,51 @@ Screen briefing_for(AppState& app, std::uint64_t mission) {
       app.defs, mission, requisition::kProgressFile, app.clips, app.art))};
 }
 
-Screen requisition_screen(std::uint64_t next, std::uint64_t unlocked,
+// The shop, holding the wins its file does not have yet: it shows them in the balance and stores
+// them with its record, so nothing else writes requisition.cfg while it is open.
+Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unlocked,
                           std::optional<rpg::MissionScore> tally) {
+  std::vector<rpg::MissionWin> wins;
+  if (app.writes_files) {
+    for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
+    app.unstored.wins.clear();
+  }
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
-      requisition::RequisitionScreen::create(next, unlocked, tally))};
+      requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
+                                             std::move(wins)))};
+}
+
+// What the shop could not store goes back to the application as it closes, to be tried again.
+void take_back_wins(AppState& app, requisition::RequisitionScreen& shop) {
+  if (shop.wins.empty()) return;
+  for (rpg::MissionWin& w : shop.wins) app.unstored.wins.push_back({std::move(w), 0});
+  shop.wins.clear();
+  app.unstored.progress_problem =
+      shop.stored.reading.failed() ? files::refused_write(shop.file, shop.stored.reading).error
+                                   : shop.not_saved;
+}
+
+// Tells the screens of the menu what waits to be stored; a store that worked since the campaign
+// page read its files makes it read them again.
+void tell_menu(AppState& app, bool stored_some) {
+  auto* menu = std::get_if<menu::MenuState>(&app.screen);
+  if (menu == nullptr) return;
+  menu::WaitingFiles waiting;
+  waiting.unlocked = app.unstored.unlock;
+  std::uint64_t renown = 0;
+  for (const Unstored::Win& w : app.unstored.wins) {
+    if (w.win.score) renown += w.win.score->gained;
+  }
+  waiting.renown = static_cast<std::uint32_t>(std::min<std::uint64_t>(renown, UINT32_MAX));
+  waiting.notes = unstored_notes(app.unstored);
+  if (waiting.notes.empty()) menu->quit_warned = false;
+  menu->waiting = std::move(waiting);
+  if (stored_some) menu->campaign_files.reset();
+}
+
+// How much waits, to tell whether a try stored some of it.
+std::size_t waiting_parts(const Unstored& u) {
+  return u.wins.size() + u.choices.size() + u.replays.size() + (u.unlock != 0 ? 1 : 0);
 }
 
 // The lists read only the start of each file: damage further on shows when the file is loaded,
@@ -165,7 +208,8 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
         } else if constexpr (std::is_same_v<T, act::OpenRequisition>) {
           const std::uint64_t unlocked = menu::read_campaign_progress();
           const std::uint64_t count = campaign_missions();
-          pending.screen = requisition_screen(std::min(count - 1, unlocked), unlocked, std::nullopt);
+          pending.screen =
+              requisition_screen(app, std::min(count - 1, unlocked), unlocked, std::nullopt);
         } else if constexpr (std::is_same_v<T, act::LoadSave>) {
           pending.saved = record::load_save(a.slot);
           if (!pending.saved && a.slot < menu.saves.size()) mark_damaged(menu.saves[a.slot]);
@@ -187,7 +231,9 @@ void requisition_frame(AppState& app, RequisitionView& view, float width, float 
       requisition::requisition_screen(*view.screen, app.input, app.ui, width, height, dt);
   if (code == requisition::kContinue) {
     const std::uint64_t next = view.screen->next_mission;
-    if (next < campaign_missions() && next <= menu::read_campaign_progress()) {
+    // A win whose unlock waits to be stored has unlocked the next mission all the same.
+    const std::uint64_t unlocked = std::max(menu::read_campaign_progress(), app.unstored.unlock);
+    if (next < campaign_missions() && next <= unlocked) {
       pending.screen = briefing_for(app, next);
     } else {
       pending.screen = campaign_list();
@@ -209,6 +255,15 @@ SceneFrame briefing_frame(AppState& app, BriefingView& view, float width, float 
   if (code == briefing::kBegin) {
     pending.mission = mission;
     pending.progress = b.chosen;
+    if (b.chosen && !b.choice_not_saved.empty() && app.writes_files) {
+      // Kept until it is saved; the mission starts from the player's record with it (the one in
+      // memory may have been made on a new record, when the reading failed).
+      app.unstored.choices.push_back({b.mission_index, b.chosen_option});
+      app.unstored.progress_problem = b.choice_not_saved;
+      pending.progress = known_progress(app.unstored);
+      pending.hint = fmt::format("Your side choice is not saved yet: {}. The game keeps trying.",
+                                 b.choice_not_saved);
+    }
   } else if (code == briefing::kBack) {
     pending.screen = campaign_list();
   }
@@ -223,6 +278,13 @@ std::optional<view::Ghost> ghost_of(const control::PlacementGhost& g) {
   return ghost;
 }
 
+// The levels hold for this run either way; the hint says when the next run will not have them.
+void keep_volumes(Session& s, const Volumes& v) {
+  if (const files::WriteResult saved = audio::save_volumes(v); !saved) {
+    s.hint(fmt::format("The volumes are not saved for the next game ({})", saved.reason()));
+  }
+}
+
 SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, float dt, float aspect,
                        Pending& pending) {
   Session& s = *play.session;
@@ -234,7 +296,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   play.prefetched = true;
   cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
   if (s.outcome != kOutcomeRunning && !s.playback && app.writes_files) {
-    finish_match(s, play.setup.mission);
+    finish_match(s, play.setup.mission, app.unstored, play.number, app.clock);
   }
   s.set_mission(play.setup.mission);
   if (app.sound) {
@@ -253,12 +315,12 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
       app.sound->apply_volumes(music, voices, effects);
       // A slider drag is saved once, at its end.
       if (app.input.buttons_released[frame::kLeft] || !app.input.buttons_down[frame::kLeft]) {
-        audio::save_volumes({music, voices, effects});
+        keep_volumes(s, {music, voices, effects});
       }
     }
   }
   if (app.sound && app.input.buttons_released[frame::kLeft] && play.ui.menu_open) {
-    audio::save_volumes(app.sound->volumes());
+    keep_volumes(s, app.sound->volumes());
   }
   // Space or Escape in the cutscene overlay cut the spoken line short in this same frame.
   if (s.take_voice_cut() && app.sound) app.sound->stop_voice();
@@ -284,7 +346,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
         if (*i + 1 < campaign_missions()) {
           // The slots follow every mission won so far, not the one just replayed.
           const std::uint64_t unlocked = std::max(menu::read_campaign_progress(), *i + 1);
-          pending.screen = requisition_screen(*i + 1, unlocked, s.mission_result);
+          pending.screen = requisition_screen(app, *i + 1, unlocked, s.mission_result);
         } else {
           pending.screen = campaign_list();
         }
@@ -395,12 +457,27 @@ AppState::~AppState() {
   // The match goes first (its neural player saves its weights), then the background battle,
   // then the sound system; the content definitions outlive every session that shares them.
   leave_match();
+  if (writes_files) {
+    if (const std::string lost = unstored_at_exit(unstored); !lost.empty()) {
+      std::fprintf(stderr, "%s\n", lost.c_str());
+    }
+  }
   backdrop.reset();
   input = InputState{};
   sound.reset();
 }
 
-void AppState::leave_match() { screen = menu::MenuState{}; }
+void AppState::leave_match() {
+  if (auto* view = std::get_if<RequisitionView>(&screen); view != nullptr && view->screen) {
+    take_back_wins(*this, *view->screen);
+  }
+  screen = menu::MenuState{};
+  unstored.progress_held = false;
+  if (writes_files && !unstored.empty()) {
+    unstored.next_try = clock;  // once more now, whenever the last try was
+    store_unstored(unstored, clock);
+  }
+}
 
 void show_play_screen(AppState& app, PlayScreen play) {
   play.number = ++app.matches_shown;
@@ -471,7 +548,12 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     scene = briefing_frame(app, *briefing, width, height, dt, aspect, pending);
   }
 
-  if (pending.screen) app.screen = std::move(*pending.screen);
+  if (pending.screen) {
+    if (auto* shop = std::get_if<RequisitionView>(&app.screen); shop != nullptr && shop->screen) {
+      take_back_wins(app, *shop->screen);
+    }
+    app.screen = std::move(*pending.screen);
+  }
   if (pending.multiplayer) start_multiplayer(app, std::move(*pending.multiplayer));
   if (pending.start) start_from_setup(app, std::move(*pending.start));
   if (pending.saved) load_saved_game(app, std::move(*pending.saved));
@@ -482,6 +564,16 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     } else {
       start_campaign_mission(app, *pending.mission);
     }
+    if (auto* play = std::get_if<PlayScreen>(&app.screen); play != nullptr && pending.hint) {
+      play->session->hint(std::move(*pending.hint));
+    }
+  }
+  // What waits to be stored is tried again a few times a second, whatever the screen.
+  if (app.writes_files) {
+    app.unstored.progress_held = std::holds_alternative<RequisitionView>(app.screen);
+    const std::size_t before = waiting_parts(app.unstored);
+    store_unstored(app.unstored, app.clock);
+    tell_menu(app, waiting_parts(app.unstored) < before);
   }
 
   cursor_hint(app, width);

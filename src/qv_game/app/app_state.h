@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_game/app/match_end.h"
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/film_clip.h"
@@ -91,6 +92,9 @@ struct AppState {
   // Off in the screenshot tool, which leaves nothing behind but its picture: its matches keep no
   // brain, replay or campaign progress.
   bool writes_files = true;
+  // What the player's files do not hold yet (a save failed): kept and tried again a few times a
+  // second until they do, and said on standard error if the run ends first.
+  Unstored unstored;
 
   AppState() = default;
   AppState(AppState&&) = default;
@@ -99,7 +103,8 @@ struct AppState {
   ~AppState();
 
   // Drops the running match, if any, as the end of the run does: its neural player writes what
-  // it learned (a match the player plays) and nothing else is kept. The screen becomes the menu.
+  // it learned (a match the player plays), and what waits to be stored is tried once more. The
+  // screen becomes the menu.
   void leave_match();
 };
 

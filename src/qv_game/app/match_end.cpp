@@ -1,25 +1,89 @@
-// The end of a match: replay storage and the campaign's rewards.
+// The end of a match: replay storage and the campaign's rewards, and what waits to be stored.
 #include "qv_game/app/match_end.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/menu/campaign_progress.h"
-#include "qv_game/session/record.h"
 
 namespace qv::app {
 namespace {
 
-// A mission's par time grows with its place in the campaign.
-std::uint64_t par_seconds(std::uint64_t mission) { return 900 + 60 * mission; }
+// "mission 3", "missions 3 and 5", for the notes.
+std::string missions_of(const std::vector<Unstored::Win>& wins) {
+  std::vector<std::string> names;
+  for (const Unstored::Win& w : wins) names.push_back(std::to_string(w.win.mission + 1));
+  if (names.size() == 1) return "mission " + names[0];
+  std::string last = names.back();
+  names.pop_back();
+  return fmt::format("missions {} and {}", fmt::join(names, ", "), last);
+}
 
-// Renown earned over the campaign; a hand-edited file must not wrap it round.
-std::uint32_t earned(const rpg::Progress& p) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(std::uint64_t{p.renown} + p.spent, UINT32_MAX));
+// The Renown the scored wins add, for the notes.
+std::uint64_t gained_by(const std::vector<Unstored::Win>& wins) {
+  std::uint64_t gained = 0;
+  for (const Unstored::Win& w : wins) {
+    if (w.win.score) gained += w.win.score->gained;
+  }
+  return gained;
+}
+
+// The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the
+// reading as it is now (a win scored against it when it has no score yet), so a failed write
+// leaves nothing half-done and a write that works holds each of them once.
+void store_progress(Unstored& u, const std::filesystem::path& root,
+                    std::vector<std::pair<std::uint64_t, rpg::MissionScore>>& scored) {
+  const std::filesystem::path file = root / requisition::kProgressFile;
+  rpg::ProgressFile record = requisition::read_requisition(file);
+  // A reading the system failed is not the player's record: scored against it the win would pay
+  // as a first one, and saving it would wipe the rest. The next try reads again.
+  if (record.reading.failed()) {
+    u.progress_problem = files::refused_write(file, record.reading).error;
+    return;
+  }
+  for (const SideChoice& c : u.choices) briefing::apply_side_choice(record.progress, c.mission, c.option);
+  for (Unstored::Win& w : u.wins) {
+    const bool new_score = !w.win.score;
+    const rpg::MissionScore& score = rpg::record_win(record.progress, w.win);
+    if (new_score) scored.emplace_back(w.match, score);
+  }
+  const files::WriteResult written = requisition::save_requisition(record, file);
+  if (!written) {
+    u.progress_problem = files::why_not_written(file, written);
+    return;
+  }
+  u.choices.clear();
+  u.wins.clear();
+  u.progress_problem.clear();
+}
+
+void store_unlock(Unstored& u, const std::filesystem::path& root) {
+  const std::filesystem::path file = root / menu::kCampaignFile;
+  const files::WriteResult raised = menu::raise_campaign_progress(u.unlock, file);
+  if (!raised) {
+    u.unlock_problem = files::why_not_written(file, raised);
+    return;
+  }
+  u.unlock = 0;
+  u.unlock_problem.clear();
+}
+
+// Oldest first, so that the list keeps its order; the first that cannot be stored stops the rest.
+void store_replays(Unstored& u, const std::filesystem::path& root) {
+  while (!u.replays.empty()) {
+    const files::WriteResult stored = record::store_replay(u.replays.front(), root);
+    if (!stored) {
+      u.replay_problem = files::why_not_written(record::replay_path(0, root), stored);
+      return;
+    }
+    u.replays.erase(u.replays.begin());
+  }
+  u.replay_problem.clear();
 }
 
 }  // namespace
@@ -31,33 +95,125 @@ std::uint32_t optional_objectives_done(const World& world) {
   return n;
 }
 
-void finish_match(Session& s, std::optional<std::uint64_t> mission,
-                  const std::filesystem::path& root) {
+std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
+    Unstored& u, float clock, const std::filesystem::path& root) {
+  std::vector<std::pair<std::uint64_t, rpg::MissionScore>> scored;
+  if (u.empty() || clock < u.next_try) return scored;
+  u.next_try = clock + files::kRetrySeconds;
+  store_replays(u, root);
+  if (u.unlock != 0) store_unlock(u, root);
+  if (!u.progress_held && (!u.wins.empty() || !u.choices.empty())) store_progress(u, root, scored);
+  return scored;
+}
+
+void finish_match(Session& s, std::optional<std::uint64_t> mission, Unstored& unstored,
+                  std::uint64_t match, float clock, const std::filesystem::path& root) {
   const bool won = s.outcome == kOutcomeVictory;
-  if (std::optional<GameRecord> kept = s.take_recording()) {
-    GameRecord record = std::move(*kept);
-    record.label = fmt::format("{} - {}", record.label, won ? "Victory" : "Defeat");
-    record.ticks = s.world.tick;
-    record::store_replay(record, root);
+  if (!s.result_recorded) {
+    s.result_recorded = true;
+    if (std::optional<GameRecord> kept = s.take_recording()) {
+      GameRecord record = std::move(*kept);
+      record.label = fmt::format("{} - {}", record.label, won ? "Victory" : "Defeat");
+      record.ticks = s.world.tick;
+      unstored.replays.push_back(std::move(record));
+      // Only the newest replays are kept; older ones waiting would fall off the list anyway.
+      if (unstored.replays.size() > record::kReplays) unstored.replays.erase(unstored.replays.begin());
+    }
+    if (mission && won) {
+      unstored.unlock = std::max(unstored.unlock, *mission + 1);
+      rpg::MissionWin win;
+      win.mission = *mission;
+      win.bonus = optional_objectives_done(s.world);
+      win.elapsed = s.world.tick / kTicksPerSecond;
+      win.lost = s.value_lost;
+      win.destroyed = s.value_destroyed;
+      unstored.wins.push_back({win, match});
+    }
+    unstored.next_try = clock;  // the first try is now
   }
-  if (!mission || !won) return;
-  menu::raise_campaign_progress(*mission + 1, root / menu::kCampaignFile);
-  if (s.mission_result) return;
-  const std::filesystem::path file = root / requisition::kProgressFile;
-  rpg::ProgressFile record = requisition::read_requisition(file);
-  // A reading the system failed is not the player's record: scored against it the win would pay
-  // as a first one, and saving it would wipe the rest. This runs every frame of the end, so the
-  // win is scored and saved by the first frame that reads the file.
-  if (record.reading.failed()) return;
-  rpg::Progress& progress = record.progress;
-  const std::uint32_t previous = *mission < progress.best.size() ? progress.best[*mission] : 0;
-  const rpg::MissionScore score = rpg::mission_score(
-      *mission, optional_objectives_done(s.world), s.world.tick / kTicksPerSecond,
-      par_seconds(*mission), s.value_lost, s.value_destroyed, previous,
-      earned(progress));
-  rpg::record_result(progress, static_cast<std::size_t>(*mission), score);
-  requisition::save_requisition(record, file);
-  s.keep_mission_result(score);
+  for (const auto& [number, score] : store_unstored(unstored, clock, root)) {
+    if (number == match) s.keep_mission_result(score);
+  }
+  // A win scored by an earlier try that could not store it: its score is known all the same.
+  for (const Unstored::Win& w : unstored.wins) {
+    if (w.match == match && w.win.score && !s.mission_result) s.keep_mission_result(*w.win.score);
+  }
+  s.file_notes = unstored_notes(unstored);
+  if (s.neural) {
+    if (const std::string brain = s.neural->not_saved(); !brain.empty()) {
+      s.file_notes.push_back(fmt::format(
+          "What the computer players learned is not saved yet: {}. It is tried again when you "
+          "leave the match.",
+          brain));
+    }
+  }
+}
+
+std::vector<std::string> unstored_notes(const Unstored& u) {
+  std::vector<std::string> notes;
+  const std::string why = u.progress_problem.empty() ? "" : ": " + u.progress_problem;
+  if (!u.wins.empty()) {
+    const std::uint64_t gained = gained_by(u.wins);
+    const std::string renown =
+        gained > 0 ? fmt::format(" (+{} Renown)", gained) : std::string{};
+    notes.push_back(fmt::format("Your win of {}{} is not saved yet{}. The game keeps trying; it is "
+                                "kept until it is saved.",
+                                missions_of(u.wins), renown, why));
+  }
+  if (!u.choices.empty()) {
+    notes.push_back(fmt::format("Your side choice is not saved yet{}. The game keeps trying.", why));
+  }
+  if (u.unlock != 0 && !u.unlock_problem.empty()) {
+    notes.push_back(fmt::format("Mission {} is not unlocked in the file yet: {}. The game keeps "
+                                "trying.",
+                                u.unlock + 1, u.unlock_problem));
+  }
+  if (!u.replays.empty() && !u.replay_problem.empty()) {
+    notes.push_back(fmt::format("The replay of this match is not stored yet: {}. The game keeps "
+                                "trying.",
+                                u.replay_problem));
+  }
+  return notes;
+}
+
+std::string unstored_at_exit(const Unstored& u) {
+  if (u.empty()) return {};
+  std::vector<std::string> lost;
+  if (!u.wins.empty()) {
+    const std::uint64_t gained = gained_by(u.wins);
+    lost.push_back(gained > 0 ? fmt::format("the win of {} (+{} Renown)", missions_of(u.wins), gained)
+                              : fmt::format("the win of {}", missions_of(u.wins)));
+  }
+  if (!u.choices.empty()) lost.emplace_back("a side choice");
+  if (u.unlock != 0) lost.push_back(fmt::format("the unlock of mission {}", u.unlock + 1));
+  if (!u.replays.empty()) {
+    lost.push_back(u.replays.size() == 1 ? std::string("a replay")
+                                         : fmt::format("{} replays", u.replays.size()));
+  }
+  std::vector<std::string> why;
+  for (const std::string* p : {&u.progress_problem, &u.unlock_problem, &u.replay_problem}) {
+    if (!p->empty()) why.push_back(*p);
+  }
+  std::string what = lost.back();
+  if (lost.size() > 1) {
+    lost.pop_back();
+    what = fmt::format("{} and {}", fmt::join(lost, ", "), what);
+  }
+  return fmt::format("Quorvane ended before it could save {}{}; it is lost", what,
+                     why.empty() ? std::string{} : fmt::format(" ({})", fmt::join(why, "; ")));
+}
+
+rpg::Progress known_progress(const Unstored& u, const std::filesystem::path& root) {
+  rpg::Progress p = requisition::load_requisition(root / requisition::kProgressFile);
+  for (const SideChoice& c : u.choices) briefing::apply_side_choice(p, c.mission, c.option);
+  for (const Unstored::Win& w : u.wins) {
+    // Only a scored win: scoring one here, against a reading no write follows, could pay a
+    // different amount than the write that stores it.
+    if (!w.win.score) continue;
+    rpg::MissionWin copy = w.win;
+    rpg::record_win(p, copy);
+  }
+  return p;
 }
 
 }  // namespace qv::app

@@ -59,7 +59,8 @@ void start_from_setup(AppState& app, StartSetup setup) {
 }
 
 void start_campaign_mission(AppState& app, std::uint64_t mission) {
-  start_campaign_mission(app, mission, requisition::load_requisition());
+  // With the side choices the file does not hold yet: they shape the campaign and its rewards.
+  start_campaign_mission(app, mission, known_progress(app.unstored));
 }
 
 void start_campaign_mission(AppState& app, std::uint64_t mission, const rpg::Progress& progress) {

@@ -46,11 +46,12 @@ Volumes load_volumes(const std::filesystem::path& file) {
   return Volumes{};
 }
 
-void save_volumes(const Volumes& v, const std::filesystem::path& file) {
+files::WriteResult save_volumes(const Volumes& v, const std::filesystem::path& file) {
   const std::string line =
       fmt::format("{}{:.2f},{:.2f},{:.2f}", kKey, v.music, v.voices, v.effects);
-  // A failed write is ignored: the levels stay in effect for this run.
-  files::rewrite_settings(file, {kKey}, {line});
+  // The levels stay in effect for this run either way; the caller says when the next run will
+  // not have them.
+  return files::rewrite_settings(file, {kKey}, {line});
 }
 
 }  // namespace qv::audio

@@ -21,9 +21,10 @@ namespace audio {
 Volumes load_volumes(const std::filesystem::path& file = files::kSettingsFile);
 
 // Rewrites the file with the levels as "volumes=" and two decimals each, at the end, keeping
-// every other line in order. Write failures are ignored: the levels stay in effect in the game.
-void save_volumes(const Volumes& volumes,
-                  const std::filesystem::path& file = files::kSettingsFile);
+// every other line in order. On failure the levels stay in effect in the game, and the result
+// says why the next run will not have them.
+files::WriteResult save_volumes(const Volumes& volumes,
+                                const std::filesystem::path& file = files::kSettingsFile);
 
 }  // namespace audio
 }  // namespace qv

@@ -84,6 +84,9 @@ struct BriefingState {
   // The progression with the side choice just recorded: the mission starts from this one, even
   // when writing it to the file failed. None until a card is picked.
   std::optional<rpg::Progress> chosen;
+  std::uint8_t chosen_option = 0;  // the card picked, with `chosen`
+  // Why the choice is not in the file, in the player's words; empty when it was saved.
+  std::string choice_not_saved;
   // Where the progression is read and a side choice written.
   std::filesystem::path progress_file = requisition::kProgressFile;
   // The application's film-clip slot and portrait cache, which outlive the briefing.
@@ -117,10 +120,19 @@ std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& state,
 bool briefing_button(UiBatch& ui, frame::InputState& input, float x, float y, float w, float h,
                      std::string_view label, float s);
 
-// Records card `option` of a side-choice mission in the progression file, granting its reward
-// only the first time a side is chosen there. A failed save is reported on stderr; the mission
-// still starts from the choice in memory.
-rpg::Progress record_side_choice(std::uint64_t mission, std::uint8_t option,
-                                 const std::filesystem::path& progress_file);
+// Records card `option` of a side-choice mission in the record, granting its reward only the
+// first time a side is chosen there.
+void apply_side_choice(rpg::Progress& progress, std::uint64_t mission, std::uint8_t option);
+
+// The same in the progression file: the record with the choice, and whether it was saved. When
+// it was not, the mission still starts from the choice in memory and the application keeps it
+// to save later (the reading may have failed too: the choice is then made on a new record, which
+// is never saved, and only the application's later try records it in the player's own).
+struct RecordedChoice {
+  rpg::Progress progress;
+  files::WriteResult saved;
+};
+RecordedChoice record_side_choice(std::uint64_t mission, std::uint8_t option,
+                                  const std::filesystem::path& progress_file);
 
 }  // namespace qv::briefing

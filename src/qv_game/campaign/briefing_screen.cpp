@@ -268,8 +268,11 @@ struct Frame {
         ui::draw_text_centered(ui, cx + cw / 2, q + 42 * s, (choice->count == 2 ? 18 : 15) * s,
                                col::kOrange, choice->options[i].label, kFontTitle);
         if (over && clicked() && result.first == kStay) {
-          st.chosen = record_side_choice(st.mission_index, static_cast<std::uint8_t>(i),
-                                         st.progress_file);
+          RecordedChoice recorded = record_side_choice(
+              st.mission_index, static_cast<std::uint8_t>(i), st.progress_file);
+          st.chosen = std::move(recorded.progress);
+          st.chosen_option = static_cast<std::uint8_t>(i);
+          st.choice_not_saved = files::why_not_written(st.progress_file, recorded.saved);
           result = {kBegin, st.mission_index};
         }
       }
@@ -313,15 +316,16 @@ bool briefing_button(UiBatch& ui, frame::InputState& input, float x, float y, fl
   return over && input.buttons_pressed[frame::kLeft];
 }
 
-rpg::Progress record_side_choice(std::uint64_t mission, std::uint8_t option,
-                                 const std::filesystem::path& progress_file) {
-  rpg::ProgressFile record = requisition::read_requisition(progress_file);
-  rpg::Progress& p = record.progress;
+void apply_side_choice(rpg::Progress& p, std::uint64_t mission, std::uint8_t option) {
   if (rpg::set_choice(p, static_cast<std::uint8_t>(mission), option)) grant_reward(p, mission, option);
-  if (!requisition::save_requisition(record, progress_file))
-    std::fprintf(stderr, "could not save %s: the choice holds for this mission only\n",
-                 progress_file.string().c_str());
-  return p;
+}
+
+RecordedChoice record_side_choice(std::uint64_t mission, std::uint8_t option,
+                                  const std::filesystem::path& progress_file) {
+  rpg::ProgressFile record = requisition::read_requisition(progress_file);
+  apply_side_choice(record.progress, mission, option);
+  files::WriteResult saved = requisition::save_requisition(record, progress_file);
+  return {std::move(record.progress), std::move(saved)};
 }
 
 std::pair<std::uint8_t, std::uint64_t> briefing_screen(BriefingState& st, frame::InputState& input,

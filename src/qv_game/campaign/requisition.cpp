@@ -31,20 +31,72 @@ rpg::ProgressFile read_requisition(const std::filesystem::path& path) {
   return rpg::read_progress_file(path);
 }
 
-bool save_requisition(rpg::ProgressFile& record, const std::filesystem::path& path) {
+files::WriteResult save_requisition(rpg::ProgressFile& record, const std::filesystem::path& path) {
   return rpg::write_progress_file(path, record);
 }
 
+namespace {
+
+// The record the screen shows from a reading: what the file holds, with the wins it does not
+// hold yet (each scored against it the first time, and never again).
+void show_reading(RequisitionScreen& sc, rpg::ProgressFile reading) {
+  sc.stored = std::move(reading);
+  sc.progress = sc.stored.progress;
+  sc.changed = false;
+  if (sc.stored.reading.failed()) return;
+  for (rpg::MissionWin& win : sc.wins) rpg::record_win(sc.progress, win);
+}
+
+// A reading the system failed gave a new record, not the player's: the file is read again, and
+// what it holds replaces what was shown (changes to the new record could never be saved).
+void read_again_if_failed(RequisitionScreen& sc) {
+  if (!sc.stored.reading.failed()) return;
+  rpg::ProgressFile again = read_requisition(sc.file);
+  if (again.reading.failed()) return;
+  show_reading(sc, std::move(again));
+}
+
+// Writes the record shown when the file does not hold it: true when it does now. Nothing is
+// saved from a reading that failed, which is tried again first. Only a record that differs from
+// the file's is written, so leaving untouched writes nothing; a change whose save failed is
+// tried again a few times a second and on leaving.
+bool save(RequisitionScreen& sc) {
+  read_again_if_failed(sc);
+  if (sc.stored.reading.failed()) return false;
+  if (sc.progress != sc.stored.progress) {
+    rpg::ProgressFile next{sc.progress, sc.stored.reading};
+    const files::WriteResult written = save_requisition(next, sc.file);
+    if (!written) {
+      sc.not_saved = files::why_not_written(sc.file, written);
+      sc.retry_at = sc.time + kRetrySeconds;
+      return false;
+    }
+    sc.stored = std::move(next);
+  }
+  // The file holds the record shown, the wins with it (a win that beat nothing changed nothing).
+  sc.wins.clear();
+  sc.not_saved.clear();
+  sc.changed = false;
+  sc.warned_leaving = false;
+  return true;
+}
+
+}  // namespace
+
 RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,
                                             std::optional<rpg::MissionScore> tally,
-                                            const std::filesystem::path& file) {
+                                            const std::filesystem::path& file,
+                                            std::vector<rpg::MissionWin> wins) {
   RequisitionScreen s;
-  s.stored = read_requisition(file);
-  s.progress = s.stored.progress;
+  s.wins = std::move(wins);
   s.tally = tally;
   s.next_mission = next_mission;
   s.unlocked = unlocked;
   s.file = file;
+  s.retry_at = kRetrySeconds;
+  show_reading(s, read_requisition(file));
+  // The wins go into the file at once; the others wait for a reading that works.
+  if (!s.wins.empty() && !s.stored.reading.failed()) save(s);
   return s;
 }
 
@@ -85,23 +137,34 @@ struct Frame {
 };
 
 void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
-// Only a record that differs from the file's is written, so leaving untouched writes nothing and
-// a change whose save failed is tried again on leaving.
-void save(RequisitionScreen& sc) {
-  if (sc.progress == sc.stored.progress) return;
-  rpg::ProgressFile next{sc.progress, sc.stored.reading};
-  if (save_requisition(next, sc.file)) sc.stored = std::move(next);
+
+// A change the player made to the record shown, saved at once. One made on the new record of a
+// reading that failed is no change of the player's record: it can never be saved, and goes when
+// the file reads again.
+void changed(RequisitionScreen& sc) {
+  if (!sc.stored.reading.failed()) sc.changed = true;
+  save(sc);
 }
 
-// A reading the system failed gave a new record, not the player's: the file is read again until
-// a reading works, and what it holds replaces what was shown (changes to the new record could
-// never be saved).
-void read_again_if_failed(RequisitionScreen& sc) {
-  if (!sc.stored.reading.failed()) return;
-  rpg::ProgressFile again = read_requisition(sc.file);
-  if (again.reading.failed()) return;
-  sc.progress = again.progress;
-  sc.stored = std::move(again);
+// Saves before the screen is left. A change of the player's that cannot be saved keeps the
+// screen open once, saying so; leaving again goes without it. Wins that are not saved go back
+// to the application with the screen, which keeps trying.
+bool may_leave(RequisitionScreen& sc) {
+  if (save(sc) || !sc.changed || sc.warned_leaving) return true;
+  sc.warned_leaving = true;
+  say(sc, "Your changes are not saved. Leave again to go without them.");
+  return false;
+}
+
+// While a reading failed or the record shown is not saved, tries again every kRetrySeconds.
+void retry_if_due(RequisitionScreen& sc) {
+  const bool waiting = sc.stored.reading.failed() || !sc.not_saved.empty();
+  if (!waiting || sc.time < sc.retry_at) return;
+  sc.retry_at = sc.time + kRetrySeconds;
+  const bool read_failed = sc.stored.reading.failed();
+  read_again_if_failed(sc);
+  // A reading that works at last brings the wins with it, to be saved at once.
+  if (!read_failed || (!sc.stored.reading.failed() && !sc.wins.empty())) save(sc);
 }
 
 void pips(Frame& f, float x, float y, std::uint8_t level) {
@@ -165,7 +228,7 @@ void upgrade_card(Frame& f, std::size_t i, const CardBox& box) {
   if (menu_small_button(f.ui, f.in, box.button,
                         fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false)) {
     if (rpg::buy_upgrade(p, i)) {
-      save(f.sc);
+      changed(f.sc);
       say(f.sc, "Upgrade bought");
     } else {
       say(f.sc, "Not enough Renown");
@@ -189,14 +252,15 @@ void squad_card(Frame& f, std::size_t i, const CardBox& box) {
     shortfall(f, x, button.y - 22.0f * s, q.price);
     if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
                           false)) {
-      say(f.sc, rpg::recruit_squad(p, i) ? "Squadron recruited" : "Not enough Renown");
-      save(f.sc);
+      const bool recruited = rpg::recruit_squad(p, i);
+      say(f.sc, recruited ? "Squadron recruited" : "Not enough Renown");
+      if (recruited) changed(f.sc);
     }
     return;
   }
   const bool on = p.squads_on[i];
   if (menu_small_button(f.ui, f.in, button, on ? "Taken along" : "Take along", s, on)) {
-    if (rpg::toggle_squad(p, i, f.sc.unlocked)) save(f.sc);
+    if (rpg::toggle_squad(p, i, f.sc.unlocked)) changed(f.sc);
     else say(f.sc, "No free squadron slot: leave another one home");
   }
 }
@@ -219,8 +283,9 @@ void power_card(Frame& f, std::size_t i, const CardBox& box) {
     const std::string label = level == 0 ? fmt::format("Unlock {}", price)
                                          : fmt::format("Rank up {}", price);
     if (menu_small_button(f.ui, f.in, r, label, s, false)) {
-      say(f.sc, rpg::improve_power(p, i) ? "Power improved" : "Not enough Renown");
-      save(f.sc);
+      const bool improved = rpg::improve_power(p, i);
+      say(f.sc, improved ? "Power improved" : "Not enough Renown");
+      if (improved) changed(f.sc);
     }
   }
   if (level >= 1) {
@@ -228,7 +293,7 @@ void power_card(Frame& f, std::size_t i, const CardBox& box) {
                                          : box.button;
     const bool on = p.powers_on[i];
     if (menu_small_button(f.ui, f.in, r, on ? "Equipped" : "Equip", s, on)) {
-      if (rpg::toggle_power(p, i, f.sc.unlocked)) save(f.sc);
+      if (rpg::toggle_power(p, i, f.sc.unlocked)) changed(f.sc);
       else say(f.sc, "No free power slot: unequip another first");
     }
   }
@@ -257,8 +322,18 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
 // and purchases shown may be a new record's, or lack a damaged value, and this says why.
 void file_notice(Frame& f, float h) {
   const campaign::FileRead read{f.sc.file, f.sc.stored.reading};
-  const std::vector<std::string> notices =
+  std::vector<std::string> notices =
       campaign::file_notices(f.sc.file.parent_path(), std::span(&read, 1));
+  if (!f.sc.not_saved.empty()) {
+    notices.push_back(
+        f.sc.changed
+            ? fmt::format("Your changes are not saved yet: {}. The game keeps trying; leaving now "
+                          "goes without them.",
+                          f.sc.not_saved)
+            : fmt::format("The Renown of your win is not saved yet: {}. The game keeps trying, "
+                          "here and after you leave.",
+                          f.sc.not_saved));
+  }
   const float s = f.s, w = 380.0f * s;
   const float box = campaign::file_notices_height(f.ui, w, s, notices);
   campaign::draw_file_notices(f.ui, 70.0f * s, h - 232.0f * s - box, w, s, notices);
@@ -298,8 +373,8 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
                                 float h, float dt) {
   const float s = std::clamp(h / 1080.0f, 0.6f, 2.0f);
   Frame f{sc, in, ui, s};
-  read_again_if_failed(sc);
   sc.time += dt;
+  retry_if_due(sc);
   if (sc.toast) {
     sc.toast->timer -= dt;
     if (sc.toast->timer <= 0.0f) sc.toast.reset();
@@ -322,20 +397,18 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   if (menu_button(ui, in, {70.0f * s, h - 220.0f * s, 380.0f * s, 64.0f * s}, "Continue",
                   "To the next briefing (Enter)", s) ||
       campaign::pressed(in, frame::Key::Enter)) {
-    save(sc);
-    return kContinue;
+    if (may_leave(sc)) return kContinue;
   }
   if (menu_small_button(ui, in, {70.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Refund all", s,
                         false)) {
     rpg::refund_all(sc.progress);
-    save(sc);
+    changed(sc);
     say(sc, "Everything refunded");
   }
   if (menu_small_button(ui, in, {270.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Back", s,
                         false) ||
       campaign::pressed(in, frame::Key::Escape)) {
-    save(sc);
-    return kBack;
+    if (may_leave(sc)) return kBack;
   }
 
   constexpr std::array<std::string_view, 3> kTabs{"Fleet upgrades", "Veteran squadrons",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_base/safe_file.h"
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/frame/layout.h"
@@ -26,9 +27,12 @@ rpg::Progress load_requisition(const std::filesystem::path& path = kProgressFile
 rpg::ProgressFile read_requisition(const std::filesystem::path& path = kProgressFile);
 // Writes the record in place of the file it was read from, in one step; on failure the old file
 // stays as it was. Nothing is written from a reading that failed. A file there that did not read
-// cleanly is moved aside first, and never replaced when it cannot be. False when nothing was
-// written.
-bool save_requisition(rpg::ProgressFile& record, const std::filesystem::path& path = kProgressFile);
+// cleanly is moved aside first, and never replaced when it cannot be. Fails, saying why, when
+// nothing was written.
+files::WriteResult save_requisition(rpg::ProgressFile& record,
+                                    const std::filesystem::path& path = kProgressFile);
+
+using files::kRetrySeconds;
 
 struct Toast {
   std::string text;
@@ -40,15 +44,29 @@ struct RequisitionScreen {
   rpg::ProgressFile stored;  // what the file holds, as read or as last saved
   std::optional<Toast> toast;
   std::optional<rpg::MissionScore> tally;  // of the mission just won; none from the menu
+  // Won missions the file does not hold yet (a save failed, or the file could not be read when
+  // they were won): in the record shown, each scored once, and stored by the screen's next save.
+  // The application hands them over as it opens the screen and takes back what is still here
+  // when the screen closes.
+  std::vector<rpg::MissionWin> wins;
   std::uint64_t next_mission = 0;
   std::uint64_t unlocked = 0;  // missions unlocked: sets the squadron and power slots
   std::uint64_t tab = 0;       // 0 fleet upgrades, 1 veteran squadrons, 2 commander powers
   float time = 0.0f;           // since the screen opened
+  // Why the record shown is not in the file, in the player's words ("requisition.cfg could not
+  // be written (No space left on device)"); empty while the file holds it.
+  std::string not_saved;
+  float retry_at = 0.0f;      // (time) when a failed reading or save is tried again
+  bool changed = false;       // the player changed the record since it was last stored
+  bool warned_leaving = false;  // told that leaving now drops the changes that are not saved
   std::filesystem::path file = kProgressFile;
 
+  // Reads the file; a win handed over is scored against the reading (once it works) and the
+  // record with it is saved at once.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
-                                  const std::filesystem::path& file = kProgressFile);
+                                  const std::filesystem::path& file = kProgressFile,
+                                  std::vector<rpg::MissionWin> wins = {});
 };
 
 inline constexpr std::uint8_t kStay = 0;
@@ -73,8 +91,10 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
-// nothing. While the file cannot be read the screen reads it again every frame, and shows what it
-// holds once it can.
+// nothing. While the file cannot be read, or the record shown could not be saved, the screen
+// says so with the system's reason and tries again every kRetrySeconds (and at every save), and
+// shows what the file holds once it can read it. Leaving while the player's changes are not
+// saved is refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

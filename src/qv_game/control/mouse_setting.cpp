@@ -32,7 +32,7 @@ std::string with_mouse_line(std::string_view text, bool right_click_orders) {
   return files::with_owned_lines(text, {kKey}, {mouse_line(right_click_orders)});
 }
 
-bool write_mouse_setting(bool right_click_orders, const std::filesystem::path& file) {
+files::WriteResult write_mouse_setting(bool right_click_orders, const std::filesystem::path& file) {
   return files::rewrite_settings(file, {kKey}, {mouse_line(right_click_orders)});
 }
 

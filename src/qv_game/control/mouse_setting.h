@@ -19,9 +19,10 @@ bool read_left_click_orders(const std::filesystem::path& file = files::kSettings
 // The file's text with every "mouse=" line dropped, the others kept byte for byte in order, and
 // the new "mouse=right" or "mouse=left" line at the end; every line ends with a line feed.
 std::string with_mouse_line(std::string_view settings_text, bool right_click_orders);
-// Rewrites the file that way, replacing it in one step; false when it could not be written (the
-// mode still holds for this match). A file that exists but cannot be read is left alone.
-bool write_mouse_setting(bool right_click_orders,
-                         const std::filesystem::path& file = files::kSettingsFile);
+// Rewrites the file that way, replacing it in one step; fails, saying why, when it could not be
+// written (the mode still holds for this run). A file that exists but cannot be read is left
+// alone.
+files::WriteResult write_mouse_setting(bool right_click_orders,
+                                       const std::filesystem::path& file = files::kSettingsFile);
 
 }  // namespace qv::control

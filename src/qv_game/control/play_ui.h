@@ -56,6 +56,17 @@ struct PlayFiles {
   std::filesystem::path progress = "requisition.cfg"; // the campaign difficulty for "Retry on"
 };
 
+// What the end screen read of the campaign progression for its "Retry on" button: read when the
+// screen opens, after its save and, while that reading failed, again a few times a second; the
+// screen draws from it, never from the file.
+struct EndScreenFiles {
+  bool read = false;          // a reading was made
+  bool failed = false;        // it failed: nothing is known, so no retry is offered
+  std::uint8_t level = 0;     // the stored difficulty, with a reading that worked
+  float read_at = 0.0f;       // the session's clock at that reading
+  std::string retry_problem;  // why the last "Retry on" stored nothing, for the player
+};
+
 struct PlayUi {
   IncomeMeter income;                                 // fed once a frame, read by the resource bar
   frame::TooltipTimer tooltip;                    // compositor only
@@ -84,6 +95,7 @@ struct PlayUi {
   // The slots' labels, read once each time the save panel opens: a save can be large.
   std::vector<std::string> save_labels;
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
+  EndScreenFiles end;
   PlayFiles files;
 };
 

@@ -48,6 +48,35 @@ const Mission* first_of_act(const std::vector<Mission>& missions, std::uint64_t 
   return nullptr;
 }
 
+// The campaign files as the page shows them: read when it opens and, while a reading failed,
+// again every files::kRetrySeconds.
+CampaignFiles& files_of(MenuState& menu, float time) {
+  std::optional<CampaignFiles>& f = menu.campaign_files;
+  const bool failed = f && (f->progress.reading.failed() || f->unlock.reading.failed());
+  if (!f || (failed && time >= f->read_at + files::kRetrySeconds)) {
+    std::string difficulty_problem = f ? std::move(f->difficulty_problem) : std::string{};
+    f = CampaignFiles{requisition::read_requisition(menu.root / requisition::kProgressFile),
+                      read_campaign_file(menu.root / kCampaignFile), time,
+                      std::move(difficulty_problem)};
+  }
+  return *f;
+}
+
+// Stores difficulty d, read afresh for the save, and reads the files again after it. When it
+// cannot be stored, the page keeps showing the difficulty in force and says why.
+void choose_difficulty(MenuState& menu, std::size_t d, float time) {
+  const std::filesystem::path file = menu.root / requisition::kProgressFile;
+  rpg::ProgressFile record = requisition::read_requisition(file);
+  record.progress.level = static_cast<std::uint8_t>(d);
+  const files::WriteResult saved = requisition::save_requisition(record, file);
+  menu.campaign_files.reset();
+  CampaignFiles& f = files_of(menu, time);
+  f.difficulty_problem =
+      saved ? std::string{}
+            : fmt::format("{} is not saved: {}. The difficulty stays as it was.",
+                          rpg::kDifficulties[d].name, files::why_not_written(file, saved));
+}
+
 }  // namespace
 
 std::string mission_subtitle(const Mission& m, std::uint64_t unlocked) {
@@ -60,11 +89,11 @@ MenuAction campaign_page(Page& p) {
   const float s = p.s;
   MenuState& menu = p.menu;
   const std::filesystem::path progress_file = menu.root / requisition::kProgressFile;
-  const std::vector<Mission>& missions =
-      missions_for(menu.campaign, requisition::load_requisition(progress_file));
   const std::filesystem::path unlock_file = menu.root / kCampaignFile;
-  const UnlockFile unlock = read_campaign_file(unlock_file);
-  const std::uint64_t u = unlock.unlocked;
+  const CampaignFiles& read = files_of(menu, p.time);
+  const std::vector<Mission>& missions = missions_for(menu.campaign, read.progress.progress);
+  // A win that waits to be stored has unlocked its next mission all the same.
+  const std::uint64_t u = std::max(read.unlock.unlocked, menu.waiting.unlocked);
 
   const std::uint64_t last = missions.empty() ? 0 : missions.size() - 1;
   const std::uint64_t current = campaign::act_of_mission(std::min(last, u)).number;
@@ -112,19 +141,18 @@ MenuAction campaign_page(Page& p) {
     menu.screen = MenuScreen::Main;
   }
 
-  // Read again: a click above may have been the requisition screen's way back here.
-  rpg::ProgressFile record = requisition::read_requisition(progress_file);
-  const rpg::Progress& progress = record.progress;
+  const rpg::Progress& progress = read.progress.progress;
   ui::draw_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
   // A stored level above Hard plays as Hard, so it shows as Hard.
   const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
+  std::optional<std::size_t> clicked;
   for (std::size_t d = 0; d < rpg::kDifficulties.size(); ++d) {
     const rpg::Difficulty& choice = rpg::kDifficulties[d];
     const frame::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s,
                         36 * s};
-    if (frame::menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level) {
-      record.progress.level = static_cast<std::uint8_t>(d);
-      requisition::save_requisition(record, progress_file);
+    if (frame::menu_small_button(p.ui, p.input, r, choice.name, s, d == level) && d != level &&
+        !clicked) {
+      clicked = d;
     }
     if (r.contains(p.input.mouse[0], p.input.mouse[1])) {
       ui::draw_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
@@ -133,19 +161,25 @@ MenuAction campaign_page(Page& p) {
     }
   }
 
-  // Beside the Renown balance and the difficulty, which a lost file would have reset; what was
-  // read this frame, so a damaged value is named before any save.
+  // Beside the Renown balance and the difficulty, which a lost file would have reset; what the
+  // page read, so a damaged value is named before any save, and what waits to be saved.
   const float notice_x = 680 * s;
   const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
   const std::array<campaign::FileRead, 2> readings{
-      {{unlock_file, unlock.reading}, {progress_file, record.reading}}};
-  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s,
-                              campaign::file_notices(menu.root, readings));
+      {{unlock_file, read.unlock.reading}, {progress_file, read.progress.reading}}};
+  std::vector<std::string> notices = campaign::file_notices(menu.root, readings);
+  notices.insert(notices.end(), menu.waiting.notes.begin(), menu.waiting.notes.end());
+  if (!read.difficulty_problem.empty()) notices.push_back(read.difficulty_problem);
+  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
 
-  if (frame::menu_small_button(p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
-                               fmt::format("Requisition ({} Renown)", progress.renown), s, false)) {
-    return action::OpenRequisition{};
-  }
+  const std::uint64_t renown = std::uint64_t{progress.renown} + menu.waiting.renown;
+  const bool open_shop = frame::menu_small_button(
+      p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
+      fmt::format("Requisition ({} Renown)", std::min<std::uint64_t>(renown, UINT32_MAX)), s,
+      false);
+  // Saved after the page is drawn from what it read: the next frame shows what the save left.
+  if (clicked) choose_difficulty(menu, *clicked, p.time);
+  if (open_shop) return action::OpenRequisition{};
   return action::None{};
 }
 

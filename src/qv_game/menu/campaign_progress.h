@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "qv_base/safe_file.h"
 #include "qv_base/set_aside.h"
 
 namespace qv::menu {
@@ -44,8 +45,10 @@ UnlockFile read_campaign_file(const std::filesystem::path& file = kCampaignFile)
 std::uint64_t read_campaign_progress(const std::filesystem::path& file = kCampaignFile);
 
 // Stores n when it is larger than what the file holds, replacing the file in one step so a crash
-// mid-write never loses the player's progress. False when a write was needed and failed (the
-// next win tries again) or when the file there did not read cleanly and could not be moved aside.
-bool raise_campaign_progress(std::uint64_t n, const std::filesystem::path& file = kCampaignFile);
+// mid-write never loses the player's progress. Fails, saying why, when a write was needed and
+// failed, when the file could not be read (its number is not known), or when it did not read
+// cleanly and could not be moved aside; the caller keeps n and tries again.
+files::WriteResult raise_campaign_progress(std::uint64_t n,
+                                           const std::filesystem::path& file = kCampaignFile);
 
 }  // namespace qv::menu

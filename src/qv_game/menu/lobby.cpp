@@ -141,6 +141,16 @@ void draw_status_line(UiBatch& ui, const std::string& status, float x, float y, 
   ui::draw_wrapped_text(ui, x, y, width, size, dim ? palette::kDim : palette::kAlarm, status);
 }
 
+// Keeps the name and address for the next game; the lobby connects either way, and says when
+// they could not be kept.
+void keep_lobby_settings(LobbyState& st) {
+  const files::WriteResult kept = save_lobby_settings(st.name, st.server, st.settings_file);
+  st.settings_problem =
+      kept ? std::string{}
+           : fmt::format("Your name and address are not kept for the next game ({}).",
+                         kept.reason());
+}
+
 std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState& in, UiBatch& ui,
                                         float s) {
   const bool idle = !st.link;
@@ -152,7 +162,7 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
       fmt::format("Friends join with your IP address. Forward TCP port {}.", st.host_port), s,
       idle);
   if (host_clicked && idle) {
-    save_lobby_settings(st.name, st.server, st.settings_file);
+    keep_lobby_settings(st);
     const Host& host = st.host ? st.host : Host(host_here);
     if (std::optional<std::string> failure = host(st.host_port)) {
       st.status = std::move(*failure);
@@ -174,13 +184,13 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
   if (frame::menu_small_button(ui, in, Rect{80 * s, 558 * s, 200 * s, 44 * s}, "Join game", s,
                                false) &&
       !st.link) {
-    save_lobby_settings(st.name, st.server, st.settings_file);
+    keep_lobby_settings(st);
     open_link(st, url, client_msg::JoinRoom{st.code});
   }
   if (frame::menu_small_button(ui, in, Rect{290 * s, 558 * s, 260 * s, 44 * s},
                                "Create game on server", s, false) &&
       !st.link) {
-    save_lobby_settings(st.name, st.server, st.settings_file);
+    keep_lobby_settings(st);
     open_link(st, url, client_msg::CreateRoom{});
   }
   if (frame::menu_small_button(ui, in, Rect{560 * s, 558 * s, 120 * s, 44 * s}, "Back", s, false)) {
@@ -188,6 +198,9 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
     return LobbyResult{LobbyBack{}};
   }
   draw_status_line(ui, st.status, 80 * s, 622 * s, 640 * s, 17 * s, true);
+  if (!st.settings_problem.empty()) {
+    ui::draw_wrapped_text(ui, 80 * s, 690 * s, 640 * s, 15 * s, palette::kDim, st.settings_problem);
+  }
   return std::nullopt;
 }
 

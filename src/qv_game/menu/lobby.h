@@ -47,6 +47,9 @@ struct LobbyState {
   std::string server;
   std::string code;
   std::string status;
+  // Why the name and address typed were not kept for the next game (settings.cfg could not be
+  // written), in the player's words; empty once a save worked.
+  std::string settings_problem;
   std::vector<std::pair<std::string, std::string>> chat_log;  // (name, text), oldest first
   std::string chat_input;
   std::optional<RoomView> room;

@@ -67,11 +67,11 @@ LobbySettings read_lobby_settings(const std::filesystem::path& file) {
   return lobby_settings_in(*text);
 }
 
-void save_lobby_settings(std::string_view name, std::string_view server,
-                         const std::filesystem::path& file) {
+files::WriteResult save_lobby_settings(std::string_view name, std::string_view server,
+                                       const std::filesystem::path& file) {
   const std::string name_line = std::string(kNameKey).append(name);
   const std::string server_line = std::string(kServerKey).append(server);
-  files::rewrite_settings(file, {kNameKey, kServerKey}, {name_line, server_line});
+  return files::rewrite_settings(file, {kNameKey, kServerKey}, {name_line, server_line});
 }
 
 void text_field(UiBatch& ui, const frame::InputState& input, frame::Rect r, std::string& text,

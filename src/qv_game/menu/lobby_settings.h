@@ -31,9 +31,10 @@ LobbySettings lobby_settings_in(std::string_view settings_text);
 LobbySettings read_lobby_settings(const std::filesystem::path& file = files::kSettingsFile);
 
 // Replaces the file's name and server lines with these, keeping the other lines in order. A failed
-// write is ignored: the lobby connects anyway, and the next connection tries again.
-void save_lobby_settings(std::string_view name, std::string_view server,
-                         const std::filesystem::path& file = files::kSettingsFile);
+// write does not stop the lobby, which connects anyway and says the name and address are not kept
+// for the next game; the next connection tries again.
+files::WriteResult save_lobby_settings(std::string_view name, std::string_view server,
+                                       const std::filesystem::path& file = files::kSettingsFile);
 
 // Field ids of the lobby page; 0 in the shared focus byte means no field has focus.
 inline constexpr std::uint8_t kNameField = 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 
@@ -56,10 +57,24 @@ MenuAction main_page(Page& p) {
     if (frame::menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
       p.menu.screen = e.opens;
       if (e.opens == MenuScreen::Factions) p.menu.codex_faction = 0;
+      if (e.opens == MenuScreen::Campaign) p.menu.campaign_files.reset();  // read as it opens
     }
   }
-  if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit", "", s))
-    return action::Quit{};
+  // Quitting while the game still holds what the player's files could not take loses it: the
+  // first press says so, the second quits.
+  const std::vector<std::string>& waiting = p.menu.waiting.notes;
+  if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit",
+                         p.menu.quit_warned && !waiting.empty() ? "Again to quit without it" : "",
+                         s)) {
+    if (waiting.empty() || p.menu.quit_warned) return action::Quit{};
+    p.menu.quit_warned = true;
+  }
+  if (!waiting.empty()) {
+    std::vector<std::string> notes = waiting;
+    if (p.menu.quit_warned) notes.emplace_back("Quitting now goes without it.");
+    campaign::draw_file_notices(p.ui, 600 * s, 250 * s, std::min(560 * s, p.width - 640 * s), s,
+                                notes);
+  }
   ui::draw_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
                 "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
   return action::None{};
@@ -86,7 +101,7 @@ MenuAction menu_frame(MenuState& menu, const Defs& defs, const frame::InputState
   ui::draw_text_font(ui, 84 * s, 158 * s, 24 * s, palette::kAccent, "Tessaline", 1);
   ui::fill_rect(ui, 80 * s, 196 * s, 520 * s, 2 * s, {0.4f, 0.75f, 1.0f, 0.7f});
 
-  Page page{menu, defs, input, ui, width, height, s};
+  Page page{menu, defs, input, ui, width, height, s, time};
   switch (menu.screen) {
     case MenuScreen::Main: return main_page(page);
     case MenuScreen::SkirmishSetup: return setup_page(page);

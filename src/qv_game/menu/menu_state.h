@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
+#include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/lobby.h"
 #include "qv_game/menu/start_setup.h"
 #include "qv_gfx/ui/ui.h"
@@ -44,6 +46,24 @@ struct ListEntry {
   bool looked = false;
 };
 
+// What the campaign page read of the campaign files when it opened, after its own save and, while a
+// reading failed, again every files::kRetrySeconds; it draws from this, never from the files.
+struct CampaignFiles {
+  rpg::ProgressFile progress;
+  UnlockFile unlock;
+  float read_at = 0.0f;  // the menu's clock at the reading
+  // Why the last difficulty chosen was not saved, in the player's words; empty when it was.
+  std::string difficulty_problem;
+};
+
+// What the application holds for the player's files that they do not hold yet, set by it every
+// frame: the pages count it in and say so.
+struct WaitingFiles {
+  std::uint64_t unlocked = 0;  // the unlock count a win waits to store in campaign.cfg; 0: none
+  std::uint32_t renown = 0;    // the Renown of scored wins not yet in requisition.cfg
+  std::vector<std::string> notes;  // one sentence each, in the player's words
+};
+
 // The campaign as last built, for the branch choices it was built from.
 struct CampaignCache {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> choices;
@@ -62,6 +82,9 @@ struct MenuState {
   std::array<ListEntry, 3> saves;
   std::array<ListEntry, 6> replays;
   CampaignCache campaign;
+  std::optional<CampaignFiles> campaign_files;  // none until the campaign page is shown
+  WaitingFiles waiting;
+  bool quit_warned = false;  // Quit was pressed once while something waits to be saved
   lobby::LobbyState lobby;
   // Where the small files live; the working directory in the game.
   std::filesystem::path root;

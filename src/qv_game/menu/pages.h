@@ -18,6 +18,7 @@ struct Page {
   float width = 0.0f;
   float height = 0.0f;
   float s = 1.0f;
+  float time = 0.0f;  // the application's clock, for retries of files that failed
 };
 
 MenuAction main_page(Page& p);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_base/safe_file.h"
 #include "qv_game/frame/layout.h"
 
 namespace qv::play {
@@ -64,8 +65,59 @@ std::optional<std::string> retry_label(std::uint8_t stored_level) {
   return fmt::format("Retry on {}", rpg::kDifficulties[level - 1].name);
 }
 
-PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
-                      const std::filesystem::path& progress_file) {
+namespace {
+
+// The stored difficulty, read when the end screen opens and, while that reading failed, again a
+// few times a second (a failed reading knows nothing, so it offers no retry).
+void read_progress_if_due(control::EndScreenFiles& end, const std::filesystem::path& file,
+                          float clock) {
+  if (end.read && (!end.failed || clock < end.read_at + files::kRetrySeconds)) return;
+  const rpg::ProgressFile record = rpg::read_progress_file(file);
+  end.read = true;
+  end.failed = record.reading.failed();
+  end.level = record.progress.level;
+  end.read_at = clock;
+}
+
+// "Retry on": the stored difficulty one step down, read afresh for the save. True when it was
+// saved; otherwise the screen says why and nothing else happens.
+bool lower_difficulty(control::EndScreenFiles& end, const std::filesystem::path& file) {
+  rpg::ProgressFile record = rpg::read_progress_file(file);
+  const std::uint8_t stored = std::min<std::uint8_t>(record.progress.level, rpg::kMaxLevel);
+  files::WriteResult saved;
+  if (record.reading.failed()) {
+    saved = files::refused_write(file, record.reading);
+  } else if (stored > 0) {
+    record.progress.level = static_cast<std::uint8_t>(stored - 1);
+    saved = rpg::write_progress_file(file, record);
+  }
+  // Read after the save, as it is now.
+  end.read = false;
+  if (saved) {
+    end.retry_problem.clear();
+    return true;
+  }
+  end.retry_problem = fmt::format("The difficulty could not be lowered: {}. Nothing was changed.",
+                                  files::why_not_written(file, saved));
+  return false;
+}
+
+// What the player's files do not hold yet, under the buttons.
+void draw_notes(const Session& session, const control::EndScreenFiles& end, UiBatch& ui, float cx,
+                float y, float s) {
+  std::vector<std::string> notes = session.file_notes;
+  if (!end.retry_problem.empty()) notes.push_back(end.retry_problem);
+  for (const std::string& note : notes) {
+    y += 6.0f * s + ui::draw_wrapped_text(ui, cx - 360.0f * s, y, 720.0f * s, 15.0f * s,
+                                          palette::kWarning, note);
+  }
+}
+
+}  // namespace
+
+PlayAction end_screen(Session& session, control::PlayUi& play_ui, frame::Context& ctx,
+                      UiBatch& ui) {
+  const std::filesystem::path& progress_file = play_ui.files.progress;
   frame::InputState& input = ctx.input;
   const float width = ctx.width();
   const float height = ctx.height();
@@ -109,18 +161,15 @@ PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
        PlayAction::PlayAgain);
   if (!victory && campaign && !session.net) {
     // A progression that is no record at all counts as a new campaign, on Easy: no retry offered.
-    rpg::ProgressFile record = rpg::read_progress_file(progress_file);
-    const std::uint8_t stored = record.progress.level;
-    if (const auto label = retry_label(stored)) {
-      if (frame::text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
-          result == PlayAction::Stay) {
-        record.progress.level =
-            static_cast<std::uint8_t>(std::min<std::uint8_t>(stored, rpg::kMaxLevel) - 1);
-        rpg::write_progress_file(progress_file, record);
-        result = PlayAction::PlayAgain;
-      }
+    control::EndScreenFiles& end = play_ui.end;
+    read_progress_if_due(end, progress_file, session.clock);
+    const auto label = end.failed ? std::nullopt : retry_label(end.level);
+    if (label && frame::text_button(ui, input, button_at(yb + 116.0f * s), *label, true, true, s) &&
+        result == PlayAction::Stay && lower_difficulty(end, progress_file)) {
+      result = PlayAction::PlayAgain;
     }
   }
+  draw_notes(session, play_ui.end, ui, cx, yb + 180.0f * s, s);
   return result;
 }
 

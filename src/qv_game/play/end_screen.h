@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qv_data/rpg.h"
+#include "qv_game/control/play_ui.h"
 #include "qv_game/frame/context.h"
 #include "qv_game/play/play_action.h"
 #include "qv_game/session/session.h"
@@ -20,11 +21,15 @@ namespace qv::play {
 //   Requisition   "Requisition" (a won campaign mission),
 //   ReturnToMenu  "Return to Menu",
 //   PlayAgain     "Play Again", or "Retry on Easy/Normal" after a lost campaign mission, which
-//                 first lowers the difficulty stored in `progress_file` by one step,
+//                 first lowers the difficulty stored in `play_ui.files.progress` by one step (when
+//                 that cannot be saved the screen stays, and says why),
 //   Stay          nothing clicked.
-// A replay's end offers only "Return to Menu". The HUD is not drawn.
-PlayAction end_screen(Session& session, frame::Context& ctx, UiBatch& ui,
-                      const std::filesystem::path& progress_file = "requisition.cfg");
+// A replay's end offers only "Return to Menu". The HUD is not drawn. Below the buttons it says
+// what the player's files do not hold yet (the session's file_notes). The progression is read
+// into `play_ui.end` when the screen opens, after its save and, while that reading fails, again
+// every files::kRetrySeconds of the session's clock; drawing reads no file.
+PlayAction end_screen(Session& session, control::PlayUi& play_ui, frame::Context& ctx,
+                      UiBatch& ui);
 
 // The Renown shown `since` seconds after the outcome: it climbs from 0 to `gained` over 1.2 s,
 // fast at first and slowing down.

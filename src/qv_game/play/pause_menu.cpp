@@ -41,10 +41,10 @@ void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& i
     play_ui.save_labels.clear();
     // Only a slot that was really written may say so: a full disk or a read-only folder must
     // not leave the player believing the game is safe.
-    if (record::store_save(saved, i, play_ui.files.root)) {
+    if (const files::WriteResult stored = record::store_save(saved, i, play_ui.files.root)) {
       session.hint(fmt::format("Saved to slot {}", i + 1));
     } else {
-      session.hint(fmt::format("Could not save to slot {}", i + 1));
+      session.hint(fmt::format("Could not save to slot {} ({})", i + 1, stored.reason()));
     }
   }
 }
@@ -195,7 +195,13 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
                                                      : "Mouse: right click orders";
   if (frame::text_button(ui, input, mode, mode_label, true, false, s)) {
     play_ui.left_click_orders = !play_ui.left_click_orders;
-    control::write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
+    // The mode holds for this run either way; the hint says when the next run will not have it.
+    const files::WriteResult written =
+        control::write_mouse_setting(!play_ui.left_click_orders, play_ui.files.settings);
+    if (!written) {
+      session.hint(fmt::format("The mouse mode is not saved for the next game ({})",
+                               written.reason()));
+    }
   }
   return result;
 }

@@ -27,7 +27,7 @@ PlayAction play_frame(Session& session, control::PlayUi& play_ui, frame::Context
   if (session.outcome != kOutcomeRunning) {
     // The world is no longer played: no order hint follows the mouse over the end screen.
     play_ui.cursor_hint.reset();
-    return end_screen(session, ctx, ui, play_ui.files.progress);
+    return end_screen(session, play_ui, ctx, ui);
   }
   if (session.cinematic && ctx.cutscene) {
     ctx.cutscene(ctx, ui);

@@ -74,8 +74,15 @@ inline constexpr float kHintLife = 6.0f;
 inline constexpr std::size_t kTransmissionLimit = 4;
 inline constexpr float kTransmissionLife = 14.0f;
 inline constexpr float kChatLife = 15.0f;
-// As many chat lines as the match shows; a flood of them pushes out the oldest.
-inline constexpr std::size_t kChatLimit = 8;
+// Chat lines leave the list as they age past kChatLife, and the HUD draws every line it holds. The
+// bound only stops a relay that floods it (the newest lines push out the oldest): it is what the
+// relay's chat allowance lets a full room send within one line's life (eight seats, each a burst
+// of ten lines and then one a second), so a real chat never reaches it.
+inline constexpr std::size_t kChatSeats = 8;
+inline constexpr std::size_t kChatBurst = 10;
+inline constexpr std::size_t kChatLinesPerSecond = 1;
+inline constexpr std::size_t kChatLimit =
+    kChatSeats * (kChatBurst + kChatLinesPerSecond * static_cast<std::size_t>(kChatLife));
 
 // Appends unless an entry with the same text is younger than the repeat window; the oldest goes
 // when the list was full. False when the message was dropped as a repeat.

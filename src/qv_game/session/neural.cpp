@@ -2,7 +2,10 @@
 // end-of-match update and the save of brain.bin.
 #include "qv_game/session/neural.h"
 
+#include <cstdio>
 #include <utility>
+
+#include "qv_base/safe_file.h"
 
 #include "qv_sim/world.h"
 
@@ -12,11 +15,17 @@ NeuralAi::NeuralAi(std::vector<Bot> bots_in, Brain brain_in, std::filesystem::pa
     : bots(std::move(bots_in)), brain(std::move(brain_in)), brain_file(std::move(file)) {}
 
 NeuralAi::~NeuralAi() {
-  if (!finished) save();
+  if (finished && save_problem.empty()) return;
+  save();
+  if (!save_problem.empty()) {
+    std::fprintf(stderr, "%s: what the computer players learned in this match is lost\n",
+                 save_problem.c_str());
+  }
 }
 
-void NeuralAi::save() const {
-  if (!keep_file) neural::save_brain(brain, brain_file);
+void NeuralAi::save() {
+  if (keep_file) return;
+  save_problem = files::why_not_written(brain_file, neural::save_brain(brain, brain_file));
 }
 
 void NeuralAi::learn(std::vector<Step> steps, float bootstrap) {

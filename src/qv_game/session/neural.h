@@ -56,11 +56,15 @@ struct NeuralAi {
   // Never write the file: the match is not one the player plays, or brain.bin is there but could
   // not be read (the match then plays from the built-in brain; the file may hold a trained one).
   bool keep_file = false;
+  // Why the last save of the file failed, in the player's words; empty after one that worked.
+  // A failed save at the match's end is tried again when the player is dropped.
+  std::string save_problem;
 
   NeuralAi(std::vector<Bot> bots, Brain brain, std::filesystem::path brain_file);
   NeuralAi(const NeuralAi&) = delete;
   NeuralAi& operator=(const NeuralAi&) = delete;
-  // Saves the brain unless the match's end has already done so.
+  // Saves the brain unless the match's end has already done so; tries once more when that save
+  // failed, and says on standard error when this one fails too.
   ~NeuralAi();
 
   // Every bot's turn, in seat order; their commands, to be applied after the local player's.
@@ -75,7 +79,7 @@ struct NeuralAi {
 
  private:
   void learn(std::vector<Step> steps, float bootstrap);
-  void save() const;
+  void save();
 };
 
 namespace neural {

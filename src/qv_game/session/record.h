@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_base/safe_file.h"
 #include "qv_sim/command.h"
 #include "qv_sim/defs.h"
 
@@ -125,25 +126,27 @@ std::optional<std::string> list_label(std::span<const std::uint8_t> head, std::u
 // "replay" and "saves" otherwise (created when missing). The bytes go to a temporary file of
 // their own first, which is then renamed over the target, so the target is either the old file
 // or the new one, never half of each. Only a regular file (or nothing) at the target is
-// replaced: a folder, FIFO or device there is left alone and the write fails. False on any
-// failure, which callers may ignore: the game goes on.
+// replaced: a folder, FIFO or device there is left alone and the write fails. A failure says
+// why; the old file is then as it was.
 // `root` defaults to the working directory.
-bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
-                const std::filesystem::path& root = {});
+files::WriteResult write_file(std::string_view name, std::span<const std::uint8_t> bytes,
+                              const std::filesystem::path& root = {});
 
 // Where save slot `slot` and replay `n` live under `root`.
 std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root = {});
 std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& root = {});
 
 // Save slot 0..kSaveSlots-1; any other slot stores nothing and loads none.
-bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root = {});
+files::WriteResult store_save(const GameRecord& record, std::size_t slot,
+                              const std::filesystem::path& root = {});
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});
 
 // Stores the record as replay0 after moving replay0..4 up by one (the old replay5 is dropped).
-// The new replay is written before anything moves: when it cannot be written (false), the
-// replay list stays as it was. When a move fails (false), nothing more moves and the new replay
-// is dropped: no stored replay is lost, though one may have moved up already.
-bool store_replay(const GameRecord& record, const std::filesystem::path& root = {});
+// The new replay is written before anything moves: when it cannot be written (a failure), the
+// replay list stays as it was. When a move fails (a failure too), nothing more moves and the new
+// replay is not stored: no stored replay is lost, though one may have moved up already. The
+// caller keeps the record to try again.
+files::WriteResult store_replay(const GameRecord& record, const std::filesystem::path& root = {});
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});
 

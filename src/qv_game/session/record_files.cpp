@@ -29,13 +29,16 @@ std::optional<GameRecord> load(std::string_view name, const std::filesystem::pat
 
 }  // namespace
 
-bool write_file(std::string_view name, std::span<const std::uint8_t> bytes,
-                const std::filesystem::path& root) {
+files::WriteResult write_file(std::string_view name, std::span<const std::uint8_t> bytes,
+                              const std::filesystem::path& root) {
   const std::filesystem::path path = file_path(name, root);
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);  // a failure shows at the write
+  std::filesystem::create_directories(path.parent_path(), ec);
   // A folder, FIFO or device in a slot's place is not ours to replace.
-  return files::write_output(path, bytes).ok();
+  files::WriteResult written = files::write_output(path, bytes);
+  // A folder that could not be made is the reason the player needs, not the missing file.
+  if (!written && ec) written.system_error = ec.value();
+  return written;
 }
 
 std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root) {
@@ -46,8 +49,9 @@ std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& ro
   return file_path(fmt::format("replay{}", n), root);
 }
 
-bool store_save(const GameRecord& record, std::size_t slot, const std::filesystem::path& root) {
-  if (slot >= kSaveSlots) return false;
+files::WriteResult store_save(const GameRecord& record, std::size_t slot,
+                              const std::filesystem::path& root) {
+  if (slot >= kSaveSlots) return {fmt::format("there is no save slot {}", slot + 1)};
   return write_file(fmt::format("save{}", slot), encode(record), root);
 }
 
@@ -56,10 +60,11 @@ std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::pat
   return load(fmt::format("save{}", slot), root);
 }
 
-bool store_replay(const GameRecord& record, const std::filesystem::path& root) {
+files::WriteResult store_replay(const GameRecord& record, const std::filesystem::path& root) {
   const std::filesystem::path newest = file_path("replay0", root);
   std::error_code ec;
-  std::filesystem::create_directories(newest.parent_path(), ec);  // a failure shows at the write
+  std::filesystem::create_directories(newest.parent_path(), ec);
+  const std::error_code made = ec;
   // The new replay is written and synced first; only then do the old ones move up, so a full
   // disk costs the new replay and nothing else. Moving is renaming: it needs no space, and the
   // files keep their bytes whatever build wrote them. Oldest first, so each move lands on a file
@@ -68,16 +73,21 @@ bool store_replay(const GameRecord& record, const std::filesystem::path& root) {
   // that stayed. Every replay is then still on disk (the list may show a gap) and the new one is
   // dropped.
   files::StagedFile staged(newest, encode(record));
-  if (!staged.error().empty()) return false;
+  if (!staged.error().empty()) {
+    files::WriteResult failed = staged.result();
+    // A folder that could not be made is the reason the player needs, not the missing file.
+    if (made) failed.system_error = made.value();
+    return failed;
+  }
   for (std::size_t k = kReplays - 1; k-- > 0;) {
     const std::filesystem::path from = file_path(fmt::format("replay{}", k), root);
     if (std::filesystem::symlink_status(from, ec).type() == std::filesystem::file_type::not_found) {
       continue;
     }
     std::filesystem::rename(from, file_path(fmt::format("replay{}", k + 1), root), ec);
-    if (ec) return false;
+    if (ec) return {"cannot move " + from.string() + ": " + ec.message(), ec.value()};
   }
-  return staged.commit().ok();
+  return staged.commit();
 }
 
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root) {

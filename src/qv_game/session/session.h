@@ -60,6 +60,9 @@ class SeatAi {
   virtual std::vector<Command> decide(const World& world) = 0;
   // Ends the match for its seats; only the first call of a match acts.
   virtual void finish_game(const World& world) = 0;
+  // Why what it learned is not in its file, in the player's words ("brain.bin could not be
+  // written (No space left on device)"); empty when it is, or when it keeps nothing.
+  virtual std::string not_saved() const { return {}; }
   // True while a player of its seats is alive.
   virtual bool any_seat_alive(const World& world) const = 0;
 };
@@ -212,6 +215,10 @@ struct Session {
   std::optional<Playback> playback;
 
   std::optional<rpg::MissionScore> mission_result;
+  // What the player's files do not hold yet of this match or an earlier one (a win's Renown, the
+  // unlock, the replay, the brain), each in the player's words with the system's reason; the
+  // application sets it every frame of the end, and the end screen says it.
+  std::vector<std::string> file_notes;
 
   // --- clocks and totals -----------------------------------------------------------------------
   float accumulator = 0.0f;  // simulated seconds owed

@@ -14,6 +14,7 @@ class NeuralSeats final : public SeatAi {
   std::vector<Command> decide(const World& world) override { return ai_->decide(world); }
   void finish_game(const World& world) override { ai_->finish_game(world); }
   bool any_seat_alive(const World& world) const override { return ai_->any_seat_alive(world); }
+  std::string not_saved() const override { return ai_->save_problem; }
 
  private:
   std::unique_ptr<NeuralAi> ai_;
