@@ -66,7 +66,7 @@ constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr auto kAcceptBackoff = 100ms;
 // How often a message waiting for room in the incoming budget looks again.
-constexpr auto kRoomWait = 2ms;
+constexpr auto kRoomWait = 10ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
