@@ -14,14 +14,19 @@
 namespace qv::app {
 namespace {
 
+// "a", "a and b", "a, b and c"; `items` is not empty.
+std::string listed(std::vector<std::string> items) {
+  std::string last = std::move(items.back());
+  items.pop_back();
+  return items.empty() ? last : fmt::format("{} and {}", fmt::join(items, ", "), last);
+}
+
 // "mission 3", "missions 3 and 5", for the notes.
 std::string missions_of(const std::vector<Unstored::Win>& wins) {
   std::vector<std::string> names;
   for (const Unstored::Win& w : wins) names.push_back(std::to_string(w.win.mission + 1));
-  if (names.size() == 1) return "mission " + names[0];
-  std::string last = names.back();
-  names.pop_back();
-  return fmt::format("missions {} and {}", fmt::join(names, ", "), last);
+  const char* noun = names.size() == 1 ? "mission " : "missions ";
+  return noun + listed(std::move(names));
 }
 
 // The Renown the scored wins add, for the notes.
@@ -194,12 +199,7 @@ std::string unstored_at_exit(const Unstored& u) {
   for (const std::string* p : {&u.progress_problem, &u.unlock_problem, &u.replay_problem}) {
     if (!p->empty()) why.push_back(*p);
   }
-  std::string what = lost.back();
-  if (lost.size() > 1) {
-    lost.pop_back();
-    what = fmt::format("{} and {}", fmt::join(lost, ", "), what);
-  }
-  return fmt::format("Quorvane ended before it could save {}{}; it is lost", what,
+  return fmt::format("Quorvane ended before it could save {}{}; it is lost", listed(std::move(lost)),
                      why.empty() ? std::string{} : fmt::format(" ({})", fmt::join(why, "; ")));
 }
 
