@@ -168,11 +168,8 @@ void tell_menu(AppState& app, bool stored_some) {
   if (menu == nullptr) return;
   menu::WaitingFiles waiting;
   waiting.unlocked = app.unstored.unlock;
-  std::uint64_t renown = 0;
-  for (const Unstored::Win& w : app.unstored.wins) {
-    if (w.win.score) renown += w.win.score->gained;
-  }
-  waiting.renown = static_cast<std::uint32_t>(std::min<std::uint64_t>(renown, UINT32_MAX));
+  waiting.renown = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
   waiting.notes = unstored_notes(app.unstored);
   if (waiting.notes.empty()) menu->quit_warned = false;
   menu->waiting = std::move(waiting);

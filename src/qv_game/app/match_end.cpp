@@ -29,15 +29,6 @@ std::string missions_of(const std::vector<Unstored::Win>& wins) {
   return noun + listed(std::move(names));
 }
 
-// The Renown the scored wins add, for the notes.
-std::uint64_t gained_by(const std::vector<Unstored::Win>& wins) {
-  std::uint64_t gained = 0;
-  for (const Unstored::Win& w : wins) {
-    if (w.win.score) gained += w.win.score->gained;
-  }
-  return gained;
-}
-
 // The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the
 // reading as it is now (a win scored against it when it has no score yet), so a failed write
 // leaves nothing half-done and a write that works holds each of them once.
@@ -154,11 +145,19 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission, Unstored& un
   }
 }
 
+std::uint64_t unstored_renown(const Unstored& u) {
+  std::uint64_t gained = 0;
+  for (const Unstored::Win& w : u.wins) {
+    if (w.win.score) gained += w.win.score->gained;
+  }
+  return gained;
+}
+
 std::vector<std::string> unstored_notes(const Unstored& u) {
   std::vector<std::string> notes;
   const std::string why = u.progress_problem.empty() ? "" : ": " + u.progress_problem;
   if (!u.wins.empty()) {
-    const std::uint64_t gained = gained_by(u.wins);
+    const std::uint64_t gained = unstored_renown(u);
     const std::string renown =
         gained > 0 ? fmt::format(" (+{} Renown)", gained) : std::string{};
     notes.push_back(fmt::format("Your win of {}{} is not saved yet{}. The game keeps trying; it is "
@@ -185,7 +184,7 @@ std::string unstored_at_exit(const Unstored& u) {
   if (u.empty()) return {};
   std::vector<std::string> lost;
   if (!u.wins.empty()) {
-    const std::uint64_t gained = gained_by(u.wins);
+    const std::uint64_t gained = unstored_renown(u);
     lost.push_back(gained > 0 ? fmt::format("the win of {} (+{} Renown)", missions_of(u.wins), gained)
                               : fmt::format("the win of {}", missions_of(u.wins)));
   }

@@ -70,6 +70,8 @@ std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
 
 // One sentence per part that waits, in the player's words, with the reason its last try failed.
 std::vector<std::string> unstored_notes(const Unstored& unstored);
+// The Renown the waiting wins add, those already scored.
+std::uint64_t unstored_renown(const Unstored& unstored);
 
 // What is lost if the game ends now, for standard error; empty when nothing waits.
 std::string unstored_at_exit(const Unstored& unstored);
