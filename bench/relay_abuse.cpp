@@ -1262,7 +1262,8 @@ struct HoldingCrowd {
   std::optional<rlimit> files;
 };
 
-void holding_case(const HoldingCrowd& crowd) {
+// Whether the players stayed and every newcomer was served.
+bool holding_case(const HoldingCrowd& crowd) {
   constexpr std::size_t kNewcomers = 7;  // over the 20 s the crowd stays
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
@@ -1306,6 +1307,8 @@ void holding_case(const HoldingCrowd& crowd) {
   fmt::print("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
   fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "held its messages", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
+  return fared.playing && fared.lobby_stays &&
+         std::all_of(served.begin(), served.end(), [](const auto& s) { return s.has_value(); });
 }
 
 // --- the game under a relay's flood ---------------------------------------------------------------
@@ -1552,12 +1555,16 @@ int main(int argc, char** argv) {
     unfinished_case(4, 12, {});  // within the budget: the deadline closes them
   }
   if (run(15)) client_flood_case();
+  // Case 16 is also a check: a crowd holding messages back must never cost the players their
+  // places, nor keep a newcomer out.
+  bool players_kept = true;
   if (run(16)) {
     for (const std::size_t addresses : {2, 5, 8, 16, 64}) {
-      holding_case({addresses, 64, Holding::LargeMessage, {}});
+      players_kept &= holding_case({addresses, 64, Holding::LargeMessage, {}});
     }
-    holding_case({64, 15, Holding::LargeMessage, open_files(1024, 1024)});
-    holding_case({64, 15, Holding::Trickle, open_files(1024, 1024)});
+    players_kept &= holding_case({64, 15, Holding::LargeMessage, open_files(1024, 1024)});
+    players_kept &= holding_case({64, 15, Holding::Trickle, open_files(1024, 1024)});
+    if (!players_kept) fmt::print("FAILED: a crowd holding messages back cost the players\n");
   }
-  return 0;
+  return players_kept ? 0 : 1;
 }
