@@ -60,6 +60,9 @@ std::string goodbye_frames(const Reason& reason, bool error_queued) {
 }
 
 Reason relay_full() { return {"The relay is full. Try again later.", 1013}; }
+Reason too_many_from_one_network() {
+  return {"The relay holds too many connections from your network. Try again later.", 1013};
+}
 Reason sent_too_fast() { return closed_by_the_relay("the game sent more than it allows."); }
 Reason no_hello(double seconds) {
   return closed_by_the_relay(fmt::format("no Hello within {:g} s.", seconds));

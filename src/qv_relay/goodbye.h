@@ -28,6 +28,7 @@ std::string goodbye_frames(const Reason& reason, bool error_queued);
 
 // The words of every close the relay makes.
 Reason relay_full();
+Reason too_many_from_one_network();
 Reason sent_too_fast();
 Reason no_hello(double seconds);
 Reason idle_outside_a_game(double seconds);

@@ -128,12 +128,8 @@ Reply fixed_reply() {
 
 Reply not_found() { return {http_head("404 Not Found", "", 9, false) + "Not found", {}}; }
 
-// Every descriptor the relay may hold is taken: come back in a moment.
-Reply busy() {
-  return {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\nRetry-After: 1\r\n"
-          "Connection: close\r\n\r\nBusy",
-          {}};
-}
+// Every descriptor the relay may hold is taken.
+Reply busy() { return {std::string(busy_answer()), {}}; }
 
 bool equal_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -208,6 +204,11 @@ Reply plan_reply(std::string_view head, const std::shared_ptr<Place>& place) {
 }
 
 }  // namespace
+
+std::string_view busy_answer() {
+  return "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\nRetry-After: 1\r\n"
+         "Connection: close\r\n\r\nBusy";
+}
 
 bool asks_websocket(std::string_view head) {
   const std::vector<std::string_view> lines = split_lines(head);

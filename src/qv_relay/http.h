@@ -23,6 +23,9 @@ class Place;
 // Text elsewhere in the head, such as in the path or in another header's value, does not count.
 bool asks_websocket(std::string_view head);
 
+// The answer to a request the relay has no room for: come back in a moment.
+std::string_view busy_answer();
+
 // Answers the request whose head waits on `socket`: `head` is its text as peeked and `head_len`
 // the bytes it occupies, which are consumed first. A client that takes no part of the answer for
 // `send_deadline` is cut off. A file served takes a descriptor from `place`'s budget; without one

@@ -2,8 +2,11 @@
 // still coming in from them, with their defaults: the one place they are written, read by the
 // relay's options and by the classes that enforce them (places.h, memory_shares.h).
 //
-// "Address" means what a peer is counted under: its IPv4 address, or the /64 network of its IPv6
-// address, since that is what one household is given.
+// Every share is kept for an address and for its neighbourhood (origin.h): one household, and the
+// network around it. A neighbourhood's share is a few households' shares, so that a campus or a
+// carrier-grade NAT of a few dozen players, each with a socket and a few kilobytes in flight, is
+// never near it, while a crowd spread over thousands of one network's addresses holds no more than
+// that network's share, and the rest of the relay is left to players elsewhere.
 #pragma once
 
 #include <chrono>
@@ -17,25 +20,30 @@ namespace qv::relay {
 // address plays a few games at most.
 struct PlaceLimits {
   std::size_t connections = 4096;
+  std::size_t per_neighbourhood = 256;  // a sixteenth of the relay, four households' shares
   std::size_t per_address = 64;
   // Sockets and the files being served together; the process's limit on open files, raised as
   // far as it may be at start, lowers it further.
   std::size_t descriptors = SIZE_MAX;
 };
 
-// Frames waiting for clients that read slowly or not at all (memory_shares.h), in all and for one
-// address.
+// Frames waiting for clients that read slowly or not at all (memory_shares.h), in all, for one
+// neighbourhood and for one address.
 struct WaitingLimits {
   std::size_t total = 128u << 20;
+  std::size_t per_neighbourhood = 64u << 20;
   std::size_t per_address = 32u << 20;
 };
 
 // Messages coming in (memory_shares.h): what the read buffers of messages not yet whole hold, in
-// all and for one address; the largest message one client may send; and how long a message may
-// take from its first byte to its last, as long as a send may take. The game's messages are a
-// few hundred bytes and come whole at once: only a client holding a message back meets these.
+// all, for one neighbourhood and for one address; the largest message one client may send; and
+// how long a message may take from its first byte to its last, as long as a send may take. The
+// game's messages are a few hundred bytes and come whole at once: only a client holding a message
+// back meets these. For as long as the deadline, a connection also counts as new in both budgets
+// (memory_shares.h).
 struct IncomingLimits {
   std::size_t total = 64u << 20;
+  std::size_t per_neighbourhood = 32u << 20;
   std::size_t per_address = 16u << 20;
   std::size_t per_connection = 1u << 20;
   std::chrono::milliseconds deadline{15'000};

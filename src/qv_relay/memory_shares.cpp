@@ -5,14 +5,25 @@
 
 namespace qv::relay {
 
-MemoryShares::Id MemoryShares::join(std::string address, Shed shed) {
+MemoryShares::Share& MemoryShares::share(std::unordered_map<std::string, Share>& in,
+                                         const std::string& key) {
+  const auto [entry, fresh] = in.try_emplace(key);
+  if (fresh) entry->second.key = key;
+  ++entry->second.holders;
+  return entry->second;
+}
+
+void MemoryShares::let_go(std::unordered_map<std::string, Share>& in, Share& share) {
+  if (--share.holders > 0) return;
+  const std::string key = std::move(share.key);  // not a reference into what is erased
+  in.erase(key);
+}
+
+MemoryShares::Id MemoryShares::join(const Origin& origin, Shed shed, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  const auto [entry, fresh] = addresses_.try_emplace(std::move(address));
-  Address& at = entry->second;
-  if (fresh) at.key = entry->first;
-  Holder& holder = holders_.emplace(id, Holder{&at, 0, std::move(shed), false}).first->second;
-  at.holders.insert(&holder);
+  holders_.emplace(id, Holder{id, &share(addresses_, origin.address),
+                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed), now});
   return id;
 }
 
@@ -22,36 +33,29 @@ void MemoryShares::leave(Id id) {
   if (it == holders_.end()) return;
   Holder& holder = it->second;
   uncount(holder);
-  Address& at = *holder.address;
-  at.holders.erase(&holder);
+  Share& address = *holder.address;
+  Share& neighbourhood = *holder.neighbourhood;
   holders_.erase(it);
-  if (at.holders.empty()) {
-    const std::string key = std::move(at.key);  // not a reference into what is erased
-    addresses_.erase(key);
-  }
+  let_go(addresses_, address);
+  let_go(neighbourhoods_, neighbourhood);
 }
 
-std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
+std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes,
+                                                  Clock::time_point now) {
   std::lock_guard lock(mutex_);
   std::vector<Shed> shed;
   const auto it = holders_.find(id);
   if (it == holders_.end()) return shed;
   Holder& holder = it->second;
+  const bool was_sheddable = may_shed(holder);
   uncount(holder);
   holder.bytes += bytes;
+  if (!was_sheddable) holder.since = now;
   count(holder);
-  // The address's share first: shedding within it also brings the total down.
-  Address& at = *holder.address;
-  while (at.live > per_address_limit_) {
-    Holder* victim = holding_most(at);
-    if (!victim) break;
-    shed_one(*victim, shed);
-  }
-  while (live_ > total_limit_) {
-    Address* most = address_holding_most();
-    if (!most) break;
-    shed_one(*holding_most(*most), shed);
-  }
+  // The narrowest limit first: shedding within it also brings the wider ones down.
+  shed_past(holder.address, limits_.per_address, now, shed);
+  shed_past(holder.neighbourhood, limits_.per_neighbourhood, now, shed);
+  shed_past(nullptr, limits_.total, now, shed);
   return shed;
 }
 
@@ -74,60 +78,95 @@ bool MemoryShares::waits(Id id) const {
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
   if (it == holders_.end()) return false;
-  const Address& at = *it->second.address;
+  const Share& at = *it->second.address;
   if (at.leaving > 0) return true;
-  const bool over_with_leaving = total_ > total_limit_ && total_ > live_;
+  const bool over_with_leaving = total_ > limits_.total && total_ > live_;
   return over_with_leaving && at.live * addresses_.size() > live_;  // more than the average
 }
 
 bool MemoryShares::may_shed(const Holder& holder) const {
-  return holder.shed && !holder.shed_already && holder.bytes > spared_;
+  return holder.shed && !holder.shed_already && holder.bytes > limits_.spared;
 }
 
 void MemoryShares::uncount(Holder& holder) {
   total_ -= holder.bytes;
   if (holder.shed_already) {
     holder.address->leaving -= holder.bytes;
+    holder.neighbourhood->leaving -= holder.bytes;
     return;
   }
   live_ -= holder.bytes;
   holder.address->live -= holder.bytes;
-  if (may_shed(holder)) holder.address->sheddable -= holder.bytes;
+  holder.neighbourhood->live -= holder.bytes;
+  if (may_shed(holder)) sheddable_.erase(&holder);
 }
 
 void MemoryShares::count(Holder& holder) {
   total_ += holder.bytes;
   if (holder.shed_already) {
     holder.address->leaving += holder.bytes;
+    holder.neighbourhood->leaving += holder.bytes;
     return;
   }
   live_ += holder.bytes;
   holder.address->live += holder.bytes;
-  if (may_shed(holder)) holder.address->sheddable += holder.bytes;
+  holder.neighbourhood->live += holder.bytes;
+  if (may_shed(holder)) sheddable_.insert(&holder);
 }
 
-MemoryShares::Holder* MemoryShares::holding_most(const Address& address) const {
-  Holder* most = nullptr;
-  if (address.sheddable == 0) return most;  // none there may be
-  for (Holder* holder : address.holders) {
-    if (may_shed(*holder) && (!most || holder->bytes > most->bytes)) most = holder;
+void MemoryShares::shed_past(const Share* within, std::size_t limit, Clock::time_point now,
+                             std::vector<Shed>& shed) {
+  while ((within ? within->live : live_) > limit) {
+    Holder* holder = choose(within, now);
+    if (!holder) return;
+    uncount(*holder);
+    holder->shed_already = true;
+    count(*holder);
+    shed.push_back(holder->shed);
   }
-  return most;
 }
 
-MemoryShares::Address* MemoryShares::address_holding_most() {
-  Address* most = nullptr;
-  for (auto& [unused, address] : addresses_) {
-    if (address.sheddable > 0 && (!most || address.sheddable > most->sheddable)) most = &address;
+MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
+  if (Holder* young = choose_among(within, true, now)) return young;
+  return choose_among(within, false, now);
+}
+
+MemoryShares::Holder* MemoryShares::choose_among(const Share* within, bool young,
+                                                 Clock::time_point now) {
+  // One walk from the holder that has held longest: what each address and neighbourhood holds,
+  // each address's first holder, and what was held longer than it.
+  ++pass_;
+  touched_.clear();
+  std::size_t before = 0;
+  for (Holder* holder : sheddable_) {
+    if (within && holder->address != within && holder->neighbourhood != within) continue;
+    if ((now - holder->joined < limits_.settling) != young) continue;
+    for (Share* at : {holder->address, holder->neighbourhood}) {
+      if (at->pass == pass_) continue;
+      at->pass = pass_;
+      at->weight = 0;
+      at->first = holder;
+      at->held_longer = before;
+      if (at == holder->address) touched_.push_back(at);
+    }
+    holder->address->weight += holder->bytes;
+    holder->neighbourhood->weight += holder->bytes;
+    before += holder->bytes;
   }
-  return most;
-}
-
-void MemoryShares::shed_one(Holder& holder, std::vector<Shed>& shed) {
-  uncount(holder);
-  holder.shed_already = true;
-  count(holder);
-  shed.push_back(holder.shed);
+  // The fairest address not outweighed by what was held longer than its first holder. The one
+  // holding longest of all is never outweighed, so there is one whenever anything may be shed.
+  const auto fairer = [](const Share& a, const Share& b) {
+    const std::size_t na = a.first->neighbourhood->weight, nb = b.first->neighbourhood->weight;
+    if (na != nb) return na > nb;
+    if (a.weight != b.weight) return a.weight > b.weight;
+    return HeldLonger{}(a.first, b.first);
+  };
+  const Share* best = nullptr;
+  for (const Share* at : touched_) {
+    if (at->held_longer > at->weight) continue;
+    if (!best || fairer(*at, *best)) best = at;
+  }
+  return best ? best->first : nullptr;
 }
 
 }  // namespace qv::relay

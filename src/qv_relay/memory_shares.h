@@ -1,20 +1,34 @@
 // Bytes the relay holds for its clients, against a budget for the whole relay and a share of it for
-// each address: frames waiting for clients that read slowly or not at all, and messages still
-// coming in from clients that send slowly or never finish.
+// each neighbourhood and each address (origin.h): frames waiting for clients that read slowly or
+// not at all, and messages still coming in from clients that send slowly or never finish.
 //
 // A client whose own figure grows too far is closed by its connection (server.cpp), but thousands
 // of clients each staying just below that would still take the host's memory. So every client's
-// bytes are counted here too, and when the relay's budget or an address's share is passed, holders
-// are shed (their clients closed) until what is left is back within. Whom to shed:
+// bytes are counted here too, and when the relay's budget or a share is passed, holders are shed
+// (their clients closed) until what is left is back within. Whom to shed, among the holders within
+// the limit that was passed (one address, one neighbourhood, or all):
 //
-// - Past an address's share, the holder holding the most at that address.
-// - Past the relay's budget, the holder holding the most at the address holding the most. Fair by
-//   address, as places are (places.h): a crowd is many connections from a few addresses, a player
-//   one or a few from an address of its own, so a crowd's addresses hold more than any player's
-//   and the crowd sheds itself. Not simply the largest holder: a player sending the game's largest
-//   message (an order for thousands of units, about 32 KiB) would go before a crowd of smaller
-//   pieces. Only a crowd spread so thin that each of its addresses holds less than that one message
-//   can bring the choice to it: at the default budget that takes over 2,000 addresses.
+// - New connections first: holders of connections made less than `settling` ago (the incoming
+//   deadline) go before any of connections held longer. A crowd that reopens whatever is closed
+//   then only sheds itself, however fast it churns: what it reopens is new, and stays new until
+//   every message that was already coming in when it came has met its deadline. The game's own
+//   client sends nothing worth shedding in its first seconds (Hello, rooms and seats fit in the
+//   buffer a client keeps), so this costs no player anything.
+// - Then fair by place: the neighbourhood holding the most, the address holding the most in it,
+//   and there the holder that has held its bytes longest. A crowd of many connections from a few
+//   addresses or one network holds more there than any player, and sheds itself.
+// - But an address is passed over while the holders that have held their bytes longer than its
+//   own first one hold more in total than it does, wherever they are: bytes held longer are shed
+//   before it. Without this, a crowd spread so thin that each of its addresses holds less than a
+//   player's one message (2,100 addresses of 20 KB beside a 64 KB message) would have that player
+//   shed as the address holding the most. With it, a message that comes at a client's pace and
+//   whole within its deadline is never shed while others that have held theirs longer hold more.
+//   How large the message is does not matter, up to the largest a client may send (1 MiB): the
+//   game's client sends a frame's pending orders as one message (a right click's orders and one
+//   for each Stop or Hold pressed in a slow frame, up to 32 KB each for 4,000 units), so no size
+//   short of that limit would spare every honest message.
+// - Ties go to the one that has held longer, then to the newest connection: never to the order of
+//   a hash table.
 // - Never a holder holding `spared` bytes or fewer: what a client that is not sending keeps (its
 //   read buffer between messages). Every player holds that much for as long as it is connected;
 //   shedding it gives back nothing worth having, and it is who would go when nothing else is left.
@@ -30,37 +44,53 @@
 //   on its way out, and a player never waits: its address has nothing shed and holds far less
 //   than a crowd's.
 //
+// What it takes to shed a player's message arriving in pieces over t seconds: a crowd from as
+// many neighbourhoods as the budget holds shares, on connections it has held for the deadline,
+// that has renewed at least the whole budget of messages within those t seconds, so that none of
+// its own has held longer. A message that comes whole in one write cannot be shed at all.
+//
 // total() counts every byte until it is freed, shed or not: it is what the relay really holds.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "qv_relay/origin.h"
 
 namespace qv::relay {
 
 class MemoryShares {
  public:
   using Id = std::uint64_t;
+  using Clock = std::chrono::steady_clock;
   // Drops what a client holds and closes it. Called outside this class's lock.
   using Shed = std::function<void()>;
 
-  MemoryShares(std::size_t total, std::size_t per_address, std::size_t spared = 0)
-      : total_limit_(total), per_address_limit_(per_address), spared_(spared) {}
+  struct Limits {
+    std::size_t total = SIZE_MAX;
+    std::size_t per_neighbourhood = SIZE_MAX;
+    std::size_t per_address = SIZE_MAX;
+    std::size_t spared = 0;
+    Clock::duration settling{};  // how long a connection counts as new
+  };
 
-  // A holder of bytes for a client from `address`. One without a way to shed it is counted but
-  // never chosen: what it holds must be bounded otherwise.
-  Id join(std::string address, Shed shed);
+  explicit MemoryShares(Limits limits) : limits_(limits) {}
+
+  // A holder of bytes for a client from `origin`, connected at `now`. One without a way to shed
+  // it is counted but never chosen: what it holds must be bounded otherwise.
+  Id join(const Origin& origin, Shed shed, Clock::time_point now = Clock::now());
   // The holder is gone (or has dropped everything it held): its bytes no longer count.
   void leave(Id id);
   // The holder holds `bytes` more. Returns the holders to shed to get back within the limits,
   // each once, in the order chosen. The caller runs them once it holds no lock a holder takes.
-  std::vector<Shed> add(Id id, std::size_t bytes);
+  std::vector<Shed> add(Id id, std::size_t bytes, Clock::time_point now = Clock::now());
   // The holder holds `bytes` fewer.
   void remove(Id id, std::size_t bytes);
   // Every byte counted, those of holders shed but not yet gone too.
@@ -69,39 +99,57 @@ class MemoryShares {
   bool waits(Id id) const;
 
  private:
-  struct Address;
+  struct Holder;
+  // What the holders of one address or one neighbourhood hold: those not shed yet, and those shed
+  // and not gone yet; with what one choice of whom to shed has found there so far.
+  struct Share {
+    std::string key;  // as in its map
+    std::size_t holders = 0;
+    std::size_t live = 0;
+    std::size_t leaving = 0;
+    std::uint64_t pass = 0;  // the choice the figures below belong to
+    std::size_t weight = 0;  // what its holders in that choice hold
+    Holder* first = nullptr;         // the one of them that has held longest
+    std::size_t held_longer = 0;     // what holders that have held longer than it hold
+  };
   struct Holder {
-    Address* address;
-    std::size_t bytes = 0;
+    Id id;
+    Share* address;
+    Share* neighbourhood;
     Shed shed;
+    Clock::time_point joined;
+    Clock::time_point since{};  // when it came to hold more than the spared bytes
+    std::size_t bytes = 0;
     bool shed_already = false;
   };
-  // What one address's holders hold: what its holders not shed yet hold, what those of them
-  // that may be shed hold, and what those shed and not gone yet hold.
-  struct Address {
-    std::string key;  // as in addresses_
-    std::unordered_set<Holder*> holders;
-    std::size_t live = 0;
-    std::size_t sheddable = 0;
-    std::size_t leaving = 0;
+  // The one that has held its bytes longest first, then the newest connection.
+  struct HeldLonger {
+    bool operator()(const Holder* a, const Holder* b) const {
+      return a->since != b->since ? a->since < b->since : a->id > b->id;
+    }
   };
 
   bool may_shed(const Holder& holder) const;
   // Takes a holder's bytes out of every figure, and puts them back, around a change to it.
   void uncount(Holder& holder);
   void count(Holder& holder);
-  // The holder that may be shed holding the most at `address`; null when none may be.
-  Holder* holding_most(const Address& address) const;
-  // The address whose holders that may be shed hold the most; null when none may be.
-  Address* address_holding_most();
-  void shed_one(Holder& holder, std::vector<Shed>& shed);
+  Share& share(std::unordered_map<std::string, Share>& in, const std::string& key);
+  void let_go(std::unordered_map<std::string, Share>& in, Share& share);
+  // Sheds holders within `within` (all when null) until what is live there is within `limit`.
+  void shed_past(const Share* within, std::size_t limit, Clock::time_point now,
+                 std::vector<Shed>& shed);
+  // The holder to shed within `within`: of the new connections when there are any there.
+  Holder* choose(const Share* within, Clock::time_point now);
+  Holder* choose_among(const Share* within, bool young, Clock::time_point now);
 
-  const std::size_t total_limit_;
-  const std::size_t per_address_limit_;
-  const std::size_t spared_;
+  const Limits limits_;
   mutable std::mutex mutex_;
   std::unordered_map<Id, Holder> holders_;
-  std::unordered_map<std::string, Address> addresses_;
+  std::unordered_map<std::string, Share> addresses_;
+  std::unordered_map<std::string, Share> neighbourhoods_;
+  std::set<Holder*, HeldLonger> sheddable_;
+  std::vector<Share*> touched_;  // the addresses one choice has found
+  std::uint64_t pass_ = 0;
   std::size_t total_ = 0;  // every byte counted
   std::size_t live_ = 0;   // those of holders not shed
   Id next_id_ = 1;

@@ -8,9 +8,9 @@ namespace qv::relay {
 std::size_t frame_memory(const Frame& frame) { return frame->capacity() + kFrameOverhead; }
 
 std::shared_ptr<Outbox> Outbox::make(const std::shared_ptr<MemoryShares>& waiting,
-                                     std::string address, OutboxHooks hooks) {
+                                     const Origin& origin, OutboxHooks hooks) {
   auto out = std::shared_ptr<Outbox>(new Outbox(waiting, std::move(hooks)));
-  out->id_ = waiting->join(std::move(address), [weak = std::weak_ptr<Outbox>(out)] {
+  out->id_ = waiting->join(origin, [weak = std::weak_ptr<Outbox>(out)] {
     if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
   });
   return out;

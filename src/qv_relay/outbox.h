@@ -47,7 +47,7 @@ struct OutboxHooks {
 class Outbox : public Mailbox {
  public:
   static std::shared_ptr<Outbox> make(const std::shared_ptr<MemoryShares>& waiting,
-                                      std::string address, OutboxHooks hooks);
+                                      const Origin& origin, OutboxHooks hooks);
   ~Outbox() override;
 
   void push(Frame frame) override;

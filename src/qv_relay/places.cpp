@@ -1,23 +1,15 @@
-// Admission, the descriptor budget and making room: the address holding the most gives way.
+// Admission, the descriptor budget and making room where it is fairer than refusing.
 #include "qv_relay/places.h"
 
-#include <algorithm>
+#include <tuple>
 
 namespace qv::relay {
 
-std::string address_key(const boost::asio::ip::address& address) {
-  namespace ip = boost::asio::ip;
-  if (address.is_v4()) return address.to_string();
-  const ip::address_v6 v6 = address.to_v6();
-  if (v6.is_v4_mapped()) return ip::make_address_v4(ip::v4_mapped, v6).to_string();
-  ip::address_v6::bytes_type bytes = v6.to_bytes();
-  std::fill(bytes.begin() + 8, bytes.end(), 0);
-  return ip::address_v6(bytes).to_string() + "/64";
-}
-
-Place::Place(std::shared_ptr<Places> places, std::string address, Post post, Clock::time_point now)
-    : places_(std::move(places)), address_(std::move(address)), post_(std::move(post)),
-      last_active_(now.time_since_epoch().count()) {}
+Place::Place(std::shared_ptr<Places> places, Origin origin, Post post, Clock::time_point now,
+             std::uint64_t serial)
+    : places_(std::move(places)), origin_(std::move(origin)), post_(std::move(post)),
+      serial_(serial), last_active_(now.time_since_epoch().count()),
+      standing_since_(now.time_since_epoch().count()) {}
 
 Place::~Place() { places_->leave(*this); }
 
@@ -29,7 +21,12 @@ Place::Clock::time_point Place::last_active() const {
   return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed)));
 }
 
-void Place::set_standing(Standing standing) { standing_.store(standing); }
+void Place::set_standing(Standing standing, Clock::time_point now) {
+  if (standing_.exchange(standing) != standing) {
+    standing_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  }
+}
+
 Standing Place::standing() const { return standing_.load(); }
 
 bool Place::take_file() { return places_->take_file(*this); }
@@ -41,37 +38,46 @@ void Place::evict() {
   });
 }
 
-std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(std::string address,
+std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(Origin origin,
                                                                    Place::Post post,
                                                                    Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto held = per_address_.find(address);
-  if (held != per_address_.end() && held->second.places >= limits_.per_address) {
-    return Refusal::AddressFull;
+  const auto holds = [](const auto& in, const std::string& key) {
+    const auto it = in.find(key);
+    return it == in.end() ? std::size_t{0} : it->second.places;
+  };
+  if (holds(per_address_, origin.address) >= limits_.per_address) return Refusal::AddressFull;
+  if (holds(per_neighbourhood_, origin.neighbourhood) >= limits_.per_neighbourhood) {
+    return Refusal::NeighbourhoodFull;
   }
-  if (!make_room(true, address, nullptr)) return Refusal::RelayFull;
-  AddressHeld& counts = per_address_[address];
-  ++counts.places;
-  ++counts.staying;
+  if (!make_room(true, origin, nullptr)) return Refusal::RelayFull;
+  Held& address = per_address_[origin.address];
+  Held& neighbourhood = per_neighbourhood_[origin.neighbourhood];
+  for (Held* held : {&address, &neighbourhood}) {
+    ++held->places;
+    ++held->staying;
+  }
   std::shared_ptr<Place> place(
-      new Place(shared_from_this(), std::move(address), std::move(post), now));
-  place->held_ = &counts;
+      new Place(shared_from_this(), std::move(origin), std::move(post), now, ++admitted_));
+  place->address_held_ = &address;
+  place->neighbourhood_held_ = &neighbourhood;
   place->index_ = places_.size();
   places_.push_back(place.get());
   return place;
 }
 
-bool Places::make_room(bool connection, const std::string& address, const Place* asking) {
+bool Places::make_room(bool connection, const Origin& origin, const Place* asking) {
   const auto fits = [&] {
     const std::size_t staying = places_.size() - leaving_;
     return (!connection || staying < limits_.connections) &&
            staying + files_ < limits_.descriptors;
   };
   if (fits()) return true;
-  Place* going = give_way(address, asking);
+  Place* going = give_way(origin, asking);
   if (!going) return false;
   going->evicted_ = true;
-  --going->held_->staying;
+  --going->address_held_->staying;
+  --going->neighbourhood_held_->staying;
   ++leaving_;
   going->evict();
   // The spare for goodbyes is spent: this one goes without waiting for its writer.
@@ -79,34 +85,39 @@ bool Places::make_room(bool connection, const std::string& address, const Place*
   return fits();
 }
 
-Place* Places::give_way(const std::string& address, const Place* asking) const {
-  std::size_t most = 0;
-  for (const auto& [_, held] : per_address_) most = std::max(most, held.staying);
-  const auto found = per_address_.find(address);
-  const AddressHeld* own = found != per_address_.end() && found->second.staying == most
-                               ? &found->second
-                               : nullptr;
-  // Seated ones last, the quietest first.
-  const auto goes_before = [](const Place* a, const Place* b) {
-    if (a->standing() != b->standing()) return a->standing() < b->standing();
-    return a->last_active_.load(std::memory_order_relaxed) <
-           b->last_active_.load(std::memory_order_relaxed);
+Place* Places::give_way(const Origin& origin, const Place* asking) const {
+  // What the newcomer's address and neighbourhood would hold with it, places still leaving
+  // counted: a socket reopened for one that was asked to go holds what that one held. A file is
+  // served to a connection that holds its place already.
+  const auto with_newcomer = [asking](const auto& in, const std::string& key) {
+    const auto it = in.find(key);
+    return (it == in.end() ? std::size_t{0} : it->second.places) + (asking ? 0 : 1);
   };
-  Place* own_first = nullptr;
-  Place* any_first = nullptr;
+  const std::size_t address = with_newcomer(per_address_, origin.address);
+  const std::size_t neighbourhood = with_newcomer(per_neighbourhood_, origin.neighbourhood);
+  const auto may_go = [&](const Place& p) {
+    if (p.evicted_ || &p == asking || p.origin_.address == origin.address) return false;
+    const std::size_t own = p.address_held_->staying;
+    if (own != address) return own > address;
+    return p.standing() != Standing::Match && p.neighbourhood_held_->staying > neighbourhood;
+  };
+  // The first to go: the most held at its address and in its neighbourhood, the lowest standing,
+  // the latest to come to it, the last admitted.
+  const auto key = [](const Place& p) {
+    return std::make_tuple(p.address_held_->staying, p.neighbourhood_held_->staying,
+                           -static_cast<int>(p.standing()),
+                           p.standing_since_.load(std::memory_order_relaxed), p.serial_);
+  };
+  Place* first = nullptr;
   for (Place* p : places_) {
-    if (p->evicted_ || p == asking || p->held_->staying != most) continue;
-    if (!any_first || goes_before(p, any_first)) any_first = p;
-    if (p->held_ == own && (!own_first || goes_before(p, own_first))) {
-      own_first = p;
-    }
+    if (may_go(*p) && (!first || key(*p) > key(*first))) first = p;
   }
-  return own_first ? own_first : any_first;
+  return first;
 }
 
 bool Places::take_file(const Place& asking) {
   std::lock_guard lock(mutex_);
-  if (!make_room(false, asking.address_, &asking)) return false;
+  if (!make_room(false, asking.origin_, &asking)) return false;
   ++files_;
   return true;
 }
@@ -125,9 +136,13 @@ void Places::leave(Place& place) {
   if (place.evicted_) {
     --leaving_;
   } else {
-    --place.held_->staying;
+    --place.address_held_->staying;
+    --place.neighbourhood_held_->staying;
   }
-  if (--place.held_->places == 0) per_address_.erase(place.address_);
+  if (--place.address_held_->places == 0) per_address_.erase(place.origin_.address);
+  if (--place.neighbourhood_held_->places == 0) {
+    per_neighbourhood_.erase(place.origin_.neighbourhood);
+  }
 }
 
 std::size_t Places::connections() const {

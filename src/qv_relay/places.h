@@ -1,20 +1,33 @@
 // The relay's places for connections, and the open files its HTTP answers hold beside them.
 //
-// Every connection holds a place from accept to close. Places are bounded three ways: the
+// Every connection holds a place from accept to close. Places are bounded four ways: the
 // connections the relay is told it may hold, the descriptors the process's limit on open files
-// leaves it (a socket each, and one more for a file being served), and a share for one address
-// (limits.h).
+// leaves it (a socket each, and one more for a file being served), and a share for one
+// neighbourhood and, within it, for one address (limits.h, origin.h).
 //
-// When the relay is full, a newcomer takes a place of the address holding the most. Within that
-// address a socket without a seat goes first, then a lobby member, then a player in a started
-// match, the quietest first each time; on a tie for the most, the newcomer's own address gives
-// way, so that a crowd reopening what it lost only churns its own places. So a newcomer is never
-// refused for want of room, only for its address holding its whole share. What decides who goes
-// is how many places an address holds, not when its sockets last spoke, which a crowd controls
-// (fresh and pinging sockets would push out players waiting in a lobby). A household of k players
-// behind one address keeps its places until a crowd brings more than places / k addresses, each
-// holding more than k: with 4,096 places and 4 players, over 1,000 addresses. A file to be served
-// takes its descriptor the same way, never from the connection serving it.
+// When the relay is full, a newcomer may take the place of a connection only where that is fairer
+// than refusing it: the connection's address must hold more places than the newcomer's would with
+// it; or, for a connection not in a started match, as many, with its neighbourhood holding more
+// than the newcomer's would. Of those that may give way, the address holding the most goes first,
+// then the neighbourhood holding the most, a socket without a seat before a lobby member before a
+// player in a started match, and the one that came to where it stands most recently first: a
+// crowd reopening what it lost and sitting down at once goes before players seated for a while.
+// Nothing else decides: how many an address holds, its neighbourhood and how long a connection has
+// held its seat are what a crowd cannot buy cheaply. When its sockets last spoke is not: a crowd
+// pinging every second would otherwise be kept over players waiting quietly in a lobby.
+//
+// So a crowd holding one place per address, however many addresses it brings, takes no one's
+// place: a newcomer is refused instead, with a reason, and a relay full of one-place addresses is
+// full. Refusing a newcomer is sounder than ending a match in progress. A socket whose place was
+// just taken and that reopens from the same address counts the place still leaving, so it takes
+// nobody's either. A crowd that holds more than one place an address gives way to newcomers down
+// to one place each, as many newcomers as it holds places beyond one per address; and a crowd
+// spread over many addresses of one network gives way to newcomers from elsewhere, unless seated
+// in started matches, where its neighbourhood's share (256 places) bounds it. A player in a
+// started match gives way only to newcomers from addresses holding at least two places fewer
+// than its own: never where it holds one place, or as many as the newcomer's. A file to be served
+// takes its descriptor the same way, from an address holding more places than the one it is
+// served to, never from the connection serving it or its address.
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
 // it was admitted with, and counts as gone from then on. It says why before it closes, which
@@ -39,9 +52,8 @@
 #include <variant>
 #include <vector>
 
-#include <boost/asio/ip/address.hpp>
-
 #include "qv_relay/limits.h"
+#include "qv_relay/origin.h"
 
 namespace qv::relay {
 
@@ -53,14 +65,11 @@ enum class Standing : std::uint8_t {
   Match,    // a seat in a started match
 };
 
-// The address a peer is counted under: its IPv4 address (also when mapped into IPv6), or the /64
-// network of its IPv6 address.
-std::string address_key(const boost::asio::ip::address& address);
-
 class Places;
 
-// What one address holds: every place until it is gone, and those not asked to give way.
-struct AddressHeld {
+// What one address or one neighbourhood holds: every place until it is gone, and those not asked
+// to give way.
+struct Held {
   std::size_t places = 0;
   std::size_t staying = 0;
 };
@@ -79,9 +88,10 @@ class Place : public std::enable_shared_from_this<Place> {
   // The peer sent something.
   void touch(Clock::time_point now = Clock::now());
   Clock::time_point last_active() const;
-  void set_standing(Standing standing);
+  // Where it stands now; a change starts its time there anew.
+  void set_standing(Standing standing, Clock::time_point now = Clock::now());
   Standing standing() const;
-  const std::string& address() const { return address_; }
+  const Origin& origin() const { return origin_; }
 
   // A descriptor for a file this connection serves: false when the budget has none, even after
   // another connection was asked to give way. Each one taken is given back once.
@@ -95,17 +105,21 @@ class Place : public std::enable_shared_from_this<Place> {
 
  private:
   friend class Places;
-  Place(std::shared_ptr<Places> places, std::string address, Post post, Clock::time_point now);
+  Place(std::shared_ptr<Places> places, Origin origin, Post post, Clock::time_point now,
+        std::uint64_t serial);
   // Asks the connection to close, from any thread.
   void evict();
 
   std::shared_ptr<Places> places_;
-  std::string address_;
+  const Origin origin_;
   Post post_;
+  const std::uint64_t serial_;  // the order of admission
   std::atomic<Clock::rep> last_active_;
+  std::atomic<Clock::rep> standing_since_;
   std::atomic<Standing> standing_{Standing::Outside};
   // Guarded by the places' mutex.
-  AddressHeld* held_ = nullptr;  // its address's entry, there as long as the place
+  Held* address_held_ = nullptr;        // its address's entry, there as long as the place
+  Held* neighbourhood_held_ = nullptr;  // and its neighbourhood's
   std::size_t index_ = 0;
   bool evicted_ = false;  // asked to give way
 };
@@ -113,7 +127,7 @@ class Place : public std::enable_shared_from_this<Place> {
 class Places : public std::enable_shared_from_this<Places> {
  public:
   using Clock = Place::Clock;
-  enum class Refusal { AddressFull, RelayFull };
+  enum class Refusal { AddressFull, NeighbourhoodFull, RelayFull };
   // Connections asked to give way and still saying goodbye, at most: the descriptors they hold
   // are the only ones beyond the budget, and the relay keeps a spare for them below the process's
   // limit on open files.
@@ -121,19 +135,19 @@ class Places : public std::enable_shared_from_this<Places> {
 
   explicit Places(PlaceLimits limits) : limits_(limits) {}
 
-  // A place for a connection from `address`, which `post` reaches; or why there is none.
-  std::variant<std::shared_ptr<Place>, Refusal> admit(std::string address, Place::Post post,
+  // A place for a connection from `origin`, which `post` reaches; or why there is none.
+  std::variant<std::shared_ptr<Place>, Refusal> admit(Origin origin, Place::Post post,
                                                       Clock::time_point now = Clock::now());
   std::size_t connections() const;
   const PlaceLimits& limits() const { return limits_; }
 
  private:
   friend class Place;
-  // Whether one more connection (or a file `asking` serves) from `address` fits, once a place
+  // Whether one more connection (or a file `asking` serves) from `origin` fits, once a place
   // has been asked to give way if need be. Called with the mutex held.
-  bool make_room(bool connection, const std::string& address, const Place* asking);
-  // The place to give way to a newcomer from `address`, never `asking`; null when none may.
-  Place* give_way(const std::string& address, const Place* asking) const;
+  bool make_room(bool connection, const Origin& origin, const Place* asking);
+  // The place to give way to a newcomer from `origin`, never `asking`; null when none may.
+  Place* give_way(const Origin& origin, const Place* asking) const;
   bool take_file(const Place& asking);
   void give_file();
   void leave(Place& place);
@@ -141,9 +155,11 @@ class Places : public std::enable_shared_from_this<Places> {
   const PlaceLimits limits_;
   mutable std::mutex mutex_;
   std::vector<Place*> places_;
-  std::unordered_map<std::string, AddressHeld> per_address_;
+  std::unordered_map<std::string, Held> per_address_;
+  std::unordered_map<std::string, Held> per_neighbourhood_;
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
+  std::uint64_t admitted_ = 0;
 };
 
 }  // namespace qv::relay

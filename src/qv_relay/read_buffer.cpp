@@ -7,9 +7,9 @@
 
 namespace qv::relay {
 
-ReadBuffer::ReadBuffer(MemoryShares& shares, std::string address, std::size_t largest_message,
+ReadBuffer::ReadBuffer(MemoryShares& shares, const Origin& origin, std::size_t largest_message,
                        MemoryShares::Shed shed)
-    : shares_(shares), id_(shares.join(std::move(address), std::move(shed))),
+    : shares_(shares), id_(shares.join(origin, std::move(shed))),
       buffer_(std::min(largest_message, SIZE_MAX - kReadPiece) + kReadPiece) {}
 
 ReadBuffer::~ReadBuffer() { shares_.leave(id_); }
@@ -51,8 +51,8 @@ bool ReadBuffer::too_large(std::size_t limit, std::size_t frame_still_coming) co
   return buffer_.size() > limit || frame_still_coming > limit - buffer_.size();
 }
 
-HeadBuffer::HeadBuffer(MemoryShares& shares, std::string address)
-    : shares_(shares), id_(shares.join(std::move(address), {})) {
+HeadBuffer::HeadBuffer(MemoryShares& shares, const Origin& origin)
+    : shares_(shares), id_(shares.join(origin, {})) {
   run_sheds(shares_.add(id_, sizeof bytes));
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 
 #include <boost/beast/core/flat_buffer.hpp>
 
@@ -32,7 +31,7 @@ inline constexpr std::size_t kPeekBytes = 4096;
 class ReadBuffer {
  public:
   // It never holds more than a piece past the largest message: the client is closed then.
-  ReadBuffer(MemoryShares& shares, std::string address, std::size_t largest_message,
+  ReadBuffer(MemoryShares& shares, const Origin& origin, std::size_t largest_message,
              MemoryShares::Shed shed);
   ~ReadBuffer();
   ReadBuffer(const ReadBuffer&) = delete;
@@ -65,7 +64,7 @@ class ReadBuffer {
 // It is never the one shed (a connection holds one at most, for the Hello deadline at most).
 class HeadBuffer {
  public:
-  HeadBuffer(MemoryShares& shares, std::string address);
+  HeadBuffer(MemoryShares& shares, const Origin& origin);
   ~HeadBuffer();
   HeadBuffer(const HeadBuffer&) = delete;
   HeadBuffer& operator=(const HeadBuffer&) = delete;

@@ -74,7 +74,12 @@ constexpr auto kFarewellWait = 2s;
 // still saying goodbye, and the relay's own (the listener, the runtime's) with, for the lobby's
 // relay, everything else the game has open.
 constexpr std::size_t kOwnDescriptors = 32;
-constexpr std::size_t kSpareDescriptors = Places::kMostLeaving + kOwnDescriptors;
+// Newcomers being told the relay has no place for them, at most at once, each for as long as its
+// request and handshake take (kRefusalWait at most) from a spare of their own; past that, or once
+// the wait is over, a newcomer is let go without a word.
+constexpr std::size_t kMostRefusing = 16;
+constexpr auto kRefusalWait = 2s;
+constexpr std::size_t kSpareDescriptors = Places::kMostLeaving + kMostRefusing + kOwnDescriptors;
 // Memory freed in bulk goes back to the system in one trim this long after what the relay holds
 // for clients has fallen by at least this much (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
@@ -122,14 +127,23 @@ class GiveBack {
   std::optional<Clock::time_point> due_;
 };
 
+// The budgets' limits from the relay's options. In both, a connection is new for as long as a
+// message may take to come whole (memory_shares.h); a read buffer kept between messages is spared.
+MemoryShares::Limits waiting_limits(const Options& o) {
+  return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, 0,
+          o.incoming.deadline};
+}
+MemoryShares::Limits incoming_limits(const Options& o) {
+  return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kReadBufferKept,
+          o.incoming.deadline};
+}
+
 struct Listener {
   Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
            Options options, PlaceLimits places)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
-        waiting(this->options.waiting.total, this->options.waiting.per_address),
-        incoming(this->options.incoming.total, this->options.incoming.per_address,
-                 kReadBufferKept) {}
+        waiting(waiting_limits(this->options)), incoming(incoming_limits(this->options)) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
@@ -139,6 +153,7 @@ struct Listener {
   MemoryShares incoming;  // messages still coming in; a buffer kept between messages is spared
   GiveBack give_back;
   NoticeLog notices;
+  std::atomic<std::size_t> refusing{0};  // newcomers being told why they are refused
 
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
@@ -150,6 +165,27 @@ struct Listener {
     stop_cv.notify_all();
   }
 };
+
+// Lets a connection go at once. What the client sent and no one read is read away first, so that
+// the system ends the connection gently: a close with unread bytes resets it, and a reset can
+// lose the last bytes sent, the goodbye among them.
+void close_gently(Socket& s) {
+  if (!s.is_open()) return;
+  const int fd = s.native_handle();
+  ::shutdown(fd, SHUT_WR);
+  char unread[4096];
+  for (int i = 0; i < 16 && ::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++i) {
+  }
+  beast::error_code ignored;
+  s.close(ignored);
+}
+
+// Sends a goodbye if the system takes it without waiting: it is a few dozen bytes, and a client
+// whose buffers are that full is not reading what it is sent anyway.
+void send_without_waiting(Socket& s, std::string_view bytes) {
+  if (bytes.empty() || !s.is_open()) return;
+  (void)::send(s.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
 
 // A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
 // watch's timer, its place and its queue of frames. The flags and the goodbye are read and
@@ -172,29 +208,8 @@ struct Conn {
   // When the first bytes of a message not yet whole came.
   std::optional<Clock::time_point> message_began;
 
-  // Lets the connection go at once. What the client sent and no one read is read away first, so
-  // that the system ends the connection gently: a close with unread bytes resets it, and a reset
-  // can lose the last bytes sent, the goodbye among them.
-  void close() {
-    Socket& s = ws.next_layer();
-    if (!s.is_open()) return;
-    const int fd = s.native_handle();
-    ::shutdown(fd, SHUT_WR);
-    char unread[4096];
-    for (int i = 0; i < 16 && ::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++i) {
-    }
-    beast::error_code ignored;
-    s.close(ignored);
-  }
-
-  // Sends a goodbye if the system takes it without waiting: it is a few dozen bytes, and a client
-  // whose buffers are that full is not reading what it is sent anyway.
-  void send_goodbye() {
-    const std::string bytes = std::exchange(goodbye, {});
-    Socket& s = ws.next_layer();
-    if (bytes.empty() || !s.is_open()) return;
-    (void)::send(s.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  }
+  void close() { close_gently(ws.next_layer()); }
+  void send_goodbye() { send_without_waiting(ws.next_layer(), std::exchange(goodbye, {})); }
 };
 
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
@@ -248,7 +263,7 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
     if (const auto p = place.lock()) p->set_standing(Standing::Match);
   };
   // The budget is the listener's, and lives as long as it.
-  return Outbox::make(std::shared_ptr<MemoryShares>(l, &l->waiting), conn->place->address(),
+  return Outbox::make(std::shared_ptr<MemoryShares>(l, &l->waiting), conn->place->origin(),
                       std::move(hooks));
 }
 
@@ -470,7 +485,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
 
   const IncomingLimits& limits = l.options.incoming;
   Allowance allowance(l.options.senders);
-  ReadBuffer in(l.incoming, place->address(), limits.per_connection,
+  ReadBuffer in(l.incoming, place->origin(), limits.per_connection,
                 shed_incoming(conn, lp, peer));
   std::optional<Ending> ending;
   while (!ending && !conn->leaving) {
@@ -577,9 +592,9 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
 // Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
 // coroutine's own, so that it is gone before the connection is served, however long that lasts.
-awaitable<std::string> peek_head(Socket& socket, Listener& l, const std::string& address,
+awaitable<std::string> peek_head(Socket& socket, Listener& l, const Origin& origin,
                                  Clock::time_point deadline, beast::error_code& failure) {
-  HeadBuffer buf(l.incoming, address);
+  HeadBuffer buf(l.incoming, origin);
   beast::error_code ec;
   socket.non_blocking(true, ec);
   std::size_t peeked = 0;
@@ -645,7 +660,7 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
   beast::error_code failure;
-  Sniffed sniffed = sniff(co_await peek_head(socket, *l, place->address(),
+  Sniffed sniffed = sniff(co_await peek_head(socket, *l, place->origin(),
                                              Clock::now() + l->options.hello_deadline, failure));
   place->closer = nullptr;
   if (failure) {
@@ -668,6 +683,35 @@ bool transient_accept_error(const beast::error_code& ec) {
          ec == asio::error::connection_aborted || ec == asio::error::no_memory ||
          ec == boost::system::errc::too_many_files_open_in_system ||
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
+}
+
+// Tells a newcomer refused a place why, and lets it go: a WebSocket client has its handshake and
+// then the goodbye, an HTTP client the busy answer. One that has not got that far within
+// kRefusalWait is let go without a word. Counted in `l->refusing` until it ends.
+awaitable<void> refuse(Socket socket, std::shared_ptr<Listener> l, Origin origin, Reason why) {
+  struct Counted {
+    std::atomic<std::size_t>& refusing;
+    ~Counted() { --refusing; }
+  } counted{l->refusing};
+  const auto by = Clock::now() + kRefusalWait;
+  beast::error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  const Sniffed sniffed = sniff(co_await peek_head(socket, *l, origin, by, ec));
+  if (ec || !socket.is_open() || Clock::now() >= by) co_return;
+  if (!sniffed.websocket) {
+    send_without_waiting(socket, busy_answer());
+    close_gently(socket);
+    co_return;
+  }
+  Ws ws(std::move(socket));
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(by - Clock::now());
+  timeouts.idle_timeout = websocket::stream_base::none();
+  ws.set_option(timeouts);
+  co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
+  if (ec) co_return;
+  send_without_waiting(ws.next_layer(), goodbye_frames(why, false));
+  close_gently(ws.next_layer());
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
@@ -694,22 +738,41 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
-    const std::string address = ec ? "unknown" : address_key(remote.address());
+    const Origin origin = ec ? unknown_origin() : origin_of(remote.address());
     auto executor = socket.get_executor();
-    auto admitted = l->places->admit(address, [executor](std::function<void()> f) {
+    auto admitted = l->places->admit(origin, [executor](std::function<void()> f) {
       asio::post(executor, std::move(f));
     });
     if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
-      if (*refusal == Places::Refusal::AddressFull) {
-        l->notices.note(Notice::AddressFull,
-                        fmt::format("relay: refused {}: {} connections from that address open",
-                                    address, l->places->limits().per_address));
-      } else {
-        l->notices.note(Notice::RelayFull,
-                        fmt::format("relay: refused {}: {} connections open", address,
-                                    l->places->connections()));
+      const PlaceLimits& limits = l->places->limits();
+      switch (*refusal) {
+        case Places::Refusal::AddressFull:
+          l->notices.note(Notice::AddressFull,
+                          fmt::format("relay: refused {}: {} connections from that address open",
+                                      origin.address, limits.per_address));
+          break;
+        case Places::Refusal::NeighbourhoodFull:
+          l->notices.note(Notice::AddressFull,
+                          fmt::format("relay: refused {}: {} connections from {} open",
+                                      origin.address, limits.per_neighbourhood,
+                                      origin.neighbourhood));
+          break;
+        case Places::Refusal::RelayFull:
+          l->notices.note(Notice::RelayFull,
+                          fmt::format("relay: refused {}: {} connections open", origin.address,
+                                      l->places->connections()));
+          break;
       }
-      socket.close(ec);
+      if (l->refusing.fetch_add(1) < kMostRefusing) {
+        asio::co_spawn(executor,
+                       refuse(std::move(socket), l, origin,
+                              *refusal == Places::Refusal::RelayFull ? relay_full()
+                                                                     : too_many_from_one_network()),
+                       asio::detached);
+      } else {
+        --l->refusing;
+        socket.close(ec);
+      }
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);

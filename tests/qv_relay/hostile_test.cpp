@@ -60,8 +60,8 @@ TEST(RelayHostile, OneAddressCannotTakeEveryPlace) {
     ASSERT_TRUE(held.back()->read_until<relay_msg::Welcome>());
   }
   RawClient refused(server->port(), "127.0.0.2");
-  EXPECT_FALSE(refused.upgraded());
   EXPECT_TRUE(refused.closed_within(2000));
+  expect_told(refused, relay::too_many_from_one_network());
 
   RawClient other(server->port(), "127.0.0.3");
   EXPECT_TRUE(other.upgraded());
@@ -119,9 +119,9 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
   EXPECT_TRUE(seated->closed_within(2000));
 }
 
-// With every place taken and every address holding one, a newcomer takes the place of the
-// quietest connection without a seat; the match, though quieter still, is not touched.
-TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
+// With every place taken and every address holding one, nobody gives way: the newcomer is told
+// the relay is full, and the match, the socket without a seat and the one after it all stay.
+TEST(RelayHostile, AFullRelayOfOnePlaceAddressesRefusesNewcomers) {
   relay::Options o;
   o.places.connections = 3;
   auto server = test::start_relay(o);
@@ -133,20 +133,24 @@ TEST(RelayHostile, AFullRelayMakesRoomForNewcomers) {
   ASSERT_EQ(server->connections(), 3u);
 
   RawClient newcomer(server->port(), "127.0.0.5");
-  EXPECT_TRUE(newcomer.upgraded());
-  EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
-  EXPECT_TRUE(quiet->closed_within(2000));
-  EXPECT_FALSE(later->closed_within(100));
-  EXPECT_FALSE(player->closed_within(100));
+  EXPECT_TRUE(newcomer.closed_within(2000));
+  expect_told(newcomer, relay::relay_full());
+  for (RawClient* stays : {quiet.get(), later.get(), player.get()}) {
+    EXPECT_FALSE(stays->closed_within(100));
+  }
 }
 
 // A player closed to make room for a newcomer is told why: the Error comes first, and the link
 // fails with the same words, which the lobby and the match show.
 TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   relay::Options o;
-  o.places.connections = 1;
+  o.places.connections = 2;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
+  // Two from one address, which gives way to a newcomer from another; the one seated last goes.
+  auto seated_first = greeted(server->port());
+  seated_first->send(client_msg::CreateRoom{});
+  ASSERT_TRUE(seated_first->read_until<relay_msg::RoomState>());
   test::Peer player(test::url_of(*server));
   player.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Waiting"});
   player.link->send(client_msg::CreateRoom{});
@@ -159,6 +163,7 @@ TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   const auto errors = player.all<relay_msg::Error>();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text, "The relay is full. Try again later.");
+  EXPECT_FALSE(seated_first->closed_within(100));
 }
 
 // Many connections made room for at once, none of which answers the close: every newcomer is

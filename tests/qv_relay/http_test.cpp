@@ -15,17 +15,10 @@
 namespace qv {
 namespace {
 
-// Sends `request` (possibly nothing) and reads until the relay closes.
-std::string ask(std::uint16_t port, std::string_view request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return "connect failed";
-  }
+// Sends `request` (possibly nothing) from `from` and reads until the relay closes.
+std::string ask(std::uint16_t port, std::string_view request, const char* from = "127.0.0.1") {
+  const int fd = test::dial(port, from);
+  if (fd < 0) return "connect failed";
   if (!request.empty()) (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   timeval tv{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -210,8 +203,8 @@ std::size_t sockets_and_web_files() {
 }
 
 // Downloads that take nothing hold a socket and an open file each. The relay holds no more of
-// both together than its budget: the downloads quiet longest give way to newer ones, and a
-// newcomer still gets its page.
+// both together than its budget: those from the same address past it are told to come back, and
+// a newcomer from another address still gets its page, in the place of one of them.
 TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
   const test::ScratchDir& dir = web_dir();
   std::ofstream(dir / "web/index.html") << "<html>hi</html>";
@@ -231,7 +224,9 @@ TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
   const auto relay_holds = [&] { return sockets_and_web_files() - before - downloads.size(); };
   EXPECT_TRUE(test::wait_for([&] { return relay_holds() <= 6; }, std::chrono::seconds(2)))
       << relay_holds();
-  EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n")), "<html>hi</html>");
+  EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n", "127.0.0.2")),
+            "<html>hi</html>");
+  EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n")), "Busy");
   for (const int fd : downloads) ::close(fd);
 }
 

@@ -5,7 +5,7 @@
 
 #include "qv_relay/allowance.h"
 #include "qv_relay/notices.h"
-#include "qv_relay/places.h"
+#include "qv_relay/origin.h"
 
 namespace qv::relay {
 namespace {
@@ -100,24 +100,32 @@ TEST(RelayLimits, OneLinePerKindPerInterval) {
 }
 
 // An address counts on its own, also when it arrives mapped into IPv6; an IPv6 address counts
-// with its whole /64, which is what one household is given.
-TEST(RelayLimits, AnIPv6NetworkCountsAsOneAddress) {
+// with its whole /64, which is what one household is given. Its neighbourhood is the /24 around an
+// IPv4 address and the /48 around an IPv6 one, what one customer of a network holds.
+TEST(RelayLimits, AddressesAndNeighbourhoods) {
   const struct {
     const char* a;
     const char* b;
-    bool together;
+    bool same_address, same_neighbourhood;
   } cases[] = {
-      {"127.0.0.2", "127.0.0.3", false},
-      {"192.0.2.7", "::ffff:192.0.2.7", true},
-      {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ee:dd:9", true},
-      {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+      {"127.0.0.2", "127.0.0.3", false, true},
+      {"192.0.2.7", "::ffff:192.0.2.7", true, true},
+      {"192.0.2.7", "192.0.3.7", false, false},
+      {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ee:dd:9", true, true},
+      {"2001:db8:1:2::1", "2001:db8:1:3::1", false, true},
+      {"2001:db8:1:2::1", "2001:db8:2:2::1", false, false},
   };
   for (const auto& c : cases) {
-    const auto group = [](const char* text) {
-      return address_key(boost::asio::ip::make_address(text));
-    };
-    EXPECT_EQ(group(c.a) == group(c.b), c.together) << c.a << " / " << c.b;
+    SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+    const Origin a = origin_of(boost::asio::ip::make_address(c.a));
+    const Origin b = origin_of(boost::asio::ip::make_address(c.b));
+    EXPECT_EQ(a.address == b.address, c.same_address);
+    EXPECT_EQ(a.neighbourhood == b.neighbourhood, c.same_neighbourhood);
+    EXPECT_NE(a.address, a.neighbourhood);
   }
+  EXPECT_EQ(origin_of(boost::asio::ip::make_address("2001:db8:1:2::1")).neighbourhood,
+            "2001:db8:1::/48");
+  EXPECT_EQ(origin_of(boost::asio::ip::make_address("192.0.2.7")).neighbourhood, "192.0.2.0/24");
 }
 
 }  // namespace

@@ -13,21 +13,34 @@
 namespace qv::relay {
 namespace {
 
-enum class Op { Join, JoinUnsheddable, Add, Remove, Leave };
+using std::chrono::milliseconds;
+
+enum class Op { Join, JoinUnsheddable, Add, Remove, Leave, Wait };
 struct Step {
   Op op;
   std::string holder;
   std::string address;  // for the joins
   std::size_t bytes = 0;
+  std::string neighbourhood = {};  // for the joins; the address's own when empty
+  bool no_time = false;            // at the same moment as the step before
 };
 
-Step join(std::string holder, std::string address) { return {Op::Join, holder, address}; }
+Step join(std::string holder, std::string address, std::string neighbourhood = {}) {
+  return {Op::Join, holder, address, 0, neighbourhood};
+}
 Step add(std::string holder, std::size_t bytes) { return {Op::Add, holder, {}, bytes}; }
 Step remove(std::string holder, std::size_t bytes) { return {Op::Remove, holder, {}, bytes}; }
 Step leave(std::string holder) { return {Op::Leave, holder, {}, 0}; }
 // A holder with no way to shed it, as the request head's buffer is.
 Step join_unsheddable(std::string holder, std::string address) {
   return {Op::JoinUnsheddable, holder, address, 0};
+}
+// Time passes: `ms` milliseconds. Each other step takes one.
+Step wait(std::size_t ms) { return {Op::Wait, {}, {}, ms}; }
+// The step at the same moment as the one before it.
+Step together(Step step) {
+  step.no_time = true;
+  return step;
 }
 
 // `count` holders from each of `addresses` (named prefix + address index + "." + n), all joined
@@ -49,26 +62,33 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-// Runs the steps on a budget; the names of those it shed, in order, each as often as it was.
+// Runs the steps on a budget, a millisecond apart; the names of those it shed, in order, each as
+// often as it was.
 std::vector<std::string> run(MemoryShares& shares, const std::vector<Step>& steps) {
   std::vector<std::string> shed;
   std::map<std::string, MemoryShares::Id> ids;
+  auto now = MemoryShares::Clock::time_point{} + std::chrono::hours(1);
   for (const Step& s : steps) {
+    if (!s.no_time) now += std::chrono::milliseconds(s.op == Op::Wait ? s.bytes : 1);
+    const Origin origin{s.address, s.neighbourhood.empty() ? s.address : s.neighbourhood};
     switch (s.op) {
       case Op::Join:
-        ids[s.holder] = shares.join(s.address, [&shed, name = s.holder] { shed.push_back(name); });
+        ids[s.holder] =
+            shares.join(origin, [&shed, name = s.holder] { shed.push_back(name); }, now);
         break;
       case Op::JoinUnsheddable:
-        ids[s.holder] = shares.join(s.address, {});
+        ids[s.holder] = shares.join(origin, {}, now);
         break;
       case Op::Add:
-        for (const auto& f : shares.add(ids.at(s.holder), s.bytes)) f();
+        for (const auto& f : shares.add(ids.at(s.holder), s.bytes, now)) f();
         break;
       case Op::Remove:
         shares.remove(ids.at(s.holder), s.bytes);
         break;
       case Op::Leave:
         shares.leave(ids.at(s.holder));
+        break;
+      case Op::Wait:
         break;
     }
   }
@@ -132,7 +152,7 @@ TEST(RelayMemoryShares, ShedsTheCrowdNeverThePlayers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryShares shares(c.total, c.per_address, c.spared);
+    MemoryShares shares({.total = c.total, .per_address = c.per_address, .spared = c.spared});
     const std::vector<std::string> shed = run(shares, c.steps);
     for (const std::string& kept : c.never) {
       EXPECT_EQ(std::count(shed.begin(), shed.end(), kept), 0) << kept;
@@ -148,15 +168,135 @@ TEST(RelayMemoryShares, ShedsTheCrowdNeverThePlayers) {
   }
 }
 
+// `count` holders named prefix + n, each from an address and a network of its own (or of
+// `network` when given), joined one after another.
+std::vector<Step> spread(const std::string& prefix, int count, const std::string& network = {}) {
+  std::vector<Step> steps;
+  for (int n = 0; n < count; ++n) {
+    const std::string name = prefix + std::to_string(n);
+    steps.push_back(join(name, name, network.empty() ? "net " + name : network));
+  }
+  return steps;
+}
+
+// Each of prefix + n, for n in [from, to), adds `bytes`, one after another.
+std::vector<Step> adding(const std::string& prefix, int from, int to, std::size_t bytes) {
+  std::vector<Step> steps;
+  for (int n = from; n < to; ++n) steps.push_back(add(prefix + std::to_string(n), bytes));
+  return steps;
+}
+
+std::vector<std::string> named(const std::string& prefix, int from, int to) {
+  std::vector<std::string> names;
+  for (int n = from; n < to; ++n) names.push_back(prefix + std::to_string(n));
+  return names;
+}
+
+// How long bytes have been held, on connections held how long and from which networks, decides
+// beside how many: a crowd spread over thousands of addresses, each holding less than a player's
+// message, sheds itself oldest first; what a crowd reopens goes first; a network holds its share.
+TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
+  constexpr std::size_t kBudget = 65536, kSettling = 15'000;
+  const auto settled = wait(kSettling + 1000);
+  // 2,100 addresses of 32 settle, then pass the budget: the 2,048th sheds the first, and each
+  // after it one more.
+  const std::vector<Step> thin_crowd =
+      kPlayers + std::vector<Step>{join("h", "10.9.0.1")} + spread("c", 2100) +
+      std::vector<Step>{settled} + adding("c", 0, 2100, 32);
+  // Every one of the crowd closes (its deadline met, or by its own hand) and reopens from its
+  // address, new, bringing its 32 again, while the player's message comes in pieces.
+  std::vector<Step> renewed;
+  for (int n = 0; n < 2100; ++n) {
+    const std::string c = "c" + std::to_string(n), r = "r" + std::to_string(n);
+    renewed.push_back(leave(c));
+    renewed.push_back(join(r, c, "net " + c));
+    renewed.push_back(add(r, 32));
+    if (n % 700 == 0) renewed.push_back(add("h", 8 << (n / 700)));
+  }
+  const struct {
+    const char* what;
+    MemoryShares::Limits limits;
+    std::vector<Step> steps;
+    std::vector<std::string> never;                // none of these is shed
+    std::optional<std::vector<std::string>> shed;  // exactly these, in this order
+  } cases[] = {
+      // A player's 64 in one write, the address holding the most, is outweighed by what was
+      // held longer: two more of the crowd go instead.
+      {"a thin crowd beside a player's message in one write",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling)},
+       thin_crowd + std::vector<Step>{add("h", 64)}, {"h", "p1", "p2"}, named("c", 0, 55)},
+      // Once the whole crowd has renewed itself, the player's message has held longest; but
+      // what the crowd renewed is new, and goes first.
+      {"a thin crowd renewing itself beside a player's message in pieces",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling)},
+       thin_crowd + std::vector<Step>{add("h", 8)} + renewed + std::vector<Step>{add("h", 64)},
+       {"h", "p1", "p2"}, std::nullopt},
+      // 5,000 /64s of one /48, 16 each, beside players of other networks whose messages came
+      // before, between and after the crowd's: the crowd's network keeps its share, oldest shed.
+      {"a network's crowd beside players elsewhere",
+       {.total = kBudget, .per_neighbourhood = kBudget / 4, .spared = 4},
+       std::vector<Step>{join("a", "192.0.2.1", "192.0.2.0/24"),
+                         join("b", "198.51.100.1", "198.51.100.0/24"),
+                         join("z", "2001:db8:2:1::/64", "2001:db8:2::/48"), add("a", 64)} +
+           spread("v", 5000, "2001:db8:1::/48") + adding("v", 0, 2500, 16) +
+           std::vector<Step>{add("b", 64)} + adding("v", 2500, 5000, 16) +
+           std::vector<Step>{add("z", 64)},
+       {"a", "b", "z"}, named("v", 0, 5000 - 1024)},
+      // New connections go before any held longer, however much those hold...
+      {"new connections first",
+       {.total = 60, .settling = milliseconds(1000)},
+       {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
+        join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
+       {"a1"}, std::vector<std::string>{"n1", "n2"}},
+      // ... which without settling is the address holding the most.
+      {"without settling",
+       {.total = 60},
+       {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
+        join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
+       {}, std::vector<std::string>{"a1"}},
+      // Idle buffers weigh nothing in the choice: A's ten hold more than B, but only 6 that may go.
+      {"what may not be shed weighs nothing",
+       {.total = 60, .spared = 4},
+       crowd("idle", 1, 10, 4) + std::vector<Step>{join("a1", "idle0"), add("a1", 6),
+                                                   join("b1", "B"), add("b1", 20)},
+       {}, std::vector<std::string>{"b1"}},
+      // A holder holding exactly what is spared is never shed, even with nothing else to shed.
+      {"exactly what is spared", {.total = 3, .spared = 4}, {join("p1", "P"), add("p1", 4)}, {},
+       std::vector<std::string>{}},
+      // All else equal, the newest connection goes, whatever order a table keeps.
+      {"a tie, the later joined", {.total = 15},
+       {join("a1", "A"), join("b1", "B"), add("a1", 10), together(add("b1", 10))}, {},
+       std::vector<std::string>{"b1"}},
+      {"a tie, the other way", {.total = 15},
+       {join("b1", "B"), join("a1", "A"), add("a1", 10), together(add("b1", 10))}, {},
+       std::vector<std::string>{"a1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryShares shares(c.limits);
+    const std::vector<std::string> shed = run(shares, c.steps);
+    for (const std::string& kept : c.never) {
+      EXPECT_EQ(std::count(shed.begin(), shed.end(), kept), 0) << kept;
+    }
+    if (c.shed) {
+      EXPECT_EQ(shed.size(), c.shed->size());
+      EXPECT_TRUE(shed == *c.shed) << ::testing::PrintToString(shed);
+    }
+    std::vector<std::string> once = shed;
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(std::adjacent_find(once.begin(), once.end()), once.end()) << "shed twice";
+  }
+}
+
 // An address whose holders were shed waits for them before it holds more, until they are gone
 // or hold nothing. While the relay is over its budget with them, the addresses holding more than
 // the average wait too; the players' never do.
 TEST(RelayMemoryShares, TheCrowdWaitsForWhatItHadShed) {
-  MemoryShares shares(100, 1000, 4);
+  MemoryShares shares({.total = 100, .per_address = 1000, .spared = 4});
   std::map<std::string, MemoryShares::Id> ids;
   for (const auto& [holder, address] : std::vector<std::pair<std::string, std::string>>{
            {"p1", "10.0.0.1"}, {"p2", "10.0.0.2"}, {"a1", "A"}, {"a2", "A"}, {"b1", "B"}}) {
-    ids[holder] = shares.join(address, [] {});
+    ids[holder] = shares.join({address, address}, [] {});
   }
   const auto waiting = [&] {
     std::string who;

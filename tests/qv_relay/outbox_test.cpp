@@ -39,9 +39,10 @@ Frame frame(std::size_t bytes, std::uint8_t fill = 0) {
 // Frames go out in order, each counted from its push until its write has ended; the writer is
 // woken once for each time it waited, and a closed queue lets what it holds go out, then stops.
 TEST(RelayOutbox, FramesCountUntilWrittenAndWakeAWaitingWriter) {
-  auto waiting = std::make_shared<MemoryShares>(1 << 20, 1 << 20);
+  auto waiting =
+      std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 1 << 20, .per_address = 1 << 20});
   Strand strand;
-  auto out = Outbox::make(waiting, "a", strand.hooks());
+  auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
   bool done = false;
   EXPECT_EQ(out->next(done), nullptr);  // the writer waits
   EXPECT_FALSE(done);
@@ -82,9 +83,9 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
   };
   for (const auto& c : caps) {
     SCOPED_TRACE(c.what);
-    auto waiting = std::make_shared<MemoryShares>(SIZE_MAX, SIZE_MAX);
+    auto waiting = std::make_shared<MemoryShares>(MemoryShares::Limits{});
     Strand strand;
-    auto out = Outbox::make(waiting, "a", strand.hooks());
+    auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
     for (std::size_t i = 0; i < c.frames; ++i) out->push(frame(c.bytes));
     EXPECT_TRUE(out->empty());
     EXPECT_EQ(waiting->total(), 0u);
@@ -97,10 +98,10 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
     EXPECT_TRUE(out->empty());
   }
 
-  auto waiting = std::make_shared<MemoryShares>(3500, SIZE_MAX);
+  auto waiting = std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 3500});
   Strand behind, reading;
-  auto slow = Outbox::make(waiting, "a", behind.hooks());
-  auto quick = Outbox::make(waiting, "b", reading.hooks());
+  auto slow = Outbox::make(waiting, {"a", "a"}, behind.hooks());
+  auto quick = Outbox::make(waiting, {"b", "b"}, reading.hooks());
   for (int i = 0; i < 3; ++i) slow->push(frame(900));
   EXPECT_TRUE(behind.behind.empty());
   quick->push(frame(900));  // past the budget
@@ -116,9 +117,10 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
 // Closed without keeping what waits, the queue lets it go and the budget no longer counts it,
 // even the frame being written.
 TEST(RelayOutbox, ClosingWithoutKeepingLetsEverythingGo) {
-  auto waiting = std::make_shared<MemoryShares>(1 << 20, 1 << 20);
+  auto waiting =
+      std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 1 << 20, .per_address = 1 << 20});
   Strand strand;
-  auto out = Outbox::make(waiting, "a", strand.hooks());
+  auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
   out->push(frame(100));
   out->push(frame(100));
   bool done = false;

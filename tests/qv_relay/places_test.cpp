@@ -1,10 +1,12 @@
-// Who gives way when a newcomer finds the relay full, without sockets: the address holding the
-// most places, its seated connections last, and never a lone player for a crowd.
+// Who gives way when a newcomer finds the relay full, without sockets: only a connection whose
+// address (or, outside a match, whose neighbourhood) holds more than the newcomer's would, the
+// most recently seated first; never a lone player for a crowd of one-place addresses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_relay/places.h"
@@ -24,19 +26,22 @@ struct Crowded {
   bool keep_asked = false;
   const Place::Clock::time_point t0 = Place::Clock::now();
 
-  explicit Crowded(std::size_t connections, std::size_t descriptors = SIZE_MAX)
-      : places(std::make_shared<Places>(PlaceLimits{connections, 64, descriptors})) {}
+  explicit Crowded(std::size_t connections, std::size_t descriptors = SIZE_MAX,
+                   std::size_t per_neighbourhood = SIZE_MAX)
+      : places(std::make_shared<Places>(
+            PlaceLimits{connections, per_neighbourhood, 64, descriptors})) {}
 
-  // Admits `name` from `address`, last heard `at` ms after the start; false when refused.
+  // Admits `name` from `address` (in `neighbourhood`, its own when empty), standing where it
+  // stands from `at` ms after the start; false when refused.
   bool admit(const std::string& name, const std::string& address,
-             Standing standing = Standing::Outside, int at = 100) {
+             Standing standing = Standing::Outside, int at = 100, std::string neighbourhood = {}) {
     auto admitted = places->admit(
-        address, [this](std::function<void()> f) { posted.push_back(std::move(f)); },
-        t0 + milliseconds(at));
+        {address, neighbourhood.empty() ? address : neighbourhood},
+        [this](std::function<void()> f) { posted.push_back(std::move(f)); }, t0 + milliseconds(at));
     run_posted();
     auto* place = std::get_if<std::shared_ptr<Place>>(&admitted);
     if (!place) return false;
-    (*place)->set_standing(standing);
+    (*place)->set_standing(standing, t0 + milliseconds(at));
     (*place)->closer = [this, name] { asked.push_back(name); };
     held[name] = *place;
     return true;
@@ -49,70 +54,158 @@ struct Crowded {
   }
 };
 
-// A crowd's address gives way before a lone lobby member and a quiet socket of another address,
-// though both are quieter than any of the crowd; within the crowd a socket without a seat goes
-// first, then its lobby members, then its started matches, the quietest first each time.
+// A crowd's address gives way before a lone lobby member and a lone socket of another address;
+// within the crowd a socket without a seat goes first, then its lobby members, then its started
+// matches, the one seated most recently first each time, down to the one place a newcomer's
+// address would hold.
 TEST(RelayPlaces, TheAddressHoldingMostGivesWayItsSeatedLast) {
   Crowded r(8);
   ASSERT_TRUE(r.admit("crowd match", "10.0.0.1", Standing::Match, 10));
-  ASSERT_TRUE(r.admit("crowd match, quieter", "10.0.0.1", Standing::Match, 5));
+  ASSERT_TRUE(r.admit("crowd match, seated earlier", "10.0.0.1", Standing::Match, 5));
   ASSERT_TRUE(r.admit("crowd lobby", "10.0.0.1", Standing::Lobby, 20));
   ASSERT_TRUE(r.admit("crowd socket", "10.0.0.1", Standing::Outside, 60));
-  ASSERT_TRUE(r.admit("crowd socket, quieter", "10.0.0.1", Standing::Outside, 50));
-  ASSERT_TRUE(r.admit("lone lobby member", "10.0.0.2", Standing::Lobby, 0));
-  ASSERT_TRUE(r.admit("quiet socket", "10.0.0.3", Standing::Outside, 0));
+  ASSERT_TRUE(r.admit("crowd socket, earlier", "10.0.0.1", Standing::Outside, 50));
+  ASSERT_TRUE(r.admit("lone lobby member", "10.0.0.2", Standing::Lobby, 90));
+  ASSERT_TRUE(r.admit("lone socket", "10.0.0.3", Standing::Outside, 90));
   ASSERT_TRUE(r.admit("first newcomer", "10.0.0.4"));
   EXPECT_TRUE(r.asked.empty());
 
-  for (int i = 5; i <= 8; ++i) {
-    EXPECT_TRUE(r.admit("newcomer " + std::to_string(i), "10.0.0." + std::to_string(i)));
+  for (int i = 5; i <= 9; ++i) {
+    EXPECT_EQ(r.admit("newcomer " + std::to_string(i), "10.0.0." + std::to_string(i)), i < 9) << i;
   }
-  EXPECT_EQ(r.asked, (std::vector<std::string>{"crowd socket, quieter", "crowd socket",
-                                               "crowd lobby", "crowd match, quieter"}));
-  EXPECT_TRUE(r.held.contains("lone lobby member") && r.held.contains("quiet socket"));
+  EXPECT_EQ(r.asked, (std::vector<std::string>{"crowd socket", "crowd socket, earlier",
+                                               "crowd lobby", "crowd match"}));
+  EXPECT_TRUE(r.held.contains("lone lobby member") && r.held.contains("lone socket"));
 }
 
-// A relay held entirely by a crowd's started matches still admits a newcomer from an address
-// holding fewer places; a newcomer from an address tied for the most churns only its own.
-TEST(RelayPlaces, NewcomersAreAdmittedAndTiesChurnTheirOwnAddress) {
-  Crowded matches(4);
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(matches.admit("crowd match " + std::to_string(i), "10.0.0.1", Standing::Match, i));
+// A relay full of players and a crowd: who stays and whether a newcomer from a fresh address gets
+// in, while every connection asked to give way reopens at once from its own address and sits
+// down where it stood, a moment after. A lobby member and two players of a match were there
+// first, each from an address of its own.
+TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
+  const struct {
+    const char* what;
+    Standing crowd;
+    int per_address;     // the crowd's places at each of its addresses
+    int neighbourhoods;  // that its addresses are spread over; 0: one each
+    bool served;         // whether the newcomer gets in
+  } cases[] = {
+      {"one place an address, in started matches", Standing::Match, 1, 0, false},
+      {"one place an address, in lobbies", Standing::Lobby, 1, 0, false},
+      {"one place an address, without seats", Standing::Outside, 1, 0, false},
+      {"one place an address of four networks, in matches", Standing::Match, 1, 4, false},
+      {"one place an address of four networks, in lobbies", Standing::Lobby, 1, 4, true},
+      {"two places an address, in started matches", Standing::Match, 2, 0, true},
+      {"two places an address, in lobbies", Standing::Lobby, 2, 0, true},
+  };
+  constexpr int kCrowdPlaces = 960;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crowded r(kCrowdPlaces + 3);
+    ASSERT_TRUE(r.admit("lobby member", "192.0.2.1", Standing::Lobby, 0));
+    ASSERT_TRUE(r.admit("match player 1", "198.51.100.1", Standing::Match, 0));
+    ASSERT_TRUE(r.admit("match player 2", "198.51.100.2", Standing::Match, 0, "198.51.100.0/24"));
+    std::map<std::string, std::pair<std::string, std::string>> from;  // name: address, network
+    for (int i = 0; i < kCrowdPlaces; ++i) {
+      const int a = i / c.per_address;
+      const std::string name = "crowd " + std::to_string(i);
+      from[name] = {"10.0." + std::to_string(a / 250) + "." + std::to_string(a % 250),
+                    c.neighbourhoods ? "net " + std::to_string(a % c.neighbourhoods) : ""};
+      ASSERT_TRUE(r.admit(name, from[name].first, c.crowd, 1000 + i, from[name].second));
+    }
+    const bool served = r.admit("newcomer", "203.0.113.9", Standing::Outside, 5000);
+    EXPECT_EQ(served, c.served);
+    // Every one asked reopens at once; what it reopens takes nobody's place.
+    std::size_t reopened = 0;
+    for (int round = 0; round < 3 && !r.asked.empty(); ++round) {
+      for (const std::string& name : std::exchange(r.asked, {})) {
+        reopened += r.admit(name + "'", from[name].first, c.crowd, 5001, from[name].second);
+      }
+    }
+    EXPECT_EQ(reopened, 0u);
+    EXPECT_TRUE(r.asked.empty());
+    for (const char* player : {"lobby member", "match player 1", "match player 2"}) {
+      EXPECT_TRUE(r.held.contains(player)) << player;
+    }
+    EXPECT_EQ(r.held.contains("newcomer"), c.served);
   }
-  ASSERT_TRUE(matches.admit("another match", "10.0.0.2", Standing::Match, 0));
-  EXPECT_TRUE(matches.admit("newcomer", "10.0.0.3"));
-  EXPECT_EQ(matches.asked, std::vector<std::string>{"crowd match 0"});
-
-  Crowded tied(4);
-  ASSERT_TRUE(tied.admit("A socket", "10.0.0.1", Standing::Outside, 0));
-  ASSERT_TRUE(tied.admit("A socket, later", "10.0.0.1", Standing::Outside, 1));
-  ASSERT_TRUE(tied.admit("B lobby", "10.0.0.2", Standing::Lobby, 50));
-  ASSERT_TRUE(tied.admit("B socket", "10.0.0.2", Standing::Outside, 60));
-  EXPECT_TRUE(tied.admit("B newcomer", "10.0.0.2"));
-  EXPECT_EQ(tied.asked, std::vector<std::string>{"B socket"}) << "not A's quieter sockets";
-  EXPECT_TRUE(tied.admit("A newcomer", "10.0.0.1"));
-  EXPECT_EQ(tied.asked.back(), "A socket");
-  // Two each: a newcomer from elsewhere takes the quietest socket of either.
-  EXPECT_TRUE(tied.admit("C newcomer", "10.0.0.3"));
-  EXPECT_EQ(tied.asked.back(), "A socket, later");
-  EXPECT_TRUE(tied.held.contains("B lobby"));
 }
 
-// A file served asks for a descriptor: the connection serving it never gives way to itself, and
-// the address holding the most gives way before a quieter one.
-TEST(RelayPlaces, AFileTakesADescriptorFromTheAddressHoldingMost) {
-  Crowded r(8, 4);
+// The i-th /64 of 2001:db8:1::/48.
+std::string crowd_v6(int i) {
+  char text[48];
+  std::snprintf(text, sizeof text, "2001:db8:1:%x::/64", i);
+  return text;
+}
+
+// A crowd spread over thousands of /64s of one /48 holds its network's share and no more; a
+// household, a campus and a carrier-grade NAT of a few dozen players each are never refused; and
+// once the relay is full, newcomers from other networks take the crowd's places, never theirs.
+TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
+  Crowded r(360, SIZE_MAX, 256);
+  std::size_t crowd = 0;
+  for (int i = 0; i < 5000; ++i) {
+    crowd += r.admit("crowd " + std::to_string(i), crowd_v6(i), Standing::Lobby, i,
+                     "2001:db8:1::/48");
+  }
+  EXPECT_EQ(crowd, 256u);
+  std::size_t players = 0;
+  for (int i = 0; i < 48; ++i) {
+    players += r.admit("campus " + std::to_string(i), "192.0.2." + std::to_string(i),
+                       Standing::Lobby, 0, "192.0.2.0/24");
+    players += r.admit("behind NAT " + std::to_string(i), "198.51.100.7", Standing::Match, 0,
+                       "198.51.100.0/24");
+  }
+  for (int i = 0; i < 4; ++i) {
+    players += r.admit("household " + std::to_string(i), "2001:db8:2:1::/64", Standing::Match, 0,
+                       "2001:db8:2::/48");
+  }
+  EXPECT_EQ(players, 100u);
+  // Players sharing an address give way first, as any address holding many does; once the NAT's
+  // and the household's have gone home, the relay fills up with newcomers from one more network.
+  for (int i = 0; i < 48; ++i) r.held.erase("behind NAT " + std::to_string(i));
+  for (int i = 0; i < 4; ++i) r.held.erase("household " + std::to_string(i));
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE(r.admit("newcomer " + std::to_string(i), "203.0.113." + std::to_string(i),
+                        Standing::Outside, 9000, "203.0.113.0/24"))
+        << i;
+  }
+  EXPECT_EQ(r.places->connections(), 360u);
+  ASSERT_EQ(r.asked.size(), 4u);
+  for (const std::string& name : r.asked) EXPECT_EQ(name.rfind("crowd ", 0), 0u) << name;
+  EXPECT_EQ(r.asked.front(), "crowd 255") << "the latest seated of the crowd first";
+}
+
+// A file served asks for a descriptor: never from the connection serving it or its address, and
+// from an address holding more than the asker's would with it.
+TEST(RelayPlaces, AFileTakesADescriptorFromAnAddressHoldingMore) {
+  Crowded r(8, 5);
   ASSERT_TRUE(r.admit("crowd socket", "10.0.0.1", Standing::Outside, 50));
+  ASSERT_TRUE(r.admit("crowd socket, earlier", "10.0.0.1", Standing::Outside, 10));
   ASSERT_TRUE(r.admit("crowd download", "10.0.0.1", Standing::Outside, 0));
-  ASSERT_TRUE(r.admit("quiet socket", "10.0.0.2", Standing::Outside, 10));
-  const std::shared_ptr<Place> download = r.held["crowd download"];
-  EXPECT_TRUE(download->take_file());
-  EXPECT_TRUE(r.asked.empty());
+  ASSERT_TRUE(r.admit("download", "10.0.0.2", Standing::Outside, 10));
+  const std::shared_ptr<Place> crowd_download = r.held["crowd download"];
+  EXPECT_TRUE(crowd_download->take_file());
+  EXPECT_FALSE(crowd_download->take_file()) << "its own address does not give way to it";
+  const std::shared_ptr<Place> download = r.held["download"];
   EXPECT_TRUE(download->take_file());
   r.run_posted();
   EXPECT_EQ(r.asked, std::vector<std::string>{"crowd socket"});
   download->give_file();
-  download->give_file();
+  crowd_download->give_file();
+}
+
+// Ties go by the rule, never by where a table keeps its entries: with everything else equal, the
+// connection admitted last gives way first.
+TEST(RelayPlaces, TiesGoToTheLastAdmitted) {
+  Crowded r(4);
+  ASSERT_TRUE(r.admit("A first", "10.0.0.1", Standing::Lobby, 10));
+  ASSERT_TRUE(r.admit("B first", "10.0.0.2", Standing::Lobby, 10));
+  ASSERT_TRUE(r.admit("A second", "10.0.0.1", Standing::Lobby, 10));
+  ASSERT_TRUE(r.admit("B second", "10.0.0.2", Standing::Lobby, 10));
+  EXPECT_TRUE(r.admit("newcomer", "10.0.0.3"));
+  EXPECT_TRUE(r.admit("another newcomer", "10.0.0.4"));
+  EXPECT_EQ(r.asked, (std::vector<std::string>{"B second", "A second"}));
 }
 
 // Connections asked to give way may take a moment to say goodbye, holding their descriptors

@@ -23,8 +23,8 @@ void arrive(ReadBuffer& in, std::size_t bytes) {
 // A message coming in pieces grows its block to powers of two, counted at each step; once it has
 // been handled, a block past what is kept between messages is let go, and one within it is kept.
 TEST(RelayReadBuffer, GrowsInPowersOfTwoAndIsLetGoAfterItsMessage) {
-  MemoryShares shares(SIZE_MAX, SIZE_MAX, kReadBufferKept);
-  ReadBuffer in(shares, "a", 1 << 20, {});
+  MemoryShares shares({.spared = kReadBufferKept});
+  ReadBuffer in(shares, {"a", "a"}, 1 << 20, {});
   in.next_message();
   EXPECT_LE(shares.total(), kReadBufferKept);
 
@@ -59,10 +59,10 @@ TEST(RelayReadBuffer, AMessageIsTooLargeByWhatHasComeAndWhatItsFrameAnnounces) {
       {1000, 64 * kKiB - 999, true}, {64 * kKiB, 0, false},
       {64 * kKiB + 1, 0, true},      {10, SIZE_MAX, true},
   };
-  MemoryShares shares(SIZE_MAX, SIZE_MAX);
+  MemoryShares shares({});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.held << " held, " << c.still_coming << " coming");
-    ReadBuffer in(shares, "a", 64 * kKiB, {});
+    ReadBuffer in(shares, {"a", "a"}, 64 * kKiB, {});
     if (c.held) arrive(in, c.held);
     EXPECT_EQ(in.too_large(64 * kKiB, c.still_coming), c.too_large);
   }
@@ -71,12 +71,12 @@ TEST(RelayReadBuffer, AMessageIsTooLargeByWhatHasComeAndWhatItsFrameAnnounces) {
 // Read buffers and request heads count against the incoming budget while they live; past it, a
 // message's buffer is shed, a head never is.
 TEST(RelayReadBuffer, BuffersCountWhileTheyLive) {
-  MemoryShares shares(256 * kKiB, SIZE_MAX, kReadBufferKept);
+  MemoryShares shares({.total = 256 * kKiB, .spared = kReadBufferKept});
   int shed = 0;
   {
-    HeadBuffer head(shares, "a");
+    HeadBuffer head(shares, {"a", "a"});
     EXPECT_EQ(shares.total(), kPeekBytes);
-    ReadBuffer in(shares, "b", 1 << 20, [&] { ++shed; });
+    ReadBuffer in(shares, {"b", "b"}, 1 << 20, [&] { ++shed; });
     arrive(in, 200 * kKiB);
     EXPECT_EQ(shed, 0);
     in.make_room(kReadPiece);  // 512 KiB, past the budget
