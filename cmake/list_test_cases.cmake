@@ -5,12 +5,18 @@
 # Inputs: EXE (the test executable), LIB (its library's name), OUT (the CTest file to write),
 # DIR (the working directory of the tests), PER_FILE (when true, one entry per source file,
 # <library>.<source file>, running that file's cases in one process: the sanitizer build, where
-# starting a test program costs up to a third of a second).
+# starting a test program costs up to a third of a second), LAUNCH (the command every entry runs
+# the executable under, when there is one: the sanitizer build's retry).
+
+set(launch "")
+foreach(word ${LAUNCH})
+  string(APPEND launch "[=[${word}]=] ")
+endforeach()
 
 # The entry for `name`, running the cases of `filter` (a GoogleTest filter).
 function(entry name filter)
   string(APPEND script
-         "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
+         "add_test([=[${name}]=] ${launch}[=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
          "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${DIR}]=])\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()

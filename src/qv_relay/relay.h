@@ -77,8 +77,10 @@ class Server {
 };
 
 // Starts a relay on `port` of `address` that runs until the process ends; returns once the port
-// is bound. Nothing on success, else "Could not open port {}: {}".
-std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view address = "0.0.0.0");
+// is bound. The port it serves on success (port 0 takes any free one), else "Could not open port
+// {}: {}".
+std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
+                                                      std::string_view address = "0.0.0.0");
 
 // Serves `port` on the calling thread until the relay's accept loop ends, and returns why it
 // ended. `on_bound` is called with the port once it is bound. Ends the program with "bind" when

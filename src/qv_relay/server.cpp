@@ -895,18 +895,21 @@ std::vector<float> Server::ticker_lateness_ms() const {
   return impl_->listener->shared->lateness_ms;
 }
 
-std::optional<std::string> spawn_thread(std::uint16_t port, std::string_view address) {
+std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
+                                                      std::string_view address) {
   Options options;
   options.port = port;
   options.address = std::string(address);
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) return *failure;
+  auto& server = std::get<std::unique_ptr<Server>>(started);
+  const std::uint16_t bound = server->port();
   // A hosted relay lives as long as the process; keeping it reachable tells leak checkers so.
   static auto* running = new std::vector<std::unique_ptr<Server>>;
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  running->push_back(std::move(std::get<std::unique_ptr<Server>>(started)));
-  return std::nullopt;
+  running->push_back(std::move(server));
+  return bound;
 }
 
 std::string run(std::uint16_t port, bool fixed_code,

@@ -51,5 +51,11 @@ status=$?
 game=
 took=$(echo "$(date +%s.%N) - $start" | bc)
 echo "display lost: the game ended ${took} s after its X server went away, status $status"
+if [ "$status" != 0 ]; then
+  # The game's status, and what it said last, as a script that stops at a failed program ends:
+  # the sanitizer build's retry tells a crash of the leak checker's tracer at exit apart so.
+  echo "display lost: the game should end as if its window closed (status 0); it said:"
+  cat "$work/qv.err"
+  exit "$status"
+fi
 cat "$work/qv.err"
-[ "$status" = 0 ] || { echo "display lost: the game should end as if its window closed (status 0)"; exit 1; }

@@ -143,13 +143,33 @@ TEST(RelayLoopback, HostingOnABusyPortFailsAndLeavesTheRelayThere) {
   auto server = test::start_relay();
   ASSERT_TRUE(server);
   const auto busy = relay::spawn_thread(server->port());
-  ASSERT_TRUE(busy);
-  EXPECT_TRUE(busy->starts_with("Could not open port " + std::to_string(server->port()) + ": "));
+  ASSERT_TRUE(std::holds_alternative<std::string>(busy));
+  EXPECT_TRUE(std::get<std::string>(busy).starts_with(
+      "Could not open port " + std::to_string(server->port()) + ": "));
   // The relay already there keeps serving its clients.
   Peer p(test::url_of(*server));
   p.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Me"});
   p.link->send(client_msg::CreateRoom{});
   EXPECT_EQ(p.await<relay_msg::RoomState>().code, "HOMEZ");
+}
+
+// Port 0 takes a free port and says which: two relays started so (two lobby scenes rendered at
+// once) are two relays, each giving its first room the code of a game hosted on this computer.
+TEST(RelayLoopback, HostingOnAnyFreePortGivesEachRelayItsOwnPort) {
+  std::vector<std::uint16_t> ports;
+  for (int i = 0; i < 2; ++i) {
+    const auto started = relay::spawn_thread(0, "127.0.0.1");
+    ASSERT_TRUE(std::holds_alternative<std::uint16_t>(started)) << std::get<std::string>(started);
+    ports.push_back(std::get<std::uint16_t>(started));
+    EXPECT_NE(ports.back(), 0);
+  }
+  EXPECT_NE(ports[0], ports[1]);
+  for (const std::uint16_t port : ports) {
+    Peer p("ws://127.0.0.1:" + std::to_string(port) + "/");
+    p.link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Me"});
+    p.link->send(client_msg::CreateRoom{});
+    EXPECT_EQ(p.await<relay_msg::RoomState>().code, "HOMEZ") << "port " << port;
+  }
 }
 
 // The listening socket of this process on `port`, or -1.

@@ -6,15 +6,18 @@
 # and on standard error (among the GPU library's own notes) "adapter: <name>", "hdr format:
 # <format>", the GPU line, and last "saved <path>", in that order, with no GPU error. The other
 # scenes are rendered by scene_shots, one process for them all, as `qv --shot` renders each.
+# `lobby-twice` renders the lobby twice at once through `qv --shot`: each hosts a relay of its own,
+# so both show the same room hosted on this computer (two that met show a game code in one).
 #
 #   scenes.sh <qv> <folder> reference
+#   scenes.sh <qv> <folder> lobby-twice
 #   scenes.sh <scene_shots> <folder> <key>... [--player-files <key>...]
 # A key ending in "=" is a variant of the default battle; one ending in "~" shows a single colour
 # by design (a sheet page past the end). The keys after --player-files are taken again in a
 # working folder that holds a player's files, which each must leave byte for byte as they were.
 set -euo pipefail
-program=${1:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
-dir=${2:?usage: scenes.sh <qv> <folder> reference | scenes.sh <scene_shots> <folder> <key>...}
+program=${1:?usage: scenes.sh <qv> <folder> reference|lobby-twice | scenes.sh <scene_shots> <folder> <key>...}
+dir=${2:?usage: scenes.sh <qv> <folder> reference|lobby-twice | scenes.sh <scene_shots> <folder> <key>...}
 shift 2
 mkdir -p "$dir"
 dir=$(realpath "$dir")  # the scenes run in a working folder of their own
@@ -87,6 +90,23 @@ if [[ ${1-} == reference ]]; then
   describe "$dir/battle.png"
   check battle "$dir/battle.png"
   check_report "$dir/battle.report" "$dir/battle.png"
+  exit 0
+fi
+
+if [[ ${1-} == lobby-twice ]]; then
+  shoot lobby "$dir/lobby_first.png" & first=$!
+  shoot lobby "$dir/lobby_second.png" & second=$!
+  fail=0
+  wait "$first" || fail=1
+  wait "$second" || fail=1
+  ((!fail)) || exit 1
+  describe "$dir/lobby_first.png" "$dir/lobby_second.png"
+  check lobby "$dir/lobby_first.png"
+  check lobby "$dir/lobby_second.png"
+  if ! cmp -s "$dir/lobby_first.png" "$dir/lobby_second.png"; then
+    echo "lobby: two rendered at once differ ($dir/lobby_first.png, $dir/lobby_second.png)"; exit 1
+  fi
+  echo "scenes lobby-twice: $(( ($(date +%s%N) - start) / 1000000 )) ms"
   exit 0
 fi
 

@@ -19,23 +19,27 @@ namespace {
 
 using scene::Kind;
 
-constexpr std::uint16_t kLobbyPort = 17901;
 constexpr float kFrameTime = 1.0f / 30.0f;
 
 std::uint64_t mission_or_first(const scene::Scene& sc) { return sc.n.value_or(0); }
 
-// A relay of its own on the loopback address (a picture needs no port open to the network), a
-// room with two computer seats and a line of chat.
+// A relay of its own on a free loopback port (a picture needs no port open to the network, and
+// two renders at once must not meet in one relay), a room with two computer seats and a line of
+// chat. A relay that cannot start shows as the host button shows it.
 void stage_lobby(AppState& app, float width, float height) {
-  relay::spawn_thread(kLobbyPort, "127.0.0.1");
+  auto started = relay::spawn_thread(0, "127.0.0.1");
   if (auto* m = std::get_if<menu::MenuState>(&app.screen)) {
     m->screen = menu::MenuScreen::Lobby;
     lobby::LobbyState& l = m->lobby;
     l.name = "Verel";
-    l.link = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", kLobbyPort));
     l.room.reset();
     l.hello_sent = false;
-    l.pending = client_msg::CreateRoom{};
+    if (auto* port = std::get_if<std::uint16_t>(&started)) {
+      l.link = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", *port));
+      l.pending = client_msg::CreateRoom{};
+    } else {
+      l.status = std::move(std::get<std::string>(started));
+    }
   }
   for (int frame = 1; frame <= 40; ++frame) {
     update_frame(app, kFrameTime, width, height);

@@ -50,7 +50,8 @@ std::optional<std::string> host_here(std::uint16_t port) {
   std::lock_guard lock(mutex);
   if (serving.contains(port)) return std::nullopt;
   point_relay_at_web_folder();
-  if (std::optional<std::string> failure = relay::spawn_thread(port)) return failure;
+  auto started = relay::spawn_thread(port);
+  if (auto* failure = std::get_if<std::string>(&started)) return std::move(*failure);
   serving.insert(port);
   return std::nullopt;
 }
