@@ -84,5 +84,15 @@ Reason message_too_slow(double seconds) {
 Reason holding_too_much_incoming() {
   return closed_by_the_relay("too many messages still arriving. Try again later.");
 }
+Reason broke_the_framing() {
+  Reason r = closed_by_the_relay("what the game sent broke the WebSocket protocol.");
+  r.code = 1002;
+  return r;
+}
+Reason text_not_utf8() {
+  Reason r = closed_by_the_relay("a text message that was not UTF-8.");
+  r.code = 1007;
+  return r;
+}
 
 }  // namespace qv::relay

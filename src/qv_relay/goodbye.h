@@ -15,7 +15,7 @@
 namespace qv::relay {
 
 // Why the relay ends a client, in the words the game shows the player, and the close frame's code
-// (RFC 6455: 1008 policy, 1009 too big, 1013 try again later).
+// (RFC 6455: 1002 protocol error, 1007 bad data, 1008 policy, 1009 too big, 1013 try again later).
 struct Reason {
   std::string text;
   std::uint16_t code = 1008;
@@ -36,5 +36,7 @@ Reason behind_in_reading();
 Reason message_too_large(std::size_t bytes);
 Reason message_too_slow(double seconds);
 Reason holding_too_much_incoming();
+Reason broke_the_framing();
+Reason text_not_utf8();
 
 }  // namespace qv::relay

@@ -74,6 +74,11 @@ std::size_t MemoryShares::total() const {
   return total_;
 }
 
+std::size_t MemoryShares::most() const {
+  std::lock_guard lock(mutex_);
+  return most_;
+}
+
 bool MemoryShares::waits(Id id) const {
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
@@ -103,6 +108,7 @@ void MemoryShares::uncount(Holder& holder) {
 
 void MemoryShares::count(Holder& holder) {
   total_ += holder.bytes;
+  most_ = std::max(most_, total_);
   if (holder.shed_already) {
     holder.address->leaving += holder.bytes;
     holder.neighbourhood->leaving += holder.bytes;

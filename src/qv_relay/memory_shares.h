@@ -93,8 +93,9 @@ class MemoryShares {
   std::vector<Shed> add(Id id, std::size_t bytes, Clock::time_point now = Clock::now());
   // The holder holds `bytes` fewer.
   void remove(Id id, std::size_t bytes);
-  // Every byte counted, those of holders shed but not yet gone too.
+  // Every byte counted, those of holders shed but not yet gone too; and the most it has been.
   std::size_t total() const;
+  std::size_t most() const;
   // Whether the holder should wait before it holds more, for what was shed to be freed.
   bool waits(Id id) const;
 
@@ -151,6 +152,7 @@ class MemoryShares {
   std::vector<Share*> touched_;  // the addresses one choice has found
   std::uint64_t pass_ = 0;
   std::size_t total_ = 0;  // every byte counted
+  std::size_t most_ = 0;
   std::size_t live_ = 0;   // those of holders not shed
   Id next_id_ = 1;
 };

@@ -65,8 +65,9 @@ class Server {
   // What the frames waiting for every client occupy, as the relay's budget counts them.
   std::size_t waiting_memory() const;
   // What the buffers of messages coming in occupy (read buffers, request heads being looked at),
-  // as the relay's budget counts them.
+  // as the relay's budget counts them, now and at the most.
   std::size_t incoming_memory() const;
+  std::size_t incoming_memory_most() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

@@ -44,6 +44,7 @@
 #include "qv_relay/read_buffer.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
+#include "qv_relay/telling_socket.h"
 
 namespace qv::relay {
 
@@ -98,7 +99,7 @@ struct Shared {
 constexpr std::size_t kLatenessKept = 1 << 16;
 
 using Socket = tcp::socket;
-using Ws = websocket::stream<Socket>;
+using Ws = websocket::stream<TellingSocket>;
 
 // Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
 // for the life of the process. The turn clock watches what waits for all clients and what they
@@ -208,8 +209,9 @@ struct Conn {
   // When the first bytes of a message not yet whole came.
   std::optional<Clock::time_point> message_began;
 
-  void close() { close_gently(ws.next_layer()); }
-  void send_goodbye() { send_without_waiting(ws.next_layer(), std::exchange(goodbye, {})); }
+  Socket& socket() { return ws.next_layer().next_layer(); }
+  void close() { close_gently(socket()); }
+  void send_goodbye() { send_without_waiting(socket(), std::exchange(goodbye, {})); }
 };
 
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
@@ -710,8 +712,8 @@ awaitable<void> refuse(Socket socket, std::shared_ptr<Listener> l, Origin origin
   ws.set_option(timeouts);
   co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
   if (ec) co_return;
-  send_without_waiting(ws.next_layer(), goodbye_frames(why, false));
-  close_gently(ws.next_layer());
+  send_without_waiting(ws.next_layer().next_layer(), goodbye_frames(why, false));
+  close_gently(ws.next_layer().next_layer());
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
@@ -875,6 +877,8 @@ std::size_t Server::connections() const { return impl_->listener->places->connec
 std::size_t Server::waiting_memory() const { return impl_->listener->waiting.total(); }
 
 std::size_t Server::incoming_memory() const { return impl_->listener->incoming.total(); }
+
+std::size_t Server::incoming_memory_most() const { return impl_->listener->incoming.most(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

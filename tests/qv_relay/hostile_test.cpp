@@ -119,6 +119,22 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
   EXPECT_TRUE(seated->closed_within(2000));
 }
 
+// One network (the /24 around an IPv4 address) gets only its share, however many addresses it
+// brings; another network still gets in.
+TEST(RelayHostile, OneNetworkCannotTakeEveryPlace) {
+  relay::Options o;
+  o.places.per_neighbourhood = 2;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto first = greeted(server->port(), "127.0.0.2");
+  auto second = greeted(server->port(), "127.0.0.3");
+  RawClient refused(server->port(), "127.0.0.4");
+  EXPECT_TRUE(refused.closed_within(2000));
+  expect_told(refused, relay::too_many_from_one_network());
+  auto elsewhere = greeted(server->port(), "127.0.1.2");  // has its Welcome
+  EXPECT_FALSE(first->closed_within(1) || second->closed_within(1));
+}
+
 // With every place taken and every address holding one, nobody gives way: the newcomer is told
 // the relay is full, and the match, the socket without a seat and the one after it all stay.
 TEST(RelayHostile, AFullRelayOfOnePlaceAddressesRefusesNewcomers) {

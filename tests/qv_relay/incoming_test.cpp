@@ -75,6 +75,99 @@ TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
   EXPECT_FALSE(halves.closed_within(100));
 }
 
+// A frame of a message in pieces, `first` or one that follows, `last` or not, carrying `bytes`.
+std::string piece(bool first, bool last, std::size_t bytes) {
+  std::string frame = test::client_frame(std::vector<std::uint8_t>(bytes, 0xFF));
+  frame[0] = static_cast<char>((first ? 0x02 : 0x00) | (last ? 0x80 : 0x00));
+  return frame;
+}
+
+// A message of exactly the largest size a client may send is taken, also when its last frame
+// comes after the rest has filled the limit and brings nothing; a byte more is refused.
+TEST(RelayIncoming, AMessageOfTheLargestSizeIsTakenWhole) {
+  relay::Options o;
+  o.incoming.per_connection = 64 * kKiB;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto exact = greeted(server->port());
+  exact->send_raw(piece(true, false, 64 * kKiB) + piece(false, true, 0));
+  exact->send(client_msg::CreateRoom{});
+  EXPECT_TRUE(exact->read_until<relay_msg::RoomState>(2000));
+  auto over = greeted(server->port());
+  over->send_raw(piece(true, false, 64 * kKiB) + piece(false, true, 1));
+  EXPECT_TRUE(over->closed_within(2000));
+  expect_told(*over, relay::message_too_large(64 * kKiB));
+}
+
+// A client that breaks the WebSocket framing, or sends text that is not UTF-8, is closed with the
+// reason like every other: an Error, then the close frame with the code and the same words.
+TEST(RelayIncoming, AClientThatBreaksTheFramingIsToldWhy) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const struct {
+    std::uint8_t first_byte;  // FIN and the opcode
+    relay::Reason why;
+  } cases[] = {
+      {0x83, relay::broke_the_framing()},  // opcode 3 is reserved
+      {0x81, relay::text_not_utf8()},      // a text frame of one byte 0xFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why.text);
+    auto client = greeted(server->port());
+    std::string frame = test::client_frame(std::vector<std::uint8_t>{0xFF});
+    frame[0] = static_cast<char>(c.first_byte);
+    client->send_raw(frame);
+    EXPECT_TRUE(client->closed_within(2000));
+    expect_told(*client, c.why);
+  }
+}
+
+// The buffers that idle clients keep between messages are never shed, even when together they
+// hold more than the whole budget: every player holds one for as long as it is connected.
+TEST(RelayIncoming, TheBuffersIdlePlayersKeepAreNeverShed) {
+  relay::Options o;
+  o.incoming.total = 1024;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  std::vector<std::unique_ptr<RawClient>> players;
+  for (int i = 0; i < 6; ++i) {
+    const std::string from = "127.0.0." + std::to_string(10 + i);
+    players.push_back(greeted(server->port(), from.c_str()));
+  }
+  players[0]->send(client_msg::CreateRoom{});
+  const auto room = players[0]->read_until<relay_msg::RoomState>();
+  ASSERT_TRUE(room);
+  for (std::size_t i = 1; i < players.size(); ++i) {
+    players[i]->send(client_msg::JoinRoom{room->code});
+    ASSERT_TRUE(players[i]->read_until<relay_msg::RoomState>()) << i;
+  }
+  EXPECT_GT(server->incoming_memory(), o.incoming.total);
+  for (auto& p : players) p->send(client_msg::Chat{"still here"});
+  for (auto& p : players) {
+    EXPECT_TRUE(p->read_until<relay_msg::Chat>(2000));
+    EXPECT_FALSE(p->closed_within(1));
+  }
+}
+
+// In the incoming budget, a connection made a moment ago goes before one held for a while, though
+// that one has held its message longer: what a crowd reopens sheds itself.
+TEST(RelayIncoming, ANewConnectionGoesFirst) {
+  relay::Options o;
+  o.incoming.total = 1000 * kKiB;
+  o.incoming.deadline = std::chrono::milliseconds(1500);  // how long a connection is new
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto settled = greeted(server->port(), "127.0.0.2");
+  std::this_thread::sleep_for(o.incoming.deadline + std::chrono::milliseconds(100));
+  settled->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // 512 KiB held
+  ASSERT_TRUE(test::wait_for([&] { return server->incoming_memory() >= 512 * kKiB; }));
+  auto fresh = greeted(server->port(), "127.0.0.3");
+  fresh->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // and 512 more
+  EXPECT_TRUE(fresh->closed_within(1000));
+  expect_told(*fresh, relay::holding_too_much_incoming());
+  EXPECT_FALSE(settled->closed_within(100));
+}
+
 // Clients holding back the end of their messages: once what their buffers hold passes the relay's
 // budget, or an address's share, the one holding the most (within that address) is closed, and
 // only that one. A buffer grows to powers of two as its message comes, from 128 KiB while more than
@@ -158,6 +251,9 @@ TEST(RelayIncoming, ACrowdHoldingMessagesBackShedsOnlyItself) {
   EXPECT_TRUE(test::wait_for([&] { return shed() >= 28; })) << shed();
   EXPECT_TRUE(test::wait_for([&] { return server->incoming_memory() <= o.incoming.total; }))
       << server->incoming_memory();
+  // Shed holders are freed a moment later; meanwhile their addresses wait, so the crowd never
+  // takes in another budget while the first is on its way out.
+  EXPECT_LE(server->incoming_memory_most(), 2 * o.incoming.total);
   for (auto& c : crowd) {
     if (c->closed()) expect_told(*c, relay::holding_too_much_incoming());
   }

@@ -186,6 +186,17 @@ std::vector<Step> adding(const std::string& prefix, int from, int to, std::size_
   return steps;
 }
 
+// Ten holders at `address` in `network`, each holding the 4 bytes that are spared.
+std::vector<Step> idle_at(const std::string& address, const std::string& network) {
+  std::vector<Step> steps;
+  for (int n = 0; n < 10; ++n) {
+    const std::string name = "idle " + address + std::to_string(n);
+    steps.push_back(join(name, address, network));
+    steps.push_back(add(name, 4));
+  }
+  return steps;
+}
+
 std::vector<std::string> named(const std::string& prefix, int from, int to) {
   std::vector<std::string> names;
   for (int n = from; n < to; ++n) names.push_back(prefix + std::to_string(n));
@@ -254,11 +265,18 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
        {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
         join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
        {}, std::vector<std::string>{"a1"}},
-      // Idle buffers weigh nothing in the choice: A's ten hold more than B, but only 6 that may go.
-      {"what may not be shed weighs nothing",
+      // Idle buffers weigh nothing in the choice: A's ten hold more than B, but only 6 that may
+      // go; network M's twenty more than N, but only 15.
+      {"what may not be shed weighs nothing, at an address",
        {.total = 60, .spared = 4},
-       crowd("idle", 1, 10, 4) + std::vector<Step>{join("a1", "idle0"), add("a1", 6),
-                                                   join("b1", "B"), add("b1", 20)},
+       idle_at("A", "N") + std::vector<Step>{join("a1", "A", "N"), add("a1", 6),
+                                             join("b1", "B", "N"), add("b1", 20)},
+       {}, std::vector<std::string>{"b1"}},
+      {"what may not be shed weighs nothing, in a network",
+       {.total = 150, .spared = 4},
+       idle_at("A", "N") + idle_at("C", "M") + idle_at("E", "M") +
+           std::vector<Step>{join("d1", "D", "M"), add("d1", 15), join("b1", "B", "N"),
+                             add("b1", 30)},
        {}, std::vector<std::string>{"b1"}},
       // A holder holding exactly what is spared is never shed, even with nothing else to shed.
       {"exactly what is spared", {.total = 3, .spared = 4}, {join("p1", "P"), add("p1", 4)}, {},

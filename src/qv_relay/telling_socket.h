@@ -1,0 +1,92 @@
+// The socket under the relay's WebSocket streams: a TCP socket in every way but one. When a
+// client breaks the WebSocket framing (1002) or sends text that is not UTF-8 (1007), Beast fails
+// the connection with a close frame of its own, which carries the code alone; the game shows a
+// close's words. This socket sends, in that frame's place, an Error and a close frame with the
+// words, as every other close of the relay does (goodbye.h), and tells Beast its frame went out.
+#pragma once
+
+#include <utility>  // before Boost: GCC 12 needs std::exchange declared first
+
+#include <sys/socket.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <boost/asio.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "qv_relay/goodbye.h"
+
+namespace qv::relay {
+
+class TellingSocket {
+ public:
+  using tcp = boost::asio::ip::tcp;
+  using executor_type = tcp::socket::executor_type;
+  using next_layer_type = tcp::socket;
+
+  explicit TellingSocket(tcp::socket socket) : socket_(std::move(socket)) {}
+
+  executor_type get_executor() { return socket_.get_executor(); }
+  tcp::socket& next_layer() { return socket_; }
+
+  template <typename Buffers, typename Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return socket_.async_read_some(buffers, std::forward<Token>(token));
+  }
+
+  template <typename Buffers, typename Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    namespace asio = boost::asio;
+    return asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& buffers) {
+          if (const auto why = failing(buffers)) {
+            const std::string told = goodbye_frames(*why, false);
+            if (::send(socket_.native_handle(), told.data(), told.size(),
+                       MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(told.size())) {
+              const std::size_t size = asio::buffer_size(buffers);
+              asio::post(socket_.get_executor(),
+                         [handler = std::move(handler), size]() mutable {
+                           std::move(handler)(boost::system::error_code{}, size);
+                         });
+              return;
+            }
+          }
+          socket_.async_write_some(buffers, std::move(handler));
+        },
+        token, buffers);
+  }
+
+ private:
+  // Why Beast fails the connection, when `buffers` are its close frame for it: a server's close
+  // frame (FIN and opcode 8, unmasked) of two bytes, its code.
+  template <typename Buffers>
+  static std::optional<Reason> failing(const Buffers& buffers) {
+    std::array<std::uint8_t, 4> frame{};
+    if (boost::asio::buffer_size(buffers) != frame.size()) return std::nullopt;
+    boost::asio::buffer_copy(boost::asio::buffer(frame), buffers);
+    if (frame[0] != 0x88 || frame[1] != 2) return std::nullopt;
+    const int code = frame[2] << 8 | frame[3];
+    if (code == 1002) return broke_the_framing();
+    if (code == 1007) return text_not_utf8();
+    return std::nullopt;
+  }
+
+  tcp::socket socket_;
+};
+
+// Beast closes the stream under a WebSocket through these, found by argument-dependent lookup.
+inline void teardown(boost::beast::role_type role, TellingSocket& socket,
+                     boost::system::error_code& ec) {
+  boost::beast::websocket::teardown(role, socket.next_layer(), ec);
+}
+
+template <typename Handler>
+void async_teardown(boost::beast::role_type role, TellingSocket& socket, Handler&& handler) {
+  boost::beast::websocket::async_teardown(role, socket.next_layer(),
+                                          std::forward<Handler>(handler));
+}
+
+}  // namespace qv::relay
