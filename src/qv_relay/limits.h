@@ -3,10 +3,13 @@
 // relay's options and by the classes that enforce them (places.h, memory_shares.h).
 //
 // Every share is kept for an address and for its neighbourhood (origin.h): one household, and the
-// network around it. A neighbourhood's share is a few households' shares, so that a campus or a
-// carrier-grade NAT of a few dozen players, each with a socket and a few kilobytes in flight, is
-// never near it, while a crowd spread over thousands of one network's addresses holds no more than
-// that network's share, and the rest of the relay is left to players elsewhere.
+// network around it. A neighbourhood gets a sixteenth of the relay's places (256, four households'
+// shares) and half of each memory budget (twice an address's share): a campus or a carrier-grade
+// NAT of a few dozen players, each with a socket and a few kilobytes in flight, is never near
+// that, while a crowd spread over thousands of one network's addresses (a /48 holds 65,536 /64s)
+// holds no more, and the rest of the relay is left to players elsewhere. A network past its share
+// sheds within itself, its own players among them, so the share is kept large enough that only a
+// crowd ever reaches it.
 #pragma once
 
 #include <chrono>
