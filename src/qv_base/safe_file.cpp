@@ -123,6 +123,16 @@ PlannedFailures& planned_writes() {
   return p;
 }
 
+PlannedFailures& planned_syncs() {
+  static PlannedFailures p;
+  return p;
+}
+
+PlannedFailures& planned_renames() {
+  static PlannedFailures p;
+  return p;
+}
+
 void plan(PlannedFailures& p, const std::filesystem::path& path, unsigned count, int error) {
   const std::lock_guard lock(p.mutex);
   p.path = path.lexically_normal();
@@ -138,7 +148,40 @@ int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
   return p.error;
 }
 
+// The errno a test planned for a rename that takes `from` away or puts a file at `to`, or 0.
+int planned_rename_failure(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (const int err = planned_failure(planned_renames(), from)) return err;
+  return planned_failure(planned_renames(), to);
+}
+
 }  // namespace
+
+void Retry::tried(float clock) {
+  at = clock + wait;
+  wait = std::min(wait * 2.0f, std::max(longest, kRetrySeconds));
+}
+
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+  if (const int err = planned_rename_failure(from, to)) return err;
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return err;
+  // A file system without the flag: a second name, which link only takes when it is free, and
+  // then the first name dropped.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 0;
+    const int unlink_err = errno;
+    ::unlink(to.c_str());
+    return unlink_err;
+  }
+  if (errno != EPERM) return errno;
+  // A folder has no second name. rename could only replace an empty folder, which holds nothing
+  // to lose, so looking first is enough.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 std::string WriteResult::reason() const {
   if (ok() || system_error == 0) return error;
@@ -189,6 +232,10 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   // The data must be on the disk before the name points at it, or a crash could leave an empty
   // file under the target's name.
+  if (const int planned = planned_failure(planned_syncs(), target)) {
+    fail("cannot sync", planned);
+    return;
+  }
   if (::fsync(fd) != 0) {
     fail("cannot sync", errno);
     return;
@@ -209,8 +256,8 @@ StagedFile::~StagedFile() {
 WriteResult StagedFile::commit() {
   if (!error_.empty()) return result();
   if (temporary_.empty()) return {"already in place: " + target_.string()};
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    system_error_ = errno;
+  if (const int err = rename_file(temporary_, target_, true)) {
+    system_error_ = err;
     error_ = describe("cannot replace", target_, system_error_);
     return result();  // the destructor removes the temporary
   }
@@ -280,6 +327,14 @@ void testing::fail_next_reads(const std::filesystem::path& path, unsigned count,
 
 void testing::fail_next_writes(const std::filesystem::path& path, unsigned count, int error) {
   plan(planned_writes(), path, count, error);
+}
+
+void testing::fail_next_syncs(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned_syncs(), path, count, error);
+}
+
+void testing::fail_next_renames(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned_renames(), path, count, error);
 }
 
 namespace {

@@ -187,8 +187,9 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
 // a mission starts from what they hold: winning it moves them aside whole, unlocks the next
 // mission and pays its Renown into the new record, and the campaign list and the requisition
 // screen say where the old files are. Where the folder cannot be changed, nothing is written
-// over them and both screens say that progress is not being saved. (Files the game may not read
-// are no such case: see AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan.)
+// over them or kept aside, both screens say what the files hold and why the win is not saved.
+// (Files the game may not read are no such case: see
+// AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan.)
 TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission) {
   struct Case {
     const char* name;
@@ -226,26 +227,29 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
       const std::vector<std::string> notices = campaign::file_notices(folder);
-      ASSERT_EQ(notices.size(), 2u);
-      for (const std::string& n : notices) {
-        const std::string_view said = c.fault == Case::kFolderLocked ? "progress is not being saved"
-                                      : n.starts_with("campaign")    ? "campaign.cfg.unusable"
-                                                                     : "requisition.cfg.unusable";
-        EXPECT_NE(n.find(said), std::string::npos) << n;
-      }
-      if (c.fault == Case::kDamaged) {
+      if (c.fault == Case::kFolderLocked) {
+        EXPECT_TRUE(notices.empty()) << "nothing kept aside, nothing stuck";
+      } else {
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_NE(notices[0].find("campaign.cfg.unusable"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[1].find("requisition.cfg.unusable"), std::string::npos) << notices[1];
         EXPECT_NE(notices[1].find("; everything else in it was kept."), std::string::npos)
             << notices[1];
       }
+      // What the screens read of the files as they open, beside what the saves did.
+      const campaign::FileRead progress_read{"requisition.cfg",
+                                             requisition::read_requisition().reading};
+      const std::array<campaign::FileRead, 2> both_read{
+          {{"campaign.cfg", menu::read_campaign_file().reading}, progress_read}};
 
       click(kEndX, kEndButtons - 58 + 20);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
       frame();
       // Where the folder is locked, the win is not stored either, and the screen says so too.
-      std::vector<std::string> in_shop = notices;
+      std::vector<std::string> in_shop = campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
         in_shop.emplace_back(
-            "The Renown of your win is not saved yet: requisition.cfg could not be moved aside "
+            "The Renown of your win is not saved yet: requisition.cfg could not be written "
             "(Permission denied). The game keeps trying, here and after you leave.");
       }
       UiBatch shop;
@@ -257,7 +261,7 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       frame();  // back to the campaign list
       ASSERT_NE(menu(), nullptr);
       frame();
-      std::vector<std::string> in_list = notices;
+      std::vector<std::string> in_list = campaign::file_notices(folder, both_read);
       in_list.insert(in_list.end(), menu()->waiting.notes.begin(), menu()->waiting.notes.end());
       // The win, the unlock and the replay, which has no folder to go to.
       EXPECT_EQ(menu()->waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
@@ -545,6 +549,85 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
   app::store_unstored(u, 1.0f);
   EXPECT_EQ(requisition::load_requisition().renown, 1150u) << "the reward is paid once";
   EXPECT_EQ(app::unstored_at_exit(u), "");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A won mission waits to be stored in damaged progress files while their writes fail, N tries in
+// a row, in each way a disk fails a write (no space, no quota, an I/O error as the file is made,
+// a sync the disk refuses, a rename it refuses), then work. Every failed try leaves the file as it
+// was and keeps nothing aside, so the game may end at any moment without losing it; the try that
+// works keeps every value that read, keeps the old file aside once, and never replaces a kept
+// file already there.
+TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
+  const std::string requisition =
+      "renown=12x\nspent=300\nupgrades=2,0,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
+      "powers=1,0,0,0\nbest=0,150\nchoices=12:1\nlevel=1\n";
+  const std::string campaign = "unlocked=5\nunlocked=5x\n";
+  struct Fault {
+    const char* name;
+    void (*plan)(const std::filesystem::path&, unsigned, int);
+    int error;
+  };
+  const Fault faults[] = {
+      {"no space", files::testing::fail_next_writes, ENOSPC},
+      {"no quota", files::testing::fail_next_writes, EDQUOT},
+      {"I/O error", files::testing::fail_next_writes, EIO},
+      {"sync refused", files::testing::fail_next_syncs, EIO},
+      {"rename refused", files::testing::fail_next_renames, EIO},
+  };
+  for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
+    for (const Fault& f : faults) {
+      for (const unsigned tries : {1u, 3u}) {
+        SCOPED_TRACE(fmt::format("{}, {}, {} tries", failing, f.name, tries));
+        test::ScratchDir dir;
+        test::spill(dir / "requisition.cfg", requisition);
+        test::spill(dir / "campaign.cfg", campaign);
+        test::spill(dir / "requisition.cfg.unusable", "kept last week");
+        test::spill(dir / "campaign.cfg.unusable", "kept last week");
+        const std::vector<std::string> before = names_in(dir.path());
+        app::Unstored u;
+        rpg::MissionWin win;
+        win.mission = 12;
+        win.elapsed = 600;
+        u.wins.push_back({win, 1});
+        u.unlock = 13;
+        f.plan(dir / failing, tries, f.error);
+        float clock = 0.0f;
+        for (unsigned i = 0; i < tries; ++i, clock += files::kRetrySeconds) {
+          app::store_unstored(u, clock, dir.path());
+          EXPECT_FALSE(u.empty());
+          EXPECT_EQ(test::slurp(dir / failing), failing == std::string_view("campaign.cfg")
+                                                    ? campaign
+                                                    : requisition)
+              << "after try " << i + 1;
+          EXPECT_EQ(test::slurp(dir / (std::string(failing) + ".unusable")), "kept last week");
+          EXPECT_FALSE(std::filesystem::exists(dir / (std::string(failing) + ".unusable.1")));
+        }
+        app::store_unstored(u, clock, dir.path());
+        EXPECT_TRUE(u.empty());
+        rpg::Progress want = rpg::load_progress(requisition);
+        rpg::record_win(want, win);
+        EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg"), "unlocked=13\n");
+        for (const char* name : {"requisition.cfg", "campaign.cfg"}) {
+          EXPECT_EQ(test::slurp(dir / (std::string(name) + ".unusable")), "kept last week");
+        }
+        EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable.1"), requisition);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg.unusable.1"), campaign);
+        std::vector<std::string> after = before;
+        after.insert(after.end(), {"campaign.cfg.unusable.1", "requisition.cfg.unusable.1"});
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(names_in(dir.path()), after) << "each kept once";
+      }
+    }
+  }
 }
 
 // What is said on standard error when the game ends with something still unsaved.

@@ -261,9 +261,9 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
 
 // Visiting the campaign list moves nothing, whatever the progress files hold, and plays from what
 // they hold. It says at once what a file that did not read cleanly lost and what it reads as;
-// after a save, where the old file is kept and what went on into the new one, or, where it could
-// not be moved aside, that progress is not being saved. The box stands right of the Renown and
-// difficulty block.
+// after a save, where the old file is kept and what went on into the new one, or, where the
+// folder may not change, why the save failed. The box stands right of the Renown and difficulty
+// block.
 TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   menu.screen = MenuScreen::Campaign;
   const std::string unlock = "unlocked=12x\n", progress = "renown=1,200\nlevel=1\n";
@@ -301,12 +301,12 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   test::spill(menu.root / "requisition.cfg", "renown=12x\n");
   test::ReadOnlyFolder locked(menu.root);
   reopen_campaign_page();
-  click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not move the file
+  click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not write there
   frame(5, 5, false);
   EXPECT_TRUE(shows_notices(
-      {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it could not be "
-       "moved aside (Permission denied), so campaign progress is not being saved.",
-       "Hard is not saved: requisition.cfg could not be moved aside (Permission denied). The "
+      {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When progress is next "
+       "saved, this file is kept aside as it is now.",
+       "Hard is not saved: requisition.cfg could not be written (Permission denied). The "
        "difficulty stays as it was."}));
 }
 
