@@ -132,9 +132,9 @@ bool put_back(const Kept& k, const std::filesystem::path& file) {
 void note_stuck(const std::filesystem::path& file, const Reading& reading, std::string why) {
   SetAside entry{key_of(file), reading.kind, reading.problem, {}, std::move(why)};
   if (reading.failed()) {
-    report_unusable_once(file, file.string() + (reading.lasting ? ": the game may not read it ("
-                                                                 : ": it cannot be read just now (") +
-                                   reading.problem + ")");
+    const char* how =
+        reading.lasting ? ": the game may not read it (" : ": it cannot be read just now (";
+    report_unusable_once(file, file.string() + how + reading.problem + ")");
   } else {
     report_unusable_once(file, file.string() + ": " + entry.problem +
                                    "; it cannot be moved aside: " + entry.move_error);
@@ -147,7 +147,8 @@ void note_stuck(const std::filesystem::path& file, const Reading& reading, std::
 void note_kept(const std::filesystem::path& file, const Reading& reading,
                const std::filesystem::path& kept, bool replaced) {
   std::fprintf(stderr, "%s: %s; kept as %s, %s\n", file.c_str(), reading.problem.c_str(),
-               kept.c_str(), replaced ? "and a new one is started" : "and no new one is written yet");
+               kept.c_str(),
+               replaced ? "and a new one is started" : "and no new one is written yet");
   forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
   remember({key_of(file), reading.kind, reading.problem, key_of(kept), {}});
 }

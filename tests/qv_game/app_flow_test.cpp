@@ -246,7 +246,8 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
       frame();
       // Where the folder is locked, the win is not stored either, and the screen says so too.
-      std::vector<std::string> in_shop = campaign::file_notices(folder, std::span(&progress_read, 1));
+      std::vector<std::string> in_shop =
+          campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
         in_shop.emplace_back(
             "The Renown of your win is not saved yet: requisition.cfg could not be written "
@@ -554,7 +555,9 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -628,6 +631,45 @@ TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
       }
     }
   }
+}
+
+// A replay that waits because an older one will not move up (another user's file in a shared
+// folder): the note names that file, and the tries, each of which writes and syncs the whole new
+// replay, come less and less often while it keeps failing, up to kLongestReplayWait apart. It is
+// stored once the move works, and the list keeps every replay it had but the oldest.
+TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
+  test::ScratchDir dir;
+  GameRecord r;
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  for (int n = 0; n < 6; ++n) {
+    r.label = fmt::format("match {}", n);
+    ASSERT_TRUE(record::store_replay(r, dir.path()));
+  }
+  app::Unstored u;
+  r.label = "match 6";
+  u.replays.push_back({r, 7});
+  constexpr unsigned kFailures = 10;
+  files::testing::fail_next_renames(record::replay_path(2, dir.path()), kFailures, EACCES);
+  app::store_unstored(u, 0.0f, dir.path());
+  EXPECT_EQ(app::unstored_notes(u, 7),
+            std::vector<std::string>{"The replay of this match is not stored yet: replay2.qvr could "
+                                     "not be moved to replay3.qvr (Permission denied). The game "
+                                     "keeps trying."});
+  float stored_at = -1.0f;
+  for (float clock = 0.0f; clock < 60.0f && stored_at < 0.0f; clock += 0.05f) {
+    app::store_unstored(u, clock, dir.path());
+    if (u.replays.empty()) stored_at = clock;
+  }
+  // Ten failures four times a second would be over in 2.5 s. Waiting twice as long each time, up
+  // to 8 s, the tenth try comes 0.25 + 0.5 + 1 + 2 + 4 + 8 x 4 s after the first, and the
+  // eleventh, which works, 8 s after that.
+  EXPECT_NEAR(stored_at, 47.75f, 0.6f) << "each try comes at the first frame it is due";
+  for (std::size_t k = 0; k < record::kReplays; ++k) {
+    const auto stored = record::load_replay(k, dir.path());
+    ASSERT_TRUE(stored) << k;
+    EXPECT_EQ(stored->label, fmt::format("match {}", 6 - k));
+  }
+  EXPECT_EQ(u.stored_late, std::vector<std::string>{"The waiting replay is stored"});
 }
 
 // What is said on standard error when the game ends with something still unsaved.

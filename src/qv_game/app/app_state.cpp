@@ -471,7 +471,8 @@ void AppState::leave_match() {
   screen = menu::MenuState{};
   unstored.progress_held = false;
   if (writes_files && !unstored.empty()) {
-    unstored.next_try = clock;  // once more now, whenever the last try was
+    unstored.retry.now();  // once more now, whenever the last try was
+    unstored.replay_retry.now();
     store_unstored(unstored, clock);
   }
 }
