@@ -130,7 +130,7 @@ bool put_back(const Kept& k, const std::filesystem::path& file) {
 
 // A file that did not read cleanly and could not be kept aside: remembered, said once.
 void note_stuck(const std::filesystem::path& file, const Reading& reading, std::string why) {
-  SetAside entry{key_of(file), reading.kind, reading.problem, {}, std::move(why)};
+  SetAside entry{key_of(file), reading.kind, reading.problem, {}, std::move(why), reading.lasting};
   if (reading.failed()) {
     const char* how =
         reading.lasting ? ": the game may not read it (" : ": it cannot be read just now (";

@@ -72,6 +72,7 @@ struct SetAside {
   std::string problem;                       // that reading's problem
   std::filesystem::path kept;  // where it lies now; empty while it is stuck where it was
   std::string move_error;      // why it could not be moved (empty when it was not tried)
+  bool lasting = false;        // that reading failed for a reason that lasts
 };
 
 // Keeps the run's notes in step with a reading of `file`: a clean one drops every note that it

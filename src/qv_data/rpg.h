@@ -29,6 +29,9 @@
 
 namespace qv::rpg {
 
+// The campaign progression's file, in the working directory or the folder a caller names.
+inline const std::filesystem::path kProgressFile = "requisition.cfg";
+
 inline constexpr std::size_t kUpgradeLines = 6;  // ResearchKind 0..5; Boarding is never sold
 inline constexpr std::size_t kPowerSlots = 4;    // slot i is PowerKind i
 inline constexpr std::size_t kSquadCount = 5;    // rows of kSquads

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "hud_fixtures.h"
 #include "sound_system_fixtures.h"
 #include "qv_brain/weights.h"
+#include "qv_game/app/app.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
@@ -41,11 +43,20 @@ class AppFlow : public ::testing::Test {
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    app().unstored = {};  // nothing an earlier test left waiting is stored into this one's folder
+    forget_files();  // nothing an earlier test left waiting is stored into this one's folder
   }
   void TearDown() override {
-    app().unstored = {};
+    forget_files();
     std::filesystem::current_path(previous_);
+  }
+  static void forget_files() {
+    app::AppState& a = app();
+    a.unstored = {};
+    a.quit_warned = false;
+    a.warning_until = 0.0f;
+    a.saved.clear();
+    a.brain_lost.clear();
+    a.volumes_kept.reset();
   }
 
   static app::AppState& app() {
@@ -262,11 +273,16 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       frame();  // back to the campaign list
       ASSERT_NE(menu(), nullptr);
       frame();
+      // The win, the unlock and the replay, which has no folder to go to; the campaign list
+      // tells the first two, the main page all three.
+      const menu::WaitingFiles& waiting = menu()->waiting;
+      EXPECT_EQ(waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
+          << testing::PrintToString(waiting.notes);
+      EXPECT_EQ(waiting.campaign_notes,
+                std::vector<std::string>(waiting.notes.begin(),
+                                         waiting.notes.begin() + (waiting.notes.empty() ? 0 : 2)));
       std::vector<std::string> in_list = campaign::file_notices(folder, both_read);
-      in_list.insert(in_list.end(), menu()->waiting.notes.begin(), menu()->waiting.notes.end());
-      // The win, the unlock and the replay, which has no folder to go to.
-      EXPECT_EQ(menu()->waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
-          << testing::PrintToString(menu()->waiting.notes);
+      in_list.insert(in_list.end(), waiting.campaign_notes.begin(), waiting.campaign_notes.end());
       UiBatch listed;
       campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, in_list);
       EXPECT_TRUE(test::holds_drawing(app().ui, listed)) << "on the campaign list";
@@ -403,12 +419,13 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{note});
   EXPECT_EQ(menu()->waiting.renown, score.gained);
   UiBatch main_page;
-  campaign::draw_file_notices(main_page, 600, 250, 560, 1, std::vector<std::string>{note});
+  campaign::draw_file_notices(main_page, 600, 250, 560, 1, std::vector<std::string>{note},
+                              campaign::kWaitingTitle);
   EXPECT_TRUE(test::holds_drawing(app().ui, main_page)) << "said on the main page";
   const int quit_row = 250 + 6 * 64 + 20;
   click(100, quit_row);
   EXPECT_FALSE(app().quit) << "the first Quit says what would be lost";
-  EXPECT_TRUE(menu()->quit_warned);
+  EXPECT_TRUE(app().quit_warned);
 
   // The requisition screen holds the win while it is open: in the balance, saved with its record.
   menu()->screen = menu::MenuScreen::Campaign;
@@ -436,8 +453,95 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_EQ(requisition::load_requisition(), now) << "stored once";
   EXPECT_TRUE(menu()->waiting.notes.empty());
-  EXPECT_FALSE(menu()->quit_warned);
+  EXPECT_FALSE(app().quit_warned);
   app().quit = false;
+}
+
+// A window close while something waits is refused once, with the words of the menu's Quit over
+// the screen shown; the next close ends the run, and so does a first one while nothing waits.
+// The requisition screen, which holds the wins it could not store, gives them back as the run
+// ends: to its last try, which stores them when the disk takes them again, and else to what
+// standard error says is lost.
+TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  {
+    app::App game(app::initial_state(app().defs));
+    game.handle(close);
+    EXPECT_TRUE(game.exiting()) << "nothing waits";
+  }
+  for (const bool disk_back : {true, false}) {
+    SCOPED_TRACE(disk_back ? "the disk takes it at the end" : "the disk stays full");
+    test::spill("requisition.cfg", kRenown900);
+    auto game = std::make_unique<app::App>(app::initial_state(app().defs));
+    app::AppState& st = game->state();
+    const auto frame_of = [&] { app::update_frame(st, kDt, kW, kH); };
+    rpg::MissionWin win;
+    win.elapsed = 600;
+    st.unstored.wins.push_back({win, 1});
+    files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+    st.screen = menu::MenuState::create();
+    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+    frame_of();
+    st.input.mouse = {270, 572 + 70 + 50 + 10};  // Requisition
+    st.input.mouse_inside = true;
+    st.input.buttons_pressed[frame::kLeft] = true;
+    frame_of();
+    auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->screen->wins.size(), 1u) << "the shop holds the win";
+    ASSERT_TRUE(st.unstored.empty());
+    const std::uint32_t gained = shop->screen->wins[0].score->gained;
+
+    game->handle(close);
+    EXPECT_FALSE(game->exiting()) << "refused once";
+    frame_of();
+    menu::WaitingFiles said;
+    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: requisition.cfg "
+                              "could not be written (No space left on device). The game keeps "
+                              "trying; it is kept until it is saved.",
+                              gained)};
+    said.quit_warned = true;
+    UiBatch warning;
+    const std::vector<std::string> box = menu::waiting_box(said);
+    ASSERT_EQ(box.back(), "Quitting now goes without it.");
+    campaign::draw_file_notices(warning, kW - 560 - 40,
+                                kH - 240 - campaign::file_notices_height(warning, 560, 1, box), 560,
+                                1, box, campaign::kWaitingTitle);
+    EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
+    test::save_picture(st.ui, 1920, 1080, "close_refused_over_the_shop");
+    game->handle(close);
+    EXPECT_TRUE(game->exiting());
+
+    if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
+    testing::internal::CaptureStderr();
+    game.reset();
+    const std::string stderr_said = testing::internal::GetCapturedStderr();
+    if (disk_back) {
+      EXPECT_EQ(requisition::load_requisition().renown, 900u + gained);
+      EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
+    } else {
+      EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+      EXPECT_NE(stderr_said.find(fmt::format(
+                    "Quorvane ended before it could save the win of mission 1 (+{} Renown) "
+                    "(requisition.cfg could not be written (No space left on device)); it is lost",
+                    gained)),
+                std::string::npos)
+          << stderr_said;
+    }
+  }
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
+// SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
+// would end it as the system does.
+TEST(StopSignals, AreNotedForTheFrameLoop) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const app::StopSignals stop;
+    EXPECT_EQ(app::StopSignals::received(), 0);
+    std::raise(signal);
+    EXPECT_EQ(app::StopSignals::received(), signal);
+  }
 }
 
 // A file that cannot be read through the whole end screen (out of descriptors at every try): the
@@ -524,6 +628,132 @@ TEST_F(AppFlow, AReplayThatCannotBeStoredIsSaidAndStoredLater) {
   EXPECT_EQ(replay->label, "Skirmish - Victory");
   EXPECT_FALSE(record::load_replay(1)) << "stored once";
   EXPECT_TRUE(s.file_notes.empty());
+}
+
+// The requisition screen opened from the campaign list counts a win whose unlock waits to be
+// stored (campaign.cfg refuses it), as the way from the end screen does: it is before the
+// mission that win unlocked, with that count's slots, and Continue opens that mission's briefing.
+TEST_F(AppFlow, TheShopFromTheCampaignListCountsTheUnlockThatWaits) {
+  test::spill("campaign.cfg", "unlocked=3\n");
+  app().unstored.unlock = 4;
+  files::testing::fail_next_writes("campaign.cfg", 1000000, ENOSPC);
+  app().screen = menu::MenuState::create();
+  menu()->screen = menu::MenuScreen::Campaign;
+  frame();
+  click(270, 572 + 70 + 50 + 10);  // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->screen->next_mission, 4u) << "before mission 5";
+  EXPECT_EQ(shop->screen->unlocked, 4u);
+  click(100, kH - 220 + 20);  // Continue
+  auto* briefing = std::get_if<app::BriefingView>(&app().screen);
+  ASSERT_NE(briefing, nullptr);
+  EXPECT_EQ(briefing->state->mission_index, 4u);
+  EXPECT_EQ(test::slurp("campaign.cfg"), "unlocked=3\n");
+  files::testing::fail_next_writes("campaign.cfg", 0, 0);
+}
+
+// What the computer players learned, when brain.bin takes it neither at the match's end nor when
+// the match is left, is told on the menu too, not only on standard error.
+TEST_F(AppFlow, ABrainThatCannotBeSavedWhenTheMatchIsLeftIsToldOnTheMenu) {
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  ASSERT_TRUE(play()->session->neural);
+  files::testing::fail_next_writes(neural::kBrainFile, 1000000, ENOSPC);
+  Session& s = *play()->session;
+  s.world.outcome = s.world.players[s.local_player].team;
+  app::update_frame(app(), 2 * kTickSeconds, kW, kH);  // the ticks that see the match decided
+  ASSERT_EQ(s.outcome, kOutcomeVictory);
+  EXPECT_EQ(play()->session->file_notes,
+            std::vector<std::string>{"What the computer players learned is not saved yet: "
+                                     "brain.bin could not be written (No space left on device). "
+                                     "It is tried again when you leave the match."});
+  testing::internal::CaptureStderr();
+  click(kEndX, kEndButtons + 20);  // Return to Menu
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(menu(), nullptr);
+  frame();
+  const std::string lost =
+      "What the computer players learned in your last match could not be saved: brain.bin could "
+      "not be written (No space left on device). It is lost.";
+  EXPECT_EQ(menu()->waiting.lost, std::vector<std::string>{lost});
+  UiBatch want;
+  campaign::draw_file_lines(want, 600, 250, 560, 1, std::vector<std::string>{lost},
+                            palette::kWarning);
+  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page";
+  files::testing::fail_next_writes(neural::kBrainFile, 0, 0);
+}
+
+// A click in the pause menu that moves no slider writes no settings.cfg: on a disk that refuses
+// writes, Save Game says nothing of volumes.
+TEST_F(AppFlow, APauseMenuClickThatMovesNoSliderWritesNoSettings) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();  // the match screen takes the levels the sound system read
+  play()->ui.menu_open = true;
+  files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
+  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
+  click(x0 + 60, y0 + 70 + 2 * 50 + 20);  // Save Game
+  app().input.buttons_released[frame::kLeft] = true;
+  frame();
+  EXPECT_TRUE(play()->ui.save_open) << "the click landed";
+  for (const Hint& h : play()->session->hints) {
+    EXPECT_EQ(h.text.find("volumes"), std::string::npos) << h.text;
+  }
+  EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
+  files::testing::fail_next_writes("settings.cfg", 0, 0);
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// The main menu counts the replays that wait and titles its box for what waits; a waiting win
+// that goes through at last is said there for a few seconds.
+TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
+  test::spill("requisition.cfg", kRenown900);
+  app::Unstored& u = app().unstored;
+  GameRecord r;
+  r.label = "Skirmish - Victory";
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  u.replays = {{r, 1}, {r, 2}};
+  rpg::MissionWin win;
+  win.mission = 3;
+  win.elapsed = 600;
+  u.wins.push_back({win, 2});
+  files::testing::fail_next_writes("replays/replay0.qvr", 1000000, ENOSPC);
+  files::testing::fail_next_syncs("requisition.cfg", 1000000, EIO);
+  app().screen = menu::MenuState::create();
+  frame();
+  frame();
+  ASSERT_EQ(u.wins.size(), 1u);
+  ASSERT_TRUE(u.wins[0].win.score);
+  const std::vector<std::string> notes{
+      fmt::format("Your win of mission 4 (+{} Renown) is not saved yet: requisition.cfg could not "
+                  "be written (Input/output error). The game keeps trying; it is kept until it is "
+                  "saved.",
+                  u.wins[0].win.score->gained),
+      "The replays of 2 earlier matches are not stored yet: replay0.qvr could not be written (No "
+      "space left on device). The game keeps trying."};
+  EXPECT_EQ(menu()->waiting.notes, notes);
+  UiBatch box;
+  campaign::draw_file_notices(box, 600, 250, 560, 1, notes, "Not saved yet");
+  EXPECT_TRUE(test::holds_drawing(app().ui, box));
+  test::save_picture(app().ui, 1920, 1080, "menu_waiting");
+
+  files::testing::fail_next_syncs("requisition.cfg", 0, 0);
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{notes[1]});
+  EXPECT_EQ(menu()->waiting.saved, std::vector<std::string>{"Your win of mission 4 is saved"});
+  UiBatch saved;
+  const float h = campaign::file_notices_height(saved, 560, 1, std::span(&notes[1], 1));
+  campaign::draw_file_lines(saved, 600, 250 + h, 560, 1, menu()->waiting.saved, palette::kAccent);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved));
+  test::save_picture(app().ui, 1920, 1080, "menu_saved_at_last");
+  app().clock += 6.0f;
+  frame();
+  EXPECT_TRUE(menu()->waiting.saved.empty()) << "said for a few seconds";
+  files::testing::fail_next_writes("replays/replay0.qvr", 0, 0);
 }
 
 // A side choice whose save failed waits in the application: the mission starts from it, and it is

@@ -14,6 +14,7 @@
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
@@ -345,6 +346,29 @@ TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
   EXPECT_TRUE(is_none(click(100, 292 + 70 + 20))) << "read again only a moment later";
   time += files::kRetrySeconds;
   EXPECT_FALSE(is_none(click(100, 292 + 70 + 20)));
+}
+
+// A record the game may not read (no permission, a reason that lasts) holds a balance nobody
+// knows: the way to the requisition screen does not show a new record's 0, and the box says why
+// in words that do not promise it will pass. Once it reads, the balance shows.
+TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalance) {
+  menu.screen = MenuScreen::Campaign;
+  test::spill(dir / "requisition.cfg", "renown=900\n");
+  files::testing::fail_next_reads(dir / "requisition.cfg", 1, EACCES);
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_may_not_read");
+  EXPECT_TRUE(shows_notices({"requisition.cfg cannot be read (Permission denied); nothing is saved "
+                             "until the game may read it."}));
+  const auto shop_button = [&](const char* label) {
+    UiBatch want;
+    frame::menu_small_button(want, test::mouse_at(5, 5), {260, 572 + 70 + 50, 340, 40}, label, 1,
+                             false);
+    return test::holds_drawing(ui, want);
+  };
+  EXPECT_TRUE(shop_button("Requisition (Renown unknown)"));
+  time += files::kRetrySeconds;
+  frame(5, 5, false);
+  EXPECT_TRUE(shop_button("Requisition (900 Renown)"));
 }
 
 GameRecord sample_record(std::string label, std::uint64_t ticks) {

@@ -194,6 +194,12 @@ std::uint64_t unstored_renown(const Unstored& u) {
 }
 
 std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match) {
+  std::vector<std::string> notes = campaign_notes(u);
+  if (!u.replays.empty() && !u.replay_problem.empty()) notes.push_back(replays_note(u, match));
+  return notes;
+}
+
+std::vector<std::string> campaign_notes(const Unstored& u) {
   std::vector<std::string> notes;
   const std::string why = u.progress_problem.empty() ? "" : ": " + u.progress_problem;
   if (!u.wins.empty()) {
@@ -212,7 +218,6 @@ std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match) 
                                 "trying.",
                                 u.unlock + 1, u.unlock_problem));
   }
-  if (!u.replays.empty() && !u.replay_problem.empty()) notes.push_back(replays_note(u, match));
   return notes;
 }
 

@@ -82,9 +82,11 @@ void finish_match(Session& session, std::optional<std::uint64_t> mission, Unstor
 std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
     Unstored& unstored, float clock, const std::filesystem::path& root = {});
 
-// One sentence per part that waits, in the player's words, with the reason its last try failed;
-// on the end screen of match `match` (0: elsewhere) a replay of that match is "this match".
+// One sentence per part that waits, in the player's words, with the reason its last try failed:
+// the campaign's parts (campaign_notes), then the replays, of which on the end screen of match
+// `match` (0: elsewhere) that match's is "this match".
 std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0);
+std::vector<std::string> campaign_notes(const Unstored& unstored);
 // The Renown the waiting wins add, those already scored.
 std::uint64_t unstored_renown(const Unstored& unstored);
 
