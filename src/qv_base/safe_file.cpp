@@ -104,8 +104,8 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// What a test planned for the next reads or writes of one path (testing::fail_next_reads and
-// fail_next_writes).
+// What a test planned for the next operations of one kind on one path (testing::fail_next_reads,
+// fail_next_writes, fail_next_syncs and fail_next_renames).
 struct PlannedFailures {
   std::mutex mutex;
   std::filesystem::path path;
@@ -113,24 +113,11 @@ struct PlannedFailures {
   int error = 0;
 };
 
-PlannedFailures& planned_reads() {
-  static PlannedFailures p;
-  return p;
-}
+enum class Planned : std::uint8_t { reads, writes, syncs, renames };
 
-PlannedFailures& planned_writes() {
-  static PlannedFailures p;
-  return p;
-}
-
-PlannedFailures& planned_syncs() {
-  static PlannedFailures p;
-  return p;
-}
-
-PlannedFailures& planned_renames() {
-  static PlannedFailures p;
-  return p;
+PlannedFailures& planned(Planned kind) {
+  static PlannedFailures p[4];
+  return p[static_cast<std::size_t>(kind)];
 }
 
 void plan(PlannedFailures& p, const std::filesystem::path& path, unsigned count, int error) {
@@ -150,8 +137,8 @@ int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
 
 // The errno a test planned for a rename that takes `from` away or puts a file at `to`, or 0.
 int planned_rename_failure(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (const int err = planned_failure(planned_renames(), from)) return err;
-  return planned_failure(planned_renames(), to);
+  if (const int err = planned_failure(planned(Planned::renames), from)) return err;
+  return planned_failure(planned(Planned::renames), to);
 }
 
 }  // namespace
@@ -202,7 +189,7 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   remove_stale_temporaries(folder);
-  if (const int err = planned_failure(planned_writes(), target)) {
+  if (const int err = planned_failure(planned(Planned::writes), target)) {
     error_ = describe("cannot create a file beside", target, err);
     system_error_ = err;
     return;
@@ -232,8 +219,8 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   // The data must be on the disk before the name points at it, or a crash could leave an empty
   // file under the target's name.
-  if (const int planned = planned_failure(planned_syncs(), target)) {
-    fail("cannot sync", planned);
+  if (const int err = planned_failure(planned(Planned::syncs), target)) {
+    fail("cannot sync", err);
     return;
   }
   if (::fsync(fd) != 0) {
@@ -322,19 +309,19 @@ void report_unusable_once(const std::filesystem::path& path, std::string_view pr
 }
 
 void testing::fail_next_reads(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_reads(), path, count, error);
+  plan(planned(Planned::reads), path, count, error);
 }
 
 void testing::fail_next_writes(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_writes(), path, count, error);
+  plan(planned(Planned::writes), path, count, error);
 }
 
 void testing::fail_next_syncs(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_syncs(), path, count, error);
+  plan(planned(Planned::syncs), path, count, error);
 }
 
 void testing::fail_next_renames(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_renames(), path, count, error);
+  plan(planned(Planned::renames), path, count, error);
 }
 
 namespace {
@@ -369,7 +356,9 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Rea
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return fault(ReadFault::too_large, "too large:", EFBIG);
   }
-  if (const int err = planned_failure(planned_reads(), path)) return fault(ReadFault::unreadable, "cannot open", err);
+  if (const int err = planned_failure(planned(Planned::reads), path)) {
+    return fault(ReadFault::unreadable, "cannot open", err);
+  }
 
   // O_NONBLOCK covers a swap between the check and the open; fstat below catches the swap.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
