@@ -572,8 +572,12 @@ bool may_quit(AppState& app) {
 
 void show_play_screen(AppState& app, PlayScreen play) {
   play.number = ++app.matches_shown;
-  // A match started straight from the last one's end (Play Again) has no menu in between.
-  if (!app.brain_lost.empty()) play.session->hint(std::exchange(app.brain_lost, {}));
+  // A match started straight from the last one's end (Play Again) has no menu in between to say
+  // what that one's computer players lost; the new one says it.
+  std::string lost = std::exchange(app.brain_lost, {});
+  if (!lost.empty() && std::holds_alternative<PlayScreen>(app.screen)) {
+    play.session->hint(std::move(lost));
+  }
   app.screen = std::move(play);
 }
 
