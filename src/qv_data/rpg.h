@@ -161,10 +161,10 @@ ProgressFile read_progress_file(const std::filesystem::path& path);
 // reading did not (it changed since, and holds what the record never saw). The file there is
 // looked at first, as it is now: one that does not read cleanly is kept aside as the new record
 // replaces it (files::write_replacing), never written over, and stays where it was when the
-// write fails. Success when written; the record's reading is
-// then clean, since the file holds the record. Otherwise nothing was written, and the result
-// says why: the system's reason for a write that failed, or in the player's words why none was
-// made ("requisition.cfg could not be read (Permission denied)").
+// write fails. Success when written; the record's reading is then clean, since the file holds
+// the record. Otherwise nothing was written, and the result says why: the system's reason for a
+// write that failed, or in the player's words why none was made ("requisition.cfg could not be
+// read (Permission denied)").
 files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------

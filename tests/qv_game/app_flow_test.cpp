@@ -497,9 +497,9 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     EXPECT_FALSE(game->exiting()) << "refused once";
     frame_of();
     menu::WaitingFiles said;
-    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: requisition.cfg "
-                              "could not be written (No space left on device). The game keeps "
-                              "trying; it is kept until it is saved.",
+    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
+                              "requisition.cfg could not be written (No space left on device). "
+                              "The game keeps trying; it is kept until it is saved.",
                               gained)};
     said.quit_warned = true;
     UiBatch warning;
@@ -882,9 +882,9 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   files::testing::fail_next_renames(record::replay_path(2, dir.path()), kFailures, EACCES);
   app::store_unstored(u, 0.0f, dir.path());
   EXPECT_EQ(app::unstored_notes(u, 7),
-            std::vector<std::string>{"The replay of this match is not stored yet: replay2.qvr could "
-                                     "not be moved to replay3.qvr (Permission denied). The game "
-                                     "keeps trying."});
+            std::vector<std::string>{"The replay of this match is not stored yet: replay2.qvr "
+                                     "could not be moved to replay3.qvr (Permission denied). The "
+                                     "game keeps trying."});
   float stored_at = -1.0f;
   for (float clock = 0.0f; clock < 60.0f && stored_at < 0.0f; clock += 0.05f) {
     app::store_unstored(u, clock, dir.path());

@@ -167,7 +167,8 @@ bool may_leave(RequisitionScreen& sc) {
   return false;
 }
 
-// While a reading failed or the record shown is not saved, tries again every kRetrySeconds.
+// While a reading failed or the record shown is not saved, tries again every
+// files::kRetrySeconds.
 void retry_if_due(RequisitionScreen& sc) {
   const bool waiting = sc.stored.reading.failed() || !sc.not_saved.empty();
   if (!waiting || !sc.retry.due(sc.time)) return;

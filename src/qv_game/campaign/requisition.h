@@ -92,9 +92,9 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
 // nothing. While the file cannot be read, or the record shown could not be saved, the screen
 // says so with the system's reason and tries again every files::kRetrySeconds (and at every
-// save), and shows what the file holds once it can read it; meanwhile the balance shows as not
-// known and nothing can be bought. Leaving while the player's changes are not
-// saved is refused once, with a word that a second try leaves without them.
+// save), and shows what the file holds once it can read it; until the file reads, the balance
+// shows as not known and nothing can be bought. Leaving while the player's changes are not saved
+// is refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 
