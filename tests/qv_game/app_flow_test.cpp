@@ -195,7 +195,7 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
 }
 
 // Progress files that did not read cleanly do not stop the campaign, and stay as they are while
-// a mission starts from what they hold: winning it moves them aside whole, unlocks the next
+// a mission starts from what they hold: winning it keeps them aside whole, unlocks the next
 // mission and pays its Renown into the new record, and the campaign list and the requisition
 // screen say where the old files are. Where the folder cannot be changed, nothing is written
 // over them or kept aside, both screens say what the files hold and why the win is not saved.
