@@ -104,8 +104,8 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// What a test planned for the next reads or writes of one path (testing::fail_next_reads and
-// fail_next_writes).
+// What a test planned for the next operations of one kind on one path (testing::fail_next_reads,
+// fail_next_writes, fail_next_syncs and fail_next_renames).
 struct PlannedFailures {
   std::mutex mutex;
   std::filesystem::path path;
@@ -113,14 +113,11 @@ struct PlannedFailures {
   int error = 0;
 };
 
-PlannedFailures& planned_reads() {
-  static PlannedFailures p;
-  return p;
-}
+enum class Planned : std::uint8_t { reads, writes, syncs, renames };
 
-PlannedFailures& planned_writes() {
-  static PlannedFailures p;
-  return p;
+PlannedFailures& planned(Planned kind) {
+  static PlannedFailures p[4];
+  return p[static_cast<std::size_t>(kind)];
 }
 
 void plan(PlannedFailures& p, const std::filesystem::path& path, unsigned count, int error) {
@@ -138,7 +135,40 @@ int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
   return p.error;
 }
 
+// The errno a test planned for a rename that takes `from` away or puts a file at `to`, or 0.
+int planned_rename_failure(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (const int err = planned_failure(planned(Planned::renames), from)) return err;
+  return planned_failure(planned(Planned::renames), to);
+}
+
 }  // namespace
+
+void Retry::tried(float clock) {
+  at = clock + wait;
+  wait = std::min(wait * 2.0f, std::max(longest, kRetrySeconds));
+}
+
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+  if (const int err = planned_rename_failure(from, to)) return err;
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return err;
+  // A file system without the flag: a second name, which link only takes when it is free, and
+  // then the first name dropped.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 0;
+    const int unlink_err = errno;
+    ::unlink(to.c_str());
+    return unlink_err;
+  }
+  if (errno != EPERM) return errno;
+  // A folder has no second name. rename could only replace an empty folder, which holds nothing
+  // to lose, so looking first is enough.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 std::string WriteResult::reason() const {
   if (ok() || system_error == 0) return error;
@@ -159,7 +189,7 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   remove_stale_temporaries(folder);
-  if (const int err = planned_failure(planned_writes(), target)) {
+  if (const int err = planned_failure(planned(Planned::writes), target)) {
     error_ = describe("cannot create a file beside", target, err);
     system_error_ = err;
     return;
@@ -189,6 +219,10 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   // The data must be on the disk before the name points at it, or a crash could leave an empty
   // file under the target's name.
+  if (const int err = planned_failure(planned(Planned::syncs), target)) {
+    fail("cannot sync", err);
+    return;
+  }
   if (::fsync(fd) != 0) {
     fail("cannot sync", errno);
     return;
@@ -209,8 +243,8 @@ StagedFile::~StagedFile() {
 WriteResult StagedFile::commit() {
   if (!error_.empty()) return result();
   if (temporary_.empty()) return {"already in place: " + target_.string()};
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    system_error_ = errno;
+  if (const int err = rename_file(temporary_, target_, true)) {
+    system_error_ = err;
     error_ = describe("cannot replace", target_, system_error_);
     return result();  // the destructor removes the temporary
   }
@@ -275,11 +309,19 @@ void report_unusable_once(const std::filesystem::path& path, std::string_view pr
 }
 
 void testing::fail_next_reads(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_reads(), path, count, error);
+  plan(planned(Planned::reads), path, count, error);
 }
 
 void testing::fail_next_writes(const std::filesystem::path& path, unsigned count, int error) {
-  plan(planned_writes(), path, count, error);
+  plan(planned(Planned::writes), path, count, error);
+}
+
+void testing::fail_next_syncs(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned(Planned::syncs), path, count, error);
+}
+
+void testing::fail_next_renames(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned(Planned::renames), path, count, error);
 }
 
 namespace {
@@ -314,7 +356,9 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Rea
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return fault(ReadFault::too_large, "too large:", EFBIG);
   }
-  if (const int err = planned_failure(planned_reads(), path)) return fault(ReadFault::unreadable, "cannot open", err);
+  if (const int err = planned_failure(planned(Planned::reads), path)) {
+    return fault(ReadFault::unreadable, "cannot open", err);
+  }
 
   // O_NONBLOCK covers a swap between the check and the open; fstat below catches the swap.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

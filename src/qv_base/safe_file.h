@@ -27,6 +27,24 @@ namespace qv::files {
 // written every frame while the system keeps failing.
 inline constexpr float kRetrySeconds = 0.25f;
 
+// When a reading or write that failed is tried again, on the caller's clock: kRetrySeconds after
+// each try, or, for a try that costs more than a small file does (a whole replay written and
+// synced), twice as long after each one in a row that failed, up to `longest`. Every screen and
+// store that tries again keeps one of these.
+struct Retry {
+  float longest = kRetrySeconds;
+  float at = 0.0f;               // the clock of the next try
+  float wait = kRetrySeconds;    // from the next try to the one after it
+
+  bool due(float clock) const { return clock >= at; }
+  // A try is made at `clock`: the next one waits, longer each time up to `longest`.
+  void tried(float clock);
+  // The last try worked: a later failure is tried again soon.
+  void worked() { wait = kRetrySeconds; }
+  // The next try is due at once, whenever the last one was.
+  void now() { at = 0.0f; }
+};
+
 // Empty `error` means success; otherwise it says what failed, for a message or a log.
 struct WriteResult {
   std::string error;
@@ -56,6 +74,12 @@ WriteResult check_output_target(const std::filesystem::path& path);
 // check_output_target, then write_atomic.
 WriteResult write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 WriteResult write_output(const std::filesystem::path& path, std::string_view bytes);
+
+// Gives `from` the name `to` in one step: with `replace`, over whatever file holds that name;
+// without, only while nothing does (EEXIST otherwise; a file system without that guarantee gets
+// a second name that only a free name takes, then loses the first). 0, or the errno of the
+// failure, when both names are as they were.
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
 
 // Under a file-size limit the kernel kills a process that writes past it; with the signal ignored
 // the write fails with EFBIG instead, and the caller keeps the old file and says so. Every
@@ -133,6 +157,12 @@ void fail_next_reads(const std::filesystem::path& path, unsigned count, int erro
 // fail as the system fails to create their temporary file, with errno `error` (ENOSPC, EMFILE,
 // EIO, ...), and the file stays as it was.
 void fail_next_writes(const std::filesystem::path& path, unsigned count, int error);
+// The same a step later: the temporary file is written whole, then the system refuses to sync it
+// to the disk (EIO, ENOSPC, EDQUOT, as a full or failing disk does).
+void fail_next_syncs(const std::filesystem::path& path, unsigned count, int error);
+// The next `count` renames that take `path` away or put a file in its place (rename_file, a
+// staged file's commit, a file moved aside) fail with errno `error`, both names as they were.
+void fail_next_renames(const std::filesystem::path& path, unsigned count, int error);
 }  // namespace testing
 
 // Says on standard error, once per path for the whole run, that the file there cannot be used,

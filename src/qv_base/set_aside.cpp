@@ -18,27 +18,6 @@ namespace {
 // aside would not help the player.
 constexpr int kKeptNames = 1000;
 
-// 0, or the errno of the failure. EEXIST when `to` is taken.
-int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int err = errno;
-  if (err != EINVAL && err != ENOSYS) return err;
-  // A file system without the flag: a second name, which link only takes when it is free, and
-  // then the first name dropped.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return 0;
-    const int unlink_err = errno;
-    ::unlink(to.c_str());
-    return unlink_err;
-  }
-  if (errno != EPERM) return errno;
-  // A folder has no second name. rename could only replace an empty folder, which holds nothing
-  // to lose, so looking first is enough.
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 // Whether the read failed because of the file itself, so that moving it aside helps; the other
 // faults are the system's (memory, descriptors, a failing disk) and may be gone at the next read.
 // A file this process may not open (EACCES, EPERM: no read permission, another user's file) is
@@ -112,17 +91,78 @@ void forget_stuck_notes(const std::filesystem::path& file, bool failed_only) {
   });
 }
 
+std::filesystem::path kept_name(const std::filesystem::path& file, int n) {
+  std::filesystem::path kept = file;
+  kept += n == 0 ? std::string(".unusable") : ".unusable." + std::to_string(n);
+  return kept;
+}
+
+constexpr std::string_view kNoFreeName = "every name for a kept copy is taken";
+
+// The file under the first free kept name as well as its own, so that a write that then fails to
+// replace it can drop the second name and leave everything as it was. A file that can have no
+// second name (a folder, a file system without them) is moved there instead.
+struct Kept {
+  std::filesystem::path kept;  // empty when it could not be kept
+  bool moved = false;          // it has only the kept name now
+  std::string error;
+};
+
+Kept keep_aside(const std::filesystem::path& file) {
+  for (int n = 0; n < kKeptNames; ++n) {
+    const std::filesystem::path kept = kept_name(file, n);
+    if (::link(file.c_str(), kept.c_str()) == 0) return {kept, false, {}};
+    int err = errno;
+    if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS) {
+      err = rename_file(file, kept, false);
+      if (err == 0) return {kept, true, {}};
+    }
+    if (err != EEXIST) return {{}, false, std::strerror(err)};
+  }
+  return {{}, false, std::string(kNoFreeName)};
+}
+
+// Puts back what keep_aside kept, after the write that was to replace it failed.
+bool put_back(const Kept& k, const std::filesystem::path& file) {
+  if (!k.moved) return ::unlink(k.kept.c_str()) == 0;
+  return rename_file(k.kept, file, false) == 0;
+}
+
+// A file that did not read cleanly and could not be kept aside: remembered, said once.
+void note_stuck(const std::filesystem::path& file, const Reading& reading, std::string why) {
+  SetAside entry{key_of(file), reading.kind, reading.problem, {}, std::move(why), reading.lasting};
+  if (reading.failed()) {
+    const char* how =
+        reading.lasting ? ": the game may not read it (" : ": it cannot be read just now (";
+    report_unusable_once(file, file.string() + how + reading.problem + ")");
+  } else {
+    report_unusable_once(file, file.string() + ": " + entry.problem +
+                                   "; it cannot be moved aside: " + entry.move_error);
+  }
+  remember(std::move(entry));
+}
+
+// A file that did not read cleanly, kept aside as `kept`: by the write that replaced it, or by
+// one that could neither replace it nor put it back.
+void note_kept(const std::filesystem::path& file, const Reading& reading,
+               const std::filesystem::path& kept, bool replaced) {
+  std::fprintf(stderr, "%s: %s; kept as %s, %s\n", file.c_str(), reading.problem.c_str(),
+               kept.c_str(),
+               replaced ? "and a new one is started" : "and no new one is written yet");
+  forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
+  remember({key_of(file), reading.kind, reading.problem, key_of(kept), {}});
+}
+
 }  // namespace
 
 MovedAside move_aside(const std::filesystem::path& file) {
   for (int n = 0; n < kKeptNames; ++n) {
-    std::filesystem::path kept = file;
-    kept += n == 0 ? std::string(".unusable") : ".unusable." + std::to_string(n);
-    const int err = rename_without_replacing(file, kept);
+    const std::filesystem::path kept = kept_name(file, n);
+    const int err = rename_file(file, kept, false);
     if (err == 0) return {kept, {}};
     if (err != EEXIST) return {{}, std::strerror(err)};
   }
-  return {{}, "every name for a kept copy is taken"};
+  return {{}, std::string(kNoFreeName)};
 }
 
 Reading reading_of(const ReadResult& read, std::string_view content_problem, bool rest_counts) {
@@ -132,32 +172,11 @@ Reading reading_of(const ReadResult& read, std::string_view content_problem, boo
     return {rest_counts ? ReadingKind::damaged : ReadingKind::unusable,
             std::string(content_problem)};
   }
-  if (!fault_of_the_file(read)) return {ReadingKind::failed, std::strerror(read.system_error)};
+  if (!fault_of_the_file(read)) {
+    const bool lasting = read.system_error == EACCES || read.system_error == EPERM;
+    return {ReadingKind::failed, std::strerror(read.system_error), lasting};
+  }
   return {ReadingKind::unusable, problem_of(read)};
-}
-
-bool set_aside(const std::filesystem::path& file, const Reading& reading) {
-  SetAside entry{key_of(file), reading.kind, reading.problem, {}, {}};
-  if (reading.failed()) {
-    report_unusable_once(file, file.string() + ": it cannot be read just now (" +
-                                   reading.problem + ")");
-    remember(std::move(entry));
-    return false;
-  }
-  MovedAside moved = move_aside(file);
-  if (moved.kept.empty()) {
-    entry.move_error = std::move(moved.error);
-    report_unusable_once(file, file.string() + ": " + entry.problem +
-                                   "; it cannot be moved aside: " + entry.move_error);
-    remember(std::move(entry));
-    return false;
-  }
-  std::fprintf(stderr, "%s: %s; kept as %s, and a new one is started\n", file.c_str(),
-               entry.problem.c_str(), moved.kept.c_str());
-  entry.kept = key_of(moved.kept);
-  forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
-  remember(std::move(entry));
-  return true;
 }
 
 void note_reading(const std::filesystem::path& file, const Reading& reading) {
@@ -168,15 +187,33 @@ void note_reading(const std::filesystem::path& file, const Reading& reading) {
   }
 }
 
-bool clear_for_write(const std::filesystem::path& file, const Reading& now) {
+WriteResult write_replacing(const std::filesystem::path& file, std::string_view bytes,
+                            const Reading& now) {
   note_reading(file, now);
-  return now.clean() || set_aside(file, now);
+  if (now.failed()) {
+    note_stuck(file, now, {});
+    return refused_write(file, now);
+  }
+  StagedFile staged(file, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size()});
+  if (!staged.error().empty()) return staged.result();
+  if (now.clean()) return staged.commit();
+  const Kept kept = keep_aside(file);
+  if (kept.kept.empty()) {
+    note_stuck(file, now, kept.error);
+    return refused_write(file, now);
+  }
+  WriteResult replaced = staged.commit();
+  // After two failures in a row the old file is left where the kept name says, and the screens
+  // say so.
+  if (replaced || !put_back(kept, file)) note_kept(file, now, kept.kept, replaced.ok());
+  return replaced;
 }
 
 WriteResult refused_write(const std::filesystem::path& file, const Reading& now) {
   const std::string name = file.filename().string();
   if (now.failed()) return {name + " could not be read (" + now.problem + ")"};
-  // Not clean, and set_aside could not move it: the run's note of it says why.
+  // Not clean, and write_replacing could not keep it aside: the run's note of it says why.
   std::string why;
   {
     Table& t = table();

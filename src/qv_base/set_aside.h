@@ -1,12 +1,14 @@
-// Keeping a file of the player's that the game cannot use as it is, before the game writes a new
-// one in its place.
+// Keeping a file of the player's that the game cannot use as it is, as the game writes a new one
+// in its place.
 //
-// A progress file that is there but that we cannot read, or that holds a value we cannot trust,
-// may be the player's whole campaign behind a permission we lack or a slip of an editor. Writing
-// a new record over it would lose it; leaving it where it is freezes the campaign, since every
-// later save would have to be refused. So when a save is due it is moved aside, under a name
-// that never replaces anything, and the new record is written beside it. Reading alone moves
-// nothing: the player's file stays where it is until the game has something to write.
+// A progress file that holds a value we cannot trust, or that is no record at all, may be the
+// player's whole campaign after a slip of an editor. Writing a new record over it would lose it;
+// leaving it where it is freezes the campaign, since every later save would have to be refused.
+// So when a save is due the new record is written and synced beside it first, and only then is
+// the old file kept aside, under a name that never replaces anything, in the same step as the
+// new one takes its place. A save that fails at any step (a full disk, a failing one, a rename
+// the system refuses) leaves the old file where it was and nothing kept aside, so the next try
+// reads what this one read. Reading alone moves nothing.
 //
 // A read the system failed (out of descriptors or memory, a failing disk) says nothing about the
 // file: it is neither moved nor written over, only read again later.
@@ -39,8 +41,8 @@ enum class ReadingKind : std::uint8_t {
   clean,     // read whole with nothing wrong, or missing: the caller's defaults apply
   damaged,   // read, but some values did not read: they take their fallback, the rest counts
   unusable,  // there, but nothing of it counts: no record, far too large, not a file, not ours
-  failed,    // there, but the system could not read it just now (out of descriptors or memory,
-             // a failing disk, no permission to read it): nothing of it is known
+  failed,    // there, but the system could not read it (out of descriptors or memory, a failing
+             // disk, no permission to read it): nothing of it is known
 };
 
 struct Reading {
@@ -49,6 +51,9 @@ struct Reading {
   // ("a damaged "renown" line (read as 0 Renown)"); unusable: what is wrong, as a clause ("it
   // is not a file"); failed: the system's reason ("Too many open files"). Empty when clean.
   std::string problem;
+  // Failed for a reason that stays until someone changes it (the game may not open the file), not
+  // for one that passes by itself (out of descriptors, a disk that failed once).
+  bool lasting = false;
 
   bool clean() const { return kind == ReadingKind::clean; }
   // A record made from a failed reading holds the caller's defaults, not the file: written in
@@ -67,26 +72,28 @@ struct SetAside {
   std::string problem;                       // that reading's problem
   std::filesystem::path kept;  // where it lies now; empty while it is stuck where it was
   std::string move_error;      // why it could not be moved (empty when it was not tried)
+  bool lasting = false;        // that reading failed for a reason that lasts
 };
-
-// For a writer that found `file` there but could not use it as it is (`reading` is not clean).
-// A fault of the file itself (its content, its size, its type, a permission) moves it aside; a
-// failed reading leaves it where it is, to be read again. Either way the outcome is remembered,
-// and said on standard error once. True when nothing is at `file` any more, so that a new one
-// may be written there.
-bool set_aside(const std::filesystem::path& file, const Reading& reading);
 
 // Keeps the run's notes in step with a reading of `file`: a clean one drops every note that it
 // is stuck (the next write will go ahead), and one that got the file's text, damaged or not, drops
 // a note that the system could not read it. What was moved aside stays on record for the run.
 void note_reading(const std::filesystem::path& file, const Reading& reading);
 
-// For a writer about to replace `file`, which it has just read again as it is now. A file that
-// read cleanly may be replaced; anything else is set aside first. True when the write may go
-// ahead.
-bool clear_for_write(const std::filesystem::path& file, const Reading& now);
+// Writes `bytes` in place of `file`, which the writer has just read again as it is now (`now`).
+// The bytes go to a temporary file beside it, written whole and synced; then a file that read
+// cleanly is replaced by it, and one that did not is kept aside (the first free name of
+// move_aside, as a second name of the file, or moved there when it can have none) and replaced
+// in the same step. When the replacing fails, what was kept aside goes back. So at every
+// moment `file` holds the old file or the new one, and nothing is kept aside but by a write that
+// worked: each file is kept once. A failed reading writes nothing and leaves the file as it is,
+// to be read again. What became of the file is remembered for the screens and said on standard
+// error once. Success when the new file is in place; otherwise why not: the system's reason
+// when the write failed, or refused_write's.
+WriteResult write_replacing(const std::filesystem::path& file, std::string_view bytes,
+                            const Reading& now);
 
-// Why a writer that looked at `file` as `now` says did not write it (clear_for_write refused),
+// Why a writer that looked at `file` as `now` says did not write it (write_replacing refused),
 // in the player's words, with the file's name: "requisition.cfg could not be read (Permission
 // denied)", or "requisition.cfg could not be moved aside (Permission denied)".
 WriteResult refused_write(const std::filesystem::path& file, const Reading& now);

@@ -29,6 +29,9 @@
 
 namespace qv::rpg {
 
+// The campaign progression's file, in the working directory or the folder a caller names.
+inline const std::filesystem::path kProgressFile = "requisition.cfg";
+
 inline constexpr std::size_t kUpgradeLines = 6;  // ResearchKind 0..5; Boarding is never sold
 inline constexpr std::size_t kPowerSlots = 4;    // slot i is PowerKind i
 inline constexpr std::size_t kSquadCount = 5;    // rows of kSquads
@@ -156,11 +159,12 @@ ProgressFile read_progress_file(const std::filesystem::path& path);
 // beside path, moved over path, so neither a crash nor a full disk leaves half a record behind.
 // Nothing is written from a failed reading, nor over a file that reads cleanly now when the
 // reading did not (it changed since, and holds what the record never saw). The file there is
-// looked at first, as it is now: one that does not read cleanly is moved aside
-// (files::set_aside) rather than written over. Success when written; the record's reading is
-// then clean, since the file holds the record. Otherwise nothing was written, and the result
-// says why: the system's reason for a write that failed, or in the player's words why none was
-// made ("requisition.cfg could not be read (Permission denied)").
+// looked at first, as it is now: one that does not read cleanly is kept aside as the new record
+// replaces it (files::write_replacing), never written over, and stays where it was when the
+// write fails. Success when written; the record's reading is then clean, since the file holds
+// the record. Otherwise nothing was written, and the result says why: the system's reason for a
+// write that failed, or in the player's words why none was made ("requisition.cfg could not be
+// read (Permission denied)").
 files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------

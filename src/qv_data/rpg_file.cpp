@@ -2,12 +2,14 @@
 //
 // The screens save after every purchase and toggle; writing in place would leave a truncated
 // record if the game died mid-write. A rename within one folder replaces the target in one step.
-// A file that did not read cleanly is never written over: it may be the player's whole campaign
-// behind a permission we lack, or a slip of an editor that cost one value in play and would cost
-// it for good once saved. The save moves it aside first; only when it cannot be moved does saving
-// stop. Reading alone leaves it where it is. A reading the system failed (out of descriptors, a
-// failing disk) gave a new record, not the player's: nothing is saved from it, or the next save
-// would find the file readable again and replace the player's whole record with that new one.
+// A file that did not read cleanly is never written over: it may be a slip of an editor that cost
+// one value in play and would cost it for good once saved. The save keeps it aside as the new
+// record takes its place, once the new record is written and synced; a save that fails on the
+// way leaves it where it was, so the next try reads its values again. Only when it cannot be
+// kept aside does saving stop. Reading alone leaves it where it is. A reading the system failed
+// (out of descriptors, a failing disk, a permission we lack) gave a new record, not the player's:
+// nothing is saved from it, or the next save would find the file readable again and replace the
+// player's whole record with that new one.
 #include "qv_data/rpg.h"
 #include "qv_base/safe_file.h"
 #include "qv_base/set_aside.h"
@@ -46,10 +48,8 @@ files::WriteResult write_progress_file(const std::filesystem::path& path, Progre
   if (!record.reading.clean() && now.file.reading.clean() && now.present) {
     return {path.filename().string() + " changed since it was read"};
   }
-  if (!files::clear_for_write(path, now.file.reading)) {
-    return files::refused_write(path, now.file.reading);
-  }
-  files::WriteResult written = files::write_atomic(path, save_progress(record.progress));
+  files::WriteResult written =
+      files::write_replacing(path, save_progress(record.progress), now.file.reading);
   if (written) record.reading = {};
   return written;
 }

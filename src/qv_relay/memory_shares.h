@@ -2,7 +2,7 @@
 // each neighbourhood and each address (origin.h): frames waiting for clients that read slowly or
 // not at all, and messages still coming in from clients that send slowly or never finish.
 //
-// A client whose own figure grows too far is closed by its connection (server.cpp), but thousands
+// A client whose own figure grows too far is closed (outbox.cpp, read_buffer.cpp), but thousands
 // of clients each staying just below that would still take the host's memory. So every client's
 // bytes are counted here too, and when the relay's budget or a share is passed, holders are shed
 // (their clients closed) until what is left is back within. Whom to shed, among the holders within

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/file_faults.h"
@@ -84,10 +85,11 @@ TEST(Reading, TellsAFailedReadFromAFaultOfTheFile) {
   }
 }
 
-// A fault of the file moves it; a failed reading (here a failing disk) leaves it to be read
-// again; a folder we may not change keeps it stuck. Stuck notes go once the file reads again
-// (a failed reading's note once its text can be read at all), what was moved stays on record
-// for the run, beside a later note that the same file is stuck.
+// A fault of the file keeps it aside; a failed reading (here a failing disk) leaves it to be read
+// again; a file that cannot be kept aside (here a folder where the system refuses the move)
+// stays stuck. Stuck notes go once the file reads again (a failed reading's note once its text
+// can be read at all), what was kept stays on record for the run, beside a later note that the
+// same file is stuck.
 TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   test::ScratchDir dir;
   spill(dir / "a.cfg", "junk");
@@ -95,8 +97,11 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   const Reading junk{ReadingKind::unusable, "it is not a campaign record"};
   const Reading damaged{ReadingKind::damaged, "a damaged line"};
   const Reading failing_disk{ReadingKind::failed, "Input/output error"};
-  EXPECT_TRUE(set_aside(dir / "a.cfg", junk));
-  EXPECT_FALSE(set_aside(dir / "b.cfg", failing_disk));
+  EXPECT_TRUE(write_replacing(dir / "a.cfg", "new", junk));
+  EXPECT_EQ(slurp(dir / "a.cfg"), "new");
+  EXPECT_EQ(slurp(dir / "a.cfg.unusable"), "junk");
+  EXPECT_EQ(write_replacing(dir / "b.cfg", "new", failing_disk).error,
+            "b.cfg could not be read (Input/output error)");
   EXPECT_EQ(slurp(dir / "b.cfg"), "fine");
 
   std::vector<SetAside> noted = set_aside_in(dir.path());
@@ -118,15 +123,15 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   const auto game = dir / "game";
   std::filesystem::create_directory(game);
   spill(game / "c.cfg", "junk");
-  EXPECT_TRUE(set_aside(game / "c.cfg", junk));
-  spill(game / "c.cfg", "junk again");
-  {
-    test::ReadOnlyFolder locked(game);
-    EXPECT_FALSE(clear_for_write(game / "c.cfg", damaged));
-  }
-  EXPECT_EQ(slurp(game / "c.cfg"), "junk again");
+  EXPECT_TRUE(write_replacing(game / "c.cfg", "new", junk));
+  std::filesystem::remove(game / "c.cfg");
+  std::filesystem::create_directory(game / "c.cfg");  // no second name: it must move, and cannot
+  testing::fail_next_renames(game / "c.cfg", 1, EACCES);
+  EXPECT_EQ(write_replacing(game / "c.cfg", "new", damaged).error,
+            "c.cfg could not be moved aside (Permission denied)");
+  EXPECT_TRUE(std::filesystem::is_directory(game / "c.cfg"));
   noted = set_aside_in(game);
-  ASSERT_EQ(noted.size(), 2u) << "moved once, stuck now";
+  ASSERT_EQ(noted.size(), 2u) << "kept once, stuck now";
   EXPECT_EQ(noted[0].kept, game / "c.cfg.unusable");
   EXPECT_TRUE(noted[1].kept.empty());
   EXPECT_EQ(noted[1].kind, ReadingKind::damaged);
@@ -136,6 +141,45 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   note_reading(game / "c.cfg", Reading{});
   EXPECT_EQ(set_aside_in(game).size(), 1u);
   EXPECT_EQ(set_aside_in(dir.path()).size(), 1u) << "each folder its own";
+}
+
+// A write over a file that did not read cleanly fails at each of its steps in turn: making the
+// new file, syncing it, renaming it over the old one. Each failure leaves the old file where it
+// was with nothing kept aside, and what was kept aside before stays as it was; the write that
+// works keeps the old file once, under the next free name.
+TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
+  test::ScratchDir dir;
+  const auto file = dir / "requisition.cfg";
+  const Reading damaged{ReadingKind::damaged, "a damaged line"};
+  spill(file, "renown=12x\nspent=300\n");
+  spill(dir / "requisition.cfg.unusable", "kept last week");
+  struct Fault {
+    void (*plan)(const std::filesystem::path&, unsigned, int);
+    int error;
+  };
+  const Fault faults[] = {{testing::fail_next_writes, ENOSPC}, {testing::fail_next_writes, EIO},
+                          {testing::fail_next_syncs, EIO},     {testing::fail_next_syncs, EDQUOT},
+                          {testing::fail_next_renames, EIO}};
+  const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
+  const auto names_in = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const Fault& f : faults) {
+    f.plan(file, 1, f.error);
+    const WriteResult r = write_replacing(file, "renown=0\nspent=300\n", damaged);
+    EXPECT_EQ(r.system_error, f.error) << r.error;
+    EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n");
+    EXPECT_EQ(names_in(), before) << r.error;
+  }
+  ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
+  EXPECT_EQ(slurp(file), "renown=0\nspent=300\n");
+  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable"), "kept last week");
+  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable.1"), "renown=12x\nspent=300\n");
 }
 
 }  // namespace

@@ -734,9 +734,9 @@ TEST_F(RpgFile, AFileThatIsNoRecordIsKeptAsideByTheSaveThatReplacesIt) {
   EXPECT_EQ(noted[0].problem, "it is not a file");
 }
 
-// Where the file cannot be moved aside, nothing is written over it and the screens are told that
-// progress is not being saved; once the folder lets it move, it does.
-TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+// In a folder the game may not change, nothing is written over a damaged file and nothing is kept
+// aside: the save says why it failed. Once the folder lets it, the save keeps the file aside.
+TEST_F(RpgFile, AFileInAFolderThatCannotChangeIsNeverWrittenOver) {
   const auto folder = dir_ / "game";
   std::filesystem::create_directory(folder);
   const auto path = folder / "requisition.cfg";
@@ -744,12 +744,11 @@ TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   {
     test::ReadOnlyFolder locked(folder);
     EXPECT_FALSE(read_progress_file(path).reading.clean());
-    EXPECT_FALSE(write(path, full_record()));
-    const std::vector<files::SetAside> noted = files::set_aside_in(folder);
-    ASSERT_EQ(noted.size(), 1u);
-    EXPECT_TRUE(noted[0].kept.empty());
-    EXPECT_EQ(noted[0].problem, "a damaged \"renown\" line (read as 0 Renown)");
-    EXPECT_NE(noted[0].move_error, "");
+    ProgressFile record{full_record(), {}};
+    const files::WriteResult refused = write_progress_file(path, record);
+    EXPECT_EQ(files::why_not_written(path, refused),
+              "requisition.cfg could not be written (Permission denied)");
+    EXPECT_TRUE(files::set_aside_in(folder).empty()) << "nothing kept, nothing stuck";
   }
   EXPECT_EQ(slurp(path), "renown=12x\n");
   EXPECT_EQ(entries(folder), 1u);
@@ -759,6 +758,7 @@ TEST_F(RpgFile, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   const std::vector<files::SetAside> noted = files::set_aside_in(folder);
   ASSERT_EQ(noted.size(), 1u);
   EXPECT_EQ(noted[0].kept, folder / "requisition.cfg.unusable");
+  EXPECT_EQ(noted[0].problem, "a damaged \"renown\" line (read as 0 Renown)");
 }
 
 // A reading the system failed (here out of descriptors, as EMFILE gives) holds a new record, not

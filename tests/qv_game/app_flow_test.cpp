@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "hud_fixtures.h"
 #include "sound_system_fixtures.h"
 #include "qv_brain/weights.h"
+#include "qv_game/app/app.h"
 #include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
@@ -41,11 +43,20 @@ class AppFlow : public ::testing::Test {
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    app().unstored = {};  // nothing an earlier test left waiting is stored into this one's folder
+    forget_files();  // nothing an earlier test left waiting is stored into this one's folder
   }
   void TearDown() override {
-    app().unstored = {};
+    forget_files();
     std::filesystem::current_path(previous_);
+  }
+  static void forget_files() {
+    app::AppState& a = app();
+    a.unstored = {};
+    a.quit_warned = false;
+    a.warning_until = 0.0f;
+    a.saved.clear();
+    a.brain_lost.clear();
+    a.volumes_kept.reset();
   }
 
   static app::AppState& app() {
@@ -184,11 +195,12 @@ TEST_F(AppFlow, CampaignMissionToRequisitionAndTheNextMission) {
 }
 
 // Progress files that did not read cleanly do not stop the campaign, and stay as they are while
-// a mission starts from what they hold: winning it moves them aside whole, unlocks the next
+// a mission starts from what they hold: winning it keeps them aside whole, unlocks the next
 // mission and pays its Renown into the new record, and the campaign list and the requisition
 // screen say where the old files are. Where the folder cannot be changed, nothing is written
-// over them and both screens say that progress is not being saved. (Files the game may not read
-// are no such case: see AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan.)
+// over them or kept aside, both screens say what the files hold and why the win is not saved.
+// (Files the game may not read are no such case: see
+// AWinWhileTheFilesMayNotBeReadIsKeptUntilTheyCan.)
 TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission) {
   struct Case {
     const char* name;
@@ -226,26 +238,30 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
       const std::vector<std::string> notices = campaign::file_notices(folder);
-      ASSERT_EQ(notices.size(), 2u);
-      for (const std::string& n : notices) {
-        const std::string_view said = c.fault == Case::kFolderLocked ? "progress is not being saved"
-                                      : n.starts_with("campaign")    ? "campaign.cfg.unusable"
-                                                                     : "requisition.cfg.unusable";
-        EXPECT_NE(n.find(said), std::string::npos) << n;
-      }
-      if (c.fault == Case::kDamaged) {
+      if (c.fault == Case::kFolderLocked) {
+        EXPECT_TRUE(notices.empty()) << "nothing kept aside, nothing stuck";
+      } else {
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_NE(notices[0].find("campaign.cfg.unusable"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[1].find("requisition.cfg.unusable"), std::string::npos) << notices[1];
         EXPECT_NE(notices[1].find("; everything else in it was kept."), std::string::npos)
             << notices[1];
       }
+      // What the screens read of the files as they open, beside what the saves did.
+      const campaign::FileRead progress_read{"requisition.cfg",
+                                             requisition::read_requisition().reading};
+      const std::array<campaign::FileRead, 2> both_read{
+          {{"campaign.cfg", menu::read_campaign_file().reading}, progress_read}};
 
       click(kEndX, kEndButtons - 58 + 20);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
       frame();
       // Where the folder is locked, the win is not stored either, and the screen says so too.
-      std::vector<std::string> in_shop = notices;
+      std::vector<std::string> in_shop =
+          campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
         in_shop.emplace_back(
-            "The Renown of your win is not saved yet: requisition.cfg could not be moved aside "
+            "The Renown of your win is not saved yet: requisition.cfg could not be written "
             "(Permission denied). The game keeps trying, here and after you leave.");
       }
       UiBatch shop;
@@ -257,11 +273,16 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       frame();  // back to the campaign list
       ASSERT_NE(menu(), nullptr);
       frame();
-      std::vector<std::string> in_list = notices;
-      in_list.insert(in_list.end(), menu()->waiting.notes.begin(), menu()->waiting.notes.end());
-      // The win, the unlock and the replay, which has no folder to go to.
-      EXPECT_EQ(menu()->waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
-          << testing::PrintToString(menu()->waiting.notes);
+      // The win, the unlock and the replay, which has no folder to go to; the campaign list
+      // tells the first two, the main page all three.
+      const menu::WaitingFiles& waiting = menu()->waiting;
+      EXPECT_EQ(waiting.notes.size(), c.fault == Case::kFolderLocked ? 3u : 0u)
+          << testing::PrintToString(waiting.notes);
+      EXPECT_EQ(waiting.campaign_notes,
+                std::vector<std::string>(waiting.notes.begin(),
+                                         waiting.notes.begin() + (waiting.notes.empty() ? 0 : 2)));
+      std::vector<std::string> in_list = campaign::file_notices(folder, both_read);
+      in_list.insert(in_list.end(), waiting.campaign_notes.begin(), waiting.campaign_notes.end());
       UiBatch listed;
       campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, in_list);
       EXPECT_TRUE(test::holds_drawing(app().ui, listed)) << "on the campaign list";
@@ -398,12 +419,13 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{note});
   EXPECT_EQ(menu()->waiting.renown, score.gained);
   UiBatch main_page;
-  campaign::draw_file_notices(main_page, 600, 250, 560, 1, std::vector<std::string>{note});
+  campaign::draw_file_notices(main_page, 600, 250, 560, 1, std::vector<std::string>{note},
+                              campaign::kWaitingTitle);
   EXPECT_TRUE(test::holds_drawing(app().ui, main_page)) << "said on the main page";
   const int quit_row = 250 + 6 * 64 + 20;
   click(100, quit_row);
   EXPECT_FALSE(app().quit) << "the first Quit says what would be lost";
-  EXPECT_TRUE(menu()->quit_warned);
+  EXPECT_TRUE(app().quit_warned);
 
   // The requisition screen holds the win while it is open: in the balance, saved with its record.
   menu()->screen = menu::MenuScreen::Campaign;
@@ -431,8 +453,95 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_EQ(requisition::load_requisition(), now) << "stored once";
   EXPECT_TRUE(menu()->waiting.notes.empty());
-  EXPECT_FALSE(menu()->quit_warned);
+  EXPECT_FALSE(app().quit_warned);
   app().quit = false;
+}
+
+// A window close while something waits is refused once, with the words of the menu's Quit over
+// the screen shown; the next close ends the run, and so does a first one while nothing waits.
+// The requisition screen, which holds the wins it could not store, gives them back as the run
+// ends: to its last try, which stores them when the disk takes them again, and else to what
+// standard error says is lost.
+TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  {
+    app::App game(app::initial_state(app().defs));
+    game.handle(close);
+    EXPECT_TRUE(game.exiting()) << "nothing waits";
+  }
+  for (const bool disk_back : {true, false}) {
+    SCOPED_TRACE(disk_back ? "the disk takes it at the end" : "the disk stays full");
+    test::spill("requisition.cfg", kRenown900);
+    auto game = std::make_unique<app::App>(app::initial_state(app().defs));
+    app::AppState& st = game->state();
+    const auto frame_of = [&] { app::update_frame(st, kDt, kW, kH); };
+    rpg::MissionWin win;
+    win.elapsed = 600;
+    st.unstored.wins.push_back({win, 1});
+    files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+    st.screen = menu::MenuState::create();
+    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+    frame_of();
+    st.input.mouse = {270, 572 + 70 + 50 + 10};  // Requisition
+    st.input.mouse_inside = true;
+    st.input.buttons_pressed[frame::kLeft] = true;
+    frame_of();
+    auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->screen->wins.size(), 1u) << "the shop holds the win";
+    ASSERT_TRUE(st.unstored.empty());
+    const std::uint32_t gained = shop->screen->wins[0].score->gained;
+
+    game->handle(close);
+    EXPECT_FALSE(game->exiting()) << "refused once";
+    frame_of();
+    menu::WaitingFiles said;
+    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
+                              "requisition.cfg could not be written (No space left on device). "
+                              "The game keeps trying; it is kept until it is saved.",
+                              gained)};
+    said.quit_warned = true;
+    UiBatch warning;
+    const std::vector<std::string> box = menu::waiting_box(said);
+    ASSERT_EQ(box.back(), "Quitting now goes without it.");
+    campaign::draw_file_notices(warning, kW - 560 - 40,
+                                kH - 240 - campaign::file_notices_height(warning, 560, 1, box), 560,
+                                1, box, campaign::kWaitingTitle);
+    EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
+    test::save_picture(st.ui, 1920, 1080, "close_refused_over_the_shop");
+    game->handle(close);
+    EXPECT_TRUE(game->exiting());
+
+    if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
+    testing::internal::CaptureStderr();
+    game.reset();
+    const std::string stderr_said = testing::internal::GetCapturedStderr();
+    if (disk_back) {
+      EXPECT_EQ(requisition::load_requisition().renown, 900u + gained);
+      EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
+    } else {
+      EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+      EXPECT_NE(stderr_said.find(fmt::format(
+                    "Quorvane ended before it could save the win of mission 1 (+{} Renown) "
+                    "(requisition.cfg could not be written (No space left on device)); it is lost",
+                    gained)),
+                std::string::npos)
+          << stderr_said;
+    }
+  }
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
+// SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
+// would end it as the system does.
+TEST(StopSignals, AreNotedForTheFrameLoop) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const app::StopSignals stop;
+    EXPECT_EQ(app::StopSignals::received(), 0);
+    std::raise(signal);
+    EXPECT_EQ(app::StopSignals::received(), signal);
+  }
 }
 
 // A file that cannot be read through the whole end screen (out of descriptors at every try): the
@@ -521,6 +630,132 @@ TEST_F(AppFlow, AReplayThatCannotBeStoredIsSaidAndStoredLater) {
   EXPECT_TRUE(s.file_notes.empty());
 }
 
+// The requisition screen opened from the campaign list counts a win whose unlock waits to be
+// stored (campaign.cfg refuses it), as the way from the end screen does: it is before the
+// mission that win unlocked, with that count's slots, and Continue opens that mission's briefing.
+TEST_F(AppFlow, TheShopFromTheCampaignListCountsTheUnlockThatWaits) {
+  test::spill("campaign.cfg", "unlocked=3\n");
+  app().unstored.unlock = 4;
+  files::testing::fail_next_writes("campaign.cfg", 1000000, ENOSPC);
+  app().screen = menu::MenuState::create();
+  menu()->screen = menu::MenuScreen::Campaign;
+  frame();
+  click(270, 572 + 70 + 50 + 10);  // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->screen->next_mission, 4u) << "before mission 5";
+  EXPECT_EQ(shop->screen->unlocked, 4u);
+  click(100, kH - 220 + 20);  // Continue
+  auto* briefing = std::get_if<app::BriefingView>(&app().screen);
+  ASSERT_NE(briefing, nullptr);
+  EXPECT_EQ(briefing->state->mission_index, 4u);
+  EXPECT_EQ(test::slurp("campaign.cfg"), "unlocked=3\n");
+  files::testing::fail_next_writes("campaign.cfg", 0, 0);
+}
+
+// What the computer players learned, when brain.bin takes it neither at the match's end nor when
+// the match is left, is told on the menu too, not only on standard error.
+TEST_F(AppFlow, ABrainThatCannotBeSavedWhenTheMatchIsLeftIsToldOnTheMenu) {
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  ASSERT_TRUE(play()->session->neural);
+  files::testing::fail_next_writes(neural::kBrainFile, 1000000, ENOSPC);
+  Session& s = *play()->session;
+  s.world.outcome = s.world.players[s.local_player].team;
+  app::update_frame(app(), 2 * kTickSeconds, kW, kH);  // the ticks that see the match decided
+  ASSERT_EQ(s.outcome, kOutcomeVictory);
+  EXPECT_EQ(play()->session->file_notes,
+            std::vector<std::string>{"What the computer players learned is not saved yet: "
+                                     "brain.bin could not be written (No space left on device). "
+                                     "It is tried again when you leave the match."});
+  testing::internal::CaptureStderr();
+  click(kEndX, kEndButtons + 20);  // Return to Menu
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(menu(), nullptr);
+  frame();
+  const std::string lost =
+      "What the computer players learned in your last match could not be saved: brain.bin could "
+      "not be written (No space left on device). It is lost.";
+  EXPECT_EQ(menu()->waiting.lost, std::vector<std::string>{lost});
+  UiBatch want;
+  campaign::draw_file_lines(want, 600, 250, 560, 1, std::vector<std::string>{lost},
+                            palette::kWarning);
+  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page";
+  files::testing::fail_next_writes(neural::kBrainFile, 0, 0);
+}
+
+// A click in the pause menu that moves no slider writes no settings.cfg: on a disk that refuses
+// writes, Save Game says nothing of volumes.
+TEST_F(AppFlow, APauseMenuClickThatMovesNoSliderWritesNoSettings) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();  // the match screen takes the levels the sound system read
+  play()->ui.menu_open = true;
+  files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
+  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
+  click(x0 + 60, y0 + 70 + 2 * 50 + 20);  // Save Game
+  app().input.buttons_released[frame::kLeft] = true;
+  frame();
+  EXPECT_TRUE(play()->ui.save_open) << "the click landed";
+  for (const Hint& h : play()->session->hints) {
+    EXPECT_EQ(h.text.find("volumes"), std::string::npos) << h.text;
+  }
+  EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
+  files::testing::fail_next_writes("settings.cfg", 0, 0);
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// The main menu counts the replays that wait and titles its box for what waits; a waiting win
+// that goes through at last is said there for a few seconds.
+TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
+  test::spill("requisition.cfg", kRenown900);
+  app::Unstored& u = app().unstored;
+  GameRecord r;
+  r.label = "Skirmish - Victory";
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  u.replays = {{r, 1}, {r, 2}};
+  rpg::MissionWin win;
+  win.mission = 3;
+  win.elapsed = 600;
+  u.wins.push_back({win, 2});
+  files::testing::fail_next_writes("replays/replay0.qvr", 1000000, ENOSPC);
+  files::testing::fail_next_syncs("requisition.cfg", 1000000, EIO);
+  app().screen = menu::MenuState::create();
+  frame();
+  frame();
+  ASSERT_EQ(u.wins.size(), 1u);
+  ASSERT_TRUE(u.wins[0].win.score);
+  const std::vector<std::string> notes{
+      fmt::format("Your win of mission 4 (+{} Renown) is not saved yet: requisition.cfg could not "
+                  "be written (Input/output error). The game keeps trying; it is kept until it is "
+                  "saved.",
+                  u.wins[0].win.score->gained),
+      "The replays of 2 earlier matches are not stored yet: replay0.qvr could not be written (No "
+      "space left on device). The game keeps trying."};
+  EXPECT_EQ(menu()->waiting.notes, notes);
+  UiBatch box;
+  campaign::draw_file_notices(box, 600, 250, 560, 1, notes, "Not saved yet");
+  EXPECT_TRUE(test::holds_drawing(app().ui, box));
+  test::save_picture(app().ui, 1920, 1080, "menu_waiting");
+
+  files::testing::fail_next_syncs("requisition.cfg", 0, 0);
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{notes[1]});
+  EXPECT_EQ(menu()->waiting.saved, std::vector<std::string>{"Your win of mission 4 is saved"});
+  UiBatch saved;
+  const float h = campaign::file_notices_height(saved, 560, 1, std::span(&notes[1], 1));
+  campaign::draw_file_lines(saved, 600, 250 + h, 560, 1, menu()->waiting.saved, palette::kAccent);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved));
+  test::save_picture(app().ui, 1920, 1080, "menu_saved_at_last");
+  app().clock += 6.0f;
+  frame();
+  EXPECT_TRUE(menu()->waiting.saved.empty()) << "said for a few seconds";
+  files::testing::fail_next_writes("replays/replay0.qvr", 0, 0);
+}
+
 // A side choice whose save failed waits in the application: the mission starts from it, and it is
 // stored a moment later, its reward once.
 TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
@@ -545,6 +780,126 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
   app::store_unstored(u, 1.0f);
   EXPECT_EQ(requisition::load_requisition().renown, 1150u) << "the reward is paid once";
   EXPECT_EQ(app::unstored_at_exit(u), "");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A won mission waits to be stored in damaged progress files while their writes fail, N tries in
+// a row, in each way a disk fails a write (no space, no quota, an I/O error as the file is made,
+// a sync the disk refuses, a rename it refuses), then work. Every failed try leaves the file as it
+// was and keeps nothing aside, so the game may end at any moment without losing it; the try that
+// works keeps every value that read, keeps the old file aside once, and never replaces a kept
+// file already there.
+TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
+  const std::string requisition =
+      "renown=12x\nspent=300\nupgrades=2,0,0,0,0,0\nsquads=10000\nsquads_on=10000\n"
+      "powers=1,0,0,0\nbest=0,150\nchoices=12:1\nlevel=1\n";
+  const std::string campaign = "unlocked=5\nunlocked=5x\n";
+  struct Fault {
+    const char* name;
+    void (*plan)(const std::filesystem::path&, unsigned, int);
+    int error;
+  };
+  const Fault faults[] = {
+      {"no space", files::testing::fail_next_writes, ENOSPC},
+      {"no quota", files::testing::fail_next_writes, EDQUOT},
+      {"I/O error", files::testing::fail_next_writes, EIO},
+      {"sync refused", files::testing::fail_next_syncs, EIO},
+      {"rename refused", files::testing::fail_next_renames, EIO},
+  };
+  for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
+    for (const Fault& f : faults) {
+      for (const unsigned tries : {1u, 3u}) {
+        SCOPED_TRACE(fmt::format("{}, {}, {} tries", failing, f.name, tries));
+        test::ScratchDir dir;
+        test::spill(dir / "requisition.cfg", requisition);
+        test::spill(dir / "campaign.cfg", campaign);
+        test::spill(dir / "requisition.cfg.unusable", "kept last week");
+        test::spill(dir / "campaign.cfg.unusable", "kept last week");
+        const std::vector<std::string> before = names_in(dir.path());
+        app::Unstored u;
+        rpg::MissionWin win;
+        win.mission = 12;
+        win.elapsed = 600;
+        u.wins.push_back({win, 1});
+        u.unlock = 13;
+        f.plan(dir / failing, tries, f.error);
+        float clock = 0.0f;
+        for (unsigned i = 0; i < tries; ++i, clock += files::kRetrySeconds) {
+          app::store_unstored(u, clock, dir.path());
+          EXPECT_FALSE(u.empty());
+          EXPECT_EQ(test::slurp(dir / failing), failing == std::string_view("campaign.cfg")
+                                                    ? campaign
+                                                    : requisition)
+              << "after try " << i + 1;
+          EXPECT_EQ(test::slurp(dir / (std::string(failing) + ".unusable")), "kept last week");
+          EXPECT_FALSE(std::filesystem::exists(dir / (std::string(failing) + ".unusable.1")));
+        }
+        app::store_unstored(u, clock, dir.path());
+        EXPECT_TRUE(u.empty());
+        rpg::Progress want = rpg::load_progress(requisition);
+        rpg::record_win(want, win);
+        EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg"), "unlocked=13\n");
+        for (const char* name : {"requisition.cfg", "campaign.cfg"}) {
+          EXPECT_EQ(test::slurp(dir / (std::string(name) + ".unusable")), "kept last week");
+        }
+        EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable.1"), requisition);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg.unusable.1"), campaign);
+        std::vector<std::string> after = before;
+        after.insert(after.end(), {"campaign.cfg.unusable.1", "requisition.cfg.unusable.1"});
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(names_in(dir.path()), after) << "each kept once";
+      }
+    }
+  }
+}
+
+// A replay that waits because an older one will not move up (another user's file in a shared
+// folder): the note names that file, and the tries, each of which writes and syncs the whole new
+// replay, come less and less often while it keeps failing, up to kLongestReplayWait apart. It is
+// stored once the move works, and the list keeps every replay it had but the oldest.
+TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
+  test::ScratchDir dir;
+  GameRecord r;
+  r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
+  for (int n = 0; n < 6; ++n) {
+    r.label = fmt::format("match {}", n);
+    ASSERT_TRUE(record::store_replay(r, dir.path()));
+  }
+  app::Unstored u;
+  r.label = "match 6";
+  u.replays.push_back({r, 7});
+  constexpr unsigned kFailures = 10;
+  files::testing::fail_next_renames(record::replay_path(2, dir.path()), kFailures, EACCES);
+  app::store_unstored(u, 0.0f, dir.path());
+  EXPECT_EQ(app::unstored_notes(u, 7),
+            std::vector<std::string>{"The replay of this match is not stored yet: replay2.qvr "
+                                     "could not be moved to replay3.qvr (Permission denied). The "
+                                     "game keeps trying."});
+  float stored_at = -1.0f;
+  for (float clock = 0.0f; clock < 60.0f && stored_at < 0.0f; clock += 0.05f) {
+    app::store_unstored(u, clock, dir.path());
+    if (u.replays.empty()) stored_at = clock;
+  }
+  // Ten failures four times a second would be over in 2.5 s. Waiting twice as long each time, up
+  // to 8 s, the tenth try comes 0.25 + 0.5 + 1 + 2 + 4 + 8 x 4 s after the first, and the
+  // eleventh, which works, 8 s after that.
+  EXPECT_NEAR(stored_at, 47.75f, 0.6f) << "each try comes at the first frame it is due";
+  for (std::size_t k = 0; k < record::kReplays; ++k) {
+    const auto stored = record::load_replay(k, dir.path());
+    ASSERT_TRUE(stored) << k;
+    EXPECT_EQ(stored->label, fmt::format("match {}", 6 - k));
+  }
+  EXPECT_EQ(u.stored_late, std::vector<std::string>{"The waiting replay is stored"});
 }
 
 // What is said on standard error when the game ends with something still unsaved.

@@ -142,23 +142,35 @@ TEST(CampaignProgress, AFileThatDidNotReadCleanlyIsMovedAsideByTheWinThatRaisesI
   EXPECT_EQ(menu::read_campaign_progress(file), 12u);
 }
 
-// Where it cannot be moved aside (a folder we may not change), the file is never written over,
-// a win reports that nothing was stored, and standard error says so once.
-TEST(CampaignProgress, AFileThatCannotBeMovedAsideIsKept) {
+// Where the new number cannot be written (a folder we may not change) or the file cannot be kept
+// aside (here a folder in its place, which the system refuses to move), the file is never written
+// over and a win reports that nothing was stored; a file stuck there is said on standard error
+// once.
+TEST(CampaignProgress, AFileThatCannotBeReplacedIsKept) {
   test::ScratchDir dir;
   const auto file = dir / "campaign.cfg";
   test::spill(file, "unlocked=12x\n");
   {
     test::ReadOnlyFolder locked(dir.path());
-    testing::internal::CaptureStderr();
     EXPECT_EQ(menu::read_campaign_progress(file), 0u);
-    EXPECT_FALSE(menu::raise_campaign_progress(1, file));
-    EXPECT_EQ(menu::read_campaign_progress(file), 0u);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("campaign.cfg"), std::string::npos) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+    EXPECT_EQ(files::why_not_written(file, menu::raise_campaign_progress(1, file)),
+              "campaign.cfg could not be written (Permission denied)");
   }
   EXPECT_EQ(test::slurp(file), "unlocked=12x\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    files::testing::fail_next_renames(file, 1, EACCES);
+    EXPECT_EQ(menu::raise_campaign_progress(1, file).error,
+              "campaign.cfg could not be moved aside (Permission denied)");
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("campaign.cfg"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+  EXPECT_TRUE(std::filesystem::is_directory(file));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 

@@ -52,7 +52,8 @@ void until_decided(Session& s) {
   for (int i = 0; i < 100 && s.outcome == kOutcomeRunning; ++i) s.update(kTickSeconds);
 }
 
-// A campaign mission just lost, and an end screen that reads the progression from `file`.
+// A campaign mission just lost, and an end screen that reads the progression from `file`, a
+// requisition.cfg.
 Session lost_mission() {
   Session s = test::play_session();
   s.mission = 7;
@@ -61,7 +62,7 @@ Session lost_mission() {
 }
 control::PlayUi reading(const std::filesystem::path& file) {
   control::PlayUi ui;
-  ui.files.progress = file;
+  ui.files.root = file.parent_path();
   return ui;
 }
 

@@ -32,7 +32,6 @@ inline control::PlayUi scratch_play_ui(const ScratchDir& dir) {
   control::PlayUi ui;
   ui.files.root = dir.path();
   ui.files.settings = dir.path() / "settings.cfg";
-  ui.files.progress = dir.path() / "requisition.cfg";
   return ui;
 }
 

@@ -14,6 +14,7 @@
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/menu_state.h"
 #include "qv_game/menu/pages.h"
@@ -261,9 +262,9 @@ TEST_F(MenuFixture, CampaignDifficultyIsSavedOnlyWhenItChanges) {
 
 // Visiting the campaign list moves nothing, whatever the progress files hold, and plays from what
 // they hold. It says at once what a file that did not read cleanly lost and what it reads as;
-// after a save, where the old file is kept and what went on into the new one, or, where it could
-// not be moved aside, that progress is not being saved. The box stands right of the Renown and
-// difficulty block.
+// after a save, where the old file is kept and what went on into the new one, or, where the
+// folder may not change, why the save failed. The box stands right of the Renown and difficulty
+// block.
 TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   menu.screen = MenuScreen::Campaign;
   const std::string unlock = "unlocked=12x\n", progress = "renown=1,200\nlevel=1\n";
@@ -301,12 +302,12 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   test::spill(menu.root / "requisition.cfg", "renown=12x\n");
   test::ReadOnlyFolder locked(menu.root);
   reopen_campaign_page();
-  click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not move the file
+  click(190 + 116.0f * 2 + 10, difficulty_y);  // Hard: a save, which may not write there
   frame(5, 5, false);
   EXPECT_TRUE(shows_notices(
-      {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it could not be "
-       "moved aside (Permission denied), so campaign progress is not being saved.",
-       "Hard is not saved: requisition.cfg could not be moved aside (Permission denied). The "
+      {"requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When progress is next "
+       "saved, this file is kept aside as it is now.",
+       "Hard is not saved: requisition.cfg could not be written (Permission denied). The "
        "difficulty stays as it was."}));
 }
 
@@ -345,6 +346,29 @@ TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
   EXPECT_TRUE(is_none(click(100, 292 + 70 + 20))) << "read again only a moment later";
   time += files::kRetrySeconds;
   EXPECT_FALSE(is_none(click(100, 292 + 70 + 20)));
+}
+
+// A record the game may not read (no permission, a reason that lasts) holds a balance nobody
+// knows: the way to the requisition screen does not show a new record's 0, and the box says why
+// in words that do not promise it will pass. Once it reads, the balance shows.
+TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalance) {
+  menu.screen = MenuScreen::Campaign;
+  test::spill(dir / "requisition.cfg", "renown=900\n");
+  files::testing::fail_next_reads(dir / "requisition.cfg", 1, EACCES);
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_may_not_read");
+  EXPECT_TRUE(shows_notices({"requisition.cfg cannot be read (Permission denied); nothing is saved "
+                             "until the game may read it."}));
+  const auto shop_button = [&](const char* label) {
+    UiBatch want;
+    frame::menu_small_button(want, test::mouse_at(5, 5), {260, 572 + 70 + 50, 340, 40}, label, 1,
+                             false);
+    return test::holds_drawing(ui, want);
+  };
+  EXPECT_TRUE(shop_button("Requisition (Renown unknown)"));
+  time += files::kRetrySeconds;
+  frame(5, 5, false);
+  EXPECT_TRUE(shop_button("Requisition (900 Renown)"));
 }
 
 GameRecord sample_record(std::string label, std::uint64_t ticks) {

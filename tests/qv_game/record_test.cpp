@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "qv_net/codec.h"
 
@@ -555,16 +559,17 @@ TEST(RecordFiles, ReplayRotation) {
   EXPECT_FALSE(fs::exists(replays / "replay6.qvr"));
   EXPECT_FALSE(record::load_replay(6, dir.path()));
 
-  // A missing file moves up as a gap.
+  // A missing file is a free slot: the replays below it move up into it, those above stay, and
+  // none is dropped.
   fs::remove(replays / "replay1.qvr");
   ASSERT_TRUE(record::store_replay(numbered(7), dir.path()));
   EXPECT_EQ(record::load_replay(0, dir.path()), numbered(7));
   EXPECT_EQ(record::load_replay(1, dir.path()), numbered(6));
-  EXPECT_FALSE(fs::exists(replays / "replay2.qvr"));
-  EXPECT_EQ(record::load_replay(3, dir.path()), numbered(4));
-  EXPECT_EQ(read_all(replays / "replay4.qvr"), junk);
-  EXPECT_EQ(record::load_replay(5, dir.path()), numbered(2));
-  EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 5);
+  EXPECT_EQ(record::load_replay(2, dir.path()), numbered(4));
+  EXPECT_EQ(read_all(replays / "replay3.qvr"), junk);
+  EXPECT_EQ(record::load_replay(4, dir.path()), numbered(2));
+  EXPECT_EQ(record::load_replay(5, dir.path()), numbered(1));
+  EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
 }
 
 // On a nearly full disk the small old replays would still fit but the new, long one does not:
@@ -634,6 +639,55 @@ TEST(RecordFiles, AFailedMoveStopsTheRotation) {
   for (int n = 0; n < 5; ++n) EXPECT_EQ(record::load_replay(n, dir.path()), numbered(4 - n)) << n;
   EXPECT_TRUE(fs::is_directory(replays / "replay5.qvr" / "in the way"));
   EXPECT_EQ(std::distance(fs::directory_iterator(replays), {}), 6);
+}
+
+// A move that fails at each slot in turn, for one try or three, then works, with the list full
+// or half full. No try moves a replay over another, so every stored replay stays on disk (only
+// the oldest of a full list gives way, as it does when nothing fails); the new one is stored once
+// the move works, and the failure names the replay that would not move.
+TEST(RecordFiles, ARotationRetriedAfterAFailedMoveLosesNoReplay) {
+  for (const std::size_t stored : {std::size_t{6}, std::size_t{3}}) {
+    for (std::size_t failing = 0; failing < std::min(stored, record::kReplays - 1); ++failing) {
+      for (const unsigned tries : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << stored << " stored, replay" << failing
+                                        << " will not move, " << tries << " tries");
+        ScratchDir dir;
+        for (std::size_t n = 0; n < stored; ++n) {
+          ASSERT_TRUE(record::store_replay(numbered(static_cast<int>(n)), dir.path()));
+        }
+        // Slot k holds "match <stored - 1 - k>". What stays while the new one waits: all of them,
+        // but for the oldest of a full list once the move above the failing one has been made.
+        std::vector<std::string> kept;
+        for (std::size_t n = stored; n-- > 0;) kept.push_back(numbered(static_cast<int>(n)).label);
+        if (stored == record::kReplays && failing + 1 < record::kReplays - 1) kept.pop_back();
+        const auto on_disk = [&] {
+          std::vector<std::string> found;
+          for (std::size_t k = 0; k < record::kReplays; ++k) {
+            if (auto r = record::load_replay(k, dir.path())) found.push_back(r->label);
+          }
+          return found;
+        };
+        files::testing::fail_next_renames(record::replay_path(failing, dir.path()), tries, EACCES);
+        for (unsigned i = 0; i < tries; ++i) {
+          const files::WriteResult r = record::store_replay(numbered(9), dir.path());
+          EXPECT_EQ(r.error, fmt::format("replay{}.qvr could not be moved to replay{}.qvr "
+                                         "(Permission denied)",
+                                         failing, failing + 1));
+          EXPECT_EQ(on_disk(), kept) << "each once, in the list's order, after try " << i + 1;
+        }
+        ASSERT_TRUE(record::store_replay(numbered(9), dir.path()));
+        std::vector<GameRecord> want{numbered(9)};
+        for (std::size_t n = stored; n-- > 0 && want.size() < record::kReplays;) {
+          want.push_back(numbered(static_cast<int>(n)));
+        }
+        for (std::size_t k = 0; k < record::kReplays; ++k) {
+          EXPECT_EQ(record::load_replay(k, dir.path()),
+                    k < want.size() ? std::optional<GameRecord>(want[k]) : std::nullopt)
+              << k;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -248,6 +248,37 @@ TEST_F(Requisition, OpenedWhileTheFileCannotBeReadItNeverWritesOverIt) {
   }
 }
 
+// A record the game may not read (no permission: a reason that lasts, not a moment's) holds a
+// balance nobody knows: the screen shows it as not known rather than a new record's 0, asks for
+// no more Renown on any card, buys nothing, and says why in words that do not promise it will
+// pass. Once the file reads, the player's balance shows.
+TEST_F(Requisition, WhileTheFileMayNotBeReadTheBalanceIsNotKnown) {
+  test::spill(file, kPlayersFile);
+  files::testing::fail_next_reads(file, 1, EACCES);
+  RequisitionScreen sc = RequisitionScreen::create(4, 12, std::nullopt, file);
+  ASSERT_TRUE(sc.stored.reading.failed());
+  UiBatch ui;
+  draw(sc, ui);
+  test::save_picture(ui, 1920, 1080, "requisition_may_not_read");
+  EXPECT_TRUE(shows_notices(ui, {"requisition.cfg cannot be read (Permission denied); nothing is "
+                                 "saved until the game may read it."}));
+  UiBatch zero;
+  ui::draw_text_font(zero, 92, 210, 52, campaign::colours::kOrange, "0", 1);
+  EXPECT_FALSE(test::holds_drawing(ui, zero));
+  EXPECT_FALSE(test::colour_in(ui, campaign::colours::kAlarm, 520, 130, kW, kH - 100))
+      << "no card says how much Renown it needs";
+  frame(sc, button(0));
+  EXPECT_EQ(toast(sc), "Nothing can be bought until requisition.cfg can be read");
+  for (int i = 0; i < 20; ++i) frame(sc);  // read again a moment later
+  EXPECT_EQ(sc.progress.renown, 900u);
+  EXPECT_EQ(test::slurp(file), kPlayersFile);
+
+  UiBatch readable;  // what a balance of 0 that reads does show
+  RequisitionScreen broke = open(0);
+  draw(broke, readable);
+  EXPECT_TRUE(test::colour_in(readable, campaign::colours::kAlarm, 520, 130, kW, kH - 100));
+}
+
 // Leaving by any way without a change writes nothing: not the clean file, and not a damaged one,
 // which stays where it is. A change is saved on leaving if its own save did not get through.
 TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
@@ -294,7 +325,7 @@ TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) 
                                  "leaving now goes without them."}));
   EXPECT_EQ(test::slurp(file), stored) << "not tried again the next frame";
   frame::InputState idle;
-  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "a moment later it is";
   EXPECT_EQ(sc.not_saved, "");
 
@@ -335,12 +366,12 @@ TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
                                  "not be written (Input/output error). The game keeps trying, "
                                  "here and after you leave."}));
   frame::InputState idle;
-  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_TRUE(sc.wins.empty());
   const rpg::Progress now = load_requisition(file);
   EXPECT_EQ(now.renown, 900u + score.gained);
   EXPECT_EQ(now.best[0], std::max(150u, score.total));
-  requisition_screen(sc, idle, ui, kW, kH, kRetrySeconds);
+  requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_EQ(load_requisition(file), now) << "stored once";
 
   // Never stored: leaving gives it back as it was scored, and writes nothing.

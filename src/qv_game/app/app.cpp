@@ -4,8 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -51,12 +54,41 @@ std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& de
   return display;
 }
 
+// The stop signal's note: written by the handler, read by the frame loop.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal) { g_stop_signal = signal; }
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
+struct sigaction g_earlier[std::size(kStopSignals)];
+
 }  // namespace
+
+StopSignals::StopSignals() {
+  g_stop_signal = 0;
+  struct sigaction noted {};
+  noted.sa_handler = note_stop_signal;
+  sigemptyset(&noted.sa_mask);
+  noted.sa_flags = SA_RESETHAND;  // a second signal is the system's again
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &noted, &g_earlier[i]);
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &g_earlier[i], nullptr);
+  }
+}
+
+int StopSignals::received() { return g_stop_signal; }
 
 float ui_scale_for(float height) { return std::min(2.0f, std::max(0.6f, height / 1080.0f)); }
 
-App::App()
-    : state_(std::make_unique<AppState>(initial_state())),
+App::App() : App(initial_state()) {}
+
+App::App(AppState state)
+    : state_(std::make_unique<AppState>(std::move(state))),
       last_frame_(std::chrono::steady_clock::now()) {}
 
 App::~App() {
@@ -98,7 +130,7 @@ void App::handle(const WindowEvent& e) {
       }
       break;
     case K::Close:
-      exiting_ = true;
+      if ((window_ && window_->display_lost()) || may_quit(*state_)) exiting_ = true;
       break;
     default:
       record_input(state_->input, e, state_->clock);
@@ -152,11 +184,12 @@ void run_game() {
   std::optional<ClockReport> clocks;
   if (std::getenv("QV_CLOCKS") != nullptr) clocks.emplace();
   {
+    const StopSignals stop;
     App app;
     app.resume();
-    for (std::uint64_t frame = 0; !app.exiting(); ++frame) {
+    for (std::uint64_t frame = 0; !app.exiting() && StopSignals::received() == 0; ++frame) {
       for (const WindowEvent& e : app.window()->poll()) app.handle(e);
-      if (app.exiting()) break;
+      if (app.exiting() || StopSignals::received() != 0) break;
       apply_scripted_clicks(clicks, frame, app.state().input);
       app.frame();
       if (clocks) {

@@ -26,12 +26,16 @@ float ui_scale_for(float height);
 class App {
  public:
   App();
+  // Around a state built already (tests); the window, sound and GPU still come with resume().
+  explicit App(AppState state);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   ~App();
 
   // Opens the window, starts the sound system and the GPU.
   void resume();
+  // A close asked for by the window system is granted only as the menu's Quit is (may_quit), but
+  // at once when the display went away, since then nothing more can be shown.
   void handle(const WindowEvent& event);
   // One frame: update, cursor, draw and present.
   void frame();
@@ -58,6 +62,21 @@ class App {
   std::chrono::steady_clock::time_point last_frame_;
   std::uint64_t frames_ = 0;
   bool exiting_ = false;
+};
+
+// While alive, SIGTERM and SIGINT (a desktop ending its session, Ctrl+C in a terminal) no longer
+// end the process on the spot: the handler only notes the first one, and the frame loop then
+// ends the run as a quit would, without asking: the state's end makes its last try to store what
+// waits and says on standard error what is lost. A second signal ends the process as the system
+// would. The earlier handlers come back when it goes.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  // The signal that asked, or 0.
+  static int received();
 };
 
 // The game with its window; returns when the window closes or the game quits. For smoke tests,

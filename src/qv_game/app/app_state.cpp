@@ -17,6 +17,7 @@
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/audio/volume.h"
 #include "qv_game/campaign/cinema.h"
+#include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
@@ -41,6 +42,11 @@ constexpr float kBackdropDistance = 210.0f;
 constexpr float kBackdropTurn = 0.03f;  // radians per second
 
 constexpr std::uint8_t kClickEffect = 7;
+
+// How long a refused close says what would be lost over the screen, and the menu that a save
+// which waited is stored.
+constexpr float kWarningSeconds = 8.0f;
+constexpr float kSavedSeconds = 5.0f;
 
 using play::PlayAction;
 
@@ -151,14 +157,54 @@ Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unloc
                                              std::move(wins)))};
 }
 
+// The requisition screen shown, when it is; null otherwise.
+const requisition::RequisitionScreen* open_shop(const AppState& app) {
+  const auto* view = std::get_if<RequisitionView>(&app.screen);
+  return view != nullptr ? view->screen.get() : nullptr;
+}
+
+// The wins the shop holds because it could not store them, as what waits, with why not.
+Unstored held_wins(const requisition::RequisitionScreen& shop) {
+  Unstored held;
+  for (const rpg::MissionWin& w : shop.wins) held.wins.push_back({w, 0});
+  held.progress_problem = shop.stored.reading.failed()
+                              ? files::refused_write(shop.file, shop.stored.reading).error
+                              : shop.not_saved;
+  return held;
+}
+
 // What the shop could not store goes back to the application as it closes, to be tried again.
 void take_back_wins(AppState& app, requisition::RequisitionScreen& shop) {
   if (shop.wins.empty()) return;
-  for (rpg::MissionWin& w : shop.wins) app.unstored.wins.push_back({std::move(w), 0});
+  Unstored held = held_wins(shop);
+  for (Unstored::Win& w : held.wins) app.unstored.wins.push_back(std::move(w));
+  app.unstored.progress_problem = std::move(held.progress_problem);
   shop.wins.clear();
-  app.unstored.progress_problem =
-      shop.stored.reading.failed() ? files::refused_write(shop.file, shop.stored.reading).error
-                                   : shop.not_saved;
+}
+
+// Whether ending the run now would lose something the player's files do not hold.
+bool something_waits(const AppState& app) {
+  if (!app.writes_files) return false;
+  const requisition::RequisitionScreen* shop = open_shop(app);
+  return !app.unstored.empty() || (shop != nullptr && !shop->wins.empty());
+}
+
+// What waits, in the terms the menu and a refused close tell it.
+menu::WaitingFiles waiting_files(const AppState& app) {
+  menu::WaitingFiles waiting;
+  waiting.unlocked = app.unstored.unlock;
+  waiting.renown = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
+  waiting.campaign_notes = campaign_notes(app.unstored);
+  waiting.notes = unstored_notes(app.unstored);
+  if (const requisition::RequisitionScreen* shop = open_shop(app); shop && !shop->wins.empty()) {
+    const std::vector<std::string> held = campaign_notes(held_wins(*shop));
+    waiting.notes.insert(waiting.notes.begin(), held.begin(), held.end());
+  }
+  if (app.clock < app.saved_until) waiting.saved = app.saved;
+  if (!app.brain_lost.empty()) waiting.lost.push_back(app.brain_lost);
+  waiting.quit_warned = app.quit_warned;
+  return waiting;
 }
 
 // Tells the screens of the menu what waits to be stored; a store that worked since the campaign
@@ -166,14 +212,43 @@ void take_back_wins(AppState& app, requisition::RequisitionScreen& shop) {
 void tell_menu(AppState& app, bool stored_some) {
   auto* menu = std::get_if<menu::MenuState>(&app.screen);
   if (menu == nullptr) return;
-  menu::WaitingFiles waiting;
-  waiting.unlocked = app.unstored.unlock;
-  waiting.renown = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
-  waiting.notes = unstored_notes(app.unstored);
-  if (waiting.notes.empty()) menu->quit_warned = false;
-  menu->waiting = std::move(waiting);
+  menu->waiting = waiting_files(app);
   if (stored_some) menu->campaign_files.reset();
+}
+
+// The missions unlocked: campaign.cfg's count, or the one a win waits to store there. Read as a
+// screen opens, never while one draws.
+std::uint64_t unlocked_now(const AppState& app) {
+  return std::max(menu::read_campaign_progress(), app.unstored.unlock);
+}
+
+// After a refused close, the main menu's box of what would be lost, over whatever screen is
+// shown but that page, which has it beside its Quit button: at the right, clear of a match's
+// bottom panel.
+void draw_close_warning(AppState& app, float width, float height) {
+  if (app.clock >= app.warning_until || !something_waits(app)) return;
+  if (const auto* m = std::get_if<menu::MenuState>(&app.screen);
+      m != nullptr && m->screen == menu::MenuScreen::Main) {
+    return;
+  }
+  const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
+  const float w = std::min(560.0f * s, 0.45f * width);
+  const std::vector<std::string> notes = menu::waiting_box(waiting_files(app));
+  const float h = campaign::file_notices_height(app.ui, w, s, notes);
+  campaign::draw_file_notices(app.ui, width - w - 40.0f * s, height - 240.0f * s - h, w, s, notes,
+                              campaign::kWaitingTitle);
+}
+
+// The match being left: what its computer players learned gets the second try the end screen
+// promised, and when that fails too the menu (or the next match) says it is lost.
+void leave_play_screen(AppState& app, Session& s) {
+  if (!s.neural || !app.writes_files) return;
+  if (const std::string why = s.neural->save_again(); !why.empty()) {
+    app.brain_lost =
+        fmt::format("What the computer players learned in your last match could not be saved: "
+                    "{}. It is lost.",
+                    why);
+  }
 }
 
 // How much waits, to tell whether a try stored some of it.
@@ -203,7 +278,7 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
         } else if constexpr (std::is_same_v<T, act::ChooseMission>) {
           pending.screen = briefing_for(app, a.mission);
         } else if constexpr (std::is_same_v<T, act::OpenRequisition>) {
-          const std::uint64_t unlocked = menu::read_campaign_progress();
+          const std::uint64_t unlocked = unlocked_now(app);
           const std::uint64_t count = campaign_missions();
           pending.screen =
               requisition_screen(app, std::min(count - 1, unlocked), unlocked, std::nullopt);
@@ -214,7 +289,7 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
           pending.replay = record::load_replay(a.index);
           if (!pending.replay && a.index < menu.replays.size()) mark_damaged(menu.replays[a.index]);
         } else if constexpr (std::is_same_v<T, act::Quit>) {
-          app.quit = true;
+          if (may_quit(app)) app.quit = true;
         } else if constexpr (std::is_same_v<T, act::StartMultiplayer>) {
           pending.multiplayer = std::move(a.start);
         }
@@ -229,8 +304,7 @@ void requisition_frame(AppState& app, RequisitionView& view, float width, float 
   if (code == requisition::kContinue) {
     const std::uint64_t next = view.screen->next_mission;
     // A win whose unlock waits to be stored has unlocked the next mission all the same.
-    const std::uint64_t unlocked = std::max(menu::read_campaign_progress(), app.unstored.unlock);
-    if (next < campaign_missions() && next <= unlocked) {
+    if (next < campaign_missions() && next <= unlocked_now(app)) {
       pending.screen = briefing_for(app, next);
     } else {
       pending.screen = campaign_list();
@@ -275,11 +349,22 @@ std::optional<view::Ghost> ghost_of(const control::PlacementGhost& g) {
   return ghost;
 }
 
+// Levels as settings.cfg keeps them, to two decimals.
+bool same_levels(const Volumes& a, const Volumes& b) {
+  const auto kept = [](float v) { return std::lround(v * 100.0f); };
+  return kept(a.music) == kept(b.music) && kept(a.voices) == kept(b.voices) &&
+         kept(a.effects) == kept(b.effects);
+}
+
 // The levels hold for this run either way; the hint says when the next run will not have them.
-void keep_volumes(Session& s, const Volumes& v) {
+// Levels the file holds already are not written again.
+void keep_volumes(AppState& app, Session& s, const Volumes& v) {
+  if (app.volumes_kept && same_levels(*app.volumes_kept, v)) return;
   if (const files::WriteResult saved = audio::save_volumes(v); !saved) {
     s.hint(fmt::format("The volumes are not saved for the next game ({})", saved.reason()));
+    return;
   }
+  app.volumes_kept = v;
 }
 
 SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, float dt, float aspect,
@@ -298,6 +383,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   s.set_mission(play.setup.mission);
   if (app.sound) {
     const Volumes v = app.sound->volumes();
+    if (!app.volumes_kept) app.volumes_kept = v;  // as the sound system read them
     play.ui.music = v.music;
     play.ui.voices = v.voices;
     play.ui.effects = v.effects;
@@ -312,12 +398,12 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
       app.sound->apply_volumes(music, voices, effects);
       // A slider drag is saved once, at its end.
       if (app.input.buttons_released[frame::kLeft] || !app.input.buttons_down[frame::kLeft]) {
-        keep_volumes(s, {music, voices, effects});
+        keep_volumes(app, s, {music, voices, effects});
       }
     }
   }
   if (app.sound && app.input.buttons_released[frame::kLeft] && play.ui.menu_open) {
-    keep_volumes(s, app.sound->volumes());
+    keep_volumes(app, s, app.sound->volumes());
   }
   // Space or Escape in the cutscene overlay cut the spoken line short in this same frame.
   if (s.take_voice_cut() && app.sound) app.sound->stop_voice();
@@ -342,7 +428,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
       if (const auto i = play.setup.mission) {
         if (*i + 1 < campaign_missions()) {
           // The slots follow every mission won so far, not the one just replayed.
-          const std::uint64_t unlocked = std::max(menu::read_campaign_progress(), *i + 1);
+          const std::uint64_t unlocked = std::max(unlocked_now(app), *i + 1);
           pending.screen = requisition_screen(app, *i + 1, unlocked, s.mission_result);
         } else {
           pending.screen = campaign_list();
@@ -471,13 +557,27 @@ void AppState::leave_match() {
   screen = menu::MenuState{};
   unstored.progress_held = false;
   if (writes_files && !unstored.empty()) {
-    unstored.next_try = clock;  // once more now, whenever the last try was
+    unstored.retry.now();  // once more now, whenever the last try was
+    unstored.replay_retry.now();
     store_unstored(unstored, clock);
   }
 }
 
+bool may_quit(AppState& app) {
+  if (!something_waits(app) || app.quit_warned) return true;
+  app.quit_warned = true;
+  app.warning_until = app.clock + kWarningSeconds;
+  return false;
+}
+
 void show_play_screen(AppState& app, PlayScreen play) {
   play.number = ++app.matches_shown;
+  // A match started straight from the last one's end (Play Again) has no menu in between to say
+  // what that one's computer players lost; the new one says it.
+  std::string lost = std::exchange(app.brain_lost, {});
+  if (!lost.empty() && std::holds_alternative<PlayScreen>(app.screen)) {
+    play.session->hint(std::move(lost));
+  }
   app.screen = std::move(play);
 }
 
@@ -545,6 +645,11 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     scene = briefing_frame(app, *briefing, width, height, dt, aspect, pending);
   }
 
+  const bool leaves = pending.screen || pending.multiplayer || pending.start || pending.saved ||
+                      pending.replay || pending.mission;
+  if (auto* play = std::get_if<PlayScreen>(&app.screen); play != nullptr && leaves) {
+    leave_play_screen(app, *play->session);
+  }
   if (pending.screen) {
     if (auto* shop = std::get_if<RequisitionView>(&app.screen); shop != nullptr && shop->screen) {
       take_back_wins(app, *shop->screen);
@@ -570,7 +675,13 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     app.unstored.progress_held = std::holds_alternative<RequisitionView>(app.screen);
     const std::size_t before = waiting_parts(app.unstored);
     store_unstored(app.unstored, app.clock);
+    if (!app.unstored.stored_late.empty()) {
+      app.saved = std::exchange(app.unstored.stored_late, {});
+      app.saved_until = app.clock + kSavedSeconds;
+    }
+    if (!something_waits(app)) app.quit_warned = false;
     tell_menu(app, waiting_parts(app.unstored) < before);
+    draw_close_warning(app, width, height);
   }
 
   cursor_hint(app, width);

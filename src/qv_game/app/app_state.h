@@ -92,9 +92,22 @@ struct AppState {
   // Off in the screenshot tool, which leaves nothing behind but its picture: its matches keep no
   // brain, replay or campaign progress.
   bool writes_files = true;
-  // What the player's files do not hold yet (a save failed): kept and tried again a few times a
-  // second until they do, and said on standard error if the run ends first.
+  // What the player's files do not hold yet (a save failed): kept and tried again until they do,
+  // and said on standard error if the run ends first.
   Unstored unstored;
+  // A quit or a window close was refused once for what waits (may_quit); the next one goes
+  // ahead. What would be lost is said over the screen until `warning_until` (the clock).
+  bool quit_warned = false;
+  float warning_until = 0.0f;
+  // What waited and is stored now, for the menu to say until `saved_until`.
+  std::vector<std::string> saved;
+  float saved_until = 0.0f;
+  // What the computer players of the match last left could not keep (brain.bin could not be
+  // written at its end, nor when it was left), for the menu or the next match to say.
+  std::string brain_lost;
+  // The volumes settings.cfg holds, as far as this run knows: a click writes the file only when
+  // a level differs. None until a match screen first sees the sound system.
+  std::optional<Volumes> volumes_kept;
 
   AppState() = default;
   AppState(AppState&&) = default;
@@ -107,6 +120,11 @@ struct AppState {
   // screen becomes the menu.
   void leave_match();
 };
+
+// Whether the game may end now because the player asked (the menu's Quit, the window's close):
+// at once when nothing waits to be stored, the requisition screen's wins included. Otherwise the
+// first ask is refused and the screens say what would be lost, and the next one is granted.
+bool may_quit(AppState& app);
 
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
 // menu on its main page.

@@ -9,6 +9,7 @@
 
 #include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/counted.h"
 #include "qv_game/menu/campaign_progress.h"
 
 namespace qv::app {
@@ -53,6 +54,12 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::why_not_written(file, written);
     return;
   }
+  if (!u.progress_problem.empty()) {
+    if (!u.wins.empty()) {
+      u.stored_late.push_back(fmt::format("Your win of {} is saved", missions_of(u.wins)));
+    }
+    if (!u.choices.empty()) u.stored_late.emplace_back("Your side choice is saved");
+  }
   u.choices.clear();
   u.wins.clear();
   u.progress_problem.clear();
@@ -65,21 +72,48 @@ void store_unlock(Unstored& u, const std::filesystem::path& root) {
     u.unlock_problem = files::why_not_written(file, raised);
     return;
   }
+  if (!u.unlock_problem.empty()) {
+    u.stored_late.push_back(fmt::format("Mission {} is unlocked in the file", u.unlock + 1));
+  }
   u.unlock = 0;
   u.unlock_problem.clear();
 }
 
 // Oldest first, so that the list keeps its order; the first that cannot be stored stops the rest.
 void store_replays(Unstored& u, const std::filesystem::path& root) {
+  std::size_t stored_now = 0;
   while (!u.replays.empty()) {
-    const files::WriteResult stored = record::store_replay(u.replays.front(), root);
+    const files::WriteResult stored = record::store_replay(u.replays.front().record, root);
     if (!stored) {
       u.replay_problem = files::why_not_written(record::replay_path(0, root), stored);
       return;
     }
     u.replays.erase(u.replays.begin());
+    ++stored_now;
+  }
+  if (!u.replay_problem.empty()) {
+    u.stored_late.push_back(stored_now == 1
+                                ? std::string("The waiting replay is stored")
+                                : fmt::format("The {} waiting replays are stored", stored_now));
   }
   u.replay_problem.clear();
+  u.replay_retry.worked();
+}
+
+// The note of the replays that wait, on the end screen of match `match` or (0) elsewhere.
+std::string replays_note(const Unstored& u, std::uint64_t match) {
+  const std::size_t n = u.replays.size();
+  const bool this_match = match != 0 && u.replays.back().match == match;
+  std::string which;
+  if (this_match) {
+    which = n == 1 ? "The replay of this match is"
+                   : fmt::format("The replays of this match and {} are",
+                                 counted(n - 1, "earlier match", "earlier matches"));
+  } else {
+    which = n == 1 ? "The replay of an earlier match is"
+                   : fmt::format("The replays of {} earlier matches are", n);
+  }
+  return fmt::format("{} not stored yet: {}. The game keeps trying.", which, u.replay_problem);
 }
 
 }  // namespace
@@ -94,11 +128,16 @@ std::uint32_t optional_objectives_done(const World& world) {
 std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
     Unstored& u, float clock, const std::filesystem::path& root) {
   std::vector<std::pair<std::uint64_t, rpg::MissionScore>> scored;
-  if (u.empty() || clock < u.next_try) return scored;
-  u.next_try = clock + files::kRetrySeconds;
-  store_replays(u, root);
-  if (u.unlock != 0) store_unlock(u, root);
-  if (!u.progress_held && (!u.wins.empty() || !u.choices.empty())) store_progress(u, root, scored);
+  if (!u.replays.empty() && u.replay_retry.due(clock)) {
+    u.replay_retry.tried(clock);
+    store_replays(u, root);
+  }
+  const bool progress_waits = !u.progress_held && (!u.wins.empty() || !u.choices.empty());
+  if ((u.unlock != 0 || progress_waits) && u.retry.due(clock)) {
+    u.retry.tried(clock);
+    if (u.unlock != 0) store_unlock(u, root);
+    if (progress_waits) store_progress(u, root, scored);
+  }
   return scored;
 }
 
@@ -111,7 +150,7 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission, Unstored& un
       GameRecord record = std::move(*kept);
       record.label = fmt::format("{} - {}", record.label, won ? "Victory" : "Defeat");
       record.ticks = s.world.tick;
-      unstored.replays.push_back(std::move(record));
+      unstored.replays.push_back({std::move(record), match});
       // Only the newest replays are kept; older ones waiting would fall off the list anyway.
       if (unstored.replays.size() > record::kReplays) unstored.replays.erase(unstored.replays.begin());
     }
@@ -125,7 +164,8 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission, Unstored& un
       win.destroyed = s.value_destroyed;
       unstored.wins.push_back({win, match});
     }
-    unstored.next_try = clock;  // the first try is now
+    unstored.retry.now();  // the first try is now
+    unstored.replay_retry.now();
   }
   for (const auto& [number, score] : store_unstored(unstored, clock, root)) {
     if (number == match) s.keep_mission_result(score);
@@ -134,7 +174,7 @@ void finish_match(Session& s, std::optional<std::uint64_t> mission, Unstored& un
   for (const Unstored::Win& w : unstored.wins) {
     if (w.match == match && w.win.score && !s.mission_result) s.keep_mission_result(*w.win.score);
   }
-  s.file_notes = unstored_notes(unstored);
+  s.file_notes = unstored_notes(unstored, match);
   if (s.neural) {
     if (const std::string brain = s.neural->not_saved(); !brain.empty()) {
       s.file_notes.push_back(fmt::format(
@@ -153,7 +193,13 @@ std::uint64_t unstored_renown(const Unstored& u) {
   return gained;
 }
 
-std::vector<std::string> unstored_notes(const Unstored& u) {
+std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match) {
+  std::vector<std::string> notes = campaign_notes(u);
+  if (!u.replays.empty() && !u.replay_problem.empty()) notes.push_back(replays_note(u, match));
+  return notes;
+}
+
+std::vector<std::string> campaign_notes(const Unstored& u) {
   std::vector<std::string> notes;
   const std::string why = u.progress_problem.empty() ? "" : ": " + u.progress_problem;
   if (!u.wins.empty()) {
@@ -171,11 +217,6 @@ std::vector<std::string> unstored_notes(const Unstored& u) {
     notes.push_back(fmt::format("Mission {} is not unlocked in the file yet: {}. The game keeps "
                                 "trying.",
                                 u.unlock + 1, u.unlock_problem));
-  }
-  if (!u.replays.empty() && !u.replay_problem.empty()) {
-    notes.push_back(fmt::format("The replay of this match is not stored yet: {}. The game keeps "
-                                "trying.",
-                                u.replay_problem));
   }
   return notes;
 }

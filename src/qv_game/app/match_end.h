@@ -4,9 +4,10 @@
 //
 // A save that fails is never taken as done. What the end of a match could not store (the win's
 // Renown and best score in requisition.cfg, the next mission's unlock in campaign.cfg, the
-// replay, a side choice of a briefing) waits in the application's `Unstored`, is tried again a
-// few times a second on whatever screen is shown, and is said on the end screen, the menus and
-// the requisition screen until it is stored, and on standard error if the game ends first.
+// replay, a side choice of a briefing) waits in the application's `Unstored`, is tried again on
+// whatever screen is shown (a few times a second, a replay less often the longer it keeps
+// failing), and is said on the end screen, the menus and the requisition screen until it is
+// stored, and on standard error if the game ends first.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ struct SideChoice {
   std::uint8_t option = 0;
 };
 
+// The longest a replay that keeps failing waits between tries: a player who frees space sees it
+// stored within this, and a full disk is not written a whole replay four times a second.
+inline constexpr float kLongestReplayWait = 8.0f;
+
 // What the player's files do not hold yet. Each part is applied to a fresh reading of its file at
 // every try (a win is scored against the first reading that works, and never again), so a
 // write that fails costs nothing and one that works stores each part once.
@@ -36,16 +41,26 @@ struct Unstored {
     rpg::MissionWin win;
     std::uint64_t match = 0;  // the run's number of the match it was won in
   };
+  struct Replay {
+    GameRecord record;
+    std::uint64_t match = 0;  // the run's number of the match it records
+  };
   std::vector<Win> wins;           // oldest first
   std::vector<SideChoice> choices;  // in the order they were made
   std::uint64_t unlock = 0;        // the count campaign.cfg must reach; 0 when nothing waits
-  std::vector<GameRecord> replays;  // oldest first
+  std::vector<Replay> replays;     // oldest first
   // Why the last try of each file failed, in the player's words; empty when it worked.
   std::string progress_problem, unlock_problem, replay_problem;
-  float next_try = 0.0f;  // the application's clock
+  // When requisition.cfg and campaign.cfg are tried again, and when the replays are: each try of
+  // those writes and syncs a whole replay, so they wait longer while they keep failing.
+  files::Retry retry;
+  files::Retry replay_retry{kLongestReplayWait};
   // The requisition screen is open: it holds the wins (it saves them with its record) and keeps
   // a record of its own, so nothing else writes requisition.cfg meanwhile.
   bool progress_held = false;
+  // What tries stored after earlier ones had failed, one line each in the player's words ("Your
+  // win of mission 4 is saved"), for the application to tell briefly; it takes them.
+  std::vector<std::string> stored_late;
 
   bool empty() const {
     return wins.empty() && choices.empty() && unlock == 0 && replays.empty();
@@ -61,15 +76,17 @@ struct Unstored {
 void finish_match(Session& session, std::optional<std::uint64_t> mission, Unstored& unstored,
                   std::uint64_t match, float clock, const std::filesystem::path& root = {});
 
-// Tries to store what waits, unless the last try was less than kRetrySeconds of `clock` ago:
-// replays oldest first, the unlock, and (unless the requisition screen holds them) the choices
-// and the wins in one write of requisition.cfg. The wins scored by this try, with the number of
-// the match each was won in.
+// Tries to store what waits whose try is due at `clock`: replays oldest first, the unlock, and
+// (unless the requisition screen holds them) the choices and the wins in one write of
+// requisition.cfg. The wins scored by this try, with the number of the match each was won in.
 std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
     Unstored& unstored, float clock, const std::filesystem::path& root = {});
 
-// One sentence per part that waits, in the player's words, with the reason its last try failed.
-std::vector<std::string> unstored_notes(const Unstored& unstored);
+// One sentence per part that waits, in the player's words, with the reason its last try failed:
+// the campaign's parts (campaign_notes), then the replays, of which on the end screen of match
+// `match` (0: elsewhere) that match's is "this match".
+std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0);
+std::vector<std::string> campaign_notes(const Unstored& unstored);
 // The Renown the waiting wins add, those already scored.
 std::uint64_t unstored_renown(const Unstored& unstored);
 

@@ -220,6 +220,8 @@ std::vector<WindowEvent> SdlWindow::poll() {
     return out;
   };
   if (display_lost()) return lost();
+  // Closing the window brings both the window's close and the library's quit: one ask.
+  bool closed = false;
   while (SDL_PollEvent(&e) != 0) {
     WindowEvent ev;
     switch (e.type) {
@@ -300,6 +302,7 @@ std::vector<WindowEvent> SdlWindow::poll() {
       default:
         continue;
     }
+    if (ev.kind == K::Close && std::exchange(closed, true)) continue;
     out.push_back(std::move(ev));
   }
   if (display_lost()) return lost();
@@ -331,6 +334,9 @@ std::optional<std::uint8_t> key_code_of_scancode(int scancode) {
 }
 
 bool Window::start_library(std::string* error) {
+  // SIGTERM and SIGINT are the game's to handle (StopSignals): the library's own handlers would
+  // turn them into a quit event, which a player's close asks for and may be refused.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   if (error != nullptr) *error = SDL_GetError();
   return false;

@@ -18,7 +18,12 @@ constexpr float kGap = 6.0f;
 
 using files::ReadingKind;
 
-std::string could_not_read(const std::string& name, const std::string& reason) {
+// A reason that lasts (the game may not open the file) is not told as a moment's trouble.
+std::string could_not_read(const std::string& name, const std::string& reason, bool lasting) {
+  if (lasting) {
+    return fmt::format("{} cannot be read ({}); nothing is saved until the game may read it.",
+                       name, reason);
+  }
   return fmt::format("{} could not be read just now ({}); nothing is saved until it can be.", name,
                      reason);
 }
@@ -38,7 +43,7 @@ std::string after_save(const files::SetAside& e) {
     return fmt::format("{} could not be used: {}. It is kept as {}, and a new one was started.",
                        name, e.problem, kept);
   }
-  if (e.kind == ReadingKind::failed) return could_not_read(name, e.problem);
+  if (e.kind == ReadingKind::failed) return could_not_read(name, e.problem, e.lasting);
   if (damaged) {
     return fmt::format("{} has {}, and it could not be moved aside ({}), so campaign progress is "
                        "not being saved.",
@@ -61,7 +66,8 @@ std::string on_reading(const FileRead& r) {
       return fmt::format("{} cannot be used: {}, so it reads as a new one. When progress is next "
                          "saved, it is kept aside as it is now and a new one is started.",
                          name, r.reading.problem);
-    case ReadingKind::failed: return could_not_read(name, r.reading.problem);
+    case ReadingKind::failed:
+      return could_not_read(name, r.reading.problem, r.reading.lasting);
     case ReadingKind::clean: break;
   }
   return {};
@@ -96,17 +102,27 @@ float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::st
 }
 
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
-                       std::span<const std::string> notices) {
+                       std::span<const std::string> notices, std::string_view title) {
   if (notices.empty()) return;
   const float text_w = w - 2.0f * kPad * s;
   const float h = file_notices_height(ui, w, s, notices);
   ui::draw_chamfered_panel(ui, x, y, w, h, 6.0f * s, palette::kPanelFill, palette::kAlarm);
-  ui::draw_text(ui, x + kPad * s, y + kPad * s, kHeading * s, palette::kAlarm, "Campaign files");
+  ui::draw_text(ui, x + kPad * s, y + kPad * s, kHeading * s, palette::kAlarm, title);
   float ty = y + (kPad + kHeading * 1.2f) * s;
   for (const std::string& n : notices) {
     ty += kGap * s;
     ty += ui::draw_wrapped_text(ui, x + kPad * s, ty, text_w, kBody * s, palette::kText, n);
   }
+}
+
+float draw_file_lines(UiBatch& ui, float x, float y, float w, float s,
+                      std::span<const std::string> lines, Rgba colour) {
+  float h = 0.0f;
+  for (const std::string& line : lines) {
+    h += kGap * s;
+    h += ui::draw_wrapped_text(ui, x, y + h, w, kBody * s, colour, line);
+  }
+  return h;
 }
 
 }  // namespace qv::campaign

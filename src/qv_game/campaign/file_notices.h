@@ -1,12 +1,14 @@
 // The box that tells the player about campaign files the game could not use as they are: what a
-// reading found damaged and what it reads as, that a file could not be read just now, where a save
-// kept the old file, or that progress is not being saved. The campaign list and the requisition
-// screen show it, since those are where lost progress would be noticed.
+// reading found damaged and what it reads as, that a file could not be read, where a save kept
+// the old file, or that progress is not being saved. The campaign list and the requisition
+// screen show it, since those are where lost progress would be noticed; the main menu and a
+// refused quit show the same box, under their own title, for what waits to be saved.
 #pragma once
 
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qv_gfx/ui/ui.h"
@@ -25,11 +27,21 @@ struct FileRead {
 std::vector<std::string> file_notices(const std::filesystem::path& folder,
                                       std::span<const FileRead> readings = {});
 
+inline constexpr std::string_view kFilesTitle = "Campaign files";
+// The title of the box of what waits to be saved.
+inline constexpr std::string_view kWaitingTitle = "Not saved yet";
+
 // The height of the box that holds the notices at width w, each wrapped to fit; 0 for none. s is
 // the screen's scale.
 float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::string> notices);
-// Draws that box with its top left corner at (x, y); nothing for no notices.
+// Draws that box with its top left corner at (x, y) under `title`; nothing for no notices.
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
-                       std::span<const std::string> notices);
+                       std::span<const std::string> notices,
+                       std::string_view title = kFilesTitle);
+
+// Short lines under such a box, each wrapped to w, in `colour`: what a save that waited stored
+// at last, or what could not be kept. Their height; 0 for none.
+float draw_file_lines(UiBatch& ui, float x, float y, float w, float s,
+                      std::span<const std::string> lines, Rgba colour);
 
 }  // namespace qv::campaign

@@ -68,7 +68,7 @@ bool save(RequisitionScreen& sc) {
     const files::WriteResult written = save_requisition(next, sc.file);
     if (!written) {
       sc.not_saved = files::why_not_written(sc.file, written);
-      sc.retry_at = sc.time + kRetrySeconds;
+      sc.retry.tried(sc.time);
       return false;
     }
     sc.stored = std::move(next);
@@ -93,7 +93,7 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
   s.next_mission = next_mission;
   s.unlocked = unlocked;
   s.file = file;
-  s.retry_at = kRetrySeconds;
+  s.retry.tried(0.0f);
   show_reading(s, read_requisition(file));
   // The wins go into the file at once; the others wait for a reading that works.
   if (!s.wins.empty() && !s.stored.reading.failed()) save(s);
@@ -138,6 +138,17 @@ struct Frame {
 
 void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
 
+// The balance is known: the record shown is the file's. While the file cannot be read it is a new
+// record's, whose 0 Renown is nobody's, so nothing is bought or refunded from it.
+bool balance_known(const RequisitionScreen& sc) { return !sc.stored.reading.failed(); }
+
+// A purchase or refund asked for: false, with a toast, while the balance is not known.
+bool may_spend(RequisitionScreen& sc) {
+  if (balance_known(sc)) return true;
+  say(sc, fmt::format("Nothing can be bought until {} can be read", sc.file.filename().string()));
+  return false;
+}
+
 // A change the player made to the record shown, saved at once. One made on the new record of a
 // reading that failed is no change of the player's record: it can never be saved, and goes when
 // the file reads again.
@@ -156,11 +167,12 @@ bool may_leave(RequisitionScreen& sc) {
   return false;
 }
 
-// While a reading failed or the record shown is not saved, tries again every kRetrySeconds.
+// While a reading failed or the record shown is not saved, tries again every
+// files::kRetrySeconds.
 void retry_if_due(RequisitionScreen& sc) {
   const bool waiting = sc.stored.reading.failed() || !sc.not_saved.empty();
-  if (!waiting || sc.time < sc.retry_at) return;
-  sc.retry_at = sc.time + kRetrySeconds;
+  if (!waiting || !sc.retry.due(sc.time)) return;
+  sc.retry.tried(sc.time);
   const bool read_failed = sc.stored.reading.failed();
   read_again_if_failed(sc);
   // A reading that works at last brings the wins with it, to be saved at once.
@@ -177,8 +189,9 @@ void pips(Frame& f, float x, float y, std::uint8_t level) {
   }
 }
 
-// The red line above a card's button, at `y` (its top).
+// The red line above a card's button, at `y` (its top); none while the balance is not known.
 void shortfall(Frame& f, float x, float y, std::uint32_t price) {
+  if (!balance_known(f.sc)) return;
   if (const auto text = shortfall_label(price, f.sc.progress.renown))
     ui::draw_text(f.ui, x + 18.0f * f.s, y, 15.0f * f.s, col::kAlarm, *text);
 }
@@ -226,7 +239,8 @@ void upgrade_card(Frame& f, std::size_t i, const CardBox& box) {
   const std::uint32_t price = rpg::kUpgradePrice[level];
   shortfall(f, x, low - 22.0f * s, price);
   if (menu_small_button(f.ui, f.in, box.button,
-                        fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false)) {
+                        fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false) &&
+      may_spend(f.sc)) {
     if (rpg::buy_upgrade(p, i)) {
       changed(f.sc);
       say(f.sc, "Upgrade bought");
@@ -251,7 +265,8 @@ void squad_card(Frame& f, std::size_t i, const CardBox& box) {
   if (!p.squads[i]) {
     shortfall(f, x, button.y - 22.0f * s, q.price);
     if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
-                          false)) {
+                          false) &&
+        may_spend(f.sc)) {
       const bool recruited = rpg::recruit_squad(p, i);
       say(f.sc, recruited ? "Squadron recruited" : "Not enough Renown");
       if (recruited) changed(f.sc);
@@ -282,7 +297,7 @@ void power_card(Frame& f, std::size_t i, const CardBox& box) {
     const Rect r{x + 18.0f * s, by, level == 0 ? c - 36.0f * s : half, 42.0f * s};
     const std::string label = level == 0 ? fmt::format("Unlock {}", price)
                                          : fmt::format("Rank up {}", price);
-    if (menu_small_button(f.ui, f.in, r, label, s, false)) {
+    if (menu_small_button(f.ui, f.in, r, label, s, false) && may_spend(f.sc)) {
       const bool improved = rpg::improve_power(p, i);
       say(f.sc, improved ? "Power improved" : "Not enough Renown");
       if (improved) changed(f.sc);
@@ -389,8 +404,14 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   ui::draw_text(ui, 92.0f * s, 186.0f * s, 16.0f * s, col::kDim, "RENOWN");
   const bool pulse = sc.tally && sc.tally->gained > 0 && sc.time < 2.0f;
   const float p = pulse ? 1.0f + 0.08f * (2.0f - sc.time) * std::sin(9.0f * sc.time) : 1.0f;
-  ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s * p, col::kOrange,
-                     std::to_string(sc.progress.renown), 1);
+  if (balance_known(sc)) {
+    ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s * p, col::kOrange,
+                       std::to_string(sc.progress.renown), 1);
+  } else {
+    ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s, col::kDim, "?", 1);
+    ui::draw_text(ui, 130.0f * s, 232.0f * s, 16.0f * s, col::kDim,
+                  fmt::format("not known while {} cannot be read", sc.file.filename().string()));
+  }
   if (sc.tally) tally_rows(f, *sc.tally);
   file_notice(f, h);
 
@@ -400,7 +421,8 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
     if (may_leave(sc)) return kContinue;
   }
   if (menu_small_button(ui, in, {70.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Refund all", s,
-                        false)) {
+                        false) &&
+      may_spend(sc)) {
     rpg::refund_all(sc.progress);
     changed(sc);
     say(sc, "Everything refunded");

@@ -17,7 +17,7 @@
 
 namespace qv::requisition {
 
-inline const std::filesystem::path kProgressFile = "requisition.cfg";
+using rpg::kProgressFile;
 
 // The stored progression, read leniently (a damaged value costs only itself); a missing file, or
 // one that is no record at all or could not be read, gives a new campaign. Reading moves nothing.
@@ -32,7 +32,6 @@ rpg::ProgressFile read_requisition(const std::filesystem::path& path = kProgress
 files::WriteResult save_requisition(rpg::ProgressFile& record,
                                     const std::filesystem::path& path = kProgressFile);
 
-using files::kRetrySeconds;
 
 struct Toast {
   std::string text;
@@ -56,7 +55,7 @@ struct RequisitionScreen {
   // Why the record shown is not in the file, in the player's words ("requisition.cfg could not
   // be written (No space left on device)"); empty while the file holds it.
   std::string not_saved;
-  float retry_at = 0.0f;      // (time) when a failed reading or save is tried again
+  files::Retry retry;         // when a failed reading or save is tried again (on `time`)
   bool changed = false;       // the player changed the record since it was last stored
   bool warned_leaving = false;  // told that leaving now drops the changes that are not saved
   std::filesystem::path file = kProgressFile;
@@ -92,9 +91,10 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
 // nothing. While the file cannot be read, or the record shown could not be saved, the screen
-// says so with the system's reason and tries again every kRetrySeconds (and at every save), and
-// shows what the file holds once it can read it. Leaving while the player's changes are not
-// saved is refused once, with a word that a second try leaves without them.
+// says so with the system's reason and tries again every files::kRetrySeconds (and at every
+// save), and shows what the file holds once it can read it; until the file reads, the balance
+// shows as not known and nothing can be bought. Leaving while the player's changes are not saved
+// is refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_base/safe_file.h"
+#include "qv_base/settings_file.h"
 #include "qv_game/control/income.h"
 #include "qv_game/control/intent.h"
 #include "qv_game/control/targeting.h"
@@ -51,9 +53,10 @@ inline constexpr std::uint64_t kNoGroupKey = 99;
 
 // Where the match screen reads and writes its files; tests point them at a scratch folder.
 struct PlayFiles {
-  std::filesystem::path root;                         // holds saves/; empty: the working directory
-  std::filesystem::path settings = "settings.cfg";    // the "mouse=" line
-  std::filesystem::path progress = "requisition.cfg"; // the campaign difficulty for "Retry on"
+  // Holds saves/ and requisition.cfg (the campaign difficulty for "Retry on"); empty: the
+  // working directory.
+  std::filesystem::path root;
+  std::filesystem::path settings = files::kSettingsFile;  // the "mouse=" line
 };
 
 // What the end screen read of the campaign progression for its "Retry on" button: read when the
@@ -63,7 +66,7 @@ struct EndScreenFiles {
   bool read = false;          // a reading was made
   bool failed = false;        // it failed: nothing is known, so no retry is offered
   std::uint8_t level = 0;     // the stored difficulty, with a reading that worked
-  float read_at = 0.0f;       // the session's clock at that reading
+  files::Retry again;         // when a failed reading is made again (the session's clock)
   std::string retry_problem;  // why the last "Retry on" stored nothing, for the player
 };
 
@@ -101,6 +104,6 @@ struct PlayUi {
 
 // A fresh state; the mouse mode comes from settings.cfg (right-click orders only when a line is
 // exactly "mouse=right").
-PlayUi new_play_ui(const std::filesystem::path& settings = "settings.cfg");
+PlayUi new_play_ui(const std::filesystem::path& settings = files::kSettingsFile);
 
 }  // namespace qv::control

@@ -53,11 +53,12 @@ const Mission* first_of_act(const std::vector<Mission>& missions, std::uint64_t 
 CampaignFiles& files_of(MenuState& menu, float time) {
   std::optional<CampaignFiles>& f = menu.campaign_files;
   const bool failed = f && (f->progress.reading.failed() || f->unlock.reading.failed());
-  if (!f || (failed && time >= f->read_at + files::kRetrySeconds)) {
+  if (!f || (failed && f->again.due(time))) {
     std::string difficulty_problem = f ? std::move(f->difficulty_problem) : std::string{};
     f = CampaignFiles{requisition::read_requisition(menu.root / requisition::kProgressFile),
-                      read_campaign_file(menu.root / kCampaignFile), time,
+                      read_campaign_file(menu.root / kCampaignFile), {},
                       std::move(difficulty_problem)};
+    f->again.tried(time);
   }
   return *f;
 }
@@ -168,15 +169,22 @@ MenuAction campaign_page(Page& p) {
   const std::array<campaign::FileRead, 2> readings{
       {{unlock_file, read.unlock.reading}, {progress_file, read.progress.reading}}};
   std::vector<std::string> notices = campaign::file_notices(menu.root, readings);
-  notices.insert(notices.end(), menu.waiting.notes.begin(), menu.waiting.notes.end());
+  const std::vector<std::string>& waiting = menu.waiting.campaign_notes;
+  notices.insert(notices.end(), waiting.begin(), waiting.end());
   if (!read.difficulty_problem.empty()) notices.push_back(read.difficulty_problem);
   campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
+  campaign::draw_file_lines(p.ui, notice_x,
+                            y_info + campaign::file_notices_height(p.ui, notice_w, s, notices),
+                            notice_w, s, menu.waiting.saved, palette::kAccent);
 
+  // A record the game may not read holds a balance nobody knows: not the new record's 0.
   const std::uint64_t renown = std::uint64_t{progress.renown} + menu.waiting.renown;
+  const std::string shop_label =
+      read.progress.reading.failed()
+          ? std::string("Requisition (Renown unknown)")
+          : fmt::format("Requisition ({} Renown)", std::min<std::uint64_t>(renown, UINT32_MAX));
   const bool open_shop = frame::menu_small_button(
-      p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s},
-      fmt::format("Requisition ({} Renown)", std::min<std::uint64_t>(renown, UINT32_MAX)), s,
-      false);
+      p.ui, p.input, {260 * s, y_info + 50 * s, 340 * s, 40 * s}, shop_label, s, false);
   // Saved after the page is drawn from what it read: the next frame shows what the save left.
   if (clicked) choose_difficulty(menu, *clicked, p.time);
   if (open_shop) return action::OpenRequisition{};

@@ -62,13 +62,12 @@ std::uint64_t read_campaign_progress(const std::filesystem::path& file) {
 }
 
 files::WriteResult raise_campaign_progress(std::uint64_t n, const std::filesystem::path& file) {
-  // Looked at as it is now, and moved aside only when there is something to write. A reading the
-  // system failed counts as 0, so it always has something to write, and set_aside leaves the
-  // file as it is.
+  // Looked at as it is now, and kept aside only when there is something to write. A reading the
+  // system failed counts as 0, so it always has something to write, and write_replacing leaves
+  // the file as it is.
   const UnlockFile now = read_at(file);
   if (n <= now.unlocked) return {};
-  if (!files::clear_for_write(file, now.reading)) return files::refused_write(file, now.reading);
-  return files::write_atomic(file, fmt::format("{}={}\n", kKey, n));
+  return files::write_replacing(file, fmt::format("{}={}\n", kKey, n), now.reading);
 }
 
 }  // namespace qv::menu

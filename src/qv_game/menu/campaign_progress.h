@@ -5,7 +5,8 @@
 // byte-order mark, Windows line ends, spaces around the "=", other lines. A damaged number costs
 // only itself. A file that did not read cleanly (a damaged number, no unlock number, not text,
 // unreadable) is the player's and is never written over: the next win that has a larger number
-// to store moves it aside first (files::set_aside). Reading alone moves nothing.
+// to store keeps it aside as the new number takes its place (files::write_replacing). Reading
+// alone moves nothing.
 #pragma once
 
 #include <cstdint>

@@ -61,23 +61,32 @@ MenuAction main_page(Page& p) {
     }
   }
   // Quitting while the game still holds what the player's files could not take loses it: the
-  // first press says so, the second quits.
-  const std::vector<std::string>& waiting = p.menu.waiting.notes;
+  // application refuses the first press, and the page then says so.
+  const WaitingFiles& waiting = p.menu.waiting;
+  const bool warned = waiting.quit_warned && !waiting.notes.empty();
   if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit",
-                         p.menu.quit_warned && !waiting.empty() ? "Again to quit without it" : "",
-                         s)) {
-    if (waiting.empty() || p.menu.quit_warned) return action::Quit{};
-    p.menu.quit_warned = true;
+                         warned ? "Again to quit without it" : "", s)) {
+    return action::Quit{};
   }
-  if (!waiting.empty()) {
-    std::vector<std::string> notes = waiting;
-    if (p.menu.quit_warned) notes.emplace_back("Quitting now goes without it.");
-    campaign::draw_file_notices(p.ui, 600 * s, 250 * s, std::min(560 * s, p.width - 640 * s), s,
-                                notes);
-  }
+  draw_waiting(p.ui, waiting, 600 * s, 250 * s, std::min(560 * s, p.width - 640 * s), s);
   ui::draw_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
                 "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
   return action::None{};
+}
+
+std::vector<std::string> waiting_box(const WaitingFiles& waiting) {
+  std::vector<std::string> notes = waiting.notes;
+  if (waiting.quit_warned && !notes.empty()) notes.emplace_back(kQuitLoses);
+  return notes;
+}
+
+float draw_waiting(UiBatch& ui, const WaitingFiles& waiting, float x, float y, float w, float s) {
+  const std::vector<std::string> notes = waiting_box(waiting);
+  campaign::draw_file_notices(ui, x, y, w, s, notes, campaign::kWaitingTitle);
+  float h = campaign::file_notices_height(ui, w, s, notes);
+  h += campaign::draw_file_lines(ui, x, y + h, w, s, waiting.lost, palette::kWarning);
+  h += campaign::draw_file_lines(ui, x, y + h, w, s, waiting.saved, palette::kAccent);
+  return h;
 }
 
 MenuAction lobby_page(Page& p) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct ListEntry {
 struct CampaignFiles {
   rpg::ProgressFile progress;
   UnlockFile unlock;
-  float read_at = 0.0f;  // the menu's clock at the reading
+  files::Retry again;  // when a failed reading is made again (the menu's clock)
   // Why the last difficulty chosen was not saved, in the player's words; empty when it was.
   std::string difficulty_problem;
 };
@@ -61,8 +62,23 @@ struct CampaignFiles {
 struct WaitingFiles {
   std::uint64_t unlocked = 0;  // the unlock count a win waits to store in campaign.cfg; 0: none
   std::uint32_t renown = 0;    // the Renown of scored wins not yet in requisition.cfg
-  std::vector<std::string> notes;  // one sentence each, in the player's words
+  // One sentence each, in the player's words: of everything that waits, and of what waits for
+  // the campaign's files alone (the campaign page's).
+  std::vector<std::string> notes, campaign_notes;
+  // For a little while, one short line each: what waited and is stored now ("Your win of mission
+  // 4 is saved"); and what could not be kept at all (what the computer players learned).
+  std::vector<std::string> saved, lost;
+  bool quit_warned = false;  // a quit or a close was refused once for what waits
 };
+
+// The line a refused quit adds to what waits.
+inline constexpr std::string_view kQuitLoses = "Quitting now goes without it.";
+
+// What the box of what waits says: the notes, and kQuitLoses once a quit was refused.
+std::vector<std::string> waiting_box(const WaitingFiles& waiting);
+// The main page's box of what waits, and under it the lines of what was stored at last or lost,
+// from (x, y) down, w wide. Their height.
+float draw_waiting(UiBatch& ui, const WaitingFiles& waiting, float x, float y, float w, float s);
 
 // The campaign as last built, for the branch choices it was built from.
 struct CampaignCache {
@@ -84,7 +100,6 @@ struct MenuState {
   CampaignCache campaign;
   std::optional<CampaignFiles> campaign_files;  // none until the campaign page is shown
   WaitingFiles waiting;
-  bool quit_warned = false;  // Quit was pressed once while something waits to be saved
   lobby::LobbyState lobby;
   // Where the small files live; the working directory in the game.
   std::filesystem::path root;

@@ -71,12 +71,12 @@ namespace {
 // few times a second (a failed reading knows nothing, so it offers no retry).
 void read_progress_if_due(control::EndScreenFiles& end, const std::filesystem::path& file,
                           float clock) {
-  if (end.read && (!end.failed || clock < end.read_at + files::kRetrySeconds)) return;
+  if (end.read && (!end.failed || !end.again.due(clock))) return;
   const rpg::ProgressFile record = rpg::read_progress_file(file);
   end.read = true;
   end.failed = record.reading.failed();
   end.level = record.progress.level;
-  end.read_at = clock;
+  end.again.tried(clock);
 }
 
 // "Retry on": the stored difficulty one step down, read afresh for the save. True when it was
@@ -117,7 +117,7 @@ void draw_notes(const Session& session, const control::EndScreenFiles& end, UiBa
 
 PlayAction end_screen(Session& session, control::PlayUi& play_ui, frame::Context& ctx,
                       UiBatch& ui) {
-  const std::filesystem::path& progress_file = play_ui.files.progress;
+  const std::filesystem::path progress_file = play_ui.files.root / rpg::kProgressFile;
   frame::InputState& input = ctx.input;
   const float width = ctx.width();
   const float height = ctx.height();

@@ -21,8 +21,9 @@ namespace qv::play {
 //   Requisition   "Requisition" (a won campaign mission),
 //   ReturnToMenu  "Return to Menu",
 //   PlayAgain     "Play Again", or "Retry on Easy/Normal" after a lost campaign mission, which
-//                 first lowers the difficulty stored in `play_ui.files.progress` by one step (when
-//                 that cannot be saved the screen stays, and says why),
+//                 first lowers the difficulty stored in requisition.cfg under
+//                 `play_ui.files.root` by one step (when that cannot be saved the screen stays,
+//                 and says why),
 //   Stay          nothing clicked.
 // A replay's end offers only "Return to Menu". The HUD is not drawn. Below the buttons it says
 // what the player's files do not hold yet (the session's file_notes). The progression is read

@@ -23,6 +23,10 @@ NeuralAi::~NeuralAi() {
   }
 }
 
+void NeuralAi::save_again() {
+  if (finished && !save_problem.empty()) save();
+}
+
 void NeuralAi::save() {
   if (keep_file) return;
   save_problem = files::why_not_written(brain_file, neural::save_brain(brain, brain_file));

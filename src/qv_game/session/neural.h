@@ -72,6 +72,8 @@ struct NeuralAi {
   // The end-of-match update: terminal rewards, the last training, the drift guard, the games
   // counter and the save. Only the first call acts.
   void finish_game(const World& world);
+  // Tries the end of the match's save again when it failed; nothing otherwise.
+  void save_again();
   // Whether the player of some seat is still in the match.
   bool any_seat_alive(const World& world) const;
   // The session's cue for finish_game: a winner, or no seat's player left.

@@ -141,11 +141,13 @@ files::WriteResult store_save(const GameRecord& record, std::size_t slot,
                               const std::filesystem::path& root = {});
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});
 
-// Stores the record as replay0 after moving replay0..4 up by one (the old replay5 is dropped).
-// The new replay is written before anything moves: when it cannot be written (a failure), the
-// replay list stays as it was. When a move fails (a failure too), nothing more moves and the new
-// replay is not stored: no stored replay is lost, though one may have moved up already. The
-// caller keeps the record to try again.
+// Stores the record as replay0 after moving the replays below the first free slot up by one
+// (with all six slots taken, the old replay5 is dropped). The new replay is written before
+// anything moves: when it cannot be written (a failure), the replay list stays as it was. When a
+// move fails (a failure that names the replay that would not move), nothing more moves and the
+// new replay is not stored: no stored replay is lost or moved over another, though some may
+// have moved up already, leaving a gap that the next try fills. The caller keeps the record to
+// try again.
 files::WriteResult store_replay(const GameRecord& record, const std::filesystem::path& root = {});
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});

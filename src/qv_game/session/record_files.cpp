@@ -1,6 +1,7 @@
 // The save slots and the replay list on disk: atomic writes, bounded reads, replay rotation.
 #include <fmt/format.h>
 
+#include <cstring>
 #include <system_error>
 
 #include "qv_game/session/record.h"
@@ -61,17 +62,13 @@ std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::pat
 }
 
 files::WriteResult store_replay(const GameRecord& record, const std::filesystem::path& root) {
-  const std::filesystem::path newest = file_path("replay0", root);
+  const std::filesystem::path newest = replay_path(0, root);
   std::error_code ec;
   std::filesystem::create_directories(newest.parent_path(), ec);
   const std::error_code made = ec;
   // The new replay is written and synced first; only then do the old ones move up, so a full
   // disk costs the new replay and nothing else. Moving is renaming: it needs no space, and the
-  // files keep their bytes whatever build wrote them. Oldest first, so each move lands on a file
-  // that has already moved on; the oldest one falls off the end.
-  // A move that fails stops the rotation there: going on would move the next replay over the one
-  // that stayed. Every replay is then still on disk (the list may show a gap) and the new one is
-  // dropped.
+  // files keep their bytes whatever build wrote them.
   files::StagedFile staged(newest, encode(record));
   if (!staged.error().empty()) {
     files::WriteResult failed = staged.result();
@@ -79,13 +76,22 @@ files::WriteResult store_replay(const GameRecord& record, const std::filesystem:
     if (made) failed.system_error = made.value();
     return failed;
   }
-  for (std::size_t k = kReplays - 1; k-- > 0;) {
-    const std::filesystem::path from = file_path(fmt::format("replay{}", k), root);
-    if (std::filesystem::symlink_status(from, ec).type() == std::filesystem::file_type::not_found) {
-      continue;
+  // Only the replays below the first free slot move, each into the slot just freed above it, so
+  // no move lands on a stored replay; with every slot taken the oldest gives way. A move that
+  // fails stops there and leaves the new replay out: every replay is still on disk, and a later
+  // try, finding the gap the moves so far left, moves only those below it.
+  std::size_t gap = 0;
+  while (gap + 1 < kReplays &&
+         std::filesystem::symlink_status(replay_path(gap, root), ec).type() !=
+             std::filesystem::file_type::not_found) {
+    ++gap;
+  }
+  for (std::size_t k = gap; k-- > 0;) {
+    const std::filesystem::path from = replay_path(k, root), to = replay_path(k + 1, root);
+    if (const int err = files::rename_file(from, to, k + 1 == kReplays - 1)) {
+      return {fmt::format("{} could not be moved to {} ({})", from.filename().string(),
+                          to.filename().string(), std::strerror(err))};
     }
-    std::filesystem::rename(from, file_path(fmt::format("replay{}", k + 1), root), ec);
-    if (ec) return {"cannot move " + from.string() + ": " + ec.message(), ec.value()};
   }
   return staged.commit();
 }

@@ -63,6 +63,9 @@ class SeatAi {
   // Why what it learned is not in its file, in the player's words ("brain.bin could not be
   // written (No space left on device)"); empty when it is, or when it keeps nothing.
   virtual std::string not_saved() const { return {}; }
+  // Tries once more to keep what it learned, when the save at the match's end failed (the match
+  // is being left): not_saved() afterwards.
+  virtual std::string save_again() { return not_saved(); }
   // True while a player of its seats is alive.
   virtual bool any_seat_alive(const World& world) const = 0;
 };

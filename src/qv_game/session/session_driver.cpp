@@ -5,8 +5,10 @@
 // ticks net::turn_ticks makes of it, the first with the turn's commands and the others with none,
 // so every peer applies the same commands at the same tick; a backlog is caught up without waiting
 // for the clock. This is the game's lockstep driver, and the tests and the bench that play
-// networked matches go through it too; the network library's small driver of its own
-// (net::LockstepSession) steps turns the same way.
+// networked matches go through it too. The network library's small driver of its own
+// (net::LockstepSession) makes its ticks of a turn the same way (net::turn_ticks) but paces and
+// catches up by whole turns: from 4 queued it runs all but the newest 2 at once, where this one
+// runs a backlog of more than 6 ticks down to 4, at most 30 in a frame.
 #include <algorithm>
 #include <cmath>
 #include <iterator>

@@ -15,6 +15,10 @@ class NeuralSeats final : public SeatAi {
   void finish_game(const World& world) override { ai_->finish_game(world); }
   bool any_seat_alive(const World& world) const override { return ai_->any_seat_alive(world); }
   std::string not_saved() const override { return ai_->save_problem; }
+  std::string save_again() override {
+    ai_->save_again();
+    return ai_->save_problem;
+  }
 
  private:
   std::unique_ptr<NeuralAi> ai_;
