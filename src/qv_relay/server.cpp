@@ -9,8 +9,8 @@
 // hostage, and what it held is freed away from the lock. What a client may send is capped too
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
-// budget, and must come whole in time. A client the relay closes is told why first (goodbye.h).
-// Places and descriptors are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a
+// budget, and must come whole in time. A client the relay closes is told why first (goodbye.h),
+// and so is a newcomer it has no place for, a few at a time. Places and descriptors are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a
 // client outbox.cpp's and of what is read from one read_buffer.cpp's: this file wires them to the
 // sockets.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
