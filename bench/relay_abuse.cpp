@@ -60,6 +60,7 @@
 //    the crowd was told.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,9 @@
 #include "common/scratch_dir.h"
 #include "qv_data/data.h"
 #include "qv_game/session/net_start.h"
+#include "qv_net/codec.h"
 #include "qv_net/net_client.h"
+#include "qv_relay/goodbye.h"
 #include "qv_relay/raw_client.h"
 #include "qv_relay/rooms.h"
 #include "relay_child.h"
@@ -158,10 +161,27 @@ std::string memory_line(const RelayChild& relay, const qv::relay::Options& optio
                      options.incoming.per_address >> 20);
 }
 
-// One Commands message ordering `units` units of its sender's slot 0 to stop.
-std::string orders_frame(std::size_t units) {
-  return qv::test::client_frame(qv::client_msg::Commands{
-      {qv::Command{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), qv::cmd::Stop{}, 0}}});
+// One Commands message of `orders` orders of `kind`, each for `units` units of its sender's
+// slot 0.
+std::string orders_frame(std::size_t units, const qv::CommandKind& kind = qv::cmd::Stop{},
+                         std::size_t orders = 1) {
+  const qv::Command order{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), kind, 0};
+  return qv::test::client_frame(qv::client_msg::Commands{std::vector<qv::Command>(orders, order)});
+}
+
+// What a crowd's holders report once every connection has been tried, together: blocks until
+// then.
+CrowdChild::Counts opened_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  return opened;
+}
+
+// What a crowd's holders report now, together.
+CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts now;
+  for (const auto& h : holders) now += h->latest();
+  return now;
 }
 
 // A raw client from `from` that has started a match of its own against one computer player.
@@ -295,8 +315,7 @@ void idle_case(const IdleCrowd& crowd) {
           CrowdPlan{crowd.greet ? Opening::Greeted : Opening::Silent}));
     }
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
+  const CrowdChild::Counts opened = opened_of(holders);
   const std::size_t upgraded = opened.upgraded, unopened = opened.unopened;
   const std::size_t tried = crowd.addresses * crowd.per_address;
   const double opening = seconds_since(t0);
@@ -537,14 +556,17 @@ class TurnWatch {
       auto last = Clock::now();
       while (!stop_) {
         if (client_->closed()) {
+          closed_at_ = Clock::now();
           closed_ = true;
           break;
         }
-        if (!client_->read_until<qv::relay_msg::Turn>(200)) continue;
+        const auto turn = client_->read_until<qv::relay_msg::Turn>(200);
+        if (!turn) continue;
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
         ++turns_;
+        orders_ += turn->commands.size();
         double seen = largest_ms_.load();
         while (gap > seen && !largest_ms_.compare_exchange_weak(seen, gap)) {}
       }
@@ -557,15 +579,24 @@ class TurnWatch {
   // The largest gap since the last call, and the turns received in all.
   double largest_gap_ms() { return largest_ms_.exchange(0); }
   std::size_t turns() const { return turns_; }
+  // The orders those turns carried.
+  std::size_t orders() const { return orders_; }
   // Whether the relay has closed the connection; the watch has stopped then.
   bool closed() const { return closed_; }
+  // When it was seen closed, and the client, whose close frame says why: once closed() holds.
+  Clock::time_point closed_at() const { return closed_at_; }
+  const RawClient& client() const { return *client_; }
+  // Sending is this side's; the watch only reads.
+  int fd() const { return client_->fd(); }
 
  private:
   std::unique_ptr<RawClient> client_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> closed_{false};
+  Clock::time_point closed_at_;  // written before closed_ is set
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
+  std::atomic<std::size_t> orders_{0};
   std::thread thread_;
 };
 
@@ -743,6 +774,26 @@ std::unique_ptr<RawClient> in_a_room(std::uint16_t port, const char* from, const
   return c;
 }
 
+// An honest player the relay closed: who, how long after the crowd came it was seen closed, and
+// what it was told.
+struct HonestClose {
+  std::string who;
+  double after = 0;
+  std::string told;
+};
+
+// Adds `who` to `closed` when the relay has closed `client`, which was seen closed at `at` (or,
+// without it, only now), counted from `since`.
+void note_closed(std::vector<HonestClose>& closed, std::string who, const RawClient& client,
+                 std::optional<Clock::time_point> at, Clock::time_point since) {
+  if (!client.closed()) return;
+  const auto& frame = client.close_frame();
+  closed.push_back({std::move(who),
+                    std::chrono::duration<double>(at.value_or(Clock::now()) - since).count(),
+                    frame ? fmt::format("{} \"{}\"", frame->code, frame->reason)
+                          : std::string("no close frame")});
+}
+
 // Two players in a started match, each from an address of its own, both reading every turn.
 class RunningMatch {
  public:
@@ -760,6 +811,16 @@ class RunningMatch {
   // The largest gap between two turns either player received since the last call.
   double largest_gap_ms() { return std::max(host_->largest_gap_ms(), guest_->largest_gap_ms()); }
   bool playing() const { return !host_->closed() && !guest_->closed(); }
+  TurnWatch& host() { return *host_; }
+  const TurnWatch& guest() const { return *guest_; }
+  // Adds the players the relay has closed to `closed`, their times counted from `since`.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) const {
+    for (const auto& [who, watch] : {std::pair("the match's host", &*host_),
+                                     std::pair("the match's guest", &*guest_)}) {
+      note_closed(closed, who, watch->client(),
+                  watch->closed() ? std::optional(watch->closed_at()) : std::nullopt, since);
+    }
+  }
 
  private:
   std::optional<TurnWatch> host_, guest_;
@@ -781,11 +842,25 @@ class WaitingLobby {
           for (RawClient* c : {host_.get(), guest_.get()}) c->send_raw(ping);
           next_ping += 5s;
         }
-        for (RawClient* c : {host_.get(), guest_.get()}) c->read(50);
+        bool open = false;
+        for (std::size_t k = 0; k < 2; ++k) {
+          RawClient& c = k == 0 ? *host_ : *guest_;
+          if (!c.closed()) c.read(50);
+          if (c.closed() && !closed_at_[k]) closed_at_[k] = Clock::now();
+          open = open || !c.closed();
+        }
+        if (!open) std::this_thread::sleep_for(50ms);
       }
     });
   }
   ~WaitingLobby() { stop(); }
+
+  // Adds the players the relay has closed to `closed`, their times counted from `since`; once
+  // the waiting has ended.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) const {
+    note_closed(closed, "the lobby's host", *host_, closed_at_[0], since);
+    note_closed(closed, "the lobby's guest", *guest_, closed_at_[1], since);
+  }
 
   // Ends the waiting; then each says a line: whether each heard the other's.
   bool hear_each_other() {
@@ -809,14 +884,31 @@ class WaitingLobby {
   }
 
   std::unique_ptr<RawClient> host_, guest_;
+  std::optional<Clock::time_point> closed_at_[2];  // the waiting thread's, until it has ended
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-// Seconds until a newcomer from `from` had its Welcome and, having created a room, its RoomState;
-// nothing when it had not within `limit`.
-std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
-                                       std::chrono::milliseconds limit) {
+// How a newcomer fared: served (its Welcome and, having created a room, its RoomState in time),
+// refused as a full relay refuses (1013 and its reason, before any Welcome), or lost some other
+// way. Told the relay is full after its Welcome, it was let in and then lost its place.
+struct Arrival {
+  enum class Kind : std::uint8_t {
+    Served,
+    RefusedFull,
+    ClosedAfterWelcome,
+    ToldOther,
+    ClosedUntold,
+    Reset,
+    NoAnswer,
+  };
+  Kind kind = Kind::NoAnswer;
+  double seconds = 0;  // until it was served or turned away
+  std::string told;    // its close frame's code and reason, when not served
+};
+
+// How a newcomer from `from`, wanting its Welcome and its room within `limit`, fared.
+Arrival newcomer_arrival(std::uint16_t port, const char* from, std::chrono::milliseconds limit) {
   const auto t0 = Clock::now();
   const auto left = [&] {
     return static_cast<int>(
@@ -824,11 +916,34 @@ std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
                                                Clock::now() - t0)).count()));
   };
   RawClient c(port, from);
-  if (!c.upgraded() || !c.read_until<qv::relay_msg::Welcome>(left())) return std::nullopt;
+  // Not served: what the relay said, or how the connection ended without a word.
+  const auto turned_away = [&](bool welcomed) {
+    Arrival a{Arrival::Kind::NoAnswer, seconds_since(t0), {}};
+    if (const auto& frame = c.close_frame()) {
+      const auto full = qv::relay::relay_full();
+      a.kind = welcomed ? Arrival::Kind::ClosedAfterWelcome
+               : frame->code == full.code && frame->reason == full.text
+                   ? Arrival::Kind::RefusedFull
+                   : Arrival::Kind::ToldOther;
+      a.told = fmt::format("{} \"{}\"", frame->code, frame->reason);
+      return a;
+    }
+    // Without a close frame the socket's state tells an orderly end from a reset.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (c.fd() < 0 || ::getsockopt(c.fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        info.tcpi_state == TCP_CLOSE) {
+      a.kind = Arrival::Kind::Reset;
+    } else if (info.tcpi_state != TCP_ESTABLISHED) {
+      a.kind = Arrival::Kind::ClosedUntold;
+    }
+    return a;
+  };
+  if (!c.upgraded() || !c.read_until<qv::relay_msg::Welcome>(left())) return turned_away(false);
   c.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Newcomer"});
   c.send(qv::client_msg::CreateRoom{});
-  if (!c.read_until<qv::relay_msg::RoomState>(left())) return std::nullopt;
-  return seconds_since(t0);
+  if (!c.read_until<qv::relay_msg::RoomState>(left())) return turned_away(true);
+  return {Arrival::Kind::Served, seconds_since(t0), {}};
 }
 
 // How the players there before a crowd fared: the running match's largest turn gap before it
@@ -838,6 +953,7 @@ struct HowTheyFared {
   bool playing = false, lobby_stays = false;
   float late_max_ms = 0;  // the relay's turn clock at its latest
   double cpu_share = 0;   // of one core the relay used meanwhile
+  std::vector<HonestClose> closed{};  // of the four, those the relay closed
 };
 
 // The players there before a crowd, each from an address of its own: two waiting in a lobby room
@@ -859,8 +975,11 @@ class ThereFirst {
     f.cpu_share = (relay_.cpu_seconds() - cpu_before_) / seconds_since(since_);
     f.late_max_ms = relay_.figures().late_max_ms;
     f.lobby_stays = lobby_.hear_each_other();
+    match_.closed_since(since_, f.closed);
+    lobby_.closed_since(since_, f.closed);
     return f;
   }
+  RunningMatch& match() { return match_; }
 
  private:
   const RelayChild& relay_;
@@ -896,11 +1015,14 @@ std::string places_log_line(const std::filesystem::path& log) {
                             "refused for too many from one address"));
 }
 
-// What a crowd's holders report now, together.
-CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
-  CrowdChild::Counts now;
-  for (const auto& h : holders) now += h->latest();
-  return now;
+// What the relay told the crowd's connections it closed, as a line of figures.
+std::string told_line(const CrowdChild::Counts& counts) {
+  std::string told;
+  for (std::size_t k = 0; k < counts.told.size(); ++k) {
+    if (counts.told[k] == 0) continue;
+    told += fmt::format("{}{} {}", told.empty() ? "" : ", ", counts.told[k], qv::bench::kToldNames[k]);
+  }
+  return fmt::format("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
 }
 
 // A crowd from many addresses against players who were there first.
@@ -923,15 +1045,14 @@ void crowd_case(const Crowd& crowd) {
     holders.push_back(std::make_unique<CrowdChild>(
         relay.port(), fmt::format("127.0.0.{}", 2 + a), crowd.per_address, crowd.plan));
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
+  const CrowdChild::Counts opened = opened_of(holders);
   const double opening = seconds_since(t0);
   std::uint64_t most_held = 0;
   while (Clock::now() - t0 < std::chrono::duration<double>(opening) + crowd.held) {
     most_held = std::max(most_held, relay.figures().connections);
     std::this_thread::sleep_for(250ms);
   }
-  const std::optional<double> newcomer = newcomer_seconds(relay.port(), "127.0.1.30", 5s);
+  const Arrival newcomer = newcomer_arrival(relay.port(), "127.0.1.30", 5s);
   const CrowdChild::Counts now = latest_of(holders);
   const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
@@ -951,8 +1072,9 @@ void crowd_case(const Crowd& crowd) {
              opened.unopened, crowd.held.count(), most_held, options.places.connections, now.open,
              now.closed, now.reopened);
   fmt::print("      a newcomer (127.0.1.30): {}\n",
-             newcomer ? fmt::format("Welcome and its room's RoomState after {:.2f} s", *newcomer)
-                      : std::string("NO Welcome and RoomState within 5 s"));
+             newcomer.kind == Arrival::Kind::Served
+                 ? fmt::format("Welcome and its room's RoomState after {:.2f} s", newcomer.seconds)
+                 : std::string("NO Welcome and RoomState within 5 s"));
   fmt::print("{}{}{}",
              fared_lines(fared, "came and stayed", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
@@ -964,12 +1086,25 @@ std::string nth_address(int first, std::size_t i) {
   return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
 }
 
-// Seconds each of `count` newcomers from fresh addresses took to have its Welcome and its room,
-// one every 3 s from now, each given 5 s; while they come, `meanwhile` runs every 250 ms.
+// A crowd from `addresses` addresses (nth_address(2, ...)), `per_address` connections from each,
+// as `plan` says, dealt out among `processes` processes so that each opens its share at once.
+std::vector<std::unique_ptr<CrowdChild>> spread_crowd(std::uint16_t port, std::size_t addresses,
+                                                      std::size_t per_address, const CrowdPlan& plan,
+                                                      std::size_t processes) {
+  std::vector<std::unique_ptr<CrowdChild>> crowd;
+  for (std::size_t p = 0; p < processes && p < addresses; ++p) {
+    std::vector<std::string> from;
+    for (std::size_t a = p; a < addresses; a += processes) from.push_back(nth_address(2, a));
+    crowd.push_back(std::make_unique<CrowdChild>(port, from, from.size() * per_address, plan));
+  }
+  return crowd;
+}
+
+// How each of `count` newcomers from fresh addresses fared, one every 3 s from now, each given
+// 5 s; while they come, `meanwhile` runs every 250 ms.
 template <typename F>
-std::vector<std::optional<double>> newcomers_every_3s(std::uint16_t port, std::size_t count,
-                                                      F meanwhile) {
-  std::vector<std::optional<double>> served(count);
+std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile) {
+  std::vector<Arrival> arrivals(count);
   std::vector<std::thread> waiting;
   const auto from = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
@@ -977,25 +1112,53 @@ std::vector<std::optional<double>> newcomers_every_3s(std::uint16_t port, std::s
       meanwhile();
       std::this_thread::sleep_for(250ms);
     }
-    waiting.emplace_back([&, i] { served[i] = newcomer_seconds(port, nth_address(3, i).c_str(), 5s); });
+    waiting.emplace_back(
+        [&, i] { arrivals[i] = newcomer_arrival(port, nth_address(3, i).c_str(), 5s); });
   }
   for (auto& t : waiting) t.join();
-  return served;
+  return arrivals;
 }
 
-// How many newcomers were served in time, and the slowest of them, as a line of figures.
-std::string newcomers_line(const std::vector<std::optional<double>>& served) {
-  std::size_t in_time = 0;
+std::size_t count_of(const std::vector<Arrival>& arrivals, Arrival::Kind kind) {
+  return static_cast<std::size_t>(std::count_if(
+      arrivals.begin(), arrivals.end(), [&](const Arrival& a) { return a.kind == kind; }));
+}
+
+// How many newcomers were served in time, and the slowest of them, as a line of figures; and how
+// the others were turned away.
+std::string newcomers_line(const std::vector<Arrival>& arrivals) {
+  const std::size_t in_time = count_of(arrivals, Arrival::Kind::Served);
   double slowest = 0;
-  for (const auto& s : served) {
-    if (!s) continue;
-    ++in_time;
-    slowest = std::max(slowest, *s);
+  std::string others;
+  for (const Arrival& a : arrivals) {
+    if (a.kind == Arrival::Kind::Served) slowest = std::max(slowest, a.seconds);
+  }
+  const std::pair<Arrival::Kind, const char*> ways[] = {
+      {Arrival::Kind::RefusedFull, "refused, full"},
+      {Arrival::Kind::ClosedAfterWelcome, "closed after their Welcome"},
+      {Arrival::Kind::ToldOther, "closed for another reason"},
+      {Arrival::Kind::ClosedUntold, "closed without a reason"},
+      {Arrival::Kind::Reset, "reset without a reason"},
+      {Arrival::Kind::NoAnswer, "no answer within 5 s"}};
+  for (const auto& [kind, what] : ways) {
+    const std::size_t n = count_of(arrivals, kind);
+    if (n == 0) continue;
+    std::string told;
+    for (const Arrival& a : arrivals) {
+      if (a.kind == kind && !a.told.empty() && told.find(a.told) == std::string::npos) {
+        told += fmt::format("{}{}", told.empty() ? "" : ", ", a.told);
+      }
+    }
+    others += fmt::format("{}{}: {}{}", others.empty() ? "" : ", ", what, n,
+                          told.empty() || kind == Arrival::Kind::RefusedFull
+                              ? std::string()
+                              : fmt::format(" (told {})", told));
   }
   return fmt::format("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome "
-                     "and their room's RoomState within 5 s{}\n",
-                     in_time, served.size(),
-                     in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
+                     "and their room's RoomState within 5 s{}{}\n",
+                     in_time, arrivals.size(),
+                     in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string(),
+                     others.empty() ? std::string() : "; the others: " + others);
 }
 
 // A crowd that fills a relay under a 1,024 limit on open files and churns: `addresses` addresses x
@@ -1012,16 +1175,9 @@ void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newc
   const RelayChild relay(options, {}, dir / "relay.log", files);
   ThereFirst first(relay);
   const auto t0 = Clock::now();
-  std::vector<std::unique_ptr<CrowdChild>> churners;
-  for (std::size_t p = 0; p < kChurners; ++p) {
-    std::vector<std::string> from;
-    for (std::size_t a = p; a < addresses; a += kChurners) from.push_back(nth_address(2, a));
-    churners.push_back(std::make_unique<CrowdChild>(relay.port(), from,
-                                                    from.size() * per_address,
-                                                    CrowdPlan{Opening::Greeted, true, true}));
-  }
-  CrowdChild::Counts opened;
-  for (const auto& c : churners) opened += c->counts();
+  auto churners = spread_crowd(relay.port(), addresses, per_address,
+                               CrowdPlan{Opening::Greeted, true, true}, kChurners);
+  const CrowdChild::Counts opened = opened_of(churners);
   const double opening = seconds_since(t0);
   const CrowdChild::Counts before_newcomers = latest_of(churners);
   const auto newcomers_from = Clock::now();
@@ -1076,8 +1232,7 @@ void burst_case() {
     crowd.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a), 64,
                                                  CrowdPlan{Opening::Greeted}));
   }
-  CrowdChild::Counts opened;
-  for (const auto& c : crowd) opened += c->counts();
+  const CrowdChild::Counts opened = opened_of(crowd);
   wait_until([&] { return relay.figures().connections >= options.places.connections; }, 5s);
   const std::uint64_t full = relay.figures().connections;
 
@@ -1276,8 +1431,7 @@ bool holding_case(const HoldingCrowd& crowd) {
     holders.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a),
                                                    crowd.per_address, plan));
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
+  const CrowdChild::Counts opened = opened_of(holders);
   const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
   const auto served = newcomers_every_3s(relay.port(), kNewcomers, [&] {
@@ -1289,11 +1443,6 @@ bool holding_case(const HoldingCrowd& crowd) {
   const std::string memory = memory_line(relay, options, "with the crowd there");
   holders.clear();
 
-  std::string told;
-  for (std::size_t k = 0; k < now.told.size(); ++k) {
-    if (now.told[k] == 0) continue;
-    told += fmt::format("{}{} {}", told.empty() ? "" : ", ", now.told[k], qv::bench::kToldNames[k]);
-  }
   fmt::print("holding, {}: {} addresses x {} seated sockets, reopening what the relay closes; "
              "relay {} (soft limit {} once started)\n",
              crowd.holding == Holding::LargeMessage
@@ -1304,11 +1453,11 @@ bool holding_case(const HoldingCrowd& crowd) {
              "the crowd's and they reopened {}; the incoming budget counted at most {:.1f} MiB\n",
              opening, opened.upgraded, crowd.addresses * crowd.per_address, stayed, now.closed,
              now.reopened, static_cast<double>(most_counted) / (1 << 20));
-  fmt::print("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
-  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "held its messages", options.turn_period),
+  fmt::print("{}{}{}{}{}", told_line(now), newcomers_line(served),
+             fared_lines(fared, "held its messages", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
   return fared.playing && fared.lobby_stays &&
-         std::all_of(served.begin(), served.end(), [](const auto& s) { return s.has_value(); });
+         count_of(served, Arrival::Kind::Served) == served.size();
 }
 
 // --- the game under a relay's flood ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -53,11 +54,17 @@ inline constexpr auto kTricklePause = std::chrono::milliseconds(10);
 
 struct CrowdPlan {
   Opening opening = Opening::Silent;
-  // Pings every connection once a second, and opens again every one the relay closes.
+  // Pings every connection every `ping_every`, and opens again every one the relay closes.
   bool ping_and_reopen = false;
   // ... opening it again as soon as it is seen closed, not at the next second.
   bool reopen_at_once = false;
   Holding holding = Holding::Nothing;
+  std::chrono::milliseconds ping_every{1000};
+  // The size of the message a LargeMessage connection holds back the last byte of.
+  std::size_t held_message = kHeldMessage;
+  // Sends its messages at once, as the game's client does, instead of in Nagle's step with the
+  // relay's delayed acknowledgements (about 40 ms a message after the first).
+  bool no_delay = false;
 };
 
 // What the relay told the connections it closed, by the reason its close frame gave.
@@ -66,13 +73,15 @@ enum Told : std::uint8_t {
   kToldTooSlow,
   kToldTooFast,
   kToldFull,
+  kToldFullUnwelcomed,  // the same before its Welcome was read
   kToldOther,
   kToldNothing,  // no close frame was read
   kToldKinds,
 };
 inline constexpr const char* kToldNames[kToldKinds] = {
     "holding too much of messages still arriving", "a message not whole in time", "sending too fast",
-    "made room in a full relay", "another reason", "no close frame read"};
+    "made room in a full relay", "told the relay is full before a Welcome", "another reason",
+    "no close frame read"};
 
 class CrowdChild {
  public:
@@ -138,14 +147,14 @@ class CrowdChild {
   }
 
  private:
-  static Told told_of(const test::RawClient& c) {
+  static Told told_of(const test::RawClient& c, bool welcomed) {
     if (!c.close_frame()) return kToldNothing;
     const std::string& reason = c.close_frame()->reason;
     const double deadline = std::chrono::duration<double>(relay::IncomingLimits{}.deadline).count();
     if (reason == relay::holding_too_much_incoming().text) return kToldHoldingTooMuch;
     if (reason == relay::message_too_slow(deadline).text) return kToldTooSlow;
     if (reason == relay::sent_too_fast().text) return kToldTooFast;
-    if (reason == relay::relay_full().text) return kToldFull;
+    if (reason == relay::relay_full().text) return welcomed ? kToldFull : kToldFullUnwelcomed;
     return kToldOther;
   }
 
@@ -154,15 +163,20 @@ class CrowdChild {
     using Clock = std::chrono::steady_clock;
     Counts counts;
     // What a connection holding a large message sends before it holds back the last byte.
-    const std::string held = plan.holding == Holding::LargeMessage
-                                 ? test::client_frame(std::span<const std::uint8_t>(), kHeldMessage) +
-                                       std::string(kHeldMessage - 1, '\xFF')
-                                 : std::string();
+    const std::string held =
+        plan.holding == Holding::LargeMessage
+            ? test::client_frame(std::span<const std::uint8_t>(), plan.held_message) +
+                  std::string(plan.held_message - 1, '\xFF')
+            : std::string();
     const std::string_view first_piece("\x01\x81\0\0\0\0x", 7);  // text, more to come
     const std::string_view next_piece("\x00\x81\0\0\0\0x", 7);   // continuation, more to come
     std::vector<std::size_t> sent(count, 0);  // of `held`
     std::vector<Clock::time_point> began(count);
+    // Whether its Welcome was read: a relay that refuses a newcomer tells it before one, a place
+    // taken back is told after.
+    std::vector<bool> welcomed(count, false);
     const auto open_one = [&](std::size_t i) {
+      welcomed[i] = false;
       auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str());
       if (c->fd() < 0) {
         ++counts.unopened;
@@ -170,13 +184,23 @@ class CrowdChild {
       }
       if (!c->upgraded()) return c;
       ++counts.upgraded;
+      if (plan.no_delay) {
+        const int one = 1;
+        ::setsockopt(c->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      }
       if (plan.opening == Opening::Silent) return c;
       c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Crowd"});
       if (plan.opening == Opening::SoloMatch) {
         c->send(client_msg::CreateRoom{});
         c->send(client_msg::SetAiSeat{0, 1, 1, 1});
         c->send(client_msg::StartGame{});
-        counts.started += c->read_until<relay_msg::GameStart>().has_value();
+        while (const auto msg = c->read()) {
+          welcomed[i] = welcomed[i] || std::holds_alternative<relay_msg::Welcome>(*msg);
+          if (std::holds_alternative<relay_msg::GameStart>(*msg)) {
+            ++counts.started;
+            break;
+          }
+        }
       } else if (plan.opening == Opening::Seated) {
         c->send(client_msg::CreateRoom{});
       }
@@ -197,7 +221,7 @@ class CrowdChild {
     // again at once if the plan says so.
     const auto gone = [&](std::size_t i) {
       ++counts.closed;
-      ++counts.told[told_of(*sockets[i])];
+      ++counts.told[told_of(*sockets[i], welcomed[i])];
       sockets[i].reset();
       if (plan.reopen_at_once) {
         sockets[i] = open_one(i);
@@ -205,7 +229,9 @@ class CrowdChild {
       }
     };
     const std::string ping("\x89\x80\0\0\0\0", 6);  // an empty masked ping
-    auto next_second = Clock::now() + std::chrono::seconds(1);
+    const auto started = Clock::now();
+    auto next_second = started + std::chrono::seconds(1);
+    auto next_ping = started + plan.ping_every;
     auto next_trickle = Clock::now() + kTricklePause;
     for (;;) {  // until the parent ends it
       std::vector<pollfd> fds;
@@ -217,6 +243,7 @@ class CrowdChild {
         which.push_back(i);
       }
       auto wake = next_second;
+      if (plan.ping_and_reopen) wake = std::min(wake, next_ping);
       if (plan.holding == Holding::Trickle) wake = std::min(wake, next_trickle);
       if (plan.holding == Holding::LargeMessage) {
         wake = std::min(wake, Clock::now() + std::chrono::milliseconds(10));
@@ -228,7 +255,8 @@ class CrowdChild {
         const std::size_t i = which[k];
         bool lost = false;
         if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-          while (sockets[i]->read(0)) {
+          while (const auto msg = sockets[i]->read(0)) {
+            welcomed[i] = welcomed[i] || std::holds_alternative<relay_msg::Welcome>(*msg);
           }
           lost = sockets[i]->closed();
         }
@@ -258,18 +286,21 @@ class CrowdChild {
           }
         }
       }
+      if (plan.ping_and_reopen && now >= next_ping) {
+        next_ping += plan.ping_every;
+        for (const auto& s : sockets) {
+          if (s) test::send_all(s->fd(), ping);
+        }
+      }
       if (now < next_second) continue;
       next_second += std::chrono::seconds(1);
       // A ping may not cut into a frame, so a crowd holding messages only reopens, each second,
       // what it could not open again at once.
       if (plan.ping_and_reopen || plan.reopen_at_once) {
         for (std::size_t i = 0; i < sockets.size(); ++i) {
-          if (sockets[i]) {
-            if (plan.ping_and_reopen) test::send_all(sockets[i]->fd(), ping);
-          } else {
-            sockets[i] = open_one(i);
-            ++counts.reopened;
-          }
+          if (sockets[i]) continue;
+          sockets[i] = open_one(i);
+          ++counts.reopened;
         }
       }
       report_counts();
