@@ -58,6 +58,19 @@
 //    and 64 x 15 each sending a text message that never ends in 1-byte frames, 100 a second: the
 //    lobby and the match kept, newcomers served, the relay's memory beside its budgets, and what
 //    the crowd was told.
+// 17. One connection from each of many addresses, each an ordinary player (Hello, a room of its
+//    own with a computer seat, started; reading its turns, pinging every 0.5 s, reopening at once
+//    whatever the relay closes), with two players waiting in a lobby and a running match of two
+//    there first and a newcomer from a fresh address every 3 s: 4,100 addresses at the default
+//    limits (a few more than the 4,096 places), 960 under a 1,024 limit on open files, 4,100
+//    seated in lobby rooms that never start, and 2,050 addresses x 2 for comparison. No player
+//    there first may be closed; a newcomer must be served, or, where the crowd holds one place an
+//    address and fills the relay, may be refused with 1013 and its reason before any Welcome; the
+//    newcomers' worst time, the match's turn gaps, the relay's memory beside its budgets, and
+//    what the crowd was told.
+//
+// Cases 16 and 17 are checks too: each ends with a line "FAILED: ..." and status 1 when the
+// players there first lost.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <netinet/tcp.h>
@@ -1460,6 +1473,107 @@ bool holding_case(const HoldingCrowd& crowd) {
          count_of(served, Arrival::Kind::Served) == served.size();
 }
 
+// The players there first whom the relay closed, as a line of figures.
+std::string honest_closes_line(const HowTheyFared& fared) {
+  std::string who;
+  for (const HonestClose& c : fared.closed) {
+    who += fmt::format("{} {} after {:.2f} s, told {}", who.empty() ? ":" : ";", c.who, c.after,
+                       c.told);
+  }
+  return fmt::format("      honest players closed: {} (must be 0){}\n", fared.closed.size(), who);
+}
+
+// Whether all four players there first stayed and the lobby's pair still heard each other.
+bool all_stayed(const HowTheyFared& fared) {
+  return fared.closed.empty() && fared.playing && fared.lobby_stays;
+}
+
+// Many addresses, one connection or two from each, each an ordinary player: Hello, a room of its
+// own with a computer seat, started (or, `lobbies`, only seated), reading what comes, pinging
+// every 0.5 s and opening again at once whatever the relay closes.
+struct ThinPlaces {
+  const char* what;
+  std::size_t addresses, per_address;
+  bool lobbies = false;
+  std::optional<rlimit> files{};
+};
+
+// Whether the players there first all stayed and every newcomer was handled. Where the crowd holds
+// one place an address and the relay is full (it turned some of the crowd away too), it has no
+// place it may take back, and a newcomer refused with 1013 and its reason, before any Welcome, is
+// handled: refusing it is sounder than ending a match. Where the crowd's addresses hold more, or
+// the relay had room, a newcomer must be served. One that hangs, is reset, is closed without its
+// reason or loses its place after its Welcome is lost in every row.
+bool thin_places_case(const ThinPlaces& crowd) {
+  constexpr std::size_t kNewcomers = 8;
+  constexpr std::size_t kProcesses = 16;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  auto crowds = spread_crowd(relay.port(), crowd.addresses, crowd.per_address,
+                             {.opening = crowd.lobbies ? Opening::Seated : Opening::SoloMatch,
+                              .ping_and_reopen = true,
+                              .reopen_at_once = true,
+                              .ping_every = 500ms,
+                              .no_delay = true},
+                             kProcesses);
+  const CrowdChild::Counts opened = opened_of(crowds);
+  const double opening = seconds_since(t0);
+  std::uint64_t most_held = 0;
+  const auto arrivals = newcomers_every_3s(relay.port(), kNewcomers, [&] {
+    most_held = std::max(most_held, relay.figures().connections);
+  });
+  const double stayed = seconds_since(t0) - opening;
+  const CrowdChild::Counts now = latest_of(crowds);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  crowds.clear();
+
+  const bool may_refuse = crowd.per_address == 1 && now.closed > 0;
+  const std::size_t served = count_of(arrivals, Arrival::Kind::Served);
+  const std::size_t refused = count_of(arrivals, Arrival::Kind::RefusedFull);
+  const std::size_t lost = arrivals.size() - served - (may_refuse ? refused : 0);
+  fmt::print("places, {}: {} addresses x {} connection(s), each {}, reading what comes, pinging "
+             "every 0.5 s and reopening at once what the relay closes, from {} processes; relay {} "
+             "(soft limit {} once started)\n",
+             crowd.what, crowd.addresses, crowd.per_address,
+             crowd.lobbies ? "alone in a lobby room" : "in a solo match against a computer player",
+             kProcesses, limit_text(crowd.files), relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded{}, {} not opened on the bench's side; over the "
+             "next {:.0f} s the relay held at most {} connections ({}), closed {} of the "
+             "crowd's and they reopened {}\n",
+             opening, opened.upgraded, crowd.addresses * crowd.per_address,
+             crowd.lobbies ? std::string()
+                           : fmt::format(" and {} started solo matches", opened.started),
+             opened.unopened, stayed, most_held,
+             crowd.files ? std::string("as many as its open files leave")
+                         : fmt::format("cap {}", options.places.connections),
+             now.closed, now.reopened);
+  fmt::print("{}{}{}{}{}{}", told_line(now), newcomers_line(arrivals), honest_closes_line(fared),
+             fared_lines(fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
+  const bool held = all_stayed(fared) && lost == 0;
+  if (held) {
+    fmt::print("      held: the players there first stayed; {} newcomer(s) served{}\n", served,
+               refused ? fmt::format(", {} refused for a full relay of one-place addresses",
+                                     refused)
+                       : std::string());
+  } else {
+    fmt::print("      FAILED: {} of the players there first closed{}; {} of {} newcomers {}\n",
+               fared.closed.size(),
+               fared.closed.empty() && !(fared.playing && fared.lobby_stays)
+                   ? " but the lobby did not hear each other"
+                   : "",
+               lost, arrivals.size(),
+               may_refuse ? "neither served nor refused with 1013 and its reason"
+                          : "not served (a refusal counts only in a full relay of one-place "
+                            "addresses)");
+  }
+  return held;
+}
+
 // --- the game under a relay's flood ---------------------------------------------------------------
 
 // What the game's process reports of its time under a flood.
@@ -1650,12 +1764,12 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--case", 16, &chosen},
+  const qv::cli::NumberFlag flags[] = {{"--case", 17, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..16, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..17, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)]\n",
                stderr);
@@ -1715,5 +1829,17 @@ int main(int argc, char** argv) {
     players_kept &= holding_case({64, 15, Holding::Trickle, open_files(1024, 1024)});
     if (!players_kept) fmt::print("FAILED: a crowd holding messages back cost the players\n");
   }
-  return players_kept ? 0 : 1;
+  bool places_kept = true;
+  if (run(17)) {
+    places_kept &= thin_places_case({"solo matches, a few more addresses than places", 4100, 1});
+    places_kept &= thin_places_case(
+        {"solo matches", 960, 1, false, open_files(1024, 1024)});
+    places_kept &= thin_places_case({"lobby rooms only", 4100, 1, true});
+    places_kept &= thin_places_case({"solo matches, two connections an address", 2050, 2});
+    if (!places_kept) {
+      fmt::print("FAILED: a crowd of one connection an address cost the players their places or "
+                 "kept a newcomer out\n");
+    }
+  }
+  return players_kept && places_kept ? 0 : 1;
 }
