@@ -68,8 +68,14 @@
 //    address and fills the relay, may be refused with 1013 and its reason before any Welcome; the
 //    newcomers' worst time, the match's turn gaps, the relay's memory beside its budgets, and
 //    what the crowd was told.
+// 18. The incoming budget's thin crowd: 2,100 addresses x 1 seated socket, each holding all but
+//    the last byte of a 20,000-byte message (about 66 MiB counted, just past the 64 MiB budget)
+//    and reopening whatever the relay closes, with the lobby and the match there first; the
+//    match's host sends the largest message the game's client sends in a frame, two Moves of
+//    4,000 units (64,051 bytes), one a second in one write for 10 s, and two in 128 pieces over
+//    6 s each. No player there first may be closed, and every order must reach the turns.
 //
-// Cases 16 and 17 are checks too: each ends with a line "FAILED: ..." and status 1 when the
+// Cases 16, 17 and 18 are checks too: each ends with a line "FAILED: ..." and status 1 when the
 // players there first lost.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
@@ -1574,6 +1580,118 @@ bool thin_places_case(const ThinPlaces& crowd) {
   return held;
 }
 
+// The incoming budget's thin crowd: 2,100 addresses, one seated socket each, each holding all but
+// the last byte of a 20,000-byte message (its read buffer a 32 KiB block: about 66 MiB counted,
+// just past the 64 MiB budget), finishing it every 14 s and opening again at once whatever the
+// relay closes. Beside them the players there first, the match's host sending the largest message
+// the game's client sends as it plays: a frame's pending commands go as one message, here two
+// selections of as many units as an order may name ordered to move (64,051 bytes). One a second
+// in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each. Whether
+// every player stayed and every order the host sent reached the guest's turns.
+bool thin_holders_case(bool in_pieces) {
+  constexpr std::size_t kAddresses = 2100;
+  constexpr std::size_t kHeld = 20'000;
+  constexpr std::size_t kProcesses = 8;
+  constexpr std::size_t kPieces = 128;
+  constexpr auto kPiecesOver = 6000ms;
+  const std::size_t messages = in_pieces ? 2 : 10;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  auto crowds = spread_crowd(relay.port(), kAddresses, 1,
+                             {.opening = Opening::Seated,
+                              .reopen_at_once = true,
+                              .holding = Holding::LargeMessage,
+                              .held_message = kHeld},
+                             kProcesses);
+  const CrowdChild::Counts opened = opened_of(crowds);
+  const double opening = seconds_since(t0);
+  std::uint64_t most_counted = 0;
+  const auto counted = [&] {
+    const std::uint64_t now = relay.figures().incoming_memory;
+    most_counted = std::max(most_counted, now);
+    return now;
+  };
+  // The crowd sends what it holds once all its sockets are open: the host begins when most of it
+  // is in.
+  wait_until([&] { return counted() >= options.incoming.total * 9 / 10; }, 5s);
+  const std::uint64_t counted_before = most_counted;
+
+  const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, 2);
+  const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
+  TurnWatch& host = first.match().host();
+  if (in_pieces) {
+    const int one = 1;  // each piece goes as it is written
+    ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  std::size_t sent = 0;
+  const auto first_sent = Clock::now();
+  for (; sent < messages && !host.closed(); ++sent) {
+    const auto from = Clock::now();
+    if (in_pieces) {
+      const std::size_t piece = (message.size() + kPieces - 1) / kPieces;
+      for (std::size_t k = 0; k < kPieces; ++k) {
+        std::this_thread::sleep_until(from + kPiecesOver * k / kPieces);
+        qv::test::send_all(host.fd(), std::string_view(message).substr(k * piece, piece));
+        counted();
+      }
+    } else {
+      qv::test::send_all(host.fd(), message);
+      while (Clock::now() < from + 1s) {
+        counted();
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+  }
+  // The last orders come in the turns that follow.
+  const TurnWatch& guest = first.match().guest();
+  wait_until([&] {
+    counted();
+    return guest.orders() >= 2 * sent || host.closed();
+  }, 3s);
+  const std::size_t carried = guest.orders();
+  const double stayed = seconds_since(t0) - opening;
+  const CrowdChild::Counts now = latest_of(crowds);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  crowds.clear();
+
+  fmt::print("thin holders, {}: {} addresses x 1 seated socket, each holding all but the last byte "
+             "of a {}-byte message (finished every {} s) and reopening at once what the relay "
+             "closes; relay at its default limits\n",
+             in_pieces ? "the host's message in 128 pieces over 6 s"
+                       : "the host's message in one write",
+             kAddresses, kHeld, qv::bench::kHeldFor.count());
+  fmt::print("      in {:.1f} s {} of {} upgraded; the incoming budget counted at most {:.1f} MiB "
+             "before the host began, {:.1f} MiB over {:.0f} s (budget {} MiB, {} MiB an "
+             "address); the relay closed {} of the crowd's and they reopened {}\n",
+             opening, opened.upgraded, kAddresses, static_cast<double>(counted_before) / (1 << 20),
+             static_cast<double>(most_counted) / (1 << 20), stayed, options.incoming.total >> 20,
+             options.incoming.per_address >> 20, now.closed, now.reopened);
+  fmt::print("{}", told_line(now));
+  fmt::print("      the match's host sent {} of {} Commands messages of {} bytes (two Moves of {} "
+             "units), {}{}; the guest's turns carried {} of their {} orders\n",
+             sent, messages, payload, qv::codec::kMaxUnits,
+             in_pieces ? "each in 128 pieces over 6 s" : "one a second, each in one write",
+             host.closed() ? fmt::format(", and was closed {:.2f} s after the first began",
+                                         std::chrono::duration<double>(host.closed_at() -
+                                                                       first_sent).count())
+                           : std::string(),
+             carried, 2 * sent);
+  fmt::print("{}{}{}", honest_closes_line(fared),
+             fared_lines(fared, "held its messages", options.turn_period), memory);
+  const bool held = all_stayed(fared) && sent == messages && carried >= 2 * messages;
+  if (held) {
+    fmt::print("      held: the players there first stayed, and every order came\n");
+  } else {
+    fmt::print("      FAILED: {} of the players there first closed, {} of {} orders came\n",
+               fared.closed.size(), carried, 2 * messages);
+  }
+  return held;
+}
+
 // --- the game under a relay's flood ---------------------------------------------------------------
 
 // What the game's process reports of its time under a flood.
@@ -1764,12 +1882,12 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--case", 17, &chosen},
+  const qv::cli::NumberFlag flags[] = {{"--case", 18, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..17, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..18, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)]\n",
                stderr);
@@ -1841,5 +1959,14 @@ int main(int argc, char** argv) {
                  "kept a newcomer out\n");
     }
   }
-  return players_kept && places_kept ? 0 : 1;
+  bool budget_kept = true;
+  if (run(18)) {
+    budget_kept &= thin_holders_case(false);
+    budget_kept &= thin_holders_case(true);
+    if (!budget_kept) {
+      fmt::print("FAILED: a thin crowd holding messages back cost a player sending a frame's "
+                 "orders\n");
+    }
+  }
+  return players_kept && places_kept && budget_kept ? 0 : 1;
 }
