@@ -70,13 +70,14 @@
 //    what the crowd was told.
 // 18. The incoming budget's thin crowd: 2,100 addresses x 1 seated socket, each holding all but
 //    the last byte of a 20,000-byte message (about 66 MiB counted, just past the 64 MiB budget)
-//    and reopening whatever the relay closes, with the lobby and the match there first; the
-//    match's host sends the largest message the game's client sends in a frame, two Moves of
-//    4,000 units (64,051 bytes), one a second in one write for 10 s, and two in 128 pieces over
-//    6 s each. No player there first may be closed, and every order must reach the turns.
+//    and reopening whatever the relay closes, with the lobby and the match there first and a
+//    match whose host sends the largest message the game's client sends in a frame, two Moves
+//    of 4,000 units (64,051 bytes), one a second in one write for 10 s, and two in 128 pieces
+//    over 6 s each, to the game's own client. No player may be closed, and every order must
+//    reach the guest's turns.
 //
-// Cases 16, 17 and 18 are checks too: each ends with a line "FAILED: ..." and status 1 when the
-// players there first lost.
+// Cases 16, 17 and 18 are checks too: each ends with a line "FAILED: ..." and status 1 when an
+// honest player lost.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <netinet/tcp.h>
@@ -579,13 +580,11 @@ class TurnWatch {
           closed_ = true;
           break;
         }
-        const auto turn = client_->read_until<qv::relay_msg::Turn>(200);
-        if (!turn) continue;
+        if (!client_->read_until<qv::relay_msg::Turn>(200)) continue;
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
         ++turns_;
-        orders_ += turn->commands.size();
         double seen = largest_ms_.load();
         while (gap > seen && !largest_ms_.compare_exchange_weak(seen, gap)) {}
       }
@@ -598,8 +597,6 @@ class TurnWatch {
   // The largest gap since the last call, and the turns received in all.
   double largest_gap_ms() { return largest_ms_.exchange(0); }
   std::size_t turns() const { return turns_; }
-  // The orders those turns carried.
-  std::size_t orders() const { return orders_; }
   // Whether the relay has closed the connection; the watch has stopped then.
   bool closed() const { return closed_; }
   // When it was seen closed, and the client, whose close frame says why: once closed() holds.
@@ -615,7 +612,6 @@ class TurnWatch {
   Clock::time_point closed_at_;  // written before closed_ is set
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
-  std::atomic<std::size_t> orders_{0};
   std::thread thread_;
 };
 
@@ -830,8 +826,6 @@ class RunningMatch {
   // The largest gap between two turns either player received since the last call.
   double largest_gap_ms() { return std::max(host_->largest_gap_ms(), guest_->largest_gap_ms()); }
   bool playing() const { return !host_->closed() && !guest_->closed(); }
-  TurnWatch& host() { return *host_; }
-  const TurnWatch& guest() const { return *guest_; }
   // Adds the players the relay has closed to `closed`, their times counted from `since`.
   void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) const {
     for (const auto& [who, watch] : {std::pair("the match's host", &*host_),
@@ -972,7 +966,7 @@ struct HowTheyFared {
   bool playing = false, lobby_stays = false;
   float late_max_ms = 0;  // the relay's turn clock at its latest
   double cpu_share = 0;   // of one core the relay used meanwhile
-  std::vector<HonestClose> closed{};  // of the four, those the relay closed
+  std::vector<HonestClose> closed{};  // those the relay closed
 };
 
 // The players there before a crowd, each from an address of its own: two waiting in a lobby room
@@ -998,7 +992,6 @@ class ThereFirst {
     lobby_.closed_since(since_, f.closed);
     return f;
   }
-  RunningMatch& match() { return match_; }
 
  private:
   const RelayChild& relay_;
@@ -1180,6 +1173,37 @@ std::string newcomers_line(const std::vector<Arrival>& arrivals) {
                      others.empty() ? std::string() : "; the others: " + others);
 }
 
+// What a crowd against the players there first came to: from its opening until `newcomers`
+// newcomers, one every 3 s, have tried their luck (`meanwhile` running every 250 ms while they
+// come), and then how the players fared. The crowd is closed once all is counted.
+struct CrowdStay {
+  CrowdChild::Counts opened;  // once every connection had been tried
+  CrowdChild::Counts before;  // as the newcomers began
+  CrowdChild::Counts now;     // as they ended
+  double opening = 0, stayed = 0;  // seconds, the crowd's opening and the newcomers'
+  std::vector<Arrival> arrivals;
+  HowTheyFared fared;
+  std::string memory;
+};
+
+template <typename F>
+CrowdStay stay_with_newcomers(const RelayChild& relay, const qv::relay::Options& options,
+                              ThereFirst& first, Clock::time_point t0,
+                              std::vector<std::unique_ptr<CrowdChild>> crowd,
+                              std::size_t newcomers, F meanwhile) {
+  CrowdStay s;
+  s.opened = opened_of(crowd);
+  s.opening = seconds_since(t0);
+  s.before = latest_of(crowd);
+  const auto from = Clock::now();
+  s.arrivals = newcomers_every_3s(relay.port(), newcomers, meanwhile);
+  s.stayed = seconds_since(from);
+  s.now = latest_of(crowd);
+  s.fared = first.finish();
+  s.memory = memory_line(relay, options, "with the crowd there");
+  return s;
+}
+
 // A crowd that fills a relay under a 1,024 limit on open files and churns: `addresses` addresses x
 // `per_address` greeted connections (more than the relay has places for), pinging every second
 // and opening again at once every one the relay closes, from kChurners processes that reopen as
@@ -1194,34 +1218,26 @@ void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newc
   const RelayChild relay(options, {}, dir / "relay.log", files);
   ThereFirst first(relay);
   const auto t0 = Clock::now();
-  auto churners = spread_crowd(relay.port(), addresses, per_address,
-                               CrowdPlan{Opening::Greeted, true, true}, kChurners);
-  const CrowdChild::Counts opened = opened_of(churners);
-  const double opening = seconds_since(t0);
-  const CrowdChild::Counts before_newcomers = latest_of(churners);
-  const auto newcomers_from = Clock::now();
   std::uint64_t most_held = 0;
-  const auto served = newcomers_every_3s(relay.port(), newcomers, [&] {
-    most_held = std::max(most_held, relay.figures().connections);
-  });
-  const double churned_for = seconds_since(newcomers_from);
-  const CrowdChild::Counts now = latest_of(churners);
-  const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
-  churners.clear();
+  const CrowdStay stay = stay_with_newcomers(
+      relay, options, first, t0,
+      spread_crowd(relay.port(), addresses, per_address, CrowdPlan{Opening::Greeted, true, true},
+                   kChurners),
+      newcomers, [&] { most_held = std::max(most_held, relay.figures().connections); });
 
+  const std::size_t reopened = stay.now.reopened - stay.before.reopened;
   fmt::print("churn: {} addresses x {} greeted connections from {} processes, pinging every second "
              "and reopening at once what the relay closes; relay {} (soft limit {} once started)\n",
              addresses, per_address, kChurners, limit_text(files), relay.open_files_limit());
   fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
              "the crowd's and they reopened {} ({:.0f} a second); the relay held at most {} "
              "connections\n",
-             opening, opened.upgraded, addresses * per_address, churned_for,
-             now.closed - before_newcomers.closed, now.reopened - before_newcomers.reopened,
-             static_cast<double>(now.reopened - before_newcomers.reopened) / churned_for,
-             most_held);
-  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "churned", options.turn_period),
-             places_log_line(dir / "relay.log"), memory);
+             stay.opening, stay.opened.upgraded, addresses * per_address, stay.stayed,
+             stay.now.closed - stay.before.closed, reopened,
+             static_cast<double>(reopened) / stay.stayed, most_held);
+  fmt::print("{}{}{}{}", newcomers_line(stay.arrivals),
+             fared_lines(stay.fared, "churned", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
 }
 
 // Whether `got`, what a newcomer has read, holds the handshake's answer and then a Welcome.
@@ -1450,17 +1466,11 @@ bool holding_case(const HoldingCrowd& crowd) {
     holders.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a),
                                                    crowd.per_address, plan));
   }
-  const CrowdChild::Counts opened = opened_of(holders);
-  const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
-  const auto served = newcomers_every_3s(relay.port(), kNewcomers, [&] {
-    most_counted = std::max(most_counted, relay.figures().incoming_memory);
-  });
-  const double stayed = seconds_since(t0) - opening;
-  const CrowdChild::Counts now = latest_of(holders);
-  const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
-  holders.clear();
+  const CrowdStay stay =
+      stay_with_newcomers(relay, options, first, t0, std::move(holders), kNewcomers, [&] {
+        most_counted = std::max(most_counted, relay.figures().incoming_memory);
+      });
 
   fmt::print("holding, {}: {} addresses x {} seated sockets, reopening what the relay closes; "
              "relay {} (soft limit {} once started)\n",
@@ -1470,16 +1480,16 @@ bool holding_case(const HoldingCrowd& crowd) {
              crowd.addresses, crowd.per_address, limit_text(crowd.files), relay.open_files_limit());
   fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
              "the crowd's and they reopened {}; the incoming budget counted at most {:.1f} MiB\n",
-             opening, opened.upgraded, crowd.addresses * crowd.per_address, stayed, now.closed,
-             now.reopened, static_cast<double>(most_counted) / (1 << 20));
-  fmt::print("{}{}{}{}{}", told_line(now), newcomers_line(served),
-             fared_lines(fared, "held its messages", options.turn_period),
-             places_log_line(dir / "relay.log"), memory);
-  return fared.playing && fared.lobby_stays &&
-         count_of(served, Arrival::Kind::Served) == served.size();
+             stay.opening, stay.opened.upgraded, crowd.addresses * crowd.per_address, stay.stayed,
+             stay.now.closed, stay.now.reopened, static_cast<double>(most_counted) / (1 << 20));
+  fmt::print("{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
+             fared_lines(stay.fared, "held its messages", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
+  return stay.fared.playing && stay.fared.lobby_stays &&
+         count_of(stay.arrivals, Arrival::Kind::Served) == stay.arrivals.size();
 }
 
-// The players there first whom the relay closed, as a line of figures.
+// The honest players whom the relay closed, as a line of figures.
 std::string honest_closes_line(const HowTheyFared& fared) {
   std::string who;
   for (const HonestClose& c : fared.closed) {
@@ -1518,29 +1528,22 @@ bool thin_places_case(const ThinPlaces& crowd) {
   const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
   ThereFirst first(relay);
   const auto t0 = Clock::now();
-  auto crowds = spread_crowd(relay.port(), crowd.addresses, crowd.per_address,
-                             {.opening = crowd.lobbies ? Opening::Seated : Opening::SoloMatch,
-                              .ping_and_reopen = true,
-                              .reopen_at_once = true,
-                              .ping_every = 500ms,
-                              .no_delay = true},
-                             kProcesses);
-  const CrowdChild::Counts opened = opened_of(crowds);
-  const double opening = seconds_since(t0);
   std::uint64_t most_held = 0;
-  const auto arrivals = newcomers_every_3s(relay.port(), kNewcomers, [&] {
-    most_held = std::max(most_held, relay.figures().connections);
-  });
-  const double stayed = seconds_since(t0) - opening;
-  const CrowdChild::Counts now = latest_of(crowds);
-  const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
-  crowds.clear();
+  const CrowdStay stay = stay_with_newcomers(
+      relay, options, first, t0,
+      spread_crowd(relay.port(), crowd.addresses, crowd.per_address,
+                   {.opening = crowd.lobbies ? Opening::Seated : Opening::SoloMatch,
+                    .ping_and_reopen = true,
+                    .reopen_at_once = true,
+                    .ping_every = 500ms,
+                    .no_delay = true},
+                   kProcesses),
+      kNewcomers, [&] { most_held = std::max(most_held, relay.figures().connections); });
 
-  const bool may_refuse = crowd.per_address == 1 && now.closed > 0;
-  const std::size_t served = count_of(arrivals, Arrival::Kind::Served);
-  const std::size_t refused = count_of(arrivals, Arrival::Kind::RefusedFull);
-  const std::size_t lost = arrivals.size() - served - (may_refuse ? refused : 0);
+  const bool may_refuse = crowd.per_address == 1 && stay.now.closed > 0;
+  const std::size_t served = count_of(stay.arrivals, Arrival::Kind::Served);
+  const std::size_t refused = count_of(stay.arrivals, Arrival::Kind::RefusedFull);
+  const std::size_t lost = stay.arrivals.size() - served - (may_refuse ? refused : 0);
   fmt::print("places, {}: {} addresses x {} connection(s), each {}, reading what comes, pinging "
              "every 0.5 s and reopening at once what the relay closes, from {} processes; relay {} "
              "(soft limit {} once started)\n",
@@ -1550,17 +1553,18 @@ bool thin_places_case(const ThinPlaces& crowd) {
   fmt::print("      in {:.1f} s {} of {} upgraded{}, {} not opened on the bench's side; over the "
              "next {:.0f} s the relay held at most {} connections ({}), closed {} of the "
              "crowd's and they reopened {}\n",
-             opening, opened.upgraded, crowd.addresses * crowd.per_address,
+             stay.opening, stay.opened.upgraded, crowd.addresses * crowd.per_address,
              crowd.lobbies ? std::string()
-                           : fmt::format(" and {} started solo matches", opened.started),
-             opened.unopened, stayed, most_held,
+                           : fmt::format(" and {} started solo matches", stay.opened.started),
+             stay.opened.unopened, stay.stayed, most_held,
              crowd.files ? std::string("as many as its open files leave")
                          : fmt::format("cap {}", options.places.connections),
-             now.closed, now.reopened);
-  fmt::print("{}{}{}{}{}{}", told_line(now), newcomers_line(arrivals), honest_closes_line(fared),
-             fared_lines(fared, "came and stayed", options.turn_period),
-             places_log_line(dir / "relay.log"), memory);
-  const bool held = all_stayed(fared) && lost == 0;
+             stay.now.closed, stay.now.reopened);
+  fmt::print("{}{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
+             honest_closes_line(stay.fared),
+             fared_lines(stay.fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
+  const bool held = all_stayed(stay.fared) && lost == 0;
   if (held) {
     fmt::print("      held: the players there first stayed; {} newcomer(s) served{}\n", served,
                refused ? fmt::format(", {} refused for a full relay of one-place addresses",
@@ -1568,11 +1572,11 @@ bool thin_places_case(const ThinPlaces& crowd) {
                        : std::string());
   } else {
     fmt::print("      FAILED: {} of the players there first closed{}; {} of {} newcomers {}\n",
-               fared.closed.size(),
-               fared.closed.empty() && !(fared.playing && fared.lobby_stays)
+               stay.fared.closed.size(),
+               stay.fared.closed.empty() && !(stay.fared.playing && stay.fared.lobby_stays)
                    ? " but the lobby did not hear each other"
                    : "",
-               lost, arrivals.size(),
+               lost, stay.arrivals.size(),
                may_refuse ? "neither served nor refused with 1013 and its reason"
                           : "not served (a refusal counts only in a full relay of one-place "
                             "addresses)");
@@ -1580,14 +1584,72 @@ bool thin_places_case(const ThinPlaces& crowd) {
   return held;
 }
 
+// A match of two for a player sending large orders. The host is a raw client, whose writes the
+// case chooses; a watch reads its turns, and only drains those it cannot decode (the relay sends
+// a large message in several frames, which the raw client does not join). The guest is the game's
+// own network client, which reads turns of any size as the game does: its turns say which of the
+// host's orders came.
+class OrdersMatch {
+ public:
+  OrdersMatch(std::uint16_t port, const char* host_from) {
+    std::string code;
+    auto host = in_a_room(port, host_from, "Orders host", &code);
+    guest_ = qv::net::NetClient::connect(fmt::format("ws://127.0.0.1:{}/", port));
+    guest_->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Orders guest"});
+    guest_->send(qv::client_msg::JoinRoom{code});
+    host->read_until<qv::relay_msg::RoomState>();  // the guest's arrival
+    host->send(qv::client_msg::StartGame{});
+    host->read_until<qv::relay_msg::GameStart>();
+    wait_until([&] {
+      moves();
+      return started_;
+    }, 5s);
+    host_.emplace(std::move(host));
+  }
+  TurnWatch& host() { return *host_; }
+  // The Move orders the guest's turns have carried so far. Called often: the guest's close is
+  // seen when this reads.
+  std::size_t moves() {
+    for (const auto& msg : guest_->poll()) {
+      started_ = started_ || std::holds_alternative<qv::relay_msg::GameStart>(msg);
+      if (const auto* turn = std::get_if<qv::relay_msg::Turn>(&msg)) {
+        moves_ += static_cast<std::size_t>(
+            std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
+              return std::holds_alternative<qv::cmd::Move>(c.kind);
+            }));
+      }
+    }
+    if (!guest_closed_at_ && guest_->status().failed()) guest_closed_at_ = Clock::now();
+    return moves_;
+  }
+  // Adds the players the relay has closed to `closed`, their times counted from `since`.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) {
+    note_closed(closed, "the orders match's host", host_->client(),
+                host_->closed() ? std::optional(host_->closed_at()) : std::nullopt, since);
+    moves();
+    if (guest_closed_at_) {
+      closed.push_back({"the orders match's guest",
+                        std::chrono::duration<double>(*guest_closed_at_ - since).count(),
+                        guest_->status().error});
+    }
+  }
+
+ private:
+  std::optional<TurnWatch> host_;
+  std::unique_ptr<qv::net::NetClient> guest_;
+  bool started_ = false;
+  std::size_t moves_ = 0;
+  std::optional<Clock::time_point> guest_closed_at_;
+};
+
 // The incoming budget's thin crowd: 2,100 addresses, one seated socket each, each holding all but
 // the last byte of a 20,000-byte message (its read buffer a 32 KiB block: about 66 MiB counted,
 // just past the 64 MiB budget), finishing it every 14 s and opening again at once whatever the
-// relay closes. Beside them the players there first, the match's host sending the largest message
-// the game's client sends as it plays: a frame's pending commands go as one message, here two
-// selections of as many units as an order may name ordered to move (64,051 bytes). One a second
-// in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each. Whether
-// every player stayed and every order the host sent reached the guest's turns.
+// relay closes. Beside them the players there first and a match whose host sends the largest
+// message the game's client sends as it plays: a frame's pending commands go as one message, here
+// two selections of as many units as an order may name ordered to move (64,051 bytes). One a
+// second in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each.
+// Whether every player stayed and every order the host sent reached the guest's turns.
 bool thin_holders_case(bool in_pieces) {
   constexpr std::size_t kAddresses = 2100;
   constexpr std::size_t kHeld = 20'000;
@@ -1599,6 +1661,7 @@ bool thin_holders_case(bool in_pieces) {
   const qv::relay::Options options;
   const RelayChild relay(options, {}, dir / "relay.log");
   ThereFirst first(relay);
+  OrdersMatch orders(relay.port(), "127.0.1.40");
   const auto t0 = Clock::now();
   auto crowds = spread_crowd(relay.port(), kAddresses, 1,
                              {.opening = Opening::Seated,
@@ -1609,7 +1672,9 @@ bool thin_holders_case(bool in_pieces) {
   const CrowdChild::Counts opened = opened_of(crowds);
   const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
+  // Also reads the guest's turns, as the game reads every frame.
   const auto counted = [&] {
+    orders.moves();
     const std::uint64_t now = relay.figures().incoming_memory;
     most_counted = std::max(most_counted, now);
     return now;
@@ -1621,24 +1686,26 @@ bool thin_holders_case(bool in_pieces) {
 
   const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, 2);
   const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
-  TurnWatch& host = first.match().host();
+  TurnWatch& host = orders.host();
   if (in_pieces) {
     const int one = 1;  // each piece goes as it is written
     ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
-  std::size_t sent = 0;
+  std::size_t sent = 0;  // whose last byte went while the host was still open
   const auto first_sent = Clock::now();
-  for (; sent < messages && !host.closed(); ++sent) {
+  for (std::size_t m = 0; m < messages && !host.closed(); ++m) {
     const auto from = Clock::now();
     if (in_pieces) {
       const std::size_t piece = (message.size() + kPieces - 1) / kPieces;
-      for (std::size_t k = 0; k < kPieces; ++k) {
+      for (std::size_t k = 0; k < kPieces && !host.closed(); ++k) {
         std::this_thread::sleep_until(from + kPiecesOver * k / kPieces);
         qv::test::send_all(host.fd(), std::string_view(message).substr(k * piece, piece));
         counted();
       }
+      sent += !host.closed();
     } else {
       qv::test::send_all(host.fd(), message);
+      sent += !host.closed();
       while (Clock::now() < from + 1s) {
         counted();
         std::this_thread::sleep_for(50ms);
@@ -1646,15 +1713,15 @@ bool thin_holders_case(bool in_pieces) {
     }
   }
   // The last orders come in the turns that follow.
-  const TurnWatch& guest = first.match().guest();
   wait_until([&] {
     counted();
-    return guest.orders() >= 2 * sent || host.closed();
+    return orders.moves() >= 2 * sent || host.closed();
   }, 3s);
-  const std::size_t carried = guest.orders();
+  const std::size_t carried = orders.moves();
   const double stayed = seconds_since(t0) - opening;
   const CrowdChild::Counts now = latest_of(crowds);
-  const HowTheyFared fared = first.finish();
+  HowTheyFared fared = first.finish();
+  orders.closed_since(t0, fared.closed);
   const std::string memory = memory_line(relay, options, "with the crowd there");
   crowds.clear();
 
@@ -1671,8 +1738,9 @@ bool thin_holders_case(bool in_pieces) {
              static_cast<double>(most_counted) / (1 << 20), stayed, options.incoming.total >> 20,
              options.incoming.per_address >> 20, now.closed, now.reopened);
   fmt::print("{}", told_line(now));
-  fmt::print("      the match's host sent {} of {} Commands messages of {} bytes (two Moves of {} "
-             "units), {}{}; the guest's turns carried {} of their {} orders\n",
+  fmt::print("      a match of two (127.0.1.40 raw, the game's client from 127.0.0.1): its host sent "
+             "{} of {} Commands messages of {} bytes (two Moves of {} units), {}{}; the guest's "
+             "turns carried {} of their {} orders\n",
              sent, messages, payload, qv::codec::kMaxUnits,
              in_pieces ? "each in 128 pieces over 6 s" : "one a second, each in one write",
              host.closed() ? fmt::format(", and was closed {:.2f} s after the first began",
@@ -1684,9 +1752,9 @@ bool thin_holders_case(bool in_pieces) {
              fared_lines(fared, "held its messages", options.turn_period), memory);
   const bool held = all_stayed(fared) && sent == messages && carried >= 2 * messages;
   if (held) {
-    fmt::print("      held: the players there first stayed, and every order came\n");
+    fmt::print("      held: every player stayed, and every order came\n");
   } else {
-    fmt::print("      FAILED: {} of the players there first closed, {} of {} orders came\n",
+    fmt::print("      FAILED: {} of the players closed, {} of {} orders came\n",
                fared.closed.size(), carried, 2 * messages);
   }
   return held;

@@ -73,15 +73,13 @@ enum Told : std::uint8_t {
   kToldTooSlow,
   kToldTooFast,
   kToldFull,
-  kToldFullUnwelcomed,  // the same before its Welcome was read
   kToldOther,
   kToldNothing,  // no close frame was read
   kToldKinds,
 };
 inline constexpr const char* kToldNames[kToldKinds] = {
     "holding too much of messages still arriving", "a message not whole in time", "sending too fast",
-    "made room in a full relay", "told the relay is full before a Welcome", "another reason",
-    "no close frame read"};
+    "made room in a full relay", "another reason", "no close frame read"};
 
 class CrowdChild {
  public:
@@ -147,14 +145,14 @@ class CrowdChild {
   }
 
  private:
-  static Told told_of(const test::RawClient& c, bool welcomed) {
+  static Told told_of(const test::RawClient& c) {
     if (!c.close_frame()) return kToldNothing;
     const std::string& reason = c.close_frame()->reason;
     const double deadline = std::chrono::duration<double>(relay::IncomingLimits{}.deadline).count();
     if (reason == relay::holding_too_much_incoming().text) return kToldHoldingTooMuch;
     if (reason == relay::message_too_slow(deadline).text) return kToldTooSlow;
     if (reason == relay::sent_too_fast().text) return kToldTooFast;
-    if (reason == relay::relay_full().text) return welcomed ? kToldFull : kToldFullUnwelcomed;
+    if (reason == relay::relay_full().text) return kToldFull;
     return kToldOther;
   }
 
@@ -172,11 +170,7 @@ class CrowdChild {
     const std::string_view next_piece("\x00\x81\0\0\0\0x", 7);   // continuation, more to come
     std::vector<std::size_t> sent(count, 0);  // of `held`
     std::vector<Clock::time_point> began(count);
-    // Whether its Welcome was read: a relay that refuses a newcomer tells it before one, a place
-    // taken back is told after.
-    std::vector<bool> welcomed(count, false);
     const auto open_one = [&](std::size_t i) {
-      welcomed[i] = false;
       auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str());
       if (c->fd() < 0) {
         ++counts.unopened;
@@ -194,13 +188,7 @@ class CrowdChild {
         c->send(client_msg::CreateRoom{});
         c->send(client_msg::SetAiSeat{0, 1, 1, 1});
         c->send(client_msg::StartGame{});
-        while (const auto msg = c->read()) {
-          welcomed[i] = welcomed[i] || std::holds_alternative<relay_msg::Welcome>(*msg);
-          if (std::holds_alternative<relay_msg::GameStart>(*msg)) {
-            ++counts.started;
-            break;
-          }
-        }
+        counts.started += c->read_until<relay_msg::GameStart>().has_value();
       } else if (plan.opening == Opening::Seated) {
         c->send(client_msg::CreateRoom{});
       }
@@ -221,7 +209,7 @@ class CrowdChild {
     // again at once if the plan says so.
     const auto gone = [&](std::size_t i) {
       ++counts.closed;
-      ++counts.told[told_of(*sockets[i], welcomed[i])];
+      ++counts.told[told_of(*sockets[i])];
       sockets[i].reset();
       if (plan.reopen_at_once) {
         sockets[i] = open_one(i);
@@ -255,8 +243,7 @@ class CrowdChild {
         const std::size_t i = which[k];
         bool lost = false;
         if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-          while (const auto msg = sockets[i]->read(0)) {
-            welcomed[i] = welcomed[i] || std::holds_alternative<relay_msg::Welcome>(*msg);
+          while (sockets[i]->read(0)) {
           }
           lost = sockets[i]->closed();
         }
