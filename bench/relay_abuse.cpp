@@ -1691,26 +1691,23 @@ bool thin_holders_case(bool in_pieces) {
     const int one = 1;  // each piece goes as it is written
     ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
+  // On a schedule of its own, which the crowd sees out whenever the host is closed.
   std::size_t sent = 0;  // whose last byte went while the host was still open
   const auto first_sent = Clock::now();
-  for (std::size_t m = 0; m < messages && !host.closed(); ++m) {
-    const auto from = Clock::now();
-    if (in_pieces) {
-      const std::size_t piece = (message.size() + kPieces - 1) / kPieces;
-      for (std::size_t k = 0; k < kPieces && !host.closed(); ++k) {
-        std::this_thread::sleep_until(from + kPiecesOver * k / kPieces);
-        qv::test::send_all(host.fd(), std::string_view(message).substr(k * piece, piece));
-        counted();
-      }
-      sent += !host.closed();
-    } else {
-      qv::test::send_all(host.fd(), message);
-      sent += !host.closed();
-      while (Clock::now() < from + 1s) {
-        counted();
-        std::this_thread::sleep_for(50ms);
-      }
+  const std::size_t pieces = in_pieces ? kPieces : 1;
+  const std::size_t piece = (message.size() + pieces - 1) / pieces;
+  const std::chrono::microseconds piece_every =
+      in_pieces ? std::chrono::microseconds(kPiecesOver) / static_cast<int>(kPieces) : 1'000'000us;
+  for (std::size_t k = 0; k < messages * pieces; ++k) {
+    if (!host.closed()) {
+      qv::test::send_all(host.fd(), std::string_view(message).substr(k % pieces * piece, piece));
+      sent += k % pieces == pieces - 1 && !host.closed();
     }
+    const Clock::time_point due = first_sent + piece_every * static_cast<int>(k + 1);
+    do {
+      counted();
+      std::this_thread::sleep_until(std::min<Clock::time_point>(due, Clock::now() + 50ms));
+    } while (Clock::now() < due);
   }
   // The last orders come in the turns that follow.
   wait_until([&] {
@@ -2018,8 +2015,7 @@ int main(int argc, char** argv) {
   bool places_kept = true;
   if (run(17)) {
     places_kept &= thin_places_case({"solo matches, a few more addresses than places", 4100, 1});
-    places_kept &= thin_places_case(
-        {"solo matches", 960, 1, false, open_files(1024, 1024)});
+    places_kept &= thin_places_case({"solo matches", 960, 1, false, open_files(1024, 1024)});
     places_kept &= thin_places_case({"lobby rooms only", 4100, 1, true});
     places_kept &= thin_places_case({"solo matches, two connections an address", 2050, 2});
     if (!places_kept) {
