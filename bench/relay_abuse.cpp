@@ -58,8 +58,29 @@
 //    and 64 x 15 each sending a text message that never ends in 1-byte frames, 100 a second: the
 //    lobby and the match kept, newcomers served, the relay's memory beside its budgets, and what
 //    the crowd was told.
+// 17. One connection from each of many addresses, each an ordinary player (Hello, a room of its
+//    own with a computer seat, started; reading its turns, pinging every 0.5 s, reopening at once
+//    whatever the relay closes), with two players waiting in a lobby and a running match of two
+//    there first and a newcomer from a fresh address every 3 s: 4,100 addresses at the default
+//    limits (a few more than the 4,096 places), 960 under a 1,024 limit on open files, 4,100
+//    seated in lobby rooms that never start, and 2,050 addresses x 2 for comparison. No player
+//    there first may be closed; a newcomer must be served, or, where the crowd holds one place an
+//    address and fills the relay, may be refused with 1013 and its reason before any Welcome; the
+//    newcomers' worst time, the match's turn gaps, the relay's memory beside its budgets, and
+//    what the crowd was told.
+// 18. The incoming budget's thin crowd: 2,100 addresses x 1 seated socket, each holding all but
+//    the last byte of a 20,000-byte message (about 66 MiB counted, just past the 64 MiB budget)
+//    and reopening whatever the relay closes, with the lobby and the match there first and a
+//    match whose host sends the largest message the game's client sends in a frame, two Moves
+//    of 4,000 units (64,051 bytes), one a second in one write for 10 s, and two in 128 pieces
+//    over 6 s each, to the game's own client. No player may be closed, and every order must
+//    reach the guest's turns.
+//
+// Cases 16, 17 and 18 are checks too: each ends with a line "FAILED: ..." and status 1 when an
+// honest player lost.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +109,9 @@
 #include "common/scratch_dir.h"
 #include "qv_data/data.h"
 #include "qv_game/session/net_start.h"
+#include "qv_net/codec.h"
 #include "qv_net/net_client.h"
+#include "qv_relay/goodbye.h"
 #include "qv_relay/raw_client.h"
 #include "qv_relay/rooms.h"
 #include "relay_child.h"
@@ -158,10 +181,27 @@ std::string memory_line(const RelayChild& relay, const qv::relay::Options& optio
                      options.incoming.per_address >> 20);
 }
 
-// One Commands message ordering `units` units of its sender's slot 0 to stop.
-std::string orders_frame(std::size_t units) {
-  return qv::test::client_frame(qv::client_msg::Commands{
-      {qv::Command{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), qv::cmd::Stop{}, 0}}});
+// One Commands message of `orders` orders of `kind`, each for `units` units of its sender's
+// slot 0.
+std::string orders_frame(std::size_t units, const qv::CommandKind& kind = qv::cmd::Stop{},
+                         std::size_t orders = 1) {
+  const qv::Command order{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), kind, 0};
+  return qv::test::client_frame(qv::client_msg::Commands{std::vector<qv::Command>(orders, order)});
+}
+
+// What a crowd's holders report once every connection has been tried, together: blocks until
+// then.
+CrowdChild::Counts opened_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts opened;
+  for (const auto& h : holders) opened += h->counts();
+  return opened;
+}
+
+// What a crowd's holders report now, together.
+CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
+  CrowdChild::Counts now;
+  for (const auto& h : holders) now += h->latest();
+  return now;
 }
 
 // A raw client from `from` that has started a match of its own against one computer player.
@@ -295,8 +335,7 @@ void idle_case(const IdleCrowd& crowd) {
           CrowdPlan{crowd.greet ? Opening::Greeted : Opening::Silent}));
     }
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
+  const CrowdChild::Counts opened = opened_of(holders);
   const std::size_t upgraded = opened.upgraded, unopened = opened.unopened;
   const std::size_t tried = crowd.addresses * crowd.per_address;
   const double opening = seconds_since(t0);
@@ -537,6 +576,7 @@ class TurnWatch {
       auto last = Clock::now();
       while (!stop_) {
         if (client_->closed()) {
+          closed_at_ = Clock::now();
           closed_ = true;
           break;
         }
@@ -559,11 +599,17 @@ class TurnWatch {
   std::size_t turns() const { return turns_; }
   // Whether the relay has closed the connection; the watch has stopped then.
   bool closed() const { return closed_; }
+  // When it was seen closed, and the client, whose close frame says why: once closed() holds.
+  Clock::time_point closed_at() const { return closed_at_; }
+  const RawClient& client() const { return *client_; }
+  // Sending is this side's; the watch only reads.
+  int fd() const { return client_->fd(); }
 
  private:
   std::unique_ptr<RawClient> client_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> closed_{false};
+  Clock::time_point closed_at_;  // written before closed_ is set
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
   std::thread thread_;
@@ -743,6 +789,26 @@ std::unique_ptr<RawClient> in_a_room(std::uint16_t port, const char* from, const
   return c;
 }
 
+// An honest player the relay closed: who, how long after the crowd came it was seen closed, and
+// what it was told.
+struct HonestClose {
+  std::string who;
+  double after = 0;
+  std::string told;
+};
+
+// Adds `who` to `closed` when the relay has closed `client`, which was seen closed at `at` (or,
+// without it, only now), counted from `since`.
+void note_closed(std::vector<HonestClose>& closed, std::string who, const RawClient& client,
+                 std::optional<Clock::time_point> at, Clock::time_point since) {
+  if (!client.closed()) return;
+  const auto& frame = client.close_frame();
+  closed.push_back({std::move(who),
+                    std::chrono::duration<double>(at.value_or(Clock::now()) - since).count(),
+                    frame ? fmt::format("{} \"{}\"", frame->code, frame->reason)
+                          : std::string("no close frame")});
+}
+
 // Two players in a started match, each from an address of its own, both reading every turn.
 class RunningMatch {
  public:
@@ -760,6 +826,14 @@ class RunningMatch {
   // The largest gap between two turns either player received since the last call.
   double largest_gap_ms() { return std::max(host_->largest_gap_ms(), guest_->largest_gap_ms()); }
   bool playing() const { return !host_->closed() && !guest_->closed(); }
+  // Adds the players the relay has closed to `closed`, their times counted from `since`.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) const {
+    for (const auto& [who, watch] : {std::pair("the match's host", &*host_),
+                                     std::pair("the match's guest", &*guest_)}) {
+      note_closed(closed, who, watch->client(),
+                  watch->closed() ? std::optional(watch->closed_at()) : std::nullopt, since);
+    }
+  }
 
  private:
   std::optional<TurnWatch> host_, guest_;
@@ -781,11 +855,25 @@ class WaitingLobby {
           for (RawClient* c : {host_.get(), guest_.get()}) c->send_raw(ping);
           next_ping += 5s;
         }
-        for (RawClient* c : {host_.get(), guest_.get()}) c->read(50);
+        bool open = false;
+        for (std::size_t k = 0; k < 2; ++k) {
+          RawClient& c = k == 0 ? *host_ : *guest_;
+          if (!c.closed()) c.read(50);
+          if (c.closed() && !closed_at_[k]) closed_at_[k] = Clock::now();
+          open = open || !c.closed();
+        }
+        if (!open) std::this_thread::sleep_for(50ms);
       }
     });
   }
   ~WaitingLobby() { stop(); }
+
+  // Adds the players the relay has closed to `closed`, their times counted from `since`; once
+  // the waiting has ended.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) const {
+    note_closed(closed, "the lobby's host", *host_, closed_at_[0], since);
+    note_closed(closed, "the lobby's guest", *guest_, closed_at_[1], since);
+  }
 
   // Ends the waiting; then each says a line: whether each heard the other's.
   bool hear_each_other() {
@@ -809,14 +897,31 @@ class WaitingLobby {
   }
 
   std::unique_ptr<RawClient> host_, guest_;
+  std::optional<Clock::time_point> closed_at_[2];  // the waiting thread's, until it has ended
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-// Seconds until a newcomer from `from` had its Welcome and, having created a room, its RoomState;
-// nothing when it had not within `limit`.
-std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
-                                       std::chrono::milliseconds limit) {
+// How a newcomer fared: served (its Welcome and, having created a room, its RoomState in time),
+// refused as a full relay refuses (1013 and its reason, before any Welcome), or lost some other
+// way. Told the relay is full after its Welcome, it was let in and then lost its place.
+struct Arrival {
+  enum class Kind : std::uint8_t {
+    Served,
+    RefusedFull,
+    ClosedAfterWelcome,
+    ToldOther,
+    ClosedUntold,
+    Reset,
+    NoAnswer,
+  };
+  Kind kind = Kind::NoAnswer;
+  double seconds = 0;  // until it was served or turned away
+  std::string told;    // its close frame's code and reason, when not served
+};
+
+// How a newcomer from `from`, wanting its Welcome and its room within `limit`, fared.
+Arrival newcomer_arrival(std::uint16_t port, const char* from, std::chrono::milliseconds limit) {
   const auto t0 = Clock::now();
   const auto left = [&] {
     return static_cast<int>(
@@ -824,11 +929,34 @@ std::optional<double> newcomer_seconds(std::uint16_t port, const char* from,
                                                Clock::now() - t0)).count()));
   };
   RawClient c(port, from);
-  if (!c.upgraded() || !c.read_until<qv::relay_msg::Welcome>(left())) return std::nullopt;
+  // Not served: what the relay said, or how the connection ended without a word.
+  const auto turned_away = [&](bool welcomed) {
+    Arrival a{Arrival::Kind::NoAnswer, seconds_since(t0), {}};
+    if (const auto& frame = c.close_frame()) {
+      const auto full = qv::relay::relay_full();
+      a.kind = welcomed ? Arrival::Kind::ClosedAfterWelcome
+               : frame->code == full.code && frame->reason == full.text
+                   ? Arrival::Kind::RefusedFull
+                   : Arrival::Kind::ToldOther;
+      a.told = fmt::format("{} \"{}\"", frame->code, frame->reason);
+      return a;
+    }
+    // Without a close frame the socket's state tells an orderly end from a reset.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (c.fd() < 0 || ::getsockopt(c.fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        info.tcpi_state == TCP_CLOSE) {
+      a.kind = Arrival::Kind::Reset;
+    } else if (info.tcpi_state != TCP_ESTABLISHED) {
+      a.kind = Arrival::Kind::ClosedUntold;
+    }
+    return a;
+  };
+  if (!c.upgraded() || !c.read_until<qv::relay_msg::Welcome>(left())) return turned_away(false);
   c.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Newcomer"});
   c.send(qv::client_msg::CreateRoom{});
-  if (!c.read_until<qv::relay_msg::RoomState>(left())) return std::nullopt;
-  return seconds_since(t0);
+  if (!c.read_until<qv::relay_msg::RoomState>(left())) return turned_away(true);
+  return {Arrival::Kind::Served, seconds_since(t0), {}};
 }
 
 // How the players there before a crowd fared: the running match's largest turn gap before it
@@ -838,6 +966,7 @@ struct HowTheyFared {
   bool playing = false, lobby_stays = false;
   float late_max_ms = 0;  // the relay's turn clock at its latest
   double cpu_share = 0;   // of one core the relay used meanwhile
+  std::vector<HonestClose> closed{};  // those the relay closed
 };
 
 // The players there before a crowd, each from an address of its own: two waiting in a lobby room
@@ -859,6 +988,8 @@ class ThereFirst {
     f.cpu_share = (relay_.cpu_seconds() - cpu_before_) / seconds_since(since_);
     f.late_max_ms = relay_.figures().late_max_ms;
     f.lobby_stays = lobby_.hear_each_other();
+    match_.closed_since(since_, f.closed);
+    lobby_.closed_since(since_, f.closed);
     return f;
   }
 
@@ -896,11 +1027,14 @@ std::string places_log_line(const std::filesystem::path& log) {
                             "refused for too many from one address"));
 }
 
-// What a crowd's holders report now, together.
-CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
-  CrowdChild::Counts now;
-  for (const auto& h : holders) now += h->latest();
-  return now;
+// What the relay told the crowd's connections it closed, as a line of figures.
+std::string told_line(const CrowdChild::Counts& counts) {
+  std::string told;
+  for (std::size_t k = 0; k < counts.told.size(); ++k) {
+    if (counts.told[k] == 0) continue;
+    told += fmt::format("{}{} {}", told.empty() ? "" : ", ", counts.told[k], qv::bench::kToldNames[k]);
+  }
+  return fmt::format("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
 }
 
 // A crowd from many addresses against players who were there first.
@@ -923,15 +1057,14 @@ void crowd_case(const Crowd& crowd) {
     holders.push_back(std::make_unique<CrowdChild>(
         relay.port(), fmt::format("127.0.0.{}", 2 + a), crowd.per_address, crowd.plan));
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
+  const CrowdChild::Counts opened = opened_of(holders);
   const double opening = seconds_since(t0);
   std::uint64_t most_held = 0;
   while (Clock::now() - t0 < std::chrono::duration<double>(opening) + crowd.held) {
     most_held = std::max(most_held, relay.figures().connections);
     std::this_thread::sleep_for(250ms);
   }
-  const std::optional<double> newcomer = newcomer_seconds(relay.port(), "127.0.1.30", 5s);
+  const Arrival newcomer = newcomer_arrival(relay.port(), "127.0.1.30", 5s);
   const CrowdChild::Counts now = latest_of(holders);
   const HowTheyFared fared = first.finish();
   const std::string memory = memory_line(relay, options, "with the crowd there");
@@ -951,8 +1084,9 @@ void crowd_case(const Crowd& crowd) {
              opened.unopened, crowd.held.count(), most_held, options.places.connections, now.open,
              now.closed, now.reopened);
   fmt::print("      a newcomer (127.0.1.30): {}\n",
-             newcomer ? fmt::format("Welcome and its room's RoomState after {:.2f} s", *newcomer)
-                      : std::string("NO Welcome and RoomState within 5 s"));
+             newcomer.kind == Arrival::Kind::Served
+                 ? fmt::format("Welcome and its room's RoomState after {:.2f} s", newcomer.seconds)
+                 : std::string("NO Welcome and RoomState within 5 s"));
   fmt::print("{}{}{}",
              fared_lines(fared, "came and stayed", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
@@ -964,12 +1098,25 @@ std::string nth_address(int first, std::size_t i) {
   return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
 }
 
-// Seconds each of `count` newcomers from fresh addresses took to have its Welcome and its room,
-// one every 3 s from now, each given 5 s; while they come, `meanwhile` runs every 250 ms.
+// A crowd from `addresses` addresses (nth_address(2, ...)), `per_address` connections from each,
+// as `plan` says, dealt out among `processes` processes so that each opens its share at once.
+std::vector<std::unique_ptr<CrowdChild>> spread_crowd(std::uint16_t port, std::size_t addresses,
+                                                      std::size_t per_address, const CrowdPlan& plan,
+                                                      std::size_t processes) {
+  std::vector<std::unique_ptr<CrowdChild>> crowd;
+  for (std::size_t p = 0; p < processes && p < addresses; ++p) {
+    std::vector<std::string> from;
+    for (std::size_t a = p; a < addresses; a += processes) from.push_back(nth_address(2, a));
+    crowd.push_back(std::make_unique<CrowdChild>(port, from, from.size() * per_address, plan));
+  }
+  return crowd;
+}
+
+// How each of `count` newcomers from fresh addresses fared, one every 3 s from now, each given
+// 5 s; while they come, `meanwhile` runs every 250 ms.
 template <typename F>
-std::vector<std::optional<double>> newcomers_every_3s(std::uint16_t port, std::size_t count,
-                                                      F meanwhile) {
-  std::vector<std::optional<double>> served(count);
+std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile) {
+  std::vector<Arrival> arrivals(count);
   std::vector<std::thread> waiting;
   const auto from = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
@@ -977,25 +1124,84 @@ std::vector<std::optional<double>> newcomers_every_3s(std::uint16_t port, std::s
       meanwhile();
       std::this_thread::sleep_for(250ms);
     }
-    waiting.emplace_back([&, i] { served[i] = newcomer_seconds(port, nth_address(3, i).c_str(), 5s); });
+    waiting.emplace_back(
+        [&, i] { arrivals[i] = newcomer_arrival(port, nth_address(3, i).c_str(), 5s); });
   }
   for (auto& t : waiting) t.join();
-  return served;
+  return arrivals;
 }
 
-// How many newcomers were served in time, and the slowest of them, as a line of figures.
-std::string newcomers_line(const std::vector<std::optional<double>>& served) {
-  std::size_t in_time = 0;
+std::size_t count_of(const std::vector<Arrival>& arrivals, Arrival::Kind kind) {
+  return static_cast<std::size_t>(std::count_if(
+      arrivals.begin(), arrivals.end(), [&](const Arrival& a) { return a.kind == kind; }));
+}
+
+// How many newcomers were served in time, and the slowest of them, as a line of figures; and how
+// the others were turned away.
+std::string newcomers_line(const std::vector<Arrival>& arrivals) {
+  const std::size_t in_time = count_of(arrivals, Arrival::Kind::Served);
   double slowest = 0;
-  for (const auto& s : served) {
-    if (!s) continue;
-    ++in_time;
-    slowest = std::max(slowest, *s);
+  std::string others;
+  for (const Arrival& a : arrivals) {
+    if (a.kind == Arrival::Kind::Served) slowest = std::max(slowest, a.seconds);
+  }
+  const std::pair<Arrival::Kind, const char*> ways[] = {
+      {Arrival::Kind::RefusedFull, "refused, full"},
+      {Arrival::Kind::ClosedAfterWelcome, "closed after their Welcome"},
+      {Arrival::Kind::ToldOther, "closed for another reason"},
+      {Arrival::Kind::ClosedUntold, "closed without a reason"},
+      {Arrival::Kind::Reset, "reset without a reason"},
+      {Arrival::Kind::NoAnswer, "no answer within 5 s"}};
+  for (const auto& [kind, what] : ways) {
+    const std::size_t n = count_of(arrivals, kind);
+    if (n == 0) continue;
+    std::string told;
+    for (const Arrival& a : arrivals) {
+      if (a.kind == kind && !a.told.empty() && told.find(a.told) == std::string::npos) {
+        told += fmt::format("{}{}", told.empty() ? "" : ", ", a.told);
+      }
+    }
+    others += fmt::format("{}{}: {}{}", others.empty() ? "" : ", ", what, n,
+                          told.empty() || kind == Arrival::Kind::RefusedFull
+                              ? std::string()
+                              : fmt::format(" (told {})", told));
   }
   return fmt::format("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome "
-                     "and their room's RoomState within 5 s{}\n",
-                     in_time, served.size(),
-                     in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string());
+                     "and their room's RoomState within 5 s{}{}\n",
+                     in_time, arrivals.size(),
+                     in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string(),
+                     others.empty() ? std::string() : "; the others: " + others);
+}
+
+// What a crowd against the players there first came to: from its opening until `newcomers`
+// newcomers, one every 3 s, have tried their luck (`meanwhile` running every 250 ms while they
+// come), and then how the players fared. The crowd is closed once all is counted.
+struct CrowdStay {
+  CrowdChild::Counts opened;  // once every connection had been tried
+  CrowdChild::Counts before;  // as the newcomers began
+  CrowdChild::Counts now;     // as they ended
+  double opening = 0, stayed = 0;  // seconds, the crowd's opening and the newcomers'
+  std::vector<Arrival> arrivals;
+  HowTheyFared fared;
+  std::string memory;
+};
+
+template <typename F>
+CrowdStay stay_with_newcomers(const RelayChild& relay, const qv::relay::Options& options,
+                              ThereFirst& first, Clock::time_point t0,
+                              std::vector<std::unique_ptr<CrowdChild>> crowd,
+                              std::size_t newcomers, F meanwhile) {
+  CrowdStay s;
+  s.opened = opened_of(crowd);
+  s.opening = seconds_since(t0);
+  s.before = latest_of(crowd);
+  const auto from = Clock::now();
+  s.arrivals = newcomers_every_3s(relay.port(), newcomers, meanwhile);
+  s.stayed = seconds_since(from);
+  s.now = latest_of(crowd);
+  s.fared = first.finish();
+  s.memory = memory_line(relay, options, "with the crowd there");
+  return s;
 }
 
 // A crowd that fills a relay under a 1,024 limit on open files and churns: `addresses` addresses x
@@ -1012,41 +1218,26 @@ void churn_case(std::size_t addresses, std::size_t per_address, std::size_t newc
   const RelayChild relay(options, {}, dir / "relay.log", files);
   ThereFirst first(relay);
   const auto t0 = Clock::now();
-  std::vector<std::unique_ptr<CrowdChild>> churners;
-  for (std::size_t p = 0; p < kChurners; ++p) {
-    std::vector<std::string> from;
-    for (std::size_t a = p; a < addresses; a += kChurners) from.push_back(nth_address(2, a));
-    churners.push_back(std::make_unique<CrowdChild>(relay.port(), from,
-                                                    from.size() * per_address,
-                                                    CrowdPlan{Opening::Greeted, true, true}));
-  }
-  CrowdChild::Counts opened;
-  for (const auto& c : churners) opened += c->counts();
-  const double opening = seconds_since(t0);
-  const CrowdChild::Counts before_newcomers = latest_of(churners);
-  const auto newcomers_from = Clock::now();
   std::uint64_t most_held = 0;
-  const auto served = newcomers_every_3s(relay.port(), newcomers, [&] {
-    most_held = std::max(most_held, relay.figures().connections);
-  });
-  const double churned_for = seconds_since(newcomers_from);
-  const CrowdChild::Counts now = latest_of(churners);
-  const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
-  churners.clear();
+  const CrowdStay stay = stay_with_newcomers(
+      relay, options, first, t0,
+      spread_crowd(relay.port(), addresses, per_address, CrowdPlan{Opening::Greeted, true, true},
+                   kChurners),
+      newcomers, [&] { most_held = std::max(most_held, relay.figures().connections); });
 
+  const std::size_t reopened = stay.now.reopened - stay.before.reopened;
   fmt::print("churn: {} addresses x {} greeted connections from {} processes, pinging every second "
              "and reopening at once what the relay closes; relay {} (soft limit {} once started)\n",
              addresses, per_address, kChurners, limit_text(files), relay.open_files_limit());
   fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
              "the crowd's and they reopened {} ({:.0f} a second); the relay held at most {} "
              "connections\n",
-             opening, opened.upgraded, addresses * per_address, churned_for,
-             now.closed - before_newcomers.closed, now.reopened - before_newcomers.reopened,
-             static_cast<double>(now.reopened - before_newcomers.reopened) / churned_for,
-             most_held);
-  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "churned", options.turn_period),
-             places_log_line(dir / "relay.log"), memory);
+             stay.opening, stay.opened.upgraded, addresses * per_address, stay.stayed,
+             stay.now.closed - stay.before.closed, reopened,
+             static_cast<double>(reopened) / stay.stayed, most_held);
+  fmt::print("{}{}{}{}", newcomers_line(stay.arrivals),
+             fared_lines(stay.fared, "churned", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
 }
 
 // Whether `got`, what a newcomer has read, holds the handshake's answer and then a Welcome.
@@ -1076,8 +1267,7 @@ void burst_case() {
     crowd.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a), 64,
                                                  CrowdPlan{Opening::Greeted}));
   }
-  CrowdChild::Counts opened;
-  for (const auto& c : crowd) opened += c->counts();
+  const CrowdChild::Counts opened = opened_of(crowd);
   wait_until([&] { return relay.figures().connections >= options.places.connections; }, 5s);
   const std::uint64_t full = relay.figures().connections;
 
@@ -1276,24 +1466,12 @@ bool holding_case(const HoldingCrowd& crowd) {
     holders.push_back(std::make_unique<CrowdChild>(relay.port(), nth_address(2, a),
                                                    crowd.per_address, plan));
   }
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
-  const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
-  const auto served = newcomers_every_3s(relay.port(), kNewcomers, [&] {
-    most_counted = std::max(most_counted, relay.figures().incoming_memory);
-  });
-  const double stayed = seconds_since(t0) - opening;
-  const CrowdChild::Counts now = latest_of(holders);
-  const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
-  holders.clear();
+  const CrowdStay stay =
+      stay_with_newcomers(relay, options, first, t0, std::move(holders), kNewcomers, [&] {
+        most_counted = std::max(most_counted, relay.figures().incoming_memory);
+      });
 
-  std::string told;
-  for (std::size_t k = 0; k < now.told.size(); ++k) {
-    if (now.told[k] == 0) continue;
-    told += fmt::format("{}{} {}", told.empty() ? "" : ", ", now.told[k], qv::bench::kToldNames[k]);
-  }
   fmt::print("holding, {}: {} addresses x {} seated sockets, reopening what the relay closes; "
              "relay {} (soft limit {} once started)\n",
              crowd.holding == Holding::LargeMessage
@@ -1302,13 +1480,281 @@ bool holding_case(const HoldingCrowd& crowd) {
              crowd.addresses, crowd.per_address, limit_text(crowd.files), relay.open_files_limit());
   fmt::print("      in {:.1f} s {} of {} upgraded; over the next {:.0f} s the relay closed {} of "
              "the crowd's and they reopened {}; the incoming budget counted at most {:.1f} MiB\n",
-             opening, opened.upgraded, crowd.addresses * crowd.per_address, stayed, now.closed,
-             now.reopened, static_cast<double>(most_counted) / (1 << 20));
-  fmt::print("      the crowd was told: {}\n", told.empty() ? std::string("nothing") : told);
-  fmt::print("{}{}{}{}", newcomers_line(served), fared_lines(fared, "held its messages", options.turn_period),
-             places_log_line(dir / "relay.log"), memory);
-  return fared.playing && fared.lobby_stays &&
-         std::all_of(served.begin(), served.end(), [](const auto& s) { return s.has_value(); });
+             stay.opening, stay.opened.upgraded, crowd.addresses * crowd.per_address, stay.stayed,
+             stay.now.closed, stay.now.reopened, static_cast<double>(most_counted) / (1 << 20));
+  fmt::print("{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
+             fared_lines(stay.fared, "held its messages", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
+  return stay.fared.playing && stay.fared.lobby_stays &&
+         count_of(stay.arrivals, Arrival::Kind::Served) == stay.arrivals.size();
+}
+
+// The honest players whom the relay closed, as a line of figures.
+std::string honest_closes_line(const HowTheyFared& fared) {
+  std::string who;
+  for (const HonestClose& c : fared.closed) {
+    who += fmt::format("{} {} after {:.2f} s, told {}", who.empty() ? ":" : ";", c.who, c.after,
+                       c.told);
+  }
+  return fmt::format("      honest players closed: {} (must be 0){}\n", fared.closed.size(), who);
+}
+
+// Whether all four players there first stayed and the lobby's pair still heard each other.
+bool all_stayed(const HowTheyFared& fared) {
+  return fared.closed.empty() && fared.playing && fared.lobby_stays;
+}
+
+// Many addresses, one connection or two from each, each an ordinary player: Hello, a room of its
+// own with a computer seat, started (or, `lobbies`, only seated), reading what comes, pinging
+// every 0.5 s and opening again at once whatever the relay closes.
+struct ThinPlaces {
+  const char* what;
+  std::size_t addresses, per_address;
+  bool lobbies = false;
+  std::optional<rlimit> files{};
+};
+
+// Whether the players there first all stayed and every newcomer was handled. Where the crowd holds
+// one place an address and the relay is full (it turned some of the crowd away too), it has no
+// place it may take back, and a newcomer refused with 1013 and its reason, before any Welcome, is
+// handled: refusing it is sounder than ending a match. Where the crowd's addresses hold more, or
+// the relay had room, a newcomer must be served. One that hangs, is reset, is closed without its
+// reason or loses its place after its Welcome is lost in every row.
+bool thin_places_case(const ThinPlaces& crowd) {
+  constexpr std::size_t kNewcomers = 8;
+  constexpr std::size_t kProcesses = 16;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  std::uint64_t most_held = 0;
+  const CrowdStay stay = stay_with_newcomers(
+      relay, options, first, t0,
+      spread_crowd(relay.port(), crowd.addresses, crowd.per_address,
+                   {.opening = crowd.lobbies ? Opening::Seated : Opening::SoloMatch,
+                    .ping_and_reopen = true,
+                    .reopen_at_once = true,
+                    .ping_every = 500ms,
+                    .no_delay = true},
+                   kProcesses),
+      kNewcomers, [&] { most_held = std::max(most_held, relay.figures().connections); });
+
+  const bool may_refuse = crowd.per_address == 1 && stay.now.closed > 0;
+  const std::size_t served = count_of(stay.arrivals, Arrival::Kind::Served);
+  const std::size_t refused = count_of(stay.arrivals, Arrival::Kind::RefusedFull);
+  const std::size_t lost = stay.arrivals.size() - served - (may_refuse ? refused : 0);
+  fmt::print("places, {}: {} addresses x {} connection(s), each {}, reading what comes, pinging "
+             "every 0.5 s and reopening at once what the relay closes, from {} processes; relay {} "
+             "(soft limit {} once started)\n",
+             crowd.what, crowd.addresses, crowd.per_address,
+             crowd.lobbies ? "alone in a lobby room" : "in a solo match against a computer player",
+             kProcesses, limit_text(crowd.files), relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded{}, {} not opened on the bench's side; over the "
+             "next {:.0f} s the relay held at most {} connections ({}), closed {} of the "
+             "crowd's and they reopened {}\n",
+             stay.opening, stay.opened.upgraded, crowd.addresses * crowd.per_address,
+             crowd.lobbies ? std::string()
+                           : fmt::format(" and {} started solo matches", stay.opened.started),
+             stay.opened.unopened, stay.stayed, most_held,
+             crowd.files ? std::string("as many as its open files leave")
+                         : fmt::format("cap {}", options.places.connections),
+             stay.now.closed, stay.now.reopened);
+  fmt::print("{}{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
+             honest_closes_line(stay.fared),
+             fared_lines(stay.fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), stay.memory);
+  const bool held = all_stayed(stay.fared) && lost == 0;
+  if (held) {
+    fmt::print("      held: the players there first stayed; {} newcomer(s) served{}\n", served,
+               refused ? fmt::format(", {} refused for a full relay of one-place addresses",
+                                     refused)
+                       : std::string());
+  } else {
+    fmt::print("      FAILED: {} of the players there first closed{}; {} of {} newcomers {}\n",
+               stay.fared.closed.size(),
+               stay.fared.closed.empty() && !(stay.fared.playing && stay.fared.lobby_stays)
+                   ? " but the lobby did not hear each other"
+                   : "",
+               lost, stay.arrivals.size(),
+               may_refuse ? "neither served nor refused with 1013 and its reason"
+                          : "not served (a refusal counts only in a full relay of one-place "
+                            "addresses)");
+  }
+  return held;
+}
+
+// A match of two for a player sending large orders. The host is a raw client, whose writes the
+// case chooses; a watch reads its turns, and only drains those it cannot decode (the relay sends
+// a large message in several frames, which the raw client does not join). The guest is the game's
+// own network client, which reads turns of any size as the game does: its turns say which of the
+// host's orders came.
+class OrdersMatch {
+ public:
+  OrdersMatch(std::uint16_t port, const char* host_from) {
+    std::string code;
+    auto host = in_a_room(port, host_from, "Orders host", &code);
+    guest_ = qv::net::NetClient::connect(fmt::format("ws://127.0.0.1:{}/", port));
+    guest_->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Orders guest"});
+    guest_->send(qv::client_msg::JoinRoom{code});
+    host->read_until<qv::relay_msg::RoomState>();  // the guest's arrival
+    host->send(qv::client_msg::StartGame{});
+    host->read_until<qv::relay_msg::GameStart>();
+    wait_until([&] {
+      moves();
+      return started_;
+    }, 5s);
+    host_.emplace(std::move(host));
+  }
+  TurnWatch& host() { return *host_; }
+  // The Move orders the guest's turns have carried so far. Called often: the guest's close is
+  // seen when this reads.
+  std::size_t moves() {
+    for (const auto& msg : guest_->poll()) {
+      started_ = started_ || std::holds_alternative<qv::relay_msg::GameStart>(msg);
+      if (const auto* turn = std::get_if<qv::relay_msg::Turn>(&msg)) {
+        moves_ += static_cast<std::size_t>(
+            std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
+              return std::holds_alternative<qv::cmd::Move>(c.kind);
+            }));
+      }
+    }
+    if (!guest_closed_at_ && guest_->status().failed()) guest_closed_at_ = Clock::now();
+    return moves_;
+  }
+  // Adds the players the relay has closed to `closed`, their times counted from `since`.
+  void closed_since(Clock::time_point since, std::vector<HonestClose>& closed) {
+    note_closed(closed, "the orders match's host", host_->client(),
+                host_->closed() ? std::optional(host_->closed_at()) : std::nullopt, since);
+    moves();
+    if (guest_closed_at_) {
+      closed.push_back({"the orders match's guest",
+                        std::chrono::duration<double>(*guest_closed_at_ - since).count(),
+                        guest_->status().error});
+    }
+  }
+
+ private:
+  std::optional<TurnWatch> host_;
+  std::unique_ptr<qv::net::NetClient> guest_;
+  bool started_ = false;
+  std::size_t moves_ = 0;
+  std::optional<Clock::time_point> guest_closed_at_;
+};
+
+// The incoming budget's thin crowd: 2,100 addresses, one seated socket each, each holding all but
+// the last byte of a 20,000-byte message (its read buffer a 32 KiB block: about 66 MiB counted,
+// just past the 64 MiB budget), finishing it every 14 s and opening again at once whatever the
+// relay closes. Beside them the players there first and a match whose host sends the largest
+// message the game's client sends as it plays: a frame's pending commands go as one message, here
+// two selections of as many units as an order may name ordered to move (64,051 bytes). One a
+// second in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each.
+// Whether every player stayed and every order the host sent reached the guest's turns.
+bool thin_holders_case(bool in_pieces) {
+  constexpr std::size_t kAddresses = 2100;
+  constexpr std::size_t kHeld = 20'000;
+  constexpr std::size_t kProcesses = 8;
+  constexpr std::size_t kPieces = 128;
+  constexpr auto kPiecesOver = 6000ms;
+  const std::size_t messages = in_pieces ? 2 : 10;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  ThereFirst first(relay);
+  OrdersMatch orders(relay.port(), "127.0.1.40");
+  const auto t0 = Clock::now();
+  auto crowds = spread_crowd(relay.port(), kAddresses, 1,
+                             {.opening = Opening::Seated,
+                              .reopen_at_once = true,
+                              .holding = Holding::LargeMessage,
+                              .held_message = kHeld},
+                             kProcesses);
+  const CrowdChild::Counts opened = opened_of(crowds);
+  const double opening = seconds_since(t0);
+  std::uint64_t most_counted = 0;
+  // Also reads the guest's turns, as the game reads every frame.
+  const auto counted = [&] {
+    orders.moves();
+    const std::uint64_t now = relay.figures().incoming_memory;
+    most_counted = std::max(most_counted, now);
+    return now;
+  };
+  // The crowd sends what it holds once all its sockets are open: the host begins when most of it
+  // is in.
+  wait_until([&] { return counted() >= options.incoming.total * 9 / 10; }, 5s);
+  const std::uint64_t counted_before = most_counted;
+
+  const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, 2);
+  const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
+  TurnWatch& host = orders.host();
+  if (in_pieces) {
+    const int one = 1;  // each piece goes as it is written
+    ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  // On a schedule of its own, which the crowd sees out whenever the host is closed.
+  std::size_t sent = 0;  // whose last byte went while the host was still open
+  const auto first_sent = Clock::now();
+  const std::size_t pieces = in_pieces ? kPieces : 1;
+  const std::size_t piece = (message.size() + pieces - 1) / pieces;
+  const std::chrono::microseconds piece_every =
+      in_pieces ? std::chrono::microseconds(kPiecesOver) / static_cast<int>(kPieces) : 1'000'000us;
+  for (std::size_t k = 0; k < messages * pieces; ++k) {
+    if (!host.closed()) {
+      qv::test::send_all(host.fd(), std::string_view(message).substr(k % pieces * piece, piece));
+      sent += k % pieces == pieces - 1 && !host.closed();
+    }
+    const Clock::time_point due = first_sent + piece_every * static_cast<int>(k + 1);
+    do {
+      counted();
+      std::this_thread::sleep_until(std::min<Clock::time_point>(due, Clock::now() + 50ms));
+    } while (Clock::now() < due);
+  }
+  // The last orders come in the turns that follow.
+  wait_until([&] {
+    counted();
+    return orders.moves() >= 2 * sent || host.closed();
+  }, 3s);
+  const std::size_t carried = orders.moves();
+  const double stayed = seconds_since(t0) - opening;
+  const CrowdChild::Counts now = latest_of(crowds);
+  HowTheyFared fared = first.finish();
+  orders.closed_since(t0, fared.closed);
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  crowds.clear();
+
+  fmt::print("thin holders, {}: {} addresses x 1 seated socket, each holding all but the last byte "
+             "of a {}-byte message (finished every {} s) and reopening at once what the relay "
+             "closes; relay at its default limits\n",
+             in_pieces ? "the host's message in 128 pieces over 6 s"
+                       : "the host's message in one write",
+             kAddresses, kHeld, qv::bench::kHeldFor.count());
+  fmt::print("      in {:.1f} s {} of {} upgraded; the incoming budget counted at most {:.1f} MiB "
+             "before the host began, {:.1f} MiB over {:.0f} s (budget {} MiB, {} MiB an "
+             "address); the relay closed {} of the crowd's and they reopened {}\n",
+             opening, opened.upgraded, kAddresses, static_cast<double>(counted_before) / (1 << 20),
+             static_cast<double>(most_counted) / (1 << 20), stayed, options.incoming.total >> 20,
+             options.incoming.per_address >> 20, now.closed, now.reopened);
+  fmt::print("{}", told_line(now));
+  fmt::print("      a match of two (127.0.1.40 raw, the game's client from 127.0.0.1): its host sent "
+             "{} of {} Commands messages of {} bytes (two Moves of {} units), {}{}; the guest's "
+             "turns carried {} of their {} orders\n",
+             sent, messages, payload, qv::codec::kMaxUnits,
+             in_pieces ? "each in 128 pieces over 6 s" : "one a second, each in one write",
+             host.closed() ? fmt::format(", and was closed {:.2f} s after the first began",
+                                         std::chrono::duration<double>(host.closed_at() -
+                                                                       first_sent).count())
+                           : std::string(),
+             carried, 2 * sent);
+  fmt::print("{}{}{}", honest_closes_line(fared),
+             fared_lines(fared, "held its messages", options.turn_period), memory);
+  const bool held = all_stayed(fared) && sent == messages && carried >= 2 * messages;
+  if (held) {
+    fmt::print("      held: every player stayed, and every order came\n");
+  } else {
+    fmt::print("      FAILED: {} of the players closed, {} of {} orders came\n",
+               fared.closed.size(), carried, 2 * messages);
+  }
+  return held;
 }
 
 // --- the game under a relay's flood ---------------------------------------------------------------
@@ -1501,12 +1947,12 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--case", 16, &chosen},
+  const qv::cli::NumberFlag flags[] = {{"--case", 18, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..16, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..18, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)]\n",
                stderr);
@@ -1566,5 +2012,25 @@ int main(int argc, char** argv) {
     players_kept &= holding_case({64, 15, Holding::Trickle, open_files(1024, 1024)});
     if (!players_kept) fmt::print("FAILED: a crowd holding messages back cost the players\n");
   }
-  return players_kept ? 0 : 1;
+  bool places_kept = true;
+  if (run(17)) {
+    places_kept &= thin_places_case({"solo matches, a few more addresses than places", 4100, 1});
+    places_kept &= thin_places_case({"solo matches", 960, 1, false, open_files(1024, 1024)});
+    places_kept &= thin_places_case({"lobby rooms only", 4100, 1, true});
+    places_kept &= thin_places_case({"solo matches, two connections an address", 2050, 2});
+    if (!places_kept) {
+      fmt::print("FAILED: a crowd of one connection an address cost the players their places or "
+                 "kept a newcomer out\n");
+    }
+  }
+  bool budget_kept = true;
+  if (run(18)) {
+    budget_kept &= thin_holders_case(false);
+    budget_kept &= thin_holders_case(true);
+    if (!budget_kept) {
+      fmt::print("FAILED: a thin crowd holding messages back cost a player sending a frame's "
+                 "orders\n");
+    }
+  }
+  return players_kept && places_kept && budget_kept ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -53,11 +54,17 @@ inline constexpr auto kTricklePause = std::chrono::milliseconds(10);
 
 struct CrowdPlan {
   Opening opening = Opening::Silent;
-  // Pings every connection once a second, and opens again every one the relay closes.
+  // Pings every connection every `ping_every`, and opens again every one the relay closes.
   bool ping_and_reopen = false;
   // ... opening it again as soon as it is seen closed, not at the next second.
   bool reopen_at_once = false;
   Holding holding = Holding::Nothing;
+  std::chrono::milliseconds ping_every{1000};
+  // The size of the message a LargeMessage connection holds back the last byte of.
+  std::size_t held_message = kHeldMessage;
+  // Sends its messages at once, as the game's client does, instead of in Nagle's step with the
+  // relay's delayed acknowledgements (about 40 ms a message after the first).
+  bool no_delay = false;
 };
 
 // What the relay told the connections it closed, by the reason its close frame gave.
@@ -154,10 +161,11 @@ class CrowdChild {
     using Clock = std::chrono::steady_clock;
     Counts counts;
     // What a connection holding a large message sends before it holds back the last byte.
-    const std::string held = plan.holding == Holding::LargeMessage
-                                 ? test::client_frame(std::span<const std::uint8_t>(), kHeldMessage) +
-                                       std::string(kHeldMessage - 1, '\xFF')
-                                 : std::string();
+    const std::string held =
+        plan.holding == Holding::LargeMessage
+            ? test::client_frame(std::span<const std::uint8_t>(), plan.held_message) +
+                  std::string(plan.held_message - 1, '\xFF')
+            : std::string();
     const std::string_view first_piece("\x01\x81\0\0\0\0x", 7);  // text, more to come
     const std::string_view next_piece("\x00\x81\0\0\0\0x", 7);   // continuation, more to come
     std::vector<std::size_t> sent(count, 0);  // of `held`
@@ -170,6 +178,10 @@ class CrowdChild {
       }
       if (!c->upgraded()) return c;
       ++counts.upgraded;
+      if (plan.no_delay) {
+        const int one = 1;
+        ::setsockopt(c->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      }
       if (plan.opening == Opening::Silent) return c;
       c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Crowd"});
       if (plan.opening == Opening::SoloMatch) {
@@ -205,7 +217,9 @@ class CrowdChild {
       }
     };
     const std::string ping("\x89\x80\0\0\0\0", 6);  // an empty masked ping
-    auto next_second = Clock::now() + std::chrono::seconds(1);
+    const auto started = Clock::now();
+    auto next_second = started + std::chrono::seconds(1);
+    auto next_ping = started + plan.ping_every;
     auto next_trickle = Clock::now() + kTricklePause;
     for (;;) {  // until the parent ends it
       std::vector<pollfd> fds;
@@ -217,6 +231,7 @@ class CrowdChild {
         which.push_back(i);
       }
       auto wake = next_second;
+      if (plan.ping_and_reopen) wake = std::min(wake, next_ping);
       if (plan.holding == Holding::Trickle) wake = std::min(wake, next_trickle);
       if (plan.holding == Holding::LargeMessage) {
         wake = std::min(wake, Clock::now() + std::chrono::milliseconds(10));
@@ -258,18 +273,21 @@ class CrowdChild {
           }
         }
       }
+      if (plan.ping_and_reopen && now >= next_ping) {
+        next_ping += plan.ping_every;
+        for (const auto& s : sockets) {
+          if (s) test::send_all(s->fd(), ping);
+        }
+      }
       if (now < next_second) continue;
       next_second += std::chrono::seconds(1);
       // A ping may not cut into a frame, so a crowd holding messages only reopens, each second,
       // what it could not open again at once.
       if (plan.ping_and_reopen || plan.reopen_at_once) {
         for (std::size_t i = 0; i < sockets.size(); ++i) {
-          if (sockets[i]) {
-            if (plan.ping_and_reopen) test::send_all(sockets[i]->fd(), ping);
-          } else {
-            sockets[i] = open_one(i);
-            ++counts.reopened;
-          }
+          if (sockets[i]) continue;
+          sockets[i] = open_one(i);
+          ++counts.reopened;
         }
       }
       report_counts();
