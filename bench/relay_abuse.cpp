@@ -8,7 +8,7 @@
 //    on and after they close, and how many the send deadline cut off.
 // 2. 900 slow HTTP downloads of that file from a relay limited to 1,024 open files: accepting
 //    never fails, and a newcomer still gets its page.
-// 3. Idle WebSocket connections from one address (127.0.0.2), without a Hello: a second address
+// 3. Idle WebSocket connections from one address (127.2.0.1), without a Hello: a second address
 //    then creates, joins and plays a room; the lines the relay printed meanwhile; how many of the
 //    idle ones the Hello deadline closed.
 // 4. 64 greeted, idle WebSocket connections from each of 65 addresses, more than the relay has
@@ -128,6 +128,15 @@ using qv::bench::Opening;
 using qv::bench::RelayChild;
 using qv::test::RawClient;
 
+// The loopback address of the `i`-th of a crowd's addresses or of the newcomers', from `first` on
+// (127.first.x.y): enough of them for every case, none shared with the players who were there
+// first. They are spread over the /24 networks first, each of which the relay counts as one
+// neighbourhood with a share of its own: up to 250 addresses each have a network to themselves, as
+// a botnet's would, and the 4,100 of the largest crowd share a network 17 at a time.
+std::string nth_address(int first, std::size_t i) {
+  return fmt::format("127.{}.{}.{}", first, i % 250, 1 + i / 250);
+}
+
 double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -227,7 +236,7 @@ void http_case(std::size_t clients) {
   // From ten addresses, so that the per-address cap lets them all in.
   std::vector<int> fds;
   for (std::size_t i = 0; i < clients; ++i) {
-    const std::string from = fmt::format("127.0.1.{}", 1 + i % 10);
+    const std::string from = nth_address(5, i % 10);
     const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
     if (fd < 0) continue;
     qv::test::send_all(fd, "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -309,8 +318,8 @@ bool play_a_room(std::uint16_t port, double* took) {
          guest->status().state == qv::LinkStatus::State::Connected;
 }
 
-// Idle WebSocket connections, `per_address` from each of `addresses` addresses from 127.0.0.2
-// on, with a Hello or without, against a relay under `files`; then a newcomer from 127.0.0.1
+// Idle WebSocket connections, `per_address` from each of `addresses` addresses (nth_address(2,
+// ...)), with a Hello or without, against a relay under `files`; then a newcomer from 127.0.0.1
 // plays a room, and the idle rule or the Hello deadline closes the rest.
 struct IdleCrowd {
   std::size_t addresses = 1, per_address = 4096;
@@ -328,7 +337,7 @@ void idle_case(const IdleCrowd& crowd) {
   constexpr std::size_t kPerHolder = 640;
   std::vector<std::unique_ptr<CrowdChild>> holders;
   for (std::size_t a = 0; a < crowd.addresses; ++a) {
-    const std::string from = fmt::format("127.0.0.{}", 2 + a);
+    const std::string from = nth_address(2, a);
     for (std::size_t i = 0; i < crowd.per_address; i += kPerHolder) {
       holders.push_back(std::make_unique<CrowdChild>(
           relay.port(), from, std::min(kPerHolder, crowd.per_address - i),
@@ -508,7 +517,7 @@ void downloads_case(std::size_t clients) {
   std::vector<int> fds;
   std::size_t dial_failed = 0;
   for (std::size_t i = 0; i < clients; ++i) {
-    const std::string from = fmt::format("127.0.2.{}", 1 + i % 30);
+    const std::string from = nth_address(6, i % 30);
     const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
     if (fd < 0) {
       ++dial_failed;
@@ -684,11 +693,11 @@ void backlog_case(std::size_t members, std::chrono::seconds attack) {
                                fmt::format("{:.0f} s after they closed", seconds_since(released))));
 }
 
-// A crowd from `addresses` addresses (127.0.0.2 on), 64 connections from each, a quarter of each
-// kind: greeted sockets that stay idle; members alone in their matches that send orders within
-// their allowance and never read; the same reading 4 KB every 100 ms, slower than their turns
-// come; members that sent one message that does not decode, as large as their allowance lets
-// them, and then stay quiet.
+// A crowd from `addresses` addresses (nth_address(2, ...)), 64 connections from each, a quarter
+// of each kind: greeted sockets that stay idle; members alone in their matches that send orders
+// within their allowance and never read; the same reading 4 KB every 100 ms, slower than their
+// turns come; members that sent one message that does not decode, as large as their allowance
+// lets them, and then stay quiet.
 void memory_crowd_case(std::size_t addresses, std::chrono::seconds attack) {
   constexpr std::size_t kPerKind = 16;
   const std::size_t each = kPerKind * addresses;
@@ -698,7 +707,7 @@ void memory_crowd_case(std::size_t addresses, std::chrono::seconds attack) {
   std::optional<TurnWatch> canary(std::in_place, solo_match(relay.port()));
   std::vector<std::unique_ptr<RawClient>> idle, deaf, slow, large;
   for (std::size_t a = 0; a < addresses; ++a) {
-    const std::string from = fmt::format("127.0.0.{}", 2 + a);
+    const std::string from = nth_address(2, a);
     for (std::size_t i = 0; i < kPerKind; ++i) {
       idle.push_back(std::make_unique<RawClient>(relay.port(), from.c_str()));
       idle.back()->send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Idle"});
@@ -1055,7 +1064,7 @@ void crowd_case(const Crowd& crowd) {
   std::vector<std::unique_ptr<CrowdChild>> holders;
   for (std::size_t a = 0; a < crowd.addresses; ++a) {
     holders.push_back(std::make_unique<CrowdChild>(
-        relay.port(), fmt::format("127.0.0.{}", 2 + a), crowd.per_address, crowd.plan));
+        relay.port(), nth_address(2, a), crowd.per_address, crowd.plan));
   }
   const CrowdChild::Counts opened = opened_of(holders);
   const double opening = seconds_since(t0);
@@ -1092,11 +1101,6 @@ void crowd_case(const Crowd& crowd) {
              places_log_line(dir / "relay.log"), memory);
 }
 
-// The loopback address of the `i`-th of a crowd's addresses or of the newcomers', from `first` on
-// (127.first.x.y): enough of them for every case, none shared with the players who were there first.
-std::string nth_address(int first, std::size_t i) {
-  return fmt::format("127.{}.{}.{}", first, i / 250, 1 + i % 250);
-}
 
 // A crowd from `addresses` addresses (nth_address(2, ...)), `per_address` connections from each,
 // as `plan` says, dealt out among `processes` processes so that each opens its share at once.
