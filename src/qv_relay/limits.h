@@ -42,8 +42,7 @@ struct WaitingLimits {
 // all, for one neighbourhood and for one address; the largest message one client may send; and
 // how long a message may take from its first byte to its last, as long as a send may take. The
 // game's messages are a few hundred bytes and come whole at once: only a client holding a message
-// back meets these. For as long as the deadline, a connection also counts as new in both budgets
-// (memory_shares.h).
+// back meets these.
 struct IncomingLimits {
   std::size_t total = 64u << 20;
   std::size_t per_neighbourhood = 32u << 20;
@@ -51,5 +50,10 @@ struct IncomingLimits {
   std::size_t per_connection = 1u << 20;
   std::chrono::milliseconds deadline{15'000};
 };
+
+// How long a connection counts as new in both memory budgets, whose holders go first
+// (memory_shares.h): as long as a message may take to come whole, so that what a crowd reopens
+// stays new until every message that was coming in when it came is whole or closed.
+inline constexpr std::chrono::milliseconds kNewConnection = IncomingLimits{}.deadline;
 
 }  // namespace qv::relay

@@ -2,6 +2,7 @@
 #include "qv_relay/memory_shares.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace qv::relay {
 
@@ -132,21 +133,29 @@ void MemoryShares::shed_past(const Share* within, std::size_t limit, Clock::time
   }
 }
 
-MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
-  if (Holder* young = choose_among(within, true, now)) return young;
-  return choose_among(within, false, now);
+bool MemoryShares::in(const Holder& holder, const Share* within) {
+  return !within || holder.address == within || holder.neighbourhood == within;
 }
 
-MemoryShares::Holder* MemoryShares::choose_among(const Share* within, bool young,
-                                                 Clock::time_point now) {
+MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
+  Holder* newest = nullptr;
+  for (Holder* holder : sheddable_) {
+    if (!in(*holder, within) || now - holder->joined >= limits_.settling) continue;
+    if (!newest || std::tie(holder->joined, holder->id) > std::tie(newest->joined, newest->id)) {
+      newest = holder;
+    }
+  }
+  return newest ? newest : choose_settled(within);
+}
+
+MemoryShares::Holder* MemoryShares::choose_settled(const Share* within) {
   // One walk from the holder that has held longest: what each address and neighbourhood holds,
   // each address's first holder, and what was held longer than it.
   ++pass_;
   touched_.clear();
   std::size_t before = 0;
   for (Holder* holder : sheddable_) {
-    if (within && holder->address != within && holder->neighbourhood != within) continue;
-    if ((now - holder->joined < limits_.settling) != young) continue;
+    if (!in(*holder, within)) continue;
     for (Share* at : {holder->address, holder->neighbourhood}) {
       if (at->pass == pass_) continue;
       at->pass = pass_;

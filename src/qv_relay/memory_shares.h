@@ -8,12 +8,13 @@
 // (their clients closed) until what is left is back within. Whom to shed, among the holders within
 // the limit that was passed (one address, one neighbourhood, or all):
 //
-// - New connections first: holders of connections made less than `settling` ago (the incoming
-//   deadline) go before any of connections held longer. A crowd that reopens whatever is closed
-//   then only sheds itself, however fast it churns: what it reopens is new, and stays new until
-//   every message that was already coming in when it came has met its deadline. The game's own
-//   client sends nothing worth shedding in its first seconds (Hello, rooms and seats fit in the
-//   buffer a client keeps), so this costs no player anything.
+// - New connections first, the newest first: holders of connections made less than `settling`
+//   ago (the incoming deadline) go before any of connections held longer. A crowd that reopens
+//   whatever is closed then only sheds what it reopened, however fast it churns: that is newer
+//   than every connection that was there when it came, and stays new until every message that
+//   was already coming in then has met its deadline. The game's own client sends nothing worth
+//   shedding in its first seconds (Hello, rooms and seats fit in the buffer a client keeps), and
+//   what it sends later comes from a connection older than anything a crowd has reopened since.
 // - Then fair by place: the neighbourhood holding the most, the address holding the most in it,
 //   and there the holder that has held its bytes longest. A crowd of many connections from a few
 //   addresses or one network holds more there than any player, and sheds itself.
@@ -139,9 +140,11 @@ class MemoryShares {
   // Sheds holders within `within` (all when null) until what is live there is within `limit`.
   void shed_past(const Share* within, std::size_t limit, Clock::time_point now,
                  std::vector<Shed>& shed);
-  // The holder to shed within `within`: of the new connections when there are any there.
+  // The holder to shed within `within` (all when null): the newest connection's while any there
+  // is new, else the fairest choice among those held longer.
   Holder* choose(const Share* within, Clock::time_point now);
-  Holder* choose_among(const Share* within, bool young, Clock::time_point now);
+  Holder* choose_settled(const Share* within);
+  static bool in(const Holder& holder, const Share* within);
 
   const Limits limits_;
   mutable std::mutex mutex_;

@@ -86,26 +86,21 @@ bool Places::make_room(bool connection, const Origin& origin, const Place* askin
 }
 
 Place* Places::give_way(const Origin& origin, const Place* asking) const {
-  // What the newcomer's address and neighbourhood would hold with it, places still leaving
-  // counted: a socket reopened for one that was asked to go holds what that one held. A file is
-  // served to a connection that holds its place already.
+  // What the newcomer's address would hold with it, places still leaving counted: a socket
+  // reopened for one that was asked to go holds what that one held. A file is served to a
+  // connection that holds its place already. Its own address never holds more than that.
   const auto with_newcomer = [asking](const auto& in, const std::string& key) {
     const auto it = in.find(key);
     return (it == in.end() ? std::size_t{0} : it->second.places) + (asking ? 0 : 1);
   };
   const std::size_t address = with_newcomer(per_address_, origin.address);
-  const std::size_t neighbourhood = with_newcomer(per_neighbourhood_, origin.neighbourhood);
   const auto may_go = [&](const Place& p) {
-    if (p.evicted_ || &p == asking || p.origin_.address == origin.address) return false;
-    const std::size_t own = p.address_held_->staying;
-    if (own != address) return own > address;
-    return p.standing() != Standing::Match && p.neighbourhood_held_->staying > neighbourhood;
+    return !p.evicted_ && &p != asking && p.address_held_->staying > address;
   };
-  // The first to go: the most held at its address and in its neighbourhood, the lowest standing,
-  // the latest to come to it, the last admitted.
+  // The first to go: the most held at its address, the lowest standing, the latest to come to
+  // it, the last admitted.
   const auto key = [](const Place& p) {
-    return std::make_tuple(p.address_held_->staying, p.neighbourhood_held_->staying,
-                           -static_cast<int>(p.standing()),
+    return std::make_tuple(p.address_held_->staying, -static_cast<int>(p.standing()),
                            p.standing_since_.load(std::memory_order_relaxed), p.serial_);
   };
   Place* first = nullptr;

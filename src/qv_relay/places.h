@@ -7,27 +7,29 @@
 //
 // When the relay is full, a newcomer may take the place of a connection only where that is fairer
 // than refusing it: the connection's address must hold more places than the newcomer's would with
-// it; or, for a connection not in a started match, as many, with its neighbourhood holding more
-// than the newcomer's would. Of those that may give way, the address holding the most goes first,
-// then the neighbourhood holding the most, a socket without a seat before a lobby member before a
-// player in a started match, and the one that came to where it stands most recently first: a
-// crowd reopening what it lost and sitting down at once goes before players seated for a while.
-// Nothing else decides: how many an address holds, its neighbourhood and how long a connection has
-// held its seat are what a crowd cannot buy cheaply. When its sockets last spoke is not: a crowd
-// pinging every second would otherwise be kept over players waiting quietly in a lobby.
+// it. Of those that may give way, the address holding the most goes first, then a socket without
+// a seat before a lobby member before a player in a started match, and the one that came to where
+// it stands most recently first: a crowd reopening what it lost and sitting down at once goes
+// before players seated for a while. Nothing else decides. When its sockets last spoke is what a
+// crowd controls (pinging every second, it would be kept over players waiting quietly in a
+// lobby); how many places an address holds, how long a connection has held its seat and the
+// neighbourhood's share are what it cannot buy cheaply.
 //
-// So a crowd holding one place per address, however many addresses it brings, takes no one's
+// So a crowd holding one place an address, however many addresses it brings, takes no one's
 // place: a newcomer is refused instead, with a reason, and a relay full of one-place addresses is
 // full. Refusing a newcomer is sounder than ending a match in progress. A socket whose place was
 // just taken and that reopens from the same address counts the place still leaving, so it takes
 // nobody's either. A crowd that holds more than one place an address gives way to newcomers down
-// to one place each, as many newcomers as it holds places beyond one per address; and a crowd
-// spread over many addresses of one network gives way to newcomers from elsewhere, unless seated
-// in started matches, where its neighbourhood's share (256 places) bounds it. A player in a
-// started match gives way only to newcomers from addresses holding at least two places fewer
-// than its own: never where it holds one place, or as many as the newcomer's. A file to be served
-// takes its descriptor the same way, from an address holding more places than the one it is
-// served to, never from the connection serving it or its address.
+// to one place an address: as many newcomers as it holds places beyond that. A household of k
+// players behind one address gives way only while no address holds more than k, so it keeps its
+// places against every crowd of fewer than k places an address, and against any other once the
+// crowd is down to k. A player in a started match or a lobby gives way only to a newcomer from an
+// address holding at least two places fewer than its own: never where it holds one place.
+// Neighbourhoods take no part in the choice (players of one campus share a /24 as a crowd's
+// addresses would): they are bounded by their share (256 places), which leaves the rest of the
+// relay to players elsewhere however many addresses a crowd spreads over one network. A file to
+// be served takes its descriptor the same way, from an address holding more places than the one
+// it is served to, never from the connection serving it or its address.
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
 // it was admitted with, and counts as gone from then on. It says why before it closes, which

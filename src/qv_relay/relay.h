@@ -45,6 +45,8 @@ struct Options {
   WaitingLimits waiting;
   // Messages still coming in: their bytes, their size, how long they take (limits.h).
   IncomingLimits incoming;
+  // How long a connection counts as new in both memory budgets (limits.h).
+  std::chrono::milliseconds new_connection = kNewConnection;
 };
 
 class Server {

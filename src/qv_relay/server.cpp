@@ -128,15 +128,14 @@ class GiveBack {
   std::optional<Clock::time_point> due_;
 };
 
-// The budgets' limits from the relay's options. In both, a connection is new for as long as a
-// message may take to come whole (memory_shares.h); a read buffer kept between messages is spared.
+// The budgets' limits from the relay's options; a read buffer kept between messages is spared.
 MemoryShares::Limits waiting_limits(const Options& o) {
   return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, 0,
-          o.incoming.deadline};
+          o.new_connection};
 }
 MemoryShares::Limits incoming_limits(const Options& o) {
   return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kReadBufferKept,
-          o.incoming.deadline};
+          o.new_connection};
 }
 
 struct Listener {

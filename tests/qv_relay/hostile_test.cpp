@@ -249,6 +249,7 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     o.turn_period = std::chrono::milliseconds(20);
     o.waiting.total = c.total;
     o.waiting.per_address = c.per_address;
+    o.new_connection = {};  // how far each is behind decides, not who came last
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> players;

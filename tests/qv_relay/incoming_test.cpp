@@ -154,11 +154,11 @@ TEST(RelayIncoming, TheBuffersIdlePlayersKeepAreNeverShed) {
 TEST(RelayIncoming, ANewConnectionGoesFirst) {
   relay::Options o;
   o.incoming.total = 1000 * kKiB;
-  o.incoming.deadline = std::chrono::milliseconds(1500);  // how long a connection is new
+  o.new_connection = std::chrono::milliseconds(1500);
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   auto settled = greeted(server->port(), "127.0.0.2");
-  std::this_thread::sleep_for(o.incoming.deadline + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(o.new_connection + std::chrono::milliseconds(100));
   settled->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // 512 KiB held
   ASSERT_TRUE(test::wait_for([&] { return server->incoming_memory() >= 512 * kKiB; }));
   auto fresh = greeted(server->port(), "127.0.0.3");
@@ -203,6 +203,7 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
     relay::Options o;
     o.incoming.total = c.total;
     o.incoming.per_address = c.per_address;
+    o.new_connection = {};  // how much each holds decides, not who came last
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> clients;

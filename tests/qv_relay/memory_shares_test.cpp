@@ -253,12 +253,12 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
            std::vector<Step>{add("b", 64)} + adding("v", 2500, 5000, 16) +
            std::vector<Step>{add("z", 64)},
        {"a", "b", "z"}, named("v", 0, 5000 - 1024)},
-      // New connections go before any held longer, however much those hold...
+      // New connections go before any held longer, however much those hold, the newest first...
       {"new connections first",
        {.total = 60, .settling = milliseconds(1000)},
        {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
         join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
-       {"a1"}, std::vector<std::string>{"n1", "n2"}},
+       {"a1"}, std::vector<std::string>{"n2", "n3"}},
       // ... which without settling is the address holding the most.
       {"without settling",
        {.total = 60},

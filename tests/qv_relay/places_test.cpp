@@ -94,7 +94,7 @@ TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
       {"one place an address, in lobbies", Standing::Lobby, 1, 0, false},
       {"one place an address, without seats", Standing::Outside, 1, 0, false},
       {"one place an address of four networks, in matches", Standing::Match, 1, 4, false},
-      {"one place an address of four networks, in lobbies", Standing::Lobby, 1, 4, true},
+      {"one place an address of four networks, in lobbies", Standing::Lobby, 1, 4, false},
       {"two places an address, in started matches", Standing::Match, 2, 0, true},
       {"two places an address, in lobbies", Standing::Lobby, 2, 0, true},
   };
@@ -140,7 +140,7 @@ std::string crowd_v6(int i) {
 
 // A crowd spread over thousands of /64s of one /48 holds its network's share and no more; a
 // household, a campus and a carrier-grade NAT of a few dozen players each are never refused; and
-// once the relay is full, newcomers from other networks take the crowd's places, never theirs.
+// once the relay is full, a newcomer takes a place only from an address holding more than one.
 TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
   Crowded r(360, SIZE_MAX, 256);
   std::size_t crowd = 0;
@@ -161,19 +161,23 @@ TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
                        "2001:db8:2::/48");
   }
   EXPECT_EQ(players, 100u);
-  // Players sharing an address give way first, as any address holding many does; once the NAT's
-  // and the household's have gone home, the relay fills up with newcomers from one more network.
-  for (int i = 0; i < 48; ++i) r.held.erase("behind NAT " + std::to_string(i));
-  for (int i = 0; i < 4; ++i) r.held.erase("household " + std::to_string(i));
-  for (int i = 0; i < 60; ++i) {
-    EXPECT_TRUE(r.admit("newcomer " + std::to_string(i), "203.0.113." + std::to_string(i),
-                        Standing::Outside, 9000, "203.0.113.0/24"))
-        << i;
+  // The rest fills up with players from elsewhere; then the relay is full of addresses holding
+  // one place each, but for the NAT's and the household's: a newcomer takes one of those, never
+  // a place of the crowd's network's or the campus's, and once they are down to one, none.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(r.admit("elsewhere " + std::to_string(i), "203.0.113." + std::to_string(i),
+                        Standing::Lobby, 9000, "203.0.113.0/24"));
   }
   EXPECT_EQ(r.places->connections(), 360u);
-  ASSERT_EQ(r.asked.size(), 4u);
-  for (const std::string& name : r.asked) EXPECT_EQ(name.rfind("crowd ", 0), 0u) << name;
-  EXPECT_EQ(r.asked.front(), "crowd 255") << "the latest seated of the crowd first";
+  for (int i = 0; i < 60; ++i) {
+    r.admit("newcomer " + std::to_string(i), "198.18." + std::to_string(i) + ".1",
+            Standing::Outside, 9100, "198.18." + std::to_string(i) + ".0/24");
+  }
+  EXPECT_EQ(r.asked.size(), 47u + 3u);
+  for (const std::string& name : r.asked) {
+    EXPECT_TRUE(name.starts_with("behind NAT ") || name.starts_with("household ")) << name;
+  }
+  EXPECT_EQ(r.places->connections(), 360u);
 }
 
 // A file served asks for a descriptor: never from the connection serving it or its address, and
