@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   qv::relay::Options o;
   o.places.connections = 8192;
-  o.places.per_address = o.places.connections;  // every client here comes from the one address
+  // Every client here comes from the one address, in the one network.
+  o.places.per_address = o.places.connections;
+  o.places.per_neighbourhood = o.places.connections;
   const qv::bench::RelayChild relay(o);
   const std::uint16_t port = relay.port();
   const std::string url = fmt::format("ws://127.0.0.1:{}/", port);
@@ -183,8 +185,11 @@ int main(int argc, char** argv) {
              ws_ok, answered, relay.kib("VmRSS:"));
   for (int fd : idle) if (fd >= 0) ::close(fd);
 
-  // The checks below that did not hold, by name; any makes the run fail.
+  // The checks that did not hold, by name; any makes the run fail. The rooms must have had
+  // nine in ten of their turns.
   std::vector<std::string> failed;
+  const auto scheduled = static_cast<std::size_t>(room_count) * static_cast<std::size_t>(seconds) * 10;
+  if (turns * 10 < scheduled * 9) failed.push_back("rooms");
 
   // Clients that never read: each spams chat into its own room and reads nothing back.
   std::vector<int> deaf;
