@@ -33,15 +33,15 @@ attempt() {  # runs the test: its output goes on to CTest and into $log, its sta
 # Why the run in $log, which ended with $status, is more than the tracer's crash: nothing when it
 # is no more than that.
 beyond_tracer() {
-  local tracers tracer pid after other
-  mapfile -t tracers < <(grep -n 'Tracer caught signal' "$log" | cut -d: -f1)
+  local tracers tracer line pid after other
+  mapfile -t tracers < <(awk '/Tracer caught signal/ { print NR }' "$log")
   if ((${#tracers[@]} != 1)); then echo "the tracer crashed ${#tracers[@]} times in one run"; return; fi
   tracer=${tracers[0]}
-  if ! sed -n "${tracer}p" "$log" |
-       grep -qE '^Tracer caught signal 11: addr=0x[0-9a-f]+ pc=0x[0-9a-f]+ sp=0x[0-9a-f]+$'; then
-    echo "not the tracer's crash on signal 11: $(sed -n "${tracer}p" "$log")"; return
+  line=$(sed -n "${tracer}{p;q}" "$log")
+  if ! [[ $line =~ ^Tracer\ caught\ signal\ 11:\ addr=0x[0-9a-f]+\ pc=0x[0-9a-f]+\ sp=0x[0-9a-f]+$ ]]; then
+    echo "not the tracer's crash on signal 11: $line"; return
   fi
-  pid=$(sed -n "$((tracer + 1))s/^==\([0-9]*\)==LeakSanitizer has encountered a fatal error\.$/\1/p" "$log")
+  pid=$(sed -n "$((tracer + 1)){s/^==\([0-9]*\)==LeakSanitizer has encountered a fatal error\.$/\1/p;q}" "$log")
   if [[ -z $pid ]]; then echo "LeakSanitizer's fatal error does not follow the tracer's crash"; return; fi
   # Its hints, then at most the note of the shell that ran the program ("...: line 7: 4242
   # Aborted  qv").
@@ -50,10 +50,11 @@ beyond_tracer() {
      grep -qvE "^==$pid==HINT: |^.+: line [0-9]+: +$pid Aborted( |$)" <<<"$after"; then
     echo "the output goes on after LeakSanitizer's fatal error and its hints"; return
   fi
-  if other=$(head -n "$((tracer - 1))" "$log" |
-             grep -m 1 -E '^==[0-9]+==|runtime error:|(ERROR|SUMMARY): [A-Za-z]*Sanitizer'); then
-    echo "the sanitizers reported more: $other"; return
-  fi
+  # Read from the file itself: a reader that stops at its first match must not be able to turn
+  # the answer into "nothing found", as a pipe whose writer dies of SIGPIPE would.
+  other=$(awk -v before="$tracer" 'NR >= before { exit }
+            /^==[0-9]+==|runtime error:|(ERROR|SUMMARY): [A-Za-z]*Sanitizer/ { print; exit }' "$log")
+  if [[ -n $other ]]; then echo "the sanitizers reported more: $other"; return; fi
   if ((status != 134)); then echo "status $status, not the sanitizer's abort (134)"; return; fi
   if [[ $kind == gtest ]] && { grep -q '^\[  FAILED  \]' "$log" ||
                                ! grep -qE '^\[  PASSED  \] [0-9]+ tests?\.$' "$log"; }; then

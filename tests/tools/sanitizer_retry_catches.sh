@@ -13,7 +13,9 @@ trap 'rm -rf "$scratch"' EXIT
 # a GoogleTest one or the game, whose Nth run does the Nth thing: "pass", "tracer" (its checks
 # pass, then the tracer crashes at exit), "leak" (a leak report at exit), "leak+tracer",
 # "asan+tracer" and "ubsan+tracer" (a report, then the crash: another process of a script
-# reported), "failed+tracer" (a case fails), "tracer-exit1" (the crash, ending with status 1).
+# reported), "failed+tracer" (a case fails), "tracer-exit1" (the crash, ending with status 1),
+# "tracer-apart" (another line between the tracer's crash and LeakSanitizer's fatal error). A
+# ":BYTES" after it prints that much more output after any report, before the tracer's lines.
 cat >"$scratch/program.sh" <<'PROGRAM'
 set -euo pipefail
 style=$1 runs=$2
@@ -22,6 +24,8 @@ run=$(($(cat "$runs" 2>/dev/null || echo 0) + 1))
 echo "$run" >"$runs"
 plan=(pass "$@")
 what=${plan[run]:-pass}
+filler=0
+if [[ $what == *:* ]]; then filler=${what#*:} what=${what%%:*}; fi
 pid=$$
 echo "planted run $run"
 if [[ $style == gtest ]]; then
@@ -60,9 +64,13 @@ case $what in
     printf '%s\n' "world.cpp:120:9: runtime error: signed integer overflow: 2147483647 + 1" \
       "SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior world.cpp:120:9" >&2 ;;
 esac
+# A long test's own output, a hundred bytes a line.
+awk -v lines=$((filler / 100)) 'BEGIN { for (i = 0; i < lines; i++)
+  printf "output line %08d of a long test, saying nothing the sanitizers would say: %017d\n", i, i }'
 if [[ $what == *tracer* ]]; then
-  printf '%s\n' "Tracer caught signal 11: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50" \
-    "==$pid==LeakSanitizer has encountered a fatal error." \
+  echo "Tracer caught signal 11: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50" >&2
+  [[ $what == *apart ]] && echo "[       OK ] Fog.LateLine (1 ms)" >&2
+  printf '%s\n' "==$pid==LeakSanitizer has encountered a fatal error." \
     "==$pid==HINT: For debugging, try setting environment variable LSAN_OPTIONS=verbosity=1:log_threads=1" \
     "==$pid==HINT: LeakSanitizer does not work under ptrace (strace, gdb, etc)" >&2
 fi
@@ -103,11 +111,20 @@ cases=(
   'ubsan_tracer|gtest|ubsan+tracer|134|1|not run again: the sanitizers reported more: world.cpp:120:9: runtime error'
   'failed_tracer|gtest|failed+tracer|134|1|not run again: its cases did not all pass'
   'tracer_exit1|gtest|tracer-exit1|1|1|not run again: status 1, not the sanitizer'
+  'tracer_apart|gtest|tracer-apart|134|1|not run again: LeakSanitizer.s fatal error does not follow the tracer.s crash'
   'script_once|script|tracer pass|0|2|Running it once more.*the second run passed'
   'script_twice|script|tracer tracer|134|2|the tracer crashed again in the second run'
   'script_leak_tracer|script|leak+tracer|134|1|not run again: the sanitizers reported more: ==[0-9]+==ERROR: LeakSanitizer'
   'script_goes_on|script-goes-on|tracer pass|1|1|not run again: the output goes on after'
 )
+# A report however far before the tracer's lines: the answer must not depend on how long the
+# output is.
+for report in leak asan ubsan; do
+  for bytes in 100000 300000 3000000; do
+    cases+=("${report}_tracer_after_$bytes|gtest|$report+tracer:$bytes|134|1|not run again: the sanitizers reported more")
+  done
+done
+cases+=('script_asan_tracer_after_3000000|script|asan+tracer:3000000|134|1|not run again: the sanitizers reported more')
 status=0
 for c in "${cases[@]}"; do
   IFS='|' read -r name kind what want_status want_runs want_said <<<"$c"
