@@ -20,11 +20,14 @@ namespace qv::relay {
 
 // Places for connections (places.h). One address gets far fewer than the relay, so that a single
 // machine cannot take every place: browsers open about six at a time, and a household behind one
-// address plays a few games at most.
+// address plays a few games at most. Within the household share, an address's seats in lobbies
+// and matches never give way to a newcomer: a café, a LAN party or a carrier-grade NAT seats a few
+// dozen players behind one address, and counts cannot tell them from a crowd's.
 struct PlaceLimits {
   std::size_t connections = 4096;
   std::size_t per_neighbourhood = 256;  // a sixteenth of the relay, four households' shares
   std::size_t per_address = 64;
+  std::size_t household = 32;  // seats of one address that are kept, half its share
   // Sockets and the files being served together; the process's limit on open files, raised as
   // far as it may be at start, lowers it further.
   std::size_t descriptors = SIZE_MAX;
@@ -55,5 +58,10 @@ struct IncomingLimits {
 // (memory_shares.h): as long as a message may take to come whole, so that what a crowd reopens
 // stays new until every message that was coming in when it came is whole or closed.
 inline constexpr std::chrono::milliseconds kNewConnection = IncomingLimits{}.deadline;
+
+// A message whose last bytes came this recently is still coming (memory_shares.h): a client's
+// pieces follow one another within a few round trips, and a lost segment is sent again within a
+// second; what has sat longer than that is held back.
+inline constexpr std::chrono::milliseconds kStillArriving{1000};
 
 }  // namespace qv::relay

@@ -52,6 +52,7 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes,
   uncount(holder);
   holder.bytes += bytes;
   if (!was_sheddable) holder.since = now;
+  if (bytes > 0) holder.grew = now;
   count(holder);
   // The narrowest limit first: shedding within it also brings the wider ones down.
   shed_past(holder.address, limits_.per_address, now, shed);
@@ -137,39 +138,57 @@ bool MemoryShares::in(const Holder& holder, const Share* within) {
   return !within || holder.address == within || holder.neighbourhood == within;
 }
 
-MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
-  Holder* newest = nullptr;
-  for (Holder* holder : sheddable_) {
-    if (!in(*holder, within) || now - holder->joined >= limits_.settling) continue;
-    if (!newest || std::tie(holder->joined, holder->id) > std::tie(newest->joined, newest->id)) {
-      newest = holder;
-    }
-  }
-  return newest ? newest : choose_settled(within);
+bool MemoryShares::fresh(const Holder& holder, Clock::time_point now) const {
+  return now - holder.joined < limits_.settling;
 }
 
-MemoryShares::Holder* MemoryShares::choose_settled(const Share* within) {
-  // One walk from the holder that has held longest: what each address and neighbourhood holds,
-  // each address's first holder, and what was held longer than it.
+MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
+  // What new connections hold, and what settled ones have held longer than the first of them.
+  std::size_t on_new = 0, settled_before = 0;
+  Holder* first_new = nullptr;
+  Holder* first_sitting = nullptr;  // of the new ones, whose bytes are no longer coming
+  for (Holder* holder : sheddable_) {
+    if (!in(*holder, within)) continue;
+    if (fresh(*holder, now)) {
+      on_new += holder->bytes;
+      if (!first_new) first_new = holder;
+      if (!first_sitting && now - holder->grew >= limits_.arriving) first_sitting = holder;
+    } else if (!first_new) {
+      settled_before += holder->bytes;
+    }
+  }
+  const bool new_first = first_new && on_new >= settled_before;
+  if (Holder* chosen = choose_fairest(within, now, new_first); chosen || !new_first) return chosen;
+  // Every new one is outweighed by what was held longer: the one that has held longest goes,
+  // sitting on what it holds before one whose message is still coming.
+  return first_sitting ? first_sitting : first_new;
+}
+
+MemoryShares::Holder* MemoryShares::choose_fairest(const Share* within, Clock::time_point now,
+                                                   bool among_new) {
+  // One walk from the holder that has held longest: what each address and neighbourhood holds of
+  // those it chooses among, each address's first holder, and what every holder there held longer
+  // than it.
   ++pass_;
   touched_.clear();
   std::size_t before = 0;
   for (Holder* holder : sheddable_) {
     if (!in(*holder, within)) continue;
-    for (Share* at : {holder->address, holder->neighbourhood}) {
-      if (at->pass == pass_) continue;
-      at->pass = pass_;
-      at->weight = 0;
-      at->first = holder;
-      at->held_longer = before;
-      if (at == holder->address) touched_.push_back(at);
+    if (fresh(*holder, now) == among_new) {
+      for (Share* at : {holder->address, holder->neighbourhood}) {
+        if (at->pass == pass_) continue;
+        at->pass = pass_;
+        at->weight = 0;
+        at->first = holder;
+        at->held_longer = before;
+        if (at == holder->address) touched_.push_back(at);
+      }
+      holder->address->weight += holder->bytes;
+      holder->neighbourhood->weight += holder->bytes;
     }
-    holder->address->weight += holder->bytes;
-    holder->neighbourhood->weight += holder->bytes;
     before += holder->bytes;
   }
-  // The fairest address not outweighed by what was held longer than its first holder. The one
-  // holding longest of all is never outweighed, so there is one whenever anything may be shed.
+  // The fairest address not outweighed by what was held longer than its first holder.
   const auto fairer = [](const Share& a, const Share& b) {
     const std::size_t na = a.first->neighbourhood->weight, nb = b.first->neighbourhood->weight;
     if (na != nb) return na > nb;

@@ -8,26 +8,31 @@
 // (their clients closed) until what is left is back within. Whom to shed, among the holders within
 // the limit that was passed (one address, one neighbourhood, or all):
 //
-// - New connections first, the newest first: holders of connections made less than `settling`
-//   ago (the incoming deadline) go before any of connections held longer. A crowd that reopens
-//   whatever is closed then only sheds what it reopened, however fast it churns: that is newer
-//   than every connection that was there when it came, and stays new until every message that
-//   was already coming in then has met its deadline. The game's own client sends nothing worth
-//   shedding in its first seconds (Hello, rooms and seats fit in the buffer a client keeps), and
-//   what it sends later comes from a connection older than anything a crowd has reopened since.
+// - New connections first, while they hold at least as much as what settled holders have held
+//   longer than any of them: holders of connections made less than `settling` ago (the incoming
+//   deadline) then go before those of connections held longer, the one that has held longest
+//   first. A crowd that reopens whatever is closed then only sheds what it reopened, however fast
+//   it churns: what it reopens is new, it holds more than a player's message held longer than it,
+//   and it stays new until every message that was already coming in when it came has met its
+//   deadline. But a player who has just connected and sends a frame's orders in one write beside
+//   a crowd that has held its bytes longer holds far less than the crowd held before it: the new
+//   connections do not go first then, and the player's message is judged as every other is.
 // - Then fair by place: the neighbourhood holding the most, the address holding the most in it,
 //   and there the holder that has held its bytes longest. A crowd of many connections from a few
 //   addresses or one network holds more there than any player, and sheds itself.
 // - But an address is passed over while the holders that have held their bytes longer than its
-//   own first one hold more in total than it does, wherever they are: bytes held longer are shed
-//   before it. Without this, a crowd spread so thin that each of its addresses holds less than a
-//   player's one message (2,100 addresses of 20 KB beside a 64 KB message) would have that player
-//   shed as the address holding the most. With it, a message that comes at a client's pace and
-//   whole within its deadline is never shed while others that have held theirs longer hold more.
-//   How large the message is does not matter, up to the largest a client may send (1 MiB): the
-//   game's client sends a frame's pending orders as one message (a right click's orders and one
-//   for each Stop or Hold pressed in a slow frame, up to 32 KB each for 4,000 units), so no size
-//   short of that limit would spare every honest message.
+//   own first one hold more in total than it does, wherever they are and however new their
+//   connections: bytes held longer are shed before it. Without this, a crowd spread so thin that
+//   each of its addresses holds less than a player's one message (2,100 addresses of 20 KB beside
+//   a 64 KB message) would have that player shed as the address holding the most. When every new
+//   connection is passed over so, the one that has held longest goes, but not one whose bytes are
+//   still coming (`arriving`) while another sits on what it holds: a player who has just
+//   connected and sends a large message steadily goes after a crowd's new connections holding
+//   theirs back, though they came after it began. How large the message is
+//   does not matter, up to the largest a client may send (1 MiB): the game's client sends a
+//   frame's pending orders as one message (a right click's orders and one for each Stop or Hold
+//   pressed in a slow frame, up to 32 KB each for 4,000 units), so no size short of that limit
+//   would spare every honest message.
 // - Ties go to the one that has held longer, then to the newest connection: never to the order of
 //   a hash table.
 // - Never a holder holding `spared` bytes or fewer: what a client that is not sending keeps (its
@@ -45,10 +50,15 @@
 //   on its way out, and a player never waits: its address has nothing shed and holds far less
 //   than a crowd's.
 //
-// What it takes to shed a player's message arriving in pieces over t seconds: a crowd from as
-// many neighbourhoods as the budget holds shares, on connections it has held for the deadline,
-// that has renewed at least the whole budget of messages within those t seconds, so that none of
-// its own has held longer. A message that comes whole in one write cannot be shed at all.
+// What it takes to shed a player's message, on a connection old or new: a holder is shed only
+// when what has been held longer than it is at most what its address holds, or what the new
+// connections that came to hold their bytes after it began hold besides. So a message arriving
+// over t seconds is shed only by a crowd that has brought, within those t seconds, about half of
+// the budget or more (on new connections, or renewing what its settled ones hold); and a crowd
+// that only reopens what is shed brings nothing settled, so a player's message on a settled
+// connection is never shed by that. A message that comes whole in one write is held for a
+// moment only: what was held longer than it is all the rest, so beside a crowd holding the budget
+// it is never the one to go.
 //
 // total() counts every byte until it is freed, shed or not: it is what the relay really holds.
 #pragma once
@@ -80,6 +90,8 @@ class MemoryShares {
     std::size_t per_address = SIZE_MAX;
     std::size_t spared = 0;
     Clock::duration settling{};  // how long a connection counts as new
+    // How recently a holder must have come to hold more for its bytes to count as still coming.
+    Clock::duration arriving{};
   };
 
   explicit MemoryShares(Limits limits) : limits_(limits) {}
@@ -121,6 +133,7 @@ class MemoryShares {
     Shed shed;
     Clock::time_point joined;
     Clock::time_point since{};  // when it came to hold more than the spared bytes
+    Clock::time_point grew{};   // when it last came to hold more
     std::size_t bytes = 0;
     bool shed_already = false;
   };
@@ -140,10 +153,14 @@ class MemoryShares {
   // Sheds holders within `within` (all when null) until what is live there is within `limit`.
   void shed_past(const Share* within, std::size_t limit, Clock::time_point now,
                  std::vector<Shed>& shed);
-  // The holder to shed within `within` (all when null): the newest connection's while any there
-  // is new, else the fairest choice among those held longer.
+  // The holder to shed within `within` (all when null): from new connections while they hold at
+  // least what settled ones have held longer than them, else from the settled ones.
   Holder* choose(const Share* within, Clock::time_point now);
-  Holder* choose_settled(const Share* within);
+  // The fairest holder within, of new connections or of settled ones, passing over every address
+  // outweighed by what any holder there has held longer; null when every one is.
+  Holder* choose_fairest(const Share* within, Clock::time_point now, bool among_new);
+  // Whether the holder's connection counts as new.
+  bool fresh(const Holder& holder, Clock::time_point now) const;
   static bool in(const Holder& holder, const Share* within);
 
   const Limits limits_;

@@ -22,8 +22,17 @@ Place::Clock::time_point Place::last_active() const {
 }
 
 void Place::set_standing(Standing standing, Clock::time_point now) {
-  if (standing_.exchange(standing) != standing) {
-    standing_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  if (standing_.load() == standing) return;  // as after most messages: no lock taken
+  std::lock_guard lock(places_->mutex_);
+  const Standing was = standing_.exchange(standing);
+  if (was == standing) return;
+  standing_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  places_->changed();
+  if (evicted_ || (was == Standing::Outside) == (standing == Standing::Outside)) return;
+  if (standing == Standing::Outside) {
+    --address_held_->seated;
+  } else {
+    ++address_held_->seated;
   }
 }
 
@@ -42,13 +51,16 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(Origin origi
                                                                    Place::Post post,
                                                                    Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto holds = [](const auto& in, const std::string& key) {
-    const auto it = in.find(key);
-    return it == in.end() ? std::size_t{0} : it->second.places;
-  };
-  if (holds(per_address_, origin.address) >= limits_.per_address) return Refusal::AddressFull;
-  if (holds(per_neighbourhood_, origin.neighbourhood) >= limits_.per_neighbourhood) {
-    return Refusal::NeighbourhoodFull;
+  const auto at = per_address_.find(origin.address);
+  if (at != per_address_.end() && at->second.places >= limits_.per_address) {
+    return Refusal::AddressFull;
+  }
+  // A neighbourhood at its share makes room within itself, or the newcomer is refused.
+  if (const auto hood = per_neighbourhood_.find(origin.neighbourhood);
+      hood != per_neighbourhood_.end() && hood->second.staying >= limits_.per_neighbourhood) {
+    Place* going = give_way(origin, nullptr, &hood->second);
+    if (!going) return Refusal::NeighbourhoodFull;
+    ask_to_go(*going);
   }
   if (!make_room(true, origin, nullptr)) return Refusal::RelayFull;
   Held& address = per_address_[origin.address];
@@ -63,6 +75,7 @@ std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(Origin origi
   place->neighbourhood_held_ = &neighbourhood;
   place->index_ = places_.size();
   places_.push_back(place.get());
+  changed();
   return place;
 }
 
@@ -73,30 +86,42 @@ bool Places::make_room(bool connection, const Origin& origin, const Place* askin
            staying + files_ < limits_.descriptors;
   };
   if (fits()) return true;
-  Place* going = give_way(origin, asking);
+  Place* going = give_way(origin, asking, nullptr);
   if (!going) return false;
-  going->evicted_ = true;
-  --going->address_held_->staying;
-  --going->neighbourhood_held_->staying;
-  ++leaving_;
-  going->evict();
-  // The spare for goodbyes is spent: this one goes without waiting for its writer.
-  if (leaving_ > kMostLeaving) going->evict();
+  ask_to_go(*going);
   return fits();
 }
 
-Place* Places::give_way(const Origin& origin, const Place* asking) const {
+void Places::ask_to_go(Place& going) {
+  going.evicted_ = true;
+  --going.address_held_->staying;
+  --going.neighbourhood_held_->staying;
+  if (going.standing() != Standing::Outside) --going.address_held_->seated;
+  ++leaving_;
+  changed();
+  going.evict();
+  // The spare for goodbyes is spent: this one goes without waiting for its writer.
+  if (leaving_ > kMostLeaving) going.evict();
+}
+
+bool Places::may_go(const Place& p, std::size_t newcomer_holds, const Place* asking,
+                    const Held* within) const {
+  if (p.evicted_ || &p == asking || p.address_held_->staying <= newcomer_holds) return false;
+  if (within && p.neighbourhood_held_ != within) return false;
+  // A seat within its address's household share is never ended to admit anyone.
+  return p.standing() == Standing::Outside || p.address_held_->seated > limits_.household;
+}
+
+Place* Places::give_way(const Origin& origin, const Place* asking, Held* within) {
   // What the newcomer's address would hold with it, places still leaving counted: a socket
   // reopened for one that was asked to go holds what that one held. A file is served to a
   // connection that holds its place already. Its own address never holds more than that.
-  const auto with_newcomer = [asking](const auto& in, const std::string& key) {
-    const auto it = in.find(key);
-    return (it == in.end() ? std::size_t{0} : it->second.places) + (asking ? 0 : 1);
-  };
-  const std::size_t address = with_newcomer(per_address_, origin.address);
-  const auto may_go = [&](const Place& p) {
-    return !p.evicted_ && &p != asking && p.address_held_->staying > address;
-  };
+  const auto at = per_address_.find(origin.address);
+  const std::size_t holds =
+      (at == per_address_.end() ? std::size_t{0} : at->second.places) + (asking ? 0 : 1);
+  // Nothing has changed since a newcomer holding as few found no one.
+  Held& looked = within ? *within : nowhere_;
+  if (!asking && looked.refused_at == changes_ && holds >= looked.refused_with) return nullptr;
   // The first to go: the most held at its address, the lowest standing, the latest to come to
   // it, the last admitted.
   const auto key = [](const Place& p) {
@@ -105,7 +130,11 @@ Place* Places::give_way(const Origin& origin, const Place* asking) const {
   };
   Place* first = nullptr;
   for (Place* p : places_) {
-    if (may_go(*p) && (!first || key(*p) > key(*first))) first = p;
+    if (may_go(*p, holds, asking, within) && (!first || key(*p) > key(*first))) first = p;
+  }
+  if (!first && !asking) {
+    looked.refused_at = changes_;
+    looked.refused_with = holds;
   }
   return first;
 }
@@ -133,7 +162,9 @@ void Places::leave(Place& place) {
   } else {
     --place.address_held_->staying;
     --place.neighbourhood_held_->staying;
+    if (place.standing() != Standing::Outside) --place.address_held_->seated;
   }
+  changed();
   if (--place.address_held_->places == 0) per_address_.erase(place.origin_.address);
   if (--place.neighbourhood_held_->places == 0) {
     per_neighbourhood_.erase(place.origin_.neighbourhood);

@@ -7,29 +7,38 @@
 //
 // When the relay is full, a newcomer may take the place of a connection only where that is fairer
 // than refusing it: the connection's address must hold more places than the newcomer's would with
-// it. Of those that may give way, the address holding the most goes first, then a socket without
-// a seat before a lobby member before a player in a started match, and the one that came to where
-// it stands most recently first: a crowd reopening what it lost and sitting down at once goes
-// before players seated for a while. Nothing else decides. When its sockets last spoke is what a
-// crowd controls (pinging every second, it would be kept over players waiting quietly in a
+// it, and a connection seated in a lobby or a match gives way only while its address holds more
+// seats than the household share (limits.h): within that share, no seat is ever ended to admit
+// anyone. Of those that may give way, the address holding the most goes first, then a socket
+// without a seat before a lobby member before a player in a started match, and the one that came
+// to where it stands most recently first: a crowd reopening what it lost and sitting down at once
+// goes before players seated for a while. Nothing else decides. When its sockets last spoke is
+// what a crowd controls (pinging every second, it would be kept over players waiting quietly in a
 // lobby); how many places an address holds, how long a connection has held its seat and the
-// neighbourhood's share are what it cannot buy cheaply.
+// neighbourhood's share are what it cannot buy cheaply. A neighbourhood that has reached its share
+// (256 places) makes room within itself by the same rule, so that a few machines holding a /24's
+// share do not shut the rest of that network out: the newcomer takes a place of its neighbourhood
+// or is refused, and players elsewhere keep theirs.
 //
 // So a crowd holding one place an address, however many addresses it brings, takes no one's
 // place: a newcomer is refused instead, with a reason, and a relay full of one-place addresses is
 // full. Refusing a newcomer is sounder than ending a match in progress. A socket whose place was
 // just taken and that reopens from the same address counts the place still leaving, so it takes
-// nobody's either. A crowd that holds more than one place an address gives way to newcomers down
-// to one place an address: as many newcomers as it holds places beyond that. A household of k
-// players behind one address gives way only while no address holds more than k, so it keeps its
-// places against every crowd of fewer than k places an address, and against any other once the
-// crowd is down to k. A player in a started match or a lobby gives way only to a newcomer from an
-// address holding at least two places fewer than its own: never where it holds one place.
-// Neighbourhoods take no part in the choice (players of one campus share a /24 as a crowd's
-// addresses would): they are bounded by their share (256 places), which leaves the rest of the
-// relay to players elsewhere however many addresses a crowd spreads over one network. A file to
-// be served takes its descriptor the same way, from an address holding more places than the one
-// it is served to, never from the connection serving it or its address.
+// nobody's either. What the rule guarantees, at the default limits:
+// - A household of up to 32 players seated behind one address (a café, a LAN party, a
+//   carrier-grade NAT) never loses a seat, whatever crowd comes; its sockets without a seat give
+//   way like any other. Neighbourhoods take no part in who gives way (players of one campus share
+//   a /24 as a crowd's addresses would), so a campus of one place an address keeps every one.
+// - An address seating more than 32 gives way down to 32 seats, beyond its sockets without seats,
+//   as many newcomers as it seats beyond that: a crowd of 64 addresses of 64 solo matches admits
+//   2,048 newcomers.
+// - To keep newcomers out, a crowd must fill the relay with places nobody may take: 4,096
+//   addresses of one place, or 128 addresses of 32 seats spread over at least 16 neighbourhoods
+//   (a /24 or /48 holds 8 such addresses); under a limit of 1,024 open files, 944 addresses of one
+//   place, or 30 addresses of 32 seats in 4 neighbourhoods. To shut one neighbourhood, all its
+//   256 places. Newcomers are then refused and told, never let in by ending a seat.
+// A file to be served takes its descriptor the same way, from an address holding more places than
+// the one it is served to, never from the connection serving it or its address.
 //
 // Nothing here does I/O: a connection that must give way is asked to close through the function
 // it was admitted with, and counts as gone from then on. It says why before it closes, which
@@ -69,11 +78,16 @@ enum class Standing : std::uint8_t {
 
 class Places;
 
-// What one address or one neighbourhood holds: every place until it is gone, and those not asked
-// to give way.
+// What one address or one neighbourhood holds: every place until it is gone, those not asked to
+// give way, and of those the ones seated in a lobby or a match. `refused_at` is the places' count
+// of changes when a newcomer holding `refused_with` places with it last found no one to give way
+// within this neighbourhood: until something changes, one holding as many finds no one either.
 struct Held {
   std::size_t places = 0;
   std::size_t staying = 0;
+  std::size_t seated = 0;
+  std::uint64_t refused_at = 0;
+  std::size_t refused_with = 0;
 };
 
 // One connection's place. Its count is given back when the last holder lets go of it.
@@ -148,8 +162,13 @@ class Places : public std::enable_shared_from_this<Places> {
   // Whether one more connection (or a file `asking` serves) from `origin` fits, once a place
   // has been asked to give way if need be. Called with the mutex held.
   bool make_room(bool connection, const Origin& origin, const Place* asking);
-  // The place to give way to a newcomer from `origin`, never `asking`; null when none may.
-  Place* give_way(const Origin& origin, const Place* asking) const;
+  // The place to give way to a newcomer from `origin` (of the neighbourhood `within`, when not
+  // null), never `asking`; null when none may.
+  Place* give_way(const Origin& origin, const Place* asking, Held* within);
+  bool may_go(const Place& place, std::size_t newcomer_holds, const Place* asking,
+              const Held* within) const;
+  void ask_to_go(Place& going);
+  void changed() { ++changes_; }
   bool take_file(const Place& asking);
   void give_file();
   void leave(Place& place);
@@ -162,6 +181,10 @@ class Places : public std::enable_shared_from_this<Places> {
   std::size_t files_ = 0;
   std::size_t leaving_ = 0;
   std::uint64_t admitted_ = 0;
+  // Every change that can let a place give way counts here: a crowd refused again and again is
+  // refused without a look at every place, until something changes (`Held::refused_at`).
+  std::uint64_t changes_ = 1;
+  Held nowhere_;  // the same for the relay as a whole
 };
 
 }  // namespace qv::relay

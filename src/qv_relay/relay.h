@@ -30,7 +30,8 @@ struct Options {
   std::chrono::milliseconds turn_period = net::kTurnPeriod;
   std::string address = "0.0.0.0";  // an IPv4 or IPv6 address
   // Places for connections, and the descriptors they and the files served hold. A newcomer to a
-  // full relay takes a place of the address holding the most (places.h).
+  // full relay takes a place of the address holding the most, but never a seat within an
+  // address's household share; where none may give way, it is refused and told why (places.h).
   PlaceLimits places;
   // The request head must have come by then, and a WebSocket client that has not said Hello by
   // then is closed (the game says it at once).

@@ -10,9 +10,9 @@
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
 // budget, and must come whole in time. A client the relay closes is told why first (goodbye.h),
-// and so is a newcomer it has no place for, a few at a time. Places and descriptors are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a
-// client outbox.cpp's and of what is read from one read_buffer.cpp's: this file wires them to the
-// sockets.
+// and so is a newcomer it has no place for, a few at a time (refusals.h). Places and descriptors
+// are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a client outbox.cpp's
+// and of what is read from one read_buffer.cpp's: this file wires them to the sockets.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <malloc.h>
@@ -42,6 +42,7 @@
 #include "qv_relay/outbox.h"
 #include "qv_relay/places.h"
 #include "qv_relay/read_buffer.h"
+#include "qv_relay/refusals.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 #include "qv_relay/telling_socket.h"
@@ -75,12 +76,12 @@ constexpr auto kFarewellWait = 2s;
 // still saying goodbye, and the relay's own (the listener, the runtime's) with, for the lobby's
 // relay, everything else the game has open.
 constexpr std::size_t kOwnDescriptors = 32;
-// Newcomers being told the relay has no place for them, at most at once, each for as long as its
-// request and handshake take (kRefusalWait at most) from a spare of their own; past that, or once
-// the wait is over, a newcomer is let go without a word.
-constexpr std::size_t kMostRefusing = 16;
+// Newcomers the relay has no place for are told why (refusals.h), each for as long as its request
+// and handshake take (kRefusalWait at most) from a spare of their own; past that, or once the
+// wait is over, a newcomer is let go without a word.
 constexpr auto kRefusalWait = 2s;
-constexpr std::size_t kSpareDescriptors = Places::kMostLeaving + kMostRefusing + kOwnDescriptors;
+constexpr std::size_t kSpareDescriptors =
+    Places::kMostLeaving + Refusals::kMostAtOnce + kOwnDescriptors;
 // Memory freed in bulk goes back to the system in one trim this long after what the relay holds
 // for clients has fallen by at least this much (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
@@ -129,13 +130,15 @@ class GiveBack {
 };
 
 // The budgets' limits from the relay's options; a read buffer kept between messages is spared.
+// What waits for a client grows with every turn, whether it reads or not: none of it counts as
+// still coming.
 MemoryShares::Limits waiting_limits(const Options& o) {
   return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, 0,
           o.new_connection};
 }
 MemoryShares::Limits incoming_limits(const Options& o) {
   return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kReadBufferKept,
-          o.new_connection};
+          o.new_connection, kStillArriving};
 }
 
 struct Listener {
@@ -153,7 +156,7 @@ struct Listener {
   MemoryShares incoming;  // messages still coming in; a buffer kept between messages is spared
   GiveBack give_back;
   NoticeLog notices;
-  std::atomic<std::size_t> refusing{0};  // newcomers being told why they are refused
+  Refusals refusals;  // newcomers being told why they are refused
 
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
@@ -688,12 +691,12 @@ bool transient_accept_error(const beast::error_code& ec) {
 
 // Tells a newcomer refused a place why, and lets it go: a WebSocket client has its handshake and
 // then the goodbye, an HTTP client the busy answer. One that has not got that far within
-// kRefusalWait is let go without a word. Counted in `l->refusing` until it ends.
+// kRefusalWait is let go without a word. Holds its place in `l->refusals` until it ends.
 awaitable<void> refuse(Socket socket, std::shared_ptr<Listener> l, Origin origin, Reason why) {
   struct Counted {
-    std::atomic<std::size_t>& refusing;
-    ~Counted() { --refusing; }
-  } counted{l->refusing};
+    Refusals& refusals;
+    ~Counted() { refusals.done(); }
+  } counted{l->refusals};
   const auto by = Clock::now() + kRefusalWait;
   beast::error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
@@ -764,14 +767,13 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
                                       l->places->connections()));
           break;
       }
-      if (l->refusing.fetch_add(1) < kMostRefusing) {
+      if (l->refusals.tell(origin)) {
         asio::co_spawn(executor,
                        refuse(std::move(socket), l, origin,
                               *refusal == Places::Refusal::RelayFull ? relay_full()
                                                                      : too_many_from_one_network()),
                        asio::detached);
       } else {
-        --l->refusing;
         socket.close(ec);
       }
       continue;

@@ -3,6 +3,8 @@
 // the connection with a close frame of its own, which carries the code alone; the game shows a
 // close's words. This socket sends, in that frame's place, an Error and a close frame with the
 // words, as every other close of the relay does (goodbye.h), and tells Beast its frame went out.
+// What does not fit in the socket's buffer at once is not sent: the goodbye is cut, and nothing
+// follows it.
 #pragma once
 
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
@@ -44,8 +46,10 @@ class TellingSocket {
         [this](auto handler, const Buffers& buffers) {
           if (const auto why = failing(buffers)) {
             const std::string told = goodbye_frames(*why, false);
+            // Whatever part of it went out, nothing may follow: the client would read Beast's
+            // frame as the rest of a cut one. Only when none of it went does Beast's go instead.
             if (::send(socket_.native_handle(), told.data(), told.size(),
-                       MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(told.size())) {
+                       MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
               const std::size_t size = asio::buffer_size(buffers);
               asio::post(socket_.get_executor(),
                          [handler = std::move(handler), size]() mutable {

@@ -1,5 +1,6 @@
 // The relay against hostile peers on loopback: one address holding many connections, clients that
 // never say Hello or idle after it, a member flooding its room, and clients that never read.
+#include "qv_relay/refusals.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
 
@@ -156,11 +157,104 @@ TEST(RelayHostile, AFullRelayOfOnePlaceAddressesRefusesNewcomers) {
   }
 }
 
+// A household behind one address, its players in a running match, a solo match and a lobby, in
+// a relay full but for them of one-place addresses: a newcomer is refused and told, and none of
+// the household's seats is ended for it. Seated only once the relay has seen them sit down, and
+// only within the household share: past it, the seat taken last gives way.
+TEST(RelayHostile, AHouseholdKeepsItsSeatsInAFullRelay) {
+  for (const std::size_t household : {32, 3}) {
+    SCOPED_TRACE(household);
+    relay::Options o;
+    o.places.connections = 5;
+    o.places.household = household;
+    auto server = test::start_relay(o);
+    ASSERT_TRUE(server);
+    auto host = greeted(server->port(), "127.0.0.2");
+    host->send(client_msg::CreateRoom{});
+    const auto room = host->read_until<relay_msg::RoomState>();
+    ASSERT_TRUE(room);
+    auto guest = greeted(server->port(), "127.0.0.2");
+    guest->send(client_msg::JoinRoom{room->code});
+    ASSERT_TRUE(guest->read_until<relay_msg::RoomState>());
+    host->send(client_msg::StartGame{});
+    ASSERT_TRUE(host->read_until<relay_msg::GameStart>());
+    ASSERT_TRUE(guest->read_until<relay_msg::GameStart>());
+    auto solo = alone_in_a_match(server->port(), "127.0.0.2");
+    auto waiting = greeted(server->port(), "127.0.0.2");
+    waiting->send(client_msg::CreateRoom{});
+    ASSERT_TRUE(waiting->read_until<relay_msg::RoomState>());
+    auto elsewhere = greeted(server->port(), "127.0.0.3");
+    ASSERT_EQ(server->connections(), 5u);
+
+    RawClient newcomer(server->port(), "127.0.0.5");
+    if (household == 32) {
+      EXPECT_TRUE(newcomer.closed_within(2000));
+      expect_told(newcomer, relay::relay_full());
+      for (RawClient* stays : {host.get(), guest.get(), solo.get(), waiting.get(), elsewhere.get()}) {
+        EXPECT_FALSE(stays->closed_within(100));
+      }
+    } else {
+      EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
+      EXPECT_TRUE(waiting->closed_within(2000));
+      expect_told(*waiting, relay::relay_full());
+      for (RawClient* stays : {host.get(), guest.get(), solo.get(), elsewhere.get()}) {
+        EXPECT_FALSE(stays->closed_within(100));
+      }
+    }
+  }
+}
+
+// A network at its share makes room within itself: a newcomer from a neighbour of an address
+// holding both of the network's places takes one of them, which is told why; another newcomer
+// of the network, whose addresses now hold one place each, is refused and told.
+TEST(RelayHostile, AFullNetworkMakesRoomWithinItself) {
+  relay::Options o;
+  o.places.per_neighbourhood = 2;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto first = greeted(server->port(), "127.0.0.2");
+  auto second = greeted(server->port(), "127.0.0.2");
+  auto neighbour = greeted(server->port(), "127.0.0.3");
+  EXPECT_TRUE(second->closed_within(2000));
+  expect_told(*second, relay::relay_full());
+  RawClient refused(server->port(), "127.0.0.4");
+  EXPECT_TRUE(refused.closed_within(2000));
+  expect_told(refused, relay::too_many_from_one_network());
+  EXPECT_FALSE(first->closed_within(1) || neighbour->closed_within(1));
+}
+
+// Refused again and again, an address is told once and then let go at once, so that the spare
+// for telling is not spent on it: a crowd address opening forty sockets that never send their
+// request (each would hold its telling for the whole wait) leaves room for a newcomer from a
+// fresh address to be told why.
+TEST(RelayHostile, RefusalsRepeatedByOneAddressLeaveTheSpareToOthers) {
+  relay::Options o;
+  o.places.connections = 2;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto one = greeted(server->port(), "127.0.0.2");
+  auto two = greeted(server->port(), "127.0.0.3");
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) silent.push_back(test::dial(server->port(), "127.0.0.4"));
+  std::size_t let_go = 0;
+  for (const int fd : silent) {
+    char byte;
+    let_go += test::readable_within(fd, 200) && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+  EXPECT_GE(let_go, 40u - relay::Refusals::kMostAtOnce / 2);
+  RawClient newcomer(server->port(), "127.0.0.9");
+  EXPECT_TRUE(newcomer.closed_within(2000));
+  expect_told(newcomer, relay::relay_full());
+  for (const int fd : silent) ::close(fd);
+  EXPECT_FALSE(one->closed_within(1) || two->closed_within(1));
+}
+
 // A player closed to make room for a newcomer is told why: the Error comes first, and the link
 // fails with the same words, which the lobby and the match show.
 TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   relay::Options o;
   o.places.connections = 2;
+  o.places.household = 1;  // the address seats more than its share
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   // Two from one address, which gives way to a newcomer from another; the one seated last goes.
@@ -272,6 +366,37 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
         },
         c.closed, relay::behind_in_reading());
   }
+}
+
+// In the waiting budget too, a player who has just started a match and whose frames wait a
+// moment, until it reads them, is not the one shed beside clients that stopped reading a while
+// ago: one of those goes, and the player reads on.
+TEST(RelayHostile, APlayerWhoJustJoinedIsNotShedForFramesWaitingAMoment) {
+  relay::Options o;
+  o.senders.enabled = false;
+  o.turn_period = std::chrono::milliseconds(20);
+  o.waiting.total = 2 * kHeldTurn + 64 * 1024;
+  o.new_connection = std::chrono::milliseconds(1500);
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  std::vector<std::unique_ptr<RawClient>> stopped;
+  for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+    stopped.push_back(alone_in_a_match(server->port(), from));
+    hold_the_writer(*stopped.back());
+  }
+  std::this_thread::sleep_for(o.new_connection + std::chrono::milliseconds(100));
+  auto player = alone_in_a_match(server->port(), "127.0.0.4");
+  hold_the_writer(*player);
+  ASSERT_TRUE(test::wait_for(
+      [&] { return stopped[0]->closed_within(1) || stopped[1]->closed_within(1); }));
+  for (auto& c : stopped) {
+    if (c->closed()) expect_told(*c, relay::behind_in_reading());
+  }
+  EXPECT_TRUE(player->read_until<relay_msg::Turn>(2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (player->read(0)) {
+  }
+  EXPECT_FALSE(player->closed_within(100));
 }
 
 // A member flooding its room with chat is closed; a member that read nothing meanwhile is not,

@@ -149,23 +149,40 @@ TEST(RelayIncoming, TheBuffersIdlePlayersKeepAreNeverShed) {
   }
 }
 
-// In the incoming budget, a connection made a moment ago goes before one held for a while, though
-// that one has held its message longer: what a crowd reopens sheds itself.
-TEST(RelayIncoming, ANewConnectionGoesFirst) {
+// In the incoming budget, a player who connects and at once sends a large message in one write
+// is not shed for it beside clients that have held theirs back for longer: one of those goes. But
+// new connections holding back more than the settled ones have held before them go first, though
+// a settled client's message has been coming longer: what a crowd reopens sheds itself.
+TEST(RelayIncoming, NewConnectionsGoFirstOnlyWhenTheyHoldTheMost) {
   relay::Options o;
-  o.incoming.total = 1000 * kKiB;
+  o.incoming.total = 700 * kKiB;
   o.new_connection = std::chrono::milliseconds(1500);
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
-  auto settled = greeted(server->port(), "127.0.0.2");
+  auto holding = greeted(server->port(), "127.0.0.2");
+  auto coming = greeted(server->port(), "127.0.0.3");
   std::this_thread::sleep_for(o.new_connection + std::chrono::milliseconds(100));
-  settled->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // 512 KiB held
-  ASSERT_TRUE(test::wait_for([&] { return server->incoming_memory() >= 512 * kKiB; }));
-  auto fresh = greeted(server->port(), "127.0.0.3");
-  fresh->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // and 512 more
-  EXPECT_TRUE(fresh->closed_within(1000));
-  expect_told(*fresh, relay::holding_too_much_incoming());
-  EXPECT_FALSE(settled->closed_within(100));
+  coming->send_raw(unfinished(60 * kKiB + 1, 60 * kKiB));      // 64 KiB held
+  holding->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // and 512
+  ASSERT_TRUE(test::wait_for([&] { return server->incoming_memory() >= 576 * kKiB; }));
+
+  auto player = greeted(server->port(), "127.0.0.4");
+  player->send_raw(test::client_frame(std::vector<std::uint8_t>(200 * kKiB, 0xFF)) +
+                   test::client_frame(client_msg::CreateRoom{}));
+  EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
+  EXPECT_TRUE(holding->closed_within(1000));
+  expect_told(*holding, relay::holding_too_much_incoming());
+
+  std::vector<std::unique_ptr<RawClient>> reopened;
+  for (const char* from : {"127.0.0.5", "127.0.0.6"}) {
+    reopened.push_back(greeted(server->port(), from));
+    reopened.back()->send_raw(unfinished(400 * kKiB + 1, 400 * kKiB));  // 512 KiB each
+  }
+  EXPECT_TRUE(test::wait_for([&] {
+    return reopened[0]->closed_within(1) || reopened[1]->closed_within(1);
+  }));
+  EXPECT_FALSE(coming->closed_within(100));
+  EXPECT_FALSE(player->closed_within(1));
 }
 
 // Clients holding back the end of their messages: once what their buffers hold passes the relay's

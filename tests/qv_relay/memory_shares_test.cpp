@@ -224,6 +224,57 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
     renewed.push_back(add(r, 32));
     if (n % 700 == 0) renewed.push_back(add("h", 8 << (n / 700)));
   }
+  // A player who has just connected, half a second before it sends a frame's orders, and whose
+  // buffer goes back to what it keeps once the message is handled.
+  const auto fresh_host = [](const std::string& name, std::vector<std::size_t> writes) {
+    std::vector<Step> steps{join(name, name, "net " + name), wait(500)};
+    std::size_t held = 0;
+    for (const std::size_t bytes : writes) {
+      steps.push_back(add(name, bytes));
+      steps.push_back(wait(62));
+      held += bytes;
+    }
+    steps.push_back(remove(name, held - 4));
+    return steps;
+  };
+  // Five addresses in three networks hold just under the budget on settled connections: four of
+  // fifteen holding 1,024 each, one of 63 holding 64. Then five hosts, one after another, the
+  // crowd bringing back what it lost after each.
+  std::vector<Step> five_addresses;
+  for (int a = 0; a < 5; ++a) {
+    const std::string address = "crowd " + std::to_string(a);
+    for (int n = 0; n < (a < 4 ? 15 : 63); ++n) {
+      five_addresses.push_back(join(address + "." + std::to_string(n), address,
+                                    "net " + std::to_string(a / 2)));
+    }
+  }
+  five_addresses.push_back(settled);
+  for (int a = 0; a < 5; ++a) {
+    for (int n = 0; n < (a < 4 ? 15 : 63); ++n) {
+      five_addresses.push_back(
+          add("crowd " + std::to_string(a) + "." + std::to_string(n), a < 4 ? 1024 : 64));
+    }
+  }
+  for (int h = 0; h < 5; ++h) {
+    const std::string back = "crowd 0 again " + std::to_string(h);
+    five_addresses = five_addresses + fresh_host("host " + std::to_string(h), {128}) +
+                     std::vector<Step>{join(back, "crowd 0", "net 0"), add(back, 1024)};
+  }
+  // 2,046 addresses of 32 settle just under the budget.
+  const std::vector<Step> thin_settled =
+      kPlayers + spread("c", 2046) + std::vector<Step>{settled} + adding("c", 0, 2046, 32);
+  // Two thirds of a thin crowd close and reopen, new, bringing their 32 again, while a player who
+  // connected a moment before sends its message in pieces a tenth of a second apart.
+  std::vector<Step> partly_renewed =
+      kPlayers + spread("c", 2100) + std::vector<Step>{settled} + adding("c", 0, 2100, 32) +
+      std::vector<Step>{join("h", "10.9.0.1"), add("h", 8)};
+  for (int n = 0; n < 1400; ++n) {
+    const std::string c = "c" + std::to_string(n), r = "r" + std::to_string(n);
+    partly_renewed.push_back(leave(c));
+    partly_renewed.push_back(join(r, c, "net " + c));
+    partly_renewed.push_back(add(r, 32));
+    if (n % 33 == 0) partly_renewed.push_back(add("h", 8));
+  }
   const struct {
     const char* what;
     MemoryShares::Limits limits;
@@ -253,12 +304,41 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
            std::vector<Step>{add("b", 64)} + adding("v", 2500, 5000, 16) +
            std::vector<Step>{add("z", 64)},
        {"a", "b", "z"}, named("v", 0, 5000 - 1024)},
-      // New connections go before any held longer, however much those hold, the newest first...
+      // New connections holding more than what settled ones held before them go first, the one
+      // that has held longest first, though each is outweighed by what was held longer...
       {"new connections first",
        {.total = 60, .settling = milliseconds(1000)},
        {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
         join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
-       {"a1"}, std::vector<std::string>{"n2", "n3"}},
+       {"a1"}, std::vector<std::string>{"n1", "n2"}},
+      // ... but a player who has just connected and sends a frame's orders in one write, beside a
+      // crowd that has held far more for longer, is judged as any message: the crowd goes.
+      {"a player who just connected, beside five addresses holding the budget",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling)}, five_addresses,
+       {"host 0", "host 1", "host 2", "host 3", "host 4"}, std::nullopt},
+      {"a player who just connected, beside a thin crowd, in one write",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling)},
+       thin_settled + fresh_host("f", {64}), {"f", "p1", "p2"}, std::nullopt},
+      {"a player who just connected, beside a thin crowd, in sixteen writes over a second",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling)},
+       thin_settled + fresh_host("f", std::vector<std::size_t>(16, 4)), {"f", "p1", "p2"},
+       std::nullopt},
+      // A crowd's new connections holding back what they brought go before a player's new one
+      // whose message is still coming, though they came after it began, while what has been held
+      // longer than the player's message outweighs it.
+      {"a player who just connected, beside a crowd renewing itself on new connections",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling),
+        .arriving = milliseconds(1000)},
+       partly_renewed, {"h", "p1", "p2"}, std::nullopt},
+      // Frames waiting a moment for a player who has just joined, beside settled clients that do
+      // not read: they go, not the player.
+      {"the waiting budget: a player who just joined",
+       {.total = 1000, .settling = milliseconds(kSettling)},
+       std::vector<Step>{join("n1", "N1"), join("n2", "N2"), join("n3", "N3"), join("n4", "N4"),
+                         settled, add("n1", 240), add("n2", 240), add("n3", 240), add("n4", 240),
+                         join("joined", "J"), wait(200), add("joined", 50), wait(50),
+                         remove("joined", 50)},
+       {"joined"}, std::vector<std::string>{"n1"}},
       // ... which without settling is the address holding the most.
       {"without settling",
        {.total = 60},

@@ -1,6 +1,7 @@
-// Who gives way when a newcomer finds the relay full, without sockets: only a connection whose
-// address (or, outside a match, whose neighbourhood) holds more than the newcomer's would, the
-// most recently seated first; never a lone player for a crowd of one-place addresses.
+// Who gives way when a newcomer finds the relay or its neighbourhood full, without sockets: only a
+// connection whose address holds more than the newcomer's would, and a seat only beyond its
+// address's household share, the most recently seated first; never a lone player for a crowd of
+// one-place addresses, never a household's seat.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,9 +28,11 @@ struct Crowded {
   const Place::Clock::time_point t0 = Place::Clock::now();
 
   explicit Crowded(std::size_t connections, std::size_t descriptors = SIZE_MAX,
-                   std::size_t per_neighbourhood = SIZE_MAX)
-      : places(std::make_shared<Places>(
-            PlaceLimits{connections, per_neighbourhood, 64, descriptors})) {}
+                   std::size_t per_neighbourhood = SIZE_MAX, std::size_t household = 32)
+      : places(std::make_shared<Places>(PlaceLimits{.connections = connections,
+                                                    .per_neighbourhood = per_neighbourhood,
+                                                    .household = household,
+                                                    .descriptors = descriptors})) {}
 
   // Admits `name` from `address` (in `neighbourhood`, its own when empty), standing where it
   // stands from `at` ms after the start; false when refused.
@@ -56,10 +59,10 @@ struct Crowded {
 
 // A crowd's address gives way before a lone lobby member and a lone socket of another address;
 // within the crowd a socket without a seat goes first, then its lobby members, then its started
-// matches, the one seated most recently first each time, down to the one place a newcomer's
-// address would hold.
+// matches, the one seated most recently first each time, down to its household share (one seat
+// here).
 TEST(RelayPlaces, TheAddressHoldingMostGivesWayItsSeatedLast) {
-  Crowded r(8);
+  Crowded r(8, SIZE_MAX, SIZE_MAX, 1);
   ASSERT_TRUE(r.admit("crowd match", "10.0.0.1", Standing::Match, 10));
   ASSERT_TRUE(r.admit("crowd match, seated earlier", "10.0.0.1", Standing::Match, 5));
   ASSERT_TRUE(r.admit("crowd lobby", "10.0.0.1", Standing::Lobby, 20));
@@ -81,7 +84,9 @@ TEST(RelayPlaces, TheAddressHoldingMostGivesWayItsSeatedLast) {
 // A relay full of players and a crowd: who stays and whether a newcomer from a fresh address gets
 // in, while every connection asked to give way reopens at once from its own address and sits
 // down where it stood, a moment after. A lobby member and two players of a match were there
-// first, each from an address of its own.
+// first, each from an address of its own, and a household of 30 behind one address, in 15
+// matches or in lobbies. Only a crowd seating more than a household's share at an address, or
+// holding more than one place an address without seats, makes room.
 TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
   const struct {
     const char* what;
@@ -89,22 +94,32 @@ TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
     int per_address;     // the crowd's places at each of its addresses
     int neighbourhoods;  // that its addresses are spread over; 0: one each
     bool served;         // whether the newcomer gets in
+    Standing household = Standing::Match;
   } cases[] = {
       {"one place an address, in started matches", Standing::Match, 1, 0, false},
       {"one place an address, in lobbies", Standing::Lobby, 1, 0, false},
       {"one place an address, without seats", Standing::Outside, 1, 0, false},
       {"one place an address of four networks, in matches", Standing::Match, 1, 4, false},
       {"one place an address of four networks, in lobbies", Standing::Lobby, 1, 4, false},
-      {"two places an address, in started matches", Standing::Match, 2, 0, true},
-      {"two places an address, in lobbies", Standing::Lobby, 2, 0, true},
+      {"one place an address, the household in lobbies", Standing::Match, 1, 0, false,
+       Standing::Lobby},
+      {"two places an address, in started matches", Standing::Match, 2, 0, false},
+      {"two places an address, in lobbies", Standing::Lobby, 2, 0, false},
+      {"two places an address, without seats", Standing::Outside, 2, 0, true},
+      {"48 an address, in started matches", Standing::Match, 48, 0, true},
+      {"48 an address, in lobbies, the household in lobbies", Standing::Lobby, 48, 0, true,
+       Standing::Lobby},
   };
-  constexpr int kCrowdPlaces = 960;
+  constexpr int kCrowdPlaces = 960, kHousehold = 30;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Crowded r(kCrowdPlaces + 3);
+    Crowded r(kCrowdPlaces + 3 + kHousehold);
     ASSERT_TRUE(r.admit("lobby member", "192.0.2.1", Standing::Lobby, 0));
     ASSERT_TRUE(r.admit("match player 1", "198.51.100.1", Standing::Match, 0));
     ASSERT_TRUE(r.admit("match player 2", "198.51.100.2", Standing::Match, 0, "198.51.100.0/24"));
+    for (int i = 0; i < kHousehold; ++i) {
+      ASSERT_TRUE(r.admit("household " + std::to_string(i), "203.0.113.7", c.household, 10 + i));
+    }
     std::map<std::string, std::pair<std::string, std::string>> from;  // name: address, network
     for (int i = 0; i < kCrowdPlaces; ++i) {
       const int a = i / c.per_address;
@@ -127,7 +142,71 @@ TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
     for (const char* player : {"lobby member", "match player 1", "match player 2"}) {
       EXPECT_TRUE(r.held.contains(player)) << player;
     }
+    for (int i = 0; i < kHousehold; ++i) {
+      EXPECT_TRUE(r.held.contains("household " + std::to_string(i))) << i;
+    }
     EXPECT_EQ(r.held.contains("newcomer"), c.served);
+  }
+}
+
+// An address seats no more than its household share against newcomers: one seating 40 in matches
+// gives way to eight newcomers, the latest seated first, then no more; one seating 32 to none,
+// until one of its players leaves its room.
+TEST(RelayPlaces, SeatsBeyondTheHouseholdShareGiveWay) {
+  for (const int seated : {40, 32}) {
+    SCOPED_TRACE(seated);
+    Crowded r(seated);
+    for (int i = 0; i < seated; ++i) {
+      ASSERT_TRUE(r.admit("seat " + std::to_string(i), "192.0.2.7", Standing::Match, i));
+    }
+    int served = 0;
+    for (int i = 0; i < 12; ++i) {
+      served += r.admit("newcomer " + std::to_string(i), "198.51.100." + std::to_string(i));
+    }
+    EXPECT_EQ(served, seated - 32);
+    for (int i = 0; i < served; ++i) {
+      EXPECT_EQ(r.asked[i], "seat " + std::to_string(seated - 1 - i));
+    }
+    r.held["seat 3"]->set_standing(Standing::Outside);
+    EXPECT_TRUE(r.admit("after one stood up", "203.0.113.1"));
+    EXPECT_EQ(r.asked.back(), "seat 3");
+  }
+}
+
+// A neighbourhood at its share makes room within itself as the relay does: its address holding
+// the most gives way to a newcomer from a neighbour holding fewer, a seat only beyond the
+// household share; a neighbourhood of one-place addresses or of households refuses; and a
+// newcomer from another network is served without anyone giving way.
+TEST(RelayPlaces, AFullNeighbourhoodMakesRoomWithinItself) {
+  const struct {
+    const char* what;
+    int addresses, per_address;
+    Standing standing;
+    bool neighbour_served;
+  } cases[] = {
+      {"four addresses of 64 sockets without seats", 4, 64, Standing::Outside, true},
+      {"four addresses of 64 solo matches", 4, 64, Standing::Match, true},
+      {"eight addresses of 32 solo matches", 8, 32, Standing::Match, false},
+      {"a campus of 256 addresses in lobbies", 256, 1, Standing::Lobby, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crowded r(1024, SIZE_MAX, 256);
+    ASSERT_TRUE(r.admit("player elsewhere", "198.51.100.1", Standing::Match, 0, "198.51.100.0/24"));
+    for (int a = 0; a < c.addresses; ++a) {
+      for (int n = 0; n < c.per_address; ++n) {
+        ASSERT_TRUE(r.admit(std::to_string(a) + "." + std::to_string(n),
+                            "192.0.2." + std::to_string(a), c.standing, a * 64 + n,
+                            "192.0.2.0/24"));
+      }
+    }
+    EXPECT_EQ(r.admit("neighbour", "192.0.2.255", Standing::Outside, 9000, "192.0.2.0/24"),
+              c.neighbour_served);
+    EXPECT_EQ(r.asked.size(), c.neighbour_served ? 1u : 0u);
+    EXPECT_TRUE(r.admit("from elsewhere", "203.0.113.1", Standing::Outside, 9000,
+                        "203.0.113.0/24"));
+    EXPECT_EQ(r.asked.size(), c.neighbour_served ? 1u : 0u);
+    EXPECT_TRUE(r.held.contains("player elsewhere"));
   }
 }
 
@@ -140,7 +219,8 @@ std::string crowd_v6(int i) {
 
 // A crowd spread over thousands of /64s of one /48 holds its network's share and no more; a
 // household, a campus and a carrier-grade NAT of a few dozen players each are never refused; and
-// once the relay is full, a newcomer takes a place only from an address holding more than one.
+// once the relay is full, a newcomer takes a place only from an address seating more than its
+// household share.
 TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
   Crowded r(360, SIZE_MAX, 256);
   std::size_t crowd = 0;
@@ -162,8 +242,8 @@ TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
   }
   EXPECT_EQ(players, 100u);
   // The rest fills up with players from elsewhere; then the relay is full of addresses holding
-  // one place each, but for the NAT's and the household's: a newcomer takes one of those, never
-  // a place of the crowd's network's or the campus's, and once they are down to one, none.
+  // one place each, but for the NAT's 48 and the household's 4: a newcomer takes one of the NAT's
+  // seats beyond 32, never a place of the crowd's network's, the campus's or the household's.
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(r.admit("elsewhere " + std::to_string(i), "203.0.113." + std::to_string(i),
                         Standing::Lobby, 9000, "203.0.113.0/24"));
@@ -173,10 +253,8 @@ TEST(RelayPlaces, ANetworkHoldsItsShareAndNoMore) {
     r.admit("newcomer " + std::to_string(i), "198.18." + std::to_string(i) + ".1",
             Standing::Outside, 9100, "198.18." + std::to_string(i) + ".0/24");
   }
-  EXPECT_EQ(r.asked.size(), 47u + 3u);
-  for (const std::string& name : r.asked) {
-    EXPECT_TRUE(name.starts_with("behind NAT ") || name.starts_with("household ")) << name;
-  }
+  EXPECT_EQ(r.asked.size(), 48u - 32u);
+  for (const std::string& name : r.asked) EXPECT_TRUE(name.starts_with("behind NAT ")) << name;
   EXPECT_EQ(r.places->connections(), 360u);
 }
 
@@ -200,9 +278,9 @@ TEST(RelayPlaces, AFileTakesADescriptorFromAnAddressHoldingMore) {
 }
 
 // Ties go by the rule, never by where a table keeps its entries: with everything else equal, the
-// connection admitted last gives way first.
+// connection admitted last gives way first (the household share is one seat here).
 TEST(RelayPlaces, TiesGoToTheLastAdmitted) {
-  Crowded r(4);
+  Crowded r(4, SIZE_MAX, SIZE_MAX, 1);
   ASSERT_TRUE(r.admit("A first", "10.0.0.1", Standing::Lobby, 10));
   ASSERT_TRUE(r.admit("B first", "10.0.0.2", Standing::Lobby, 10));
   ASSERT_TRUE(r.admit("A second", "10.0.0.1", Standing::Lobby, 10));
