@@ -121,19 +121,24 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
 }
 
 // One network (the /24 around an IPv4 address) gets only its share, however many addresses it
-// brings; another network still gets in.
+// brings, and makes room within itself: a newcomer from a neighbour of an address holding both of
+// the network's places takes one of them, which is told why; another newcomer of the network,
+// whose addresses now hold one place each, is refused and told; another network still gets in.
 TEST(RelayHostile, OneNetworkCannotTakeEveryPlace) {
   relay::Options o;
   o.places.per_neighbourhood = 2;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   auto first = greeted(server->port(), "127.0.0.2");
-  auto second = greeted(server->port(), "127.0.0.3");
+  auto second = greeted(server->port(), "127.0.0.2");
+  auto neighbour = greeted(server->port(), "127.0.0.3");
+  EXPECT_TRUE(second->closed_within(2000));
+  expect_told(*second, relay::relay_full());
   RawClient refused(server->port(), "127.0.0.4");
   EXPECT_TRUE(refused.closed_within(2000));
   expect_told(refused, relay::too_many_from_one_network());
   auto elsewhere = greeted(server->port(), "127.0.1.2");  // has its Welcome
-  EXPECT_FALSE(first->closed_within(1) || second->closed_within(1));
+  EXPECT_FALSE(first->closed_within(1) || neighbour->closed_within(1));
 }
 
 // With every place taken and every address holding one, nobody gives way: the newcomer is told
@@ -187,40 +192,19 @@ TEST(RelayHostile, AHouseholdKeepsItsSeatsInAFullRelay) {
     ASSERT_EQ(server->connections(), 5u);
 
     RawClient newcomer(server->port(), "127.0.0.5");
-    if (household == 32) {
+    RawClient* gives_way = household < 4 ? waiting.get() : nullptr;  // the last seated
+    if (gives_way) {
+      EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
+      EXPECT_TRUE(gives_way->closed_within(2000));
+      expect_told(*gives_way, relay::relay_full());
+    } else {
       EXPECT_TRUE(newcomer.closed_within(2000));
       expect_told(newcomer, relay::relay_full());
-      for (RawClient* stays : {host.get(), guest.get(), solo.get(), waiting.get(), elsewhere.get()}) {
-        EXPECT_FALSE(stays->closed_within(100));
-      }
-    } else {
-      EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
-      EXPECT_TRUE(waiting->closed_within(2000));
-      expect_told(*waiting, relay::relay_full());
-      for (RawClient* stays : {host.get(), guest.get(), solo.get(), elsewhere.get()}) {
-        EXPECT_FALSE(stays->closed_within(100));
-      }
+    }
+    for (RawClient* c : {host.get(), guest.get(), solo.get(), waiting.get(), elsewhere.get()}) {
+      if (c != gives_way) EXPECT_FALSE(c->closed_within(100));
     }
   }
-}
-
-// A network at its share makes room within itself: a newcomer from a neighbour of an address
-// holding both of the network's places takes one of them, which is told why; another newcomer
-// of the network, whose addresses now hold one place each, is refused and told.
-TEST(RelayHostile, AFullNetworkMakesRoomWithinItself) {
-  relay::Options o;
-  o.places.per_neighbourhood = 2;
-  auto server = test::start_relay(o);
-  ASSERT_TRUE(server);
-  auto first = greeted(server->port(), "127.0.0.2");
-  auto second = greeted(server->port(), "127.0.0.2");
-  auto neighbour = greeted(server->port(), "127.0.0.3");
-  EXPECT_TRUE(second->closed_within(2000));
-  expect_told(*second, relay::relay_full());
-  RawClient refused(server->port(), "127.0.0.4");
-  EXPECT_TRUE(refused.closed_within(2000));
-  expect_told(refused, relay::too_many_from_one_network());
-  EXPECT_FALSE(first->closed_within(1) || neighbour->closed_within(1));
 }
 
 // Refused again and again, an address is told once and then let go at once, so that the spare
