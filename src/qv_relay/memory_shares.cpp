@@ -142,6 +142,10 @@ bool MemoryShares::fresh(const Holder& holder, Clock::time_point now) const {
   return now - holder.joined < limits_.settling;
 }
 
+bool MemoryShares::arriving(const Holder& holder, Clock::time_point now) const {
+  return now - holder.grew < limits_.arriving;
+}
+
 MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
   // What new connections hold, and what settled ones have held longer than the first of them.
   std::size_t on_new = 0, settled_before = 0;
@@ -152,20 +156,25 @@ MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_poin
     if (fresh(*holder, now)) {
       on_new += holder->bytes;
       if (!first_new) first_new = holder;
-      if (!first_sitting && now - holder->grew >= limits_.arriving) first_sitting = holder;
+      if (!first_sitting && !arriving(*holder, now)) first_sitting = holder;
     } else if (!first_new) {
       settled_before += holder->bytes;
     }
   }
-  const bool new_first = first_new && on_new >= settled_before;
-  if (Holder* chosen = choose_fairest(within, now, new_first); chosen || !new_first) return chosen;
-  // Every new one is outweighed by what was held longer: the one that has held longest goes,
-  // sitting on what it holds before one whose message is still coming.
+  if (!first_new || on_new < settled_before) {
+    return choose_fairest(within, [&](const Holder& h) { return !fresh(h, now); });
+  }
+  // Of the new ones, those sitting on what they hold go before any whose message is still coming;
+  // when every one is outweighed by what was held longer, the one that has held longest goes.
+  const auto among = [&](const Holder& h) {
+    return fresh(h, now) && (!first_sitting || !arriving(h, now));
+  };
+  if (Holder* chosen = choose_fairest(within, among)) return chosen;
   return first_sitting ? first_sitting : first_new;
 }
 
-MemoryShares::Holder* MemoryShares::choose_fairest(const Share* within, Clock::time_point now,
-                                                   bool among_new) {
+template <typename Among>
+MemoryShares::Holder* MemoryShares::choose_fairest(const Share* within, const Among& among) {
   // One walk from the holder that has held longest: what each address and neighbourhood holds of
   // those it chooses among, each address's first holder, and what every holder there held longer
   // than it.
@@ -174,7 +183,7 @@ MemoryShares::Holder* MemoryShares::choose_fairest(const Share* within, Clock::t
   std::size_t before = 0;
   for (Holder* holder : sheddable_) {
     if (!in(*holder, within)) continue;
-    if (fresh(*holder, now) == among_new) {
+    if (among(*holder)) {
       for (Share* at : {holder->address, holder->neighbourhood}) {
         if (at->pass == pass_) continue;
         at->pass = pass_;

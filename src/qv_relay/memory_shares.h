@@ -24,15 +24,16 @@
 //   own first one hold more in total than it does, wherever they are and however new their
 //   connections: bytes held longer are shed before it. Without this, a crowd spread so thin that
 //   each of its addresses holds less than a player's one message (2,100 addresses of 20 KB beside
-//   a 64 KB message) would have that player shed as the address holding the most. When every new
-//   connection is passed over so, the one that has held longest goes, but not one whose bytes are
-//   still coming (`arriving`) while another sits on what it holds: a player who has just
-//   connected and sends a large message steadily goes after a crowd's new connections holding
-//   theirs back, though they came after it began. How large the message is
-//   does not matter, up to the largest a client may send (1 MiB): the game's client sends a
-//   frame's pending orders as one message (a right click's orders and one for each Stop or Hold
-//   pressed in a slow frame, up to 32 KB each for 4,000 units), so no size short of that limit
-//   would spare every honest message.
+//   a 64 KB message) would have that player shed as the address holding the most. How large the
+//   message is does not matter, up to the largest a client may send (1 MiB): the game's client
+//   sends a frame's pending orders as one message (a right click's orders and one for each Stop
+//   or Hold pressed in a slow frame, up to 32 KB each for 4,000 units), so no size short of that
+//   limit would spare every honest message.
+// - Among new connections, those sitting on what they hold go before any whose bytes are still
+//   coming (`arriving`), and when every one is passed over as outweighed, the one that has held
+//   longest goes. So a player who has just connected and sends a large message steadily goes
+//   after a crowd's new connections holding theirs back, though they came after it began and the
+//   crowd reopens whatever is shed as fast as it can.
 // - Ties go to the one that has held longer, then to the newest connection: never to the order of
 //   a hash table.
 // - Never a holder holding `spared` bytes or fewer: what a client that is not sending keeps (its
@@ -54,11 +55,11 @@
 // when what has been held longer than it is at most what its address holds, or what the new
 // connections that came to hold their bytes after it began hold besides. So a message arriving
 // over t seconds is shed only by a crowd that has brought, within those t seconds, about half of
-// the budget or more (on new connections, or renewing what its settled ones hold); and a crowd
-// that only reopens what is shed brings nothing settled, so a player's message on a settled
-// connection is never shed by that. A message that comes whole in one write is held for a
-// moment only: what was held longer than it is all the rest, so beside a crowd holding the budget
-// it is never the one to go.
+// the budget or more: renewing what its settled connections hold, or on new connections whose
+// bytes are still coming too (a crowd dripping into every one of them, or reopening each within a
+// second). A crowd that reopens what is shed and holds it back sheds only itself. A message that
+// comes whole in one write is held for a moment only: what was held longer than it is all the
+// rest, so beside a crowd holding the budget it is never the one to go.
 //
 // total() counts every byte until it is freed, shed or not: it is what the relay really holds.
 #pragma once
@@ -156,11 +157,13 @@ class MemoryShares {
   // The holder to shed within `within` (all when null): from new connections while they hold at
   // least what settled ones have held longer than them, else from the settled ones.
   Holder* choose(const Share* within, Clock::time_point now);
-  // The fairest holder within, of new connections or of settled ones, passing over every address
+  // The fairest holder within, `among` those it may choose, passing over every address
   // outweighed by what any holder there has held longer; null when every one is.
-  Holder* choose_fairest(const Share* within, Clock::time_point now, bool among_new);
-  // Whether the holder's connection counts as new.
+  template <typename Among>
+  Holder* choose_fairest(const Share* within, const Among& among);
+  // Whether the holder's connection counts as new, and whether its bytes are still coming.
   bool fresh(const Holder& holder, Clock::time_point now) const;
+  bool arriving(const Holder& holder, Clock::time_point now) const;
   static bool in(const Holder& holder, const Share* within);
 
   const Limits limits_;

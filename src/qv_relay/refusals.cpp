@@ -8,9 +8,17 @@ namespace qv::relay {
 bool Refusals::tell(const Origin& origin, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (telling_ >= kMostAtOnce) return false;
-  if (told_lately(origin, now)) {
+  if (const auto at = addresses_.find(origin.address);
+      at != addresses_.end() && now - at->second < kToldFor) {
+    // A repeat: now and then, while the spare is mostly free.
     if (telling_ >= kMostAtOnce / 2 || now < next_repeat_) return false;
     next_repeat_ = now + kRepeatEvery;
+  } else if (Neighbourhood* hood = told_often(origin, now)) {
+    // A new address of a network told many times: as often as a repeat, but on a turn of that
+    // network's own, which the repeats of the addresses told already cannot take.
+    if (now < hood->next_new) return false;
+    hood->next_new = now + kRepeatEvery;
+    remember(origin, now);
   } else {
     remember(origin, now);
   }
@@ -28,14 +36,13 @@ std::size_t Refusals::telling() const {
   return telling_;
 }
 
-bool Refusals::told_lately(const Origin& origin, Clock::time_point now) const {
-  if (const auto at = addresses_.find(origin.address);
-      at != addresses_.end() && now - at->second < kToldFor) {
-    return true;
-  }
+Refusals::Neighbourhood* Refusals::told_often(const Origin& origin, Clock::time_point now) {
   const auto hood = neighbourhoods_.find(origin.neighbourhood);
-  return hood != neighbourhoods_.end() && now - hood->second.since < kToldFor &&
-         hood->second.told >= kFreshPerNeighbourhood;
+  if (hood == neighbourhoods_.end() || now - hood->second.since >= kToldFor ||
+      hood->second.told < kFreshPerNeighbourhood) {
+    return nullptr;
+  }
+  return &hood->second;
 }
 
 void Refusals::remember(const Origin& origin, Clock::time_point now) {
@@ -51,7 +58,7 @@ void Refusals::remember(const Origin& origin, Clock::time_point now) {
   }
   addresses_[origin.address] = now;
   Neighbourhood& hood = neighbourhoods_[origin.neighbourhood];
-  if (now - hood.since >= kToldFor) hood = {now, 0};
+  if (now - hood.since >= kToldFor) hood = {now, 0, {}};
   ++hood.told;
 }
 

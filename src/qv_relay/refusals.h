@@ -4,8 +4,11 @@
 // and handshake take (server.cpp), and a crowd refused thousands of times a second would keep
 // that spare spent with its own refusals. So an address is told once in a while, and what it
 // opens again meanwhile goes at once: the spare serves addresses not yet told. A neighbourhood
-// counts too (origin.h), so that a crowd spread over a network's thousands of addresses is told
-// no more often than a few of them would be.
+// counts too (origin.h): once sixteen of its addresses have been told, a new one of it is told
+// only on that network's own turn, one every kRepeatEvery, so that a crowd spread over a
+// network's thousands of addresses is told no more often than a few of them would be, while a
+// player next door to a crowd still hears why within a moment: the crowd's repeats never take
+// that turn.
 //
 // A repeat is still told now and then while the spare is mostly free: a player the relay turned
 // away a minute ago, trying again while nobody floods it, hears why once more.
@@ -29,7 +32,8 @@ class Refusals {
   // How long an address, and a neighbourhood of kFreshPerNeighbourhood of them, counts as told.
   static constexpr auto kToldFor = std::chrono::minutes(5);
   static constexpr std::size_t kFreshPerNeighbourhood = 16;
-  // How often a repeat may be told, while no more than half the spare is taken.
+  // How often a repeat may be told, while no more than half the spare is taken; and a new
+  // address of a network told often.
   static constexpr auto kRepeatEvery = std::chrono::milliseconds(50);
   // Addresses remembered at most; past that, those told longest ago are forgotten.
   static constexpr std::size_t kMostRemembered = 1 << 16;
@@ -44,8 +48,10 @@ class Refusals {
   struct Neighbourhood {
     Clock::time_point since;  // when the first address of this count was told
     std::size_t told = 0;
+    Clock::time_point next_new;  // once told often: when a new address of it may be told
   };
-  bool told_lately(const Origin& origin, Clock::time_point now) const;
+  // The newcomer's neighbourhood, when it has been told kFreshPerNeighbourhood times lately.
+  Neighbourhood* told_often(const Origin& origin, Clock::time_point now);
   void remember(const Origin& origin, Clock::time_point now);
   void forget_before(Clock::time_point when);
 

@@ -202,7 +202,9 @@ TEST(RelayHostile, AHouseholdKeepsItsSeatsInAFullRelay) {
       expect_told(newcomer, relay::relay_full());
     }
     for (RawClient* c : {host.get(), guest.get(), solo.get(), waiting.get(), elsewhere.get()}) {
-      if (c != gives_way) EXPECT_FALSE(c->closed_within(100));
+      if (c != gives_way) {
+        EXPECT_FALSE(c->closed_within(100));
+      }
     }
   }
 }

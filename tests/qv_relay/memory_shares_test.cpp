@@ -15,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-enum class Op { Join, JoinUnsheddable, Add, Remove, Leave, Wait };
+enum class Op { Join, JoinUnsheddable, Add, Remove, Leave, Wait, Reopen };
 struct Step {
   Op op;
   std::string holder;
@@ -37,6 +37,9 @@ Step join_unsheddable(std::string holder, std::string address) {
 }
 // Time passes: `ms` milliseconds. Each other step takes one.
 Step wait(std::size_t ms) { return {Op::Wait, {}, {}, ms}; }
+// Every holder shed since the last such step closes and opens again, new, from its address, and
+// brings what it held (named as it was, with a ' more).
+Step reopen_shed() { return {Op::Reopen, {}, {}, 0}; }
 // The step at the same moment as the one before it.
 Step together(Step step) {
   step.no_time = true;
@@ -66,21 +69,31 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 // often as it was.
 std::vector<std::string> run(MemoryShares& shares, const std::vector<Step>& steps) {
   std::vector<std::string> shed;
+  std::size_t reopened = 0;  // of those shed
   std::map<std::string, MemoryShares::Id> ids;
+  std::map<std::string, Origin> origins;
+  std::map<std::string, std::size_t> held;
   auto now = MemoryShares::Clock::time_point{} + std::chrono::hours(1);
+  const auto join_as = [&](const std::string& name, const Origin& origin) {
+    origins[name] = origin;
+    ids[name] = shares.join(origin, [&shed, name] { shed.push_back(name); }, now);
+  };
+  const auto add_to = [&](const std::string& name, std::size_t bytes) {
+    held[name] += bytes;
+    for (const auto& f : shares.add(ids.at(name), bytes, now)) f();
+  };
   for (const Step& s : steps) {
     if (!s.no_time) now += std::chrono::milliseconds(s.op == Op::Wait ? s.bytes : 1);
     const Origin origin{s.address, s.neighbourhood.empty() ? s.address : s.neighbourhood};
     switch (s.op) {
       case Op::Join:
-        ids[s.holder] =
-            shares.join(origin, [&shed, name = s.holder] { shed.push_back(name); }, now);
+        join_as(s.holder, origin);
         break;
       case Op::JoinUnsheddable:
         ids[s.holder] = shares.join(origin, {}, now);
         break;
       case Op::Add:
-        for (const auto& f : shares.add(ids.at(s.holder), s.bytes, now)) f();
+        add_to(s.holder, s.bytes);
         break;
       case Op::Remove:
         shares.remove(ids.at(s.holder), s.bytes);
@@ -89,6 +102,14 @@ std::vector<std::string> run(MemoryShares& shares, const std::vector<Step>& step
         shares.leave(ids.at(s.holder));
         break;
       case Op::Wait:
+        break;
+      case Op::Reopen:
+        for (const std::size_t end = shed.size(); reopened < end; ++reopened) {
+          const std::string name = shed[reopened];
+          shares.leave(ids.at(name));
+          join_as(name + "'", origins.at(name));
+          add_to(name + "'", held.at(name));
+        }
         break;
     }
   }
@@ -275,6 +296,13 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
     partly_renewed.push_back(add(r, 32));
     if (n % 33 == 0) partly_renewed.push_back(add("h", 8));
   }
+  // A player who connected a moment before a thin crowd came sends its message in pieces over 6 s
+  // while the crowd, all on connections newer than its, reopens whatever is shed at once.
+  std::vector<Step> reopening = kPlayers + std::vector<Step>{join("h", "10.9.0.1")} +
+                                spread("c", 2100) + adding("c", 0, 2100, 32);
+  for (int piece = 0; piece < 128; ++piece) {
+    reopening = reopening + std::vector<Step>{add("h", 8), reopen_shed(), wait(47)};
+  }
   const struct {
     const char* what;
     MemoryShares::Limits limits;
@@ -330,6 +358,10 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
        {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling),
         .arriving = milliseconds(1000)},
        partly_renewed, {"h", "p1", "p2"}, std::nullopt},
+      {"a player who just connected, beside a crowd reopening what is shed",
+       {.total = kBudget, .spared = 4, .settling = milliseconds(kSettling),
+        .arriving = milliseconds(1000)},
+       reopening, {"h", "p1", "p2"}, std::nullopt},
       // Frames waiting a moment for a player who has just joined, beside settled clients that do
       // not read: they go, not the player.
       {"the waiting budget: a player who just joined",

@@ -32,26 +32,39 @@ struct Refused {
   }
 };
 
-// The i-th address of a crowd of one address a /24, or of `network`'s /64s.
-Origin crowd_address(int i, bool one_network) {
-  if (one_network) return {"2001:db8:1:" + std::to_string(i) + "::/64", "2001:db8:1::/48"};
+enum class Spread { OneANetwork, OneV6Network, OneV4Network };
+
+// The i-th address of a crowd: one address a /24, /64s of one /48, or addresses of one /24.
+Origin crowd_address(int i, Spread spread) {
+  switch (spread) {
+    case Spread::OneV6Network:
+      return {"2001:db8:1:" + std::to_string(i) + "::/64", "2001:db8:1::/48"};
+    case Spread::OneV4Network:
+      return {"192.0.2." + std::to_string(i), "192.0.2.0/24"};
+    case Spread::OneANetwork:
+      break;
+  }
   const std::string net = "10." + std::to_string(i / 250) + "." + std::to_string(i % 250);
   return {net + ".7", net + ".0/24"};
 }
 
 // A crowd of addresses reopening at once whatever is refused, 10,000 times a second for 50 s,
-// each of its tellings taking 5 ms; a player from a fresh network every 3 s. Every player is told,
-// and the crowd is told about once an address and a few times a second besides.
+// each of its tellings taking 5 ms; a player from a fresh address every 3 s, of a network of its
+// own or of the crowd's. Every player is told, and the crowd is told about once an address and a
+// few times a second besides.
 TEST(RelayRefusals, AFreshAddressIsToldWhileACrowdIsRefused) {
   const struct {
     const char* what;
     int addresses;
-    bool one_network;
+    Spread spread;
+    bool players_next_door;  // from the crowd's own /24
     std::size_t crowd_told_at_most;
   } cases[] = {
-      {"960 addresses, one a network", 960, false, 960 + 50 * 20},
-      {"4,100 addresses, one a network", 4100, false, 4100 + 50 * 20},
-      {"5,000 /64s of one /48", 5000, true, 16 + 50 * 20},
+      {"960 addresses, one a network", 960, Spread::OneANetwork, false, 960 + 50 * 20},
+      {"4,100 addresses, one a network", 4100, Spread::OneANetwork, false, 4100 + 50 * 20},
+      {"5,000 /64s of one /48", 5000, Spread::OneV6Network, false, 16 + 2 * 50 * 20},
+      {"16 addresses of one /24, players next door", 16, Spread::OneV4Network, true,
+       16 + 50 * 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -61,10 +74,13 @@ TEST(RelayRefusals, AFreshAddressIsToldWhileACrowdIsRefused) {
       r.now += std::chrono::microseconds(100);
       if (tick % 30'000 == 0) {
         const std::string net = "198.18." + std::to_string(players);
+        const Origin player = c.players_next_door
+                                  ? Origin{"192.0.2." + std::to_string(100 + players), "192.0.2.0/24"}
+                                  : Origin{net + ".1", net + ".0/24"};
         ++players;
-        players_told += r.arrive({net + ".1", net + ".0/24"}, milliseconds(5));
+        players_told += r.arrive(player, milliseconds(5));
       }
-      crowd_told += r.arrive(crowd_address(tick % c.addresses, c.one_network), milliseconds(5));
+      crowd_told += r.arrive(crowd_address(tick % c.addresses, c.spread), milliseconds(5));
     }
     EXPECT_EQ(players_told, players);
     EXPECT_LE(crowd_told, c.crowd_told_at_most);
