@@ -56,31 +56,58 @@
 //    addresses x 64, each holding all but the last byte of a 1,048,001-byte message and finishing
 //    it every 14 s (at the default limits), 64 x 15 of those under a 1,024 limit on open files,
 //    and 64 x 15 each sending a text message that never ends in 1-byte frames, 100 a second: the
-//    lobby and the match kept, newcomers served, the relay's memory beside its budgets, and what
-//    the crowd was told.
-// 17. One connection from each of many addresses, each an ordinary player (Hello, a room of its
-//    own with a computer seat, started; reading its turns, pinging every 0.5 s, reopening at once
-//    whatever the relay closes), with two players waiting in a lobby and a running match of two
-//    there first and a newcomer from a fresh address every 3 s: 4,100 addresses at the default
-//    limits (a few more than the 4,096 places), 960 under a 1,024 limit on open files, 4,100
-//    seated in lobby rooms that never start, and 2,050 addresses x 2 for comparison. No player
-//    there first may be closed; a newcomer must be served, or, where the crowd holds one place an
-//    address and fills the relay, may be refused with 1013 and its reason before any Welcome; the
-//    newcomers' worst time, the match's turn gaps, the relay's memory beside its budgets, and
-//    what the crowd was told.
+//    lobby and the match kept, newcomers served (or, beside 15 seats an address, within the
+//    household share, refused for a full relay with 1013 and its reason within 2 s), the relay's
+//    memory beside its budgets, and what the crowd was told.
+// 17. One connection or two from each of many addresses, each an ordinary player (Hello, a room
+//    of its own with a computer seat, started; reading its turns, pinging every 0.5 s, reopening
+//    at once whatever the relay closes), with two players waiting in a lobby and a running match
+//    of two there first and a newcomer from a fresh address every 3 s: 4,100 addresses at the
+//    default limits (a few more than the 4,096 places), 960 under a 1,024 limit on open files,
+//    4,100 seated in lobby rooms that never start, 2,050 addresses x 2 in solo matches, and
+//    2,050 x 2 greeted sockets without seats; then 960 (under 1,024) and 4,100 (default limits)
+//    beside a household of 30 players behind one address (127.0.1.30), there first too, in 15
+//    running matches of two, and again waiting two to a lobby room in 15 rooms; then the 4,100
+//    and the 960 again with the relay pinned to the machine's last two processors. No player
+//    there first may be closed, the household's 30 included (the rows print how many stayed). A
+//    newcomer must be served (within 5 s) where the crowd's places may give way (sockets without
+//    a seat, two an address); where every place is one nobody may take (one place an address, or
+//    seats within the household share) and the relay is full, it may instead be refused with
+//    1013 and its reason, before any Welcome, within 2 s. The newcomers' worst times, the match's
+//    turn gaps, the relay's memory beside its budgets, what the crowd was told, and what the
+//    relay spent per connection it refused for a full relay: its processor time over whole
+//    intervals of its log's counts, divided by the refusals counted.
 // 18. The incoming budget's thin crowd: 2,100 addresses x 1 seated socket, each holding all but
 //    the last byte of a 20,000-byte message (about 66 MiB counted, just past the 64 MiB budget)
 //    and reopening whatever the relay closes, with the lobby and the match there first and a
 //    match whose host sends the largest message the game's client sends in a frame, two Moves
 //    of 4,000 units (64,051 bytes), one a second in one write for 10 s, and two in 128 pieces
 //    over 6 s each, to the game's own client. No player may be closed, and every order must
-//    reach the guest's turns.
+//    reach the guest's turns. Then fresh hosts beside a crowd holding the budget on settled
+//    connections (older than 15 s): five addresses (four in two /24s x 15 sockets holding all but
+//    the last byte of a 1,048,001-byte message, one x 63 holding 60,000 bytes) and 2,046 thin
+//    holders of 20,000 bytes, each just under the 64 MiB budget, each renewing its message every
+//    14 s. Ten hosts one after another, each from a fresh address, create a room with a computer
+//    seat, start at once and, 0.5 s after connecting, send one Commands message of two 4,000-unit
+//    Moves (64,051 bytes) in one write; beside the thin holders also one Move (32,027 bytes, beside
+//    2,047 of them: 2,046 leave room for its 32 KiB block), and the two Moves in 16 writes over
+//    1 s. No host may be closed and its turns must carry every
+//    Move; each row prints what the incoming budget counted just before the hosts sent.
+// 19. A crowd inside one /24: 16 of its addresses x 64 connections, idle greeted sockets and
+//    then solo matches, reopening at once what the relay closes, under a 1,024 limit on open
+//    files, with the lobby and the match (of other /24s) there first; a newcomer from a fresh
+//    address of the same /24 every 3 s, then one from another /24. The other /24's newcomer must
+//    be served, and so must the crowd's neighbours beside idle sockets; beside solo matches
+//    (whose addresses seat no more than the household share, the bound places.h states) a
+//    neighbour may instead be refused with its network's 1013 and reason within 2 s. What the
+//    crowd's addresses held, and no player elsewhere closed.
 //
-// Cases 16, 17 and 18 are checks too: each ends with a line "FAILED: ..." and status 1 when an
+// Cases 16 to 19 are checks too: each ends with a line "FAILED: ..." and status 1 when an
 // honest player lost.
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +121,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -912,12 +940,14 @@ class WaitingLobby {
 };
 
 // How a newcomer fared: served (its Welcome and, having created a room, its RoomState in time),
-// refused as a full relay refuses (1013 and its reason, before any Welcome), or lost some other
-// way. Told the relay is full after its Welcome, it was let in and then lost its place.
+// refused as a full relay or a full network refuses (1013 and its reason, before any Welcome), or
+// lost some other way. Told the relay is full after its Welcome, it was let in and then lost its
+// place.
 struct Arrival {
   enum class Kind : std::uint8_t {
     Served,
     RefusedFull,
+    RefusedNetwork,
     ClosedAfterWelcome,
     ToldOther,
     ClosedUntold,
@@ -943,9 +973,12 @@ Arrival newcomer_arrival(std::uint16_t port, const char* from, std::chrono::mill
     Arrival a{Arrival::Kind::NoAnswer, seconds_since(t0), {}};
     if (const auto& frame = c.close_frame()) {
       const auto full = qv::relay::relay_full();
+      const auto network = qv::relay::too_many_from_one_network();
       a.kind = welcomed ? Arrival::Kind::ClosedAfterWelcome
                : frame->code == full.code && frame->reason == full.text
                    ? Arrival::Kind::RefusedFull
+               : frame->code == network.code && frame->reason == network.text
+                   ? Arrival::Kind::RefusedNetwork
                    : Arrival::Kind::ToldOther;
       a.told = fmt::format("{} \"{}\"", frame->code, frame->reason);
       return a;
@@ -1116,10 +1149,14 @@ std::vector<std::unique_ptr<CrowdChild>> spread_crowd(std::uint16_t port, std::s
   return crowd;
 }
 
+// The address of the `i`-th newcomer: by default each of a /24 of its own (nth_address(3, i)).
+using NewcomerFrom = std::function<std::string(std::size_t)>;
+
 // How each of `count` newcomers from fresh addresses fared, one every 3 s from now, each given
 // 5 s; while they come, `meanwhile` runs every 250 ms.
 template <typename F>
-std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile) {
+std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile,
+                                        const NewcomerFrom& address = {}) {
   std::vector<Arrival> arrivals(count);
   std::vector<std::thread> waiting;
   const auto from = Clock::now();
@@ -1128,8 +1165,9 @@ std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F
       meanwhile();
       std::this_thread::sleep_for(250ms);
     }
+    const std::string newcomer = address ? address(i) : nth_address(3, i);
     waiting.emplace_back(
-        [&, i] { arrivals[i] = newcomer_arrival(port, nth_address(3, i).c_str(), 5s); });
+        [&, i, newcomer] { arrivals[i] = newcomer_arrival(port, newcomer.c_str(), 5s); });
   }
   for (auto& t : waiting) t.join();
   return arrivals;
@@ -1141,7 +1179,7 @@ std::size_t count_of(const std::vector<Arrival>& arrivals, Arrival::Kind kind) {
 }
 
 // How many newcomers were served in time, and the slowest of them, as a line of figures; and how
-// the others were turned away.
+// the others were turned away, the slowest of those refused with their reason.
 std::string newcomers_line(const std::vector<Arrival>& arrivals) {
   const std::size_t in_time = count_of(arrivals, Arrival::Kind::Served);
   double slowest = 0;
@@ -1151,6 +1189,7 @@ std::string newcomers_line(const std::vector<Arrival>& arrivals) {
   }
   const std::pair<Arrival::Kind, const char*> ways[] = {
       {Arrival::Kind::RefusedFull, "refused, full"},
+      {Arrival::Kind::RefusedNetwork, "refused, their network full"},
       {Arrival::Kind::ClosedAfterWelcome, "closed after their Welcome"},
       {Arrival::Kind::ToldOther, "closed for another reason"},
       {Arrival::Kind::ClosedUntold, "closed without a reason"},
@@ -1160,15 +1199,19 @@ std::string newcomers_line(const std::vector<Arrival>& arrivals) {
     const std::size_t n = count_of(arrivals, kind);
     if (n == 0) continue;
     std::string told;
+    double slowest_told = 0;
     for (const Arrival& a : arrivals) {
-      if (a.kind == kind && !a.told.empty() && told.find(a.told) == std::string::npos) {
+      if (a.kind != kind) continue;
+      slowest_told = std::max(slowest_told, a.seconds);
+      if (!a.told.empty() && told.find(a.told) == std::string::npos) {
         told += fmt::format("{}{}", told.empty() ? "" : ", ", a.told);
       }
     }
+    const bool refused = kind == Arrival::Kind::RefusedFull || kind == Arrival::Kind::RefusedNetwork;
     others += fmt::format("{}{}: {}{}", others.empty() ? "" : ", ", what, n,
-                          told.empty() || kind == Arrival::Kind::RefusedFull
-                              ? std::string()
-                              : fmt::format(" (told {})", told));
+                          refused ? fmt::format(" (told within {:.2f} s)", slowest_told)
+                          : told.empty() ? std::string()
+                                         : fmt::format(" (told {})", told));
   }
   return fmt::format("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome "
                      "and their room's RoomState within 5 s{}{}\n",
@@ -1448,6 +1491,26 @@ void unfinished_case(std::size_t addresses, std::size_t per_address,
   fmt::print("{}", memory_line(relay, options, "2 s after they closed"));
 }
 
+// The seats of one address that never give way to a newcomer (places.h). A relay built before
+// that share had none; it is measured against the same expectation.
+template <typename Limits>
+std::size_t household_share(const Limits& limits) {
+  if constexpr (requires { limits.household; }) {
+    return limits.household;
+  } else {
+    return 32;
+  }
+}
+
+// A refused newcomer must be told within this.
+constexpr auto kToldWithin = 2s;
+
+std::size_t refused_in_time(const std::vector<Arrival>& arrivals, Arrival::Kind kind) {
+  return static_cast<std::size_t>(std::count_if(arrivals.begin(), arrivals.end(), [&](const Arrival& a) {
+    return a.kind == kind && a.seconds <= std::chrono::duration<double>(kToldWithin).count();
+  }));
+}
+
 // A crowd of seated sockets, each holding a message back as `holding` says and opening again
 // whatever the relay closes, against players there first.
 struct HoldingCrowd {
@@ -1456,7 +1519,9 @@ struct HoldingCrowd {
   std::optional<rlimit> files;
 };
 
-// Whether the players stayed and every newcomer was served.
+// Whether the players stayed and every newcomer was handled: served, or, where the crowd's
+// addresses seat no more than the household share (seats nobody may take), refused for a full
+// relay with 1013 and its reason within 2 s.
 bool holding_case(const HoldingCrowd& crowd) {
   constexpr std::size_t kNewcomers = 7;  // over the 20 s the crowd stays
   qv::test::ScratchDir dir;
@@ -1489,8 +1554,11 @@ bool holding_case(const HoldingCrowd& crowd) {
   fmt::print("{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
              fared_lines(stay.fared, "held its messages", options.turn_period),
              places_log_line(dir / "relay.log"), stay.memory);
+  const bool may_refuse = crowd.per_address <= household_share(options.places);
   return stay.fared.playing && stay.fared.lobby_stays &&
-         count_of(stay.arrivals, Arrival::Kind::Served) == stay.arrivals.size();
+         count_of(stay.arrivals, Arrival::Kind::Served) +
+                 (may_refuse ? refused_in_time(stay.arrivals, Arrival::Kind::RefusedFull) : 0) ==
+             stay.arrivals.size();
 }
 
 // The honest players whom the relay closed, as a line of figures.
@@ -1508,82 +1576,642 @@ bool all_stayed(const HowTheyFared& fared) {
   return fared.closed.empty() && fared.playing && fared.lobby_stays;
 }
 
+// Players behind one address (a café, a LAN party, a carrier-grade NAT) who were there before a
+// crowd: two to a room in running matches, or waiting two to a lobby room.
+enum class Household : std::uint8_t { None, Matches, Lobbies };
+constexpr const char* kHouseholdFrom = "127.0.1.30";
+constexpr std::size_t kHouseholdRooms = 15;
+
+class HouseholdPlayers {
+ public:
+  HouseholdPlayers(std::uint16_t port, Household kind) {
+    for (std::size_t i = 0; i < kHouseholdRooms && kind != Household::None; ++i) {
+      if (kind == Household::Matches) {
+        matches_.push_back(std::make_unique<RunningMatch>(port, kHouseholdFrom, kHouseholdFrom));
+      } else {
+        lobbies_.push_back(std::make_unique<WaitingLobby>(port, kHouseholdFrom, kHouseholdFrom));
+      }
+    }
+    for (auto& m : matches_) m->largest_gap_ms();
+  }
+  std::size_t players() const { return 2 * (matches_.size() + lobbies_.size()); }
+
+  struct Fared {
+    std::vector<HonestClose> closed;
+    std::size_t rooms_whole = 0;  // matches both still play, lobbies whose pair heard each other
+    double largest_gap_ms = 0;    // between two turns of any of its matches
+  };
+  // Ends the watch; each lobby's pair then says a line each. Times count from `since`.
+  Fared finish(Clock::time_point since) {
+    Fared f;
+    for (auto& m : matches_) {
+      f.largest_gap_ms = std::max(f.largest_gap_ms, m->largest_gap_ms());
+      f.rooms_whole += m->playing();
+      m->closed_since(since, f.closed);
+    }
+    for (auto& l : lobbies_) {
+      f.rooms_whole += l->hear_each_other();
+      l->closed_since(since, f.closed);
+    }
+    for (HonestClose& c : f.closed) c.who = "a household " + c.who.substr(4);  // "the match's..."
+    return f;
+  }
+
+ private:
+  std::vector<std::unique_ptr<RunningMatch>> matches_;
+  std::vector<std::unique_ptr<WaitingLobby>> lobbies_;
+};
+
+// What the relay spends per connection it refuses for a full relay: its processor time beside
+// the refusals its log counts, sampled while a crowd stays. The log gives the count once an
+// interval, for the interval before, so the time is taken between the first and the last sample
+// that saw the count grow.
+class RefusalCost {
+ public:
+  RefusalCost(const RelayChild& relay, std::filesystem::path log)
+      : relay_(relay), log_(std::move(log)) {}
+  void sample() {
+    const std::size_t n = logged(log_, " connections open", "refused for a full relay");
+    if (seen_ && n == last_count_) return;
+    const Point p{relay_.cpu_seconds(), n, Clock::now()};
+    if (!seen_) {
+      seen_ = true;  // what the log held before the first sample is no interval of ours
+    } else if (!first_) {
+      first_ = p;
+    } else {
+      last_ = p;
+    }
+    last_count_ = n;
+  }
+  std::string line() const {
+    if (!first_ || !last_ || last_->refused == first_->refused) {
+      return "      the relay's cost per refused connection: its log counted no whole interval of "
+             "refusals while the newcomers came\n";
+    }
+    const double cpu = last_->cpu - first_->cpu;
+    const auto refused = static_cast<double>(last_->refused - first_->refused);
+    const double over = std::chrono::duration<double>(last_->at - first_->at).count();
+    return fmt::format(
+        "      the relay's cost per refused connection: {:.1f} us of processor time ({:.2f} s, "
+        "{:.0f}% of one core, over {:.1f} s in which its log counted {:.0f} refused for a full "
+        "relay, {:.0f} a second; everything else it did meanwhile counted in)\n",
+        1e6 * cpu / refused, cpu, 100 * cpu / over, over, refused, refused / over);
+  }
+
+ private:
+  struct Point {
+    double cpu = 0;
+    std::size_t refused = 0;
+    Clock::time_point at;
+  };
+  const RelayChild& relay_;
+  const std::filesystem::path log_;
+  bool seen_ = false;
+  std::size_t last_count_ = 0;
+  std::optional<Point> first_, last_;
+};
+
+// The last `n` processors this process may run on (fewer when it has fewer).
+std::vector<int> last_cpus(std::size_t n) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < n; --cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.insert(cpus.begin(), cpu);
+  }
+  return cpus;
+}
+
+std::string cpus_text(const std::vector<int>& cpus) {
+  if (cpus.empty()) return "unpinned";
+  std::string text;
+  for (const int cpu : cpus) text += fmt::format("{}{}", text.empty() ? "" : ", ", cpu);
+  return fmt::format("pinned to processor{} {}", cpus.size() == 1 ? "" : "s", text);
+}
+
 // Many addresses, one connection or two from each, each an ordinary player: Hello, a room of its
-// own with a computer seat, started (or, `lobbies`, only seated), reading what comes, pinging
-// every 0.5 s and opening again at once whatever the relay closes.
+// own with a computer seat, started (or only seated in a lobby room, or greeted without a seat),
+// reading what comes, pinging every 0.5 s and opening again at once whatever the relay closes.
+// Beside the players there first, a household of 30 behind one address may be there first too.
 struct ThinPlaces {
   const char* what;
   std::size_t addresses, per_address;
-  bool lobbies = false;
+  Opening opening = Opening::SoloMatch;
   std::optional<rlimit> files{};
+  Household household = Household::None;
+  std::vector<int> cpus{};  // the relay's processors; all when empty
 };
 
-// Whether the players there first all stayed and every newcomer was handled. Where the crowd holds
-// one place an address and the relay is full (it turned some of the crowd away too), it has no
-// place it may take back, and a newcomer refused with 1013 and its reason, before any Welcome, is
-// handled: refusing it is sounder than ending a match. Where the crowd's addresses hold more, or
-// the relay had room, a newcomer must be served. One that hangs, is reset, is closed without its
-// reason or loses its place after its Welcome is lost in every row.
+// Whether the players there first all stayed and every newcomer was handled. Where every place
+// the crowd holds is one nobody may take (one place an address, or seats within the household
+// share) and the relay is full (it turned some of the crowd away too), a newcomer refused with
+// 1013 and its reason within 2 s, before any Welcome, is handled: refusing it is sounder than
+// ending a match or a lobby's wait. Where the crowd's places may give way (sockets without a
+// seat beside a newcomer's address holding fewer), or the relay had room, a newcomer must be
+// served. One that hangs, is reset, is closed without its reason, is told too late or loses its
+// place after its Welcome is lost in every row.
 bool thin_places_case(const ThinPlaces& crowd) {
   constexpr std::size_t kNewcomers = 8;
   constexpr std::size_t kProcesses = 16;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
-  const RelayChild relay(options, {}, dir / "relay.log", crowd.files);
+  const RelayChild relay(options, {}, dir / "relay.log", crowd.files, crowd.cpus);
   ThereFirst first(relay);
+  HouseholdPlayers household(relay.port(), crowd.household);
+  RefusalCost cost(relay, dir / "relay.log");
   const auto t0 = Clock::now();
   std::uint64_t most_held = 0;
   const CrowdStay stay = stay_with_newcomers(
       relay, options, first, t0,
       spread_crowd(relay.port(), crowd.addresses, crowd.per_address,
-                   {.opening = crowd.lobbies ? Opening::Seated : Opening::SoloMatch,
+                   {.opening = crowd.opening,
                     .ping_and_reopen = true,
                     .reopen_at_once = true,
                     .ping_every = 500ms,
                     .no_delay = true},
                    kProcesses),
-      kNewcomers, [&] { most_held = std::max(most_held, relay.figures().connections); });
+      kNewcomers, [&] {
+        most_held = std::max(most_held, relay.figures().connections);
+        cost.sample();
+      });
+  const HouseholdPlayers::Fared home = household.finish(t0);
 
-  const bool may_refuse = crowd.per_address == 1 && stay.now.closed > 0;
+  const bool takes_nothing = crowd.per_address == 1 ||
+                             (crowd.opening != Opening::Greeted &&
+                              crowd.per_address <= household_share(options.places));
+  const bool may_refuse = takes_nothing && stay.now.closed > 0;
   const std::size_t served = count_of(stay.arrivals, Arrival::Kind::Served);
   const std::size_t refused = count_of(stay.arrivals, Arrival::Kind::RefusedFull);
-  const std::size_t lost = stay.arrivals.size() - served - (may_refuse ? refused : 0);
+  const std::size_t told_in_time = refused_in_time(stay.arrivals, Arrival::Kind::RefusedFull);
+  const std::size_t lost = stay.arrivals.size() - served - (may_refuse ? told_in_time : 0);
+  const char* each = crowd.opening == Opening::Seated     ? "alone in a lobby room"
+                     : crowd.opening == Opening::Greeted ? "greeted, without a seat"
+                                                          : "in a solo match against a computer player";
   fmt::print("places, {}: {} addresses x {} connection(s), each {}, reading what comes, pinging "
              "every 0.5 s and reopening at once what the relay closes, from {} processes; relay {} "
-             "(soft limit {} once started)\n",
-             crowd.what, crowd.addresses, crowd.per_address,
-             crowd.lobbies ? "alone in a lobby room" : "in a solo match against a computer player",
-             kProcesses, limit_text(crowd.files), relay.open_files_limit());
+             "(soft limit {} once started){}\n",
+             crowd.what, crowd.addresses, crowd.per_address, each, kProcesses,
+             limit_text(crowd.files), relay.open_files_limit(),
+             crowd.cpus.empty() ? std::string() : ", " + cpus_text(crowd.cpus));
   fmt::print("      in {:.1f} s {} of {} upgraded{}, {} not opened on the bench's side; over the "
              "next {:.0f} s the relay held at most {} connections ({}), closed {} of the "
              "crowd's and they reopened {}\n",
              stay.opening, stay.opened.upgraded, crowd.addresses * crowd.per_address,
-             crowd.lobbies ? std::string()
-                           : fmt::format(" and {} started solo matches", stay.opened.started),
+             crowd.opening == Opening::SoloMatch
+                 ? fmt::format(" and {} started solo matches", stay.opened.started)
+                 : std::string(),
              stay.opened.unopened, stay.stayed, most_held,
              crowd.files ? std::string("as many as its open files leave")
                          : fmt::format("cap {}", options.places.connections),
              stay.now.closed, stay.now.reopened);
-  fmt::print("{}{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
-             honest_closes_line(stay.fared),
+  HowTheyFared fared = stay.fared;
+  if (household.players() > 0) {
+    fmt::print("      a household of {} behind {}, there first, {}: {} of {} stayed (must be all), "
+               "{} of {} rooms whole{}\n",
+               household.players(), kHouseholdFrom,
+               crowd.household == Household::Matches
+                   ? fmt::format("in {} running matches of two", kHouseholdRooms)
+                   : fmt::format("waiting two to a lobby room in {} rooms", kHouseholdRooms),
+               household.players() - home.closed.size(), household.players(), home.rooms_whole,
+               kHouseholdRooms,
+               crowd.household == Household::Matches
+                   ? fmt::format("; largest gap between their turns {:.0f} ms", home.largest_gap_ms)
+                   : std::string());
+    fared.closed.insert(fared.closed.end(), home.closed.begin(), home.closed.end());
+  }
+  fmt::print("{}{}{}{}{}{}{}", told_line(stay.now), newcomers_line(stay.arrivals),
+             honest_closes_line(fared),
              fared_lines(stay.fared, "came and stayed", options.turn_period),
-             places_log_line(dir / "relay.log"), stay.memory);
-  const bool held = all_stayed(stay.fared) && lost == 0;
+             places_log_line(dir / "relay.log"), cost.line(), stay.memory);
+  const bool held =
+      all_stayed(fared) && home.rooms_whole == household.players() / 2 && lost == 0;
   if (held) {
     fmt::print("      held: the players there first stayed; {} newcomer(s) served{}\n", served,
-               refused ? fmt::format(", {} refused for a full relay of one-place addresses",
+               refused ? fmt::format(", {} refused for a full relay of places nobody may take",
                                      refused)
                        : std::string());
   } else {
     fmt::print("      FAILED: {} of the players there first closed{}; {} of {} newcomers {}\n",
-               stay.fared.closed.size(),
-               stay.fared.closed.empty() && !(stay.fared.playing && stay.fared.lobby_stays)
-                   ? " but the lobby did not hear each other"
+               fared.closed.size(),
+               fared.closed.empty() && !(stay.fared.playing && stay.fared.lobby_stays &&
+                                         home.rooms_whole == household.players() / 2)
+                   ? " but a lobby did not hear each other"
                    : "",
                lost, stay.arrivals.size(),
-               may_refuse ? "neither served nor refused with 1013 and its reason"
-                          : "not served (a refusal counts only in a full relay of one-place "
-                            "addresses)");
+               may_refuse ? "neither served nor refused with 1013 and its reason within 2 s"
+                          : "not served (a refusal counts only in a full relay whose places "
+                            "nobody may take)");
+  }
+  return held;
+}
+
+// How one newcomer fared, in words.
+std::string arrival_text(const Arrival& a) {
+  switch (a.kind) {
+    case Arrival::Kind::Served:
+      return fmt::format("Welcome and its room's RoomState after {:.2f} s", a.seconds);
+    case Arrival::Kind::RefusedFull:
+    case Arrival::Kind::RefusedNetwork:
+      return fmt::format("refused after {:.2f} s, told {}", a.seconds, a.told);
+    case Arrival::Kind::NoAnswer:
+      return "NO answer within 5 s";
+    default:
+      return fmt::format("NOT served: lost after {:.2f} s{}", a.seconds,
+                         a.told.empty() ? std::string(" without a word") : ", told " + a.told);
+  }
+}
+
+// What each of a crowd's processes, one an address, holds now of the places the relay let it in
+// to: how many addresses hold how many, the most first ("4 x 64, 12 x 0").
+std::string holdings_text(const std::vector<std::unique_ptr<CrowdChild>>& crowd) {
+  std::map<std::size_t, std::size_t, std::greater<>> addresses_holding;
+  for (const auto& c : crowd) ++addresses_holding[c->latest().admitted];
+  std::string text;
+  for (const auto& [open, addresses] : addresses_holding) {
+    text += fmt::format("{}{} x {}", text.empty() ? "" : ", ", addresses, open);
+  }
+  return text;
+}
+
+// A crowd inside one /24 (127.8.0.0/24), 16 of its addresses x 64 connections, greeted and idle
+// or each in a solo match, opening again at once whatever the relay closes, against a relay under
+// a 1,024 limit on open files, with the players there first (of other /24s). The network's share
+// (256 places) is all the crowd holds. Then a newcomer from a fresh address of the same /24 every
+// 3 s, and one from another /24. Whether every player there first stayed, the other /24's
+// newcomer was served and every newcomer of the crowd's /24 was served, or, where the crowd
+// holds nothing but seats within the household share, refused with its network's reason within
+// 2 s.
+bool neighbourhood_case(Opening opening) {
+  constexpr std::size_t kAddresses = 16, kPerAddress = 64, kNewcomers = 8;
+  constexpr auto kSettle = 5s;  // the crowd's own churn within its network
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const auto files = open_files(1024, 1024);
+  const RelayChild relay(options, {}, dir / "relay.log", files);
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  std::vector<std::unique_ptr<CrowdChild>> crowd;
+  for (std::size_t a = 0; a < kAddresses; ++a) {
+    crowd.push_back(std::make_unique<CrowdChild>(
+        relay.port(), fmt::format("127.8.0.{}", 1 + a), kPerAddress,
+        CrowdPlan{.opening = opening, .reopen_at_once = true, .no_delay = true}));
+  }
+  const CrowdChild::Counts opened = opened_of(crowd);
+  const double opening_took = seconds_since(t0);
+  std::uint64_t most_held = 0;
+  const auto settled = Clock::now() + kSettle;
+  while (Clock::now() < settled) {
+    most_held = std::max(most_held, relay.figures().connections);
+    std::this_thread::sleep_for(250ms);
+  }
+  const std::string held_before = holdings_text(crowd);
+  const CrowdChild::Counts before = latest_of(crowd);
+  const std::vector<Arrival> arrivals = newcomers_every_3s(
+      relay.port(), kNewcomers,
+      [&] { most_held = std::max(most_held, relay.figures().connections); },
+      [](std::size_t i) { return fmt::format("127.8.0.{}", 100 + i); });
+  const std::string held_after = holdings_text(crowd);
+  const Arrival elsewhere = newcomer_arrival(relay.port(), nth_address(3, 0).c_str(), 5s);
+  const CrowdChild::Counts now = latest_of(crowd);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  crowd.clear();
+
+  const bool idle = opening == Opening::Greeted;
+  const std::size_t served = count_of(arrivals, Arrival::Kind::Served);
+  const std::size_t told = refused_in_time(arrivals, Arrival::Kind::RefusedNetwork);
+  const std::size_t lost = arrivals.size() - served - (idle ? 0 : told);
+  fmt::print("network, {}: {} addresses of 127.8.0.0/24 x {} connections, reopening at once what "
+             "the relay closes, one process an address; relay {} (soft limit {} once started)\n",
+             idle ? "idle greeted sockets" : "solo matches", kAddresses, kPerAddress,
+             limit_text(files), relay.open_files_limit());
+  fmt::print("      in {:.1f} s {} of {} upgraded{}; the crowd's addresses held (connections let in and open) "
+             "{} {:.0f} s later, {} as the newcomers ended; the relay held at most {} connections "
+             "(the network's share {}), closed {} of the crowd's and they reopened {} ({} and {} "
+             "while the newcomers came)\n",
+             opening_took, opened.upgraded, kAddresses * kPerAddress,
+             idle ? std::string() : fmt::format(" and {} started solo matches", opened.started),
+             held_before, std::chrono::duration<double>(kSettle).count(), held_after, most_held,
+             options.places.per_neighbourhood, now.closed, now.reopened,
+             now.closed - before.closed, now.reopened - before.reopened);
+  fmt::print("{}      (those newcomers from fresh addresses of the crowd's /24, 127.8.0.100 on)\n",
+             newcomers_line(arrivals));
+  fmt::print("      a newcomer from another /24 ({}) after them: {}\n", nth_address(3, 0),
+             arrival_text(elsewhere));
+  fmt::print("{}{}{}{}{}", told_line(now), honest_closes_line(fared),
+             fared_lines(fared, "came and stayed", options.turn_period),
+             places_log_line(dir / "relay.log"), memory);
+  const bool held = all_stayed(fared) && lost == 0 && elsewhere.kind == Arrival::Kind::Served;
+  if (held) {
+    fmt::print("      held: the players elsewhere stayed; of the crowd's network {} newcomer(s) "
+               "served, {} refused with its reason within 2 s; the other network's served\n",
+               served, told);
+  } else {
+    fmt::print("      FAILED: {} of the players elsewhere closed; {} of {} newcomers of the crowd's "
+               "network {}; the other network's {}\n",
+               fared.closed.size(), lost, arrivals.size(),
+               idle ? "not served" : "neither served nor refused with their reason within 2 s",
+               elsewhere.kind == Arrival::Kind::Served ? "served" : "NOT served");
+  }
+  return held;
+}
+
+// A host whose writes the case chooses and which reads whole messages, however many frames the
+// relay cuts them into (the raw client reads messages of one frame only): its own turns bring
+// its large orders back to it.
+class FreshHost {
+ public:
+  FreshHost(std::uint16_t port, const char* from) : fd_(qv::test::dial(port, from)) {
+    if (fd_ < 0) {
+      closed_ = true;
+      return;
+    }
+    const int one = 1;  // as the game's client sends
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    qv::test::send_all(
+        fd_, "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string head;
+    char c = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && qv::test::readable_within(fd_, 5000) &&
+           ::recv(fd_, &c, 1, 0) == 1) {
+      head.push_back(c);
+    }
+    closed_ = !head.starts_with("HTTP/1.1 101");
+  }
+  ~FreshHost() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FreshHost(const FreshHost&) = delete;
+  FreshHost& operator=(const FreshHost&) = delete;
+
+  int fd() const { return fd_; }
+  bool closed() const { return closed_; }
+  std::string told() const {
+    return close_ ? fmt::format("{} \"{}\"", close_->first, close_->second)
+                  : std::string("no close frame");
+  }
+  void send(const qv::ClientMsg& msg) { qv::test::send_all(fd_, qv::test::client_frame(msg)); }
+  // The next whole relay message by `until`, or nothing when none came or the relay closed.
+  std::optional<qv::RelayMsg> read(Clock::time_point until) {
+    for (;;) {
+      if (auto msg = take()) return msg;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (closed_ || left.count() <= 0 ||
+          !qv::test::readable_within(fd_, static_cast<int>(left.count()))) {
+        return std::nullopt;
+      }
+      char buf[65536];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        return take();
+      }
+      in_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  // A whole message from the frames read so far; a close frame is kept and answered.
+  std::optional<qv::RelayMsg> take() {
+    while (in_.size() >= 2) {
+      const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(in_[i]); };
+      std::size_t at = 2;
+      std::uint64_t size = b(1) & 0x7F;
+      if (size == 126) {
+        if (in_.size() < 4) return std::nullopt;
+        size = (std::uint64_t{b(2)} << 8) | b(3);
+        at = 4;
+      } else if (size == 127) {
+        if (in_.size() < 10) return std::nullopt;
+        size = 0;
+        for (std::size_t i = 2; i < 10; ++i) size = (size << 8) | b(i);
+        at = 10;
+      }
+      if (in_.size() < at + size) return std::nullopt;
+      const bool last = b(0) & 0x80;
+      const std::uint8_t opcode = b(0) & 0x0F;
+      const std::string payload = in_.substr(at, size);
+      in_.erase(0, at + size);
+      if (opcode == 0x8) {
+        if (!close_ && payload.size() >= 2) {
+          close_.emplace((static_cast<std::uint8_t>(payload[0]) << 8) |
+                             static_cast<std::uint8_t>(payload[1]),
+                         payload.substr(2));
+        }
+        qv::test::send_all(fd_, std::string_view("\x88\x80\0\0\0\0", 6));
+        ::shutdown(fd_, SHUT_WR);
+        continue;
+      }
+      if (opcode == 0x2) {
+        message_ = payload;
+      } else if (opcode == 0x0) {
+        message_ += payload;
+      } else {
+        continue;  // pings and text carry nothing of ours
+      }
+      if (!last) continue;
+      auto msg = qv::codec::decode_relay_msg(std::span(
+          reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()));
+      message_.clear();
+      if (msg) return msg;
+    }
+    return std::nullopt;
+  }
+
+  int fd_;
+  bool closed_ = false;
+  std::optional<std::pair<int, std::string>> close_;
+  std::string in_, message_;
+};
+
+// What became of one fresh host: what the incoming budget counted just before it sent, whether
+// its match started, the Moves its turns carried, and whether the relay closed it, when and why.
+struct HostFate {
+  std::string from;
+  std::uint64_t counted = 0;
+  bool started = false;
+  std::size_t moves = 0;
+  bool closed = false;
+  double closed_after = 0;  // seconds from its connecting
+  std::string told;
+};
+
+// A fresh host from `from`: connects, creates a room with a computer seat, starts at once and,
+// 0.5 s after connecting, sends `message` (carrying `moves` Moves) in `writes` writes over 1 s;
+// then reads its turns until they have carried the Moves (3 s at most) and 1 s more.
+HostFate fresh_host(const RelayChild& relay, const std::string& from, const std::string& message,
+                    std::size_t moves, std::size_t writes) {
+  HostFate f;
+  f.from = from;
+  const auto connected = Clock::now();
+  FreshHost host(relay.port(), from.c_str());
+  host.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Fresh host"});
+  host.send(qv::client_msg::CreateRoom{});
+  host.send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
+  host.send(qv::client_msg::StartGame{});
+  // Reads what comes until `until`, or until `enough` holds.
+  const auto read_until = [&](Clock::time_point until, auto enough) {
+    while (Clock::now() < until && !host.closed() && !enough()) {
+      const auto msg = host.read(std::min<Clock::time_point>(until, Clock::now() + 20ms));
+      if (!msg) continue;
+      f.started = f.started || std::holds_alternative<qv::relay_msg::GameStart>(*msg);
+      if (const auto* turn = std::get_if<qv::relay_msg::Turn>(&*msg)) {
+        f.moves += static_cast<std::size_t>(
+            std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
+              return std::holds_alternative<qv::cmd::Move>(c.kind);
+            }));
+      }
+    }
+  };
+  const auto never = [] { return false; };
+  read_until(connected + 500ms, never);
+  f.counted = relay.figures().incoming_memory;
+  const auto sending = Clock::now();
+  const std::size_t piece = (message.size() + writes - 1) / writes;
+  for (std::size_t k = 0; k < writes && !host.closed(); ++k) {
+    qv::test::send_all(host.fd(), std::string_view(message).substr(k * piece, piece));
+    read_until(sending + 1000ms * static_cast<int>(k + 1) / static_cast<int>(writes), never);
+  }
+  read_until(Clock::now() + 3s, [&] { return f.moves >= moves; });
+  read_until(Clock::now() + 1s, never);
+  f.closed = host.closed();
+  f.closed_after = seconds_since(connected);
+  f.told = host.told();
+  return f;
+}
+
+// Who holds the incoming budget beside fresh hosts: five addresses on settled connections (four
+// in two /24s x 15 sockets holding all but the last byte of a 1,048,001-byte message, one x 63
+// holding 60,000 bytes, just under the 64 MiB budget in all), or thin holders of 20,000 bytes
+// each, one an address (their 32 KiB blocks just under it too); each finishing its message every
+// 14 s and beginning the next, and opening again at once whatever the relay closes.
+enum class BudgetHolders : std::uint8_t { FiveAddresses, Thin };
+
+struct FreshHosts {
+  BudgetHolders crowd;
+  std::size_t moves = 2;   // of 4,000 units, in the host's one Commands message
+  std::size_t writes = 1;  // over 1 s when more than one
+  // Thin holders: 2,046 leave the budget less than a two-Move message's 64 KiB block, 2,047
+  // less than one Move's 32 KiB.
+  std::size_t thin = 2046;
+};
+
+// Fresh hosts one after another beside a crowd holding the incoming budget on connections older
+// than a new one: each from a fresh address, a room with a computer seat started at once and,
+// 0.5 s after connecting, a frame's large orders. Whether every player there first and every
+// host stayed, and every host's orders reached its turns.
+bool fresh_hosts_case(const FreshHosts& row) {
+  constexpr std::size_t kHosts = 10;
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  ThereFirst first(relay);
+  const auto t0 = Clock::now();
+  const CrowdPlan holding{.opening = Opening::Seated,
+                          .reopen_at_once = true,
+                          .holding = Holding::LargeMessage};
+  std::vector<std::unique_ptr<CrowdChild>> crowd;
+  const bool five = row.crowd == BudgetHolders::FiveAddresses;
+  if (five) {
+    for (const char* from : {"127.7.1.1", "127.7.1.2", "127.7.2.1", "127.7.2.2"}) {
+      crowd.push_back(std::make_unique<CrowdChild>(relay.port(), from, 15, holding));
+    }
+    CrowdPlan smaller = holding;
+    smaller.held_message = 60'000;
+    crowd.push_back(std::make_unique<CrowdChild>(relay.port(), "127.7.3.1", 63, smaller));
+  } else {
+    CrowdPlan thin = holding;
+    thin.held_message = 20'000;
+    crowd = spread_crowd(relay.port(), row.thin, 1, thin, 8);
+  }
+  const CrowdChild::Counts opened = opened_of(crowd);
+  const double opening = seconds_since(t0);
+  std::uint64_t most_counted = 0;
+  const auto counted = [&] {
+    const std::uint64_t now = relay.figures().incoming_memory;
+    most_counted = std::max(most_counted, now);
+    return now;
+  };
+  // Every connection of the crowd settled: older than a new one is.
+  const auto settled = Clock::now() + options.new_connection + 1s;
+  while (Clock::now() < settled) {
+    counted();
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::uint64_t counted_settled = counted();
+
+  const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, row.moves);
+  std::vector<HostFate> hosts;
+  for (std::size_t i = 0; i < kHosts; ++i) {
+    // The crowd holds the budget as each host comes (it dips as its messages are finished).
+    wait_until([&] { return counted() + (1u << 20) >= options.incoming.total; }, 5s);
+    hosts.push_back(fresh_host(relay, nth_address(3, i), message, row.moves, row.writes));
+  }
+  const CrowdChild::Counts now = latest_of(crowd);
+  const HowTheyFared fared = first.finish();
+  const std::string memory = memory_line(relay, options, "with the crowd there");
+  crowd.clear();
+
+  std::size_t kept = 0, carried = 0;
+  std::uint64_t least = UINT64_MAX, most = 0;
+  std::string lost;
+  for (const HostFate& h : hosts) {
+    const bool whole = h.started && !h.closed && h.moves >= row.moves;
+    kept += !h.closed;
+    carried += std::min(h.moves, row.moves);
+    least = std::min(least, h.counted);
+    most = std::max(most, h.counted);
+    if (!whole) {
+      lost += fmt::format("{} {} ({:.2f} MiB counted as it sent): {}, {} of {} Moves{}",
+                          lost.empty() ? ":" : ";", h.from,
+                          static_cast<double>(h.counted) / (1 << 20),
+                          h.closed ? fmt::format("closed {:.2f} s after connecting, told {}",
+                                                 h.closed_after, h.told)
+                                   : std::string("kept"),
+                          h.moves, row.moves, h.started ? "" : ", its match NOT started");
+    }
+  }
+  const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
+  fmt::print("fresh hosts, {} {}: {}; relay at its default limits\n",
+             row.moves == 2 ? "two Moves" : "one Move",
+             row.writes == 1 ? "in one write" : fmt::format("in {} writes over 1 s", row.writes),
+             five ? "beside five addresses holding the incoming budget (4 in two /24s x 15 sockets "
+                    "holding all but the last byte of a 1,048,001-byte message, 1 x 63 holding "
+                    "60,000 bytes)"
+                  : fmt::format("beside {} addresses x 1 seated socket, each holding all but the "
+                                "last byte of a 20,000-byte message",
+                                row.thin));
+  fmt::print("      in {:.1f} s {} of {} upgraded; {:.0f} s later, all settled, the incoming budget "
+             "counted {:.2f} MiB, at most {:.2f} MiB over the row (budget {} MiB, {} MiB an "
+             "address); each finishes its message every {} s; the relay closed {} of the crowd's "
+             "and they reopened {}\n",
+             opening, opened.upgraded, five ? 4 * 15 + 63 : row.thin,
+             std::chrono::duration<double>(options.new_connection + 1s).count(),
+             static_cast<double>(counted_settled) / (1 << 20),
+             static_cast<double>(most_counted) / (1 << 20), options.incoming.total >> 20,
+             options.incoming.per_address >> 20, qv::bench::kHeldFor.count(), now.closed,
+             now.reopened);
+  fmt::print("{}", told_line(now));
+  fmt::print("      {} fresh hosts, one after another from fresh addresses, each a room with a "
+             "computer seat started at once and, 0.5 s after connecting, one Commands message of "
+             "{} bytes ({} Move{} of {} units) {}: {} of {} kept, their turns carried {} of {} "
+             "Moves; the incoming budget counted {:.2f} to {:.2f} MiB just before they sent{}\n",
+             hosts.size(), payload, row.moves, row.moves == 1 ? "" : "s", qv::codec::kMaxUnits,
+             row.writes == 1 ? "in one write" : fmt::format("in {} writes over 1 s", row.writes),
+             kept, hosts.size(), carried, row.moves * hosts.size(),
+             static_cast<double>(least) / (1 << 20), static_cast<double>(most) / (1 << 20), lost);
+  fmt::print("{}{}{}", honest_closes_line(fared),
+             fared_lines(fared, "held its messages", options.turn_period), memory);
+  const bool held = all_stayed(fared) && kept == hosts.size() && carried == row.moves * hosts.size();
+  if (held) {
+    fmt::print("      held: every player and every fresh host stayed, and every order came\n");
+  } else {
+    fmt::print("      FAILED: {} of the players there first and {} of {} fresh hosts closed, {} "
+               "of {} Moves came\n",
+               fared.closed.size(), hosts.size() - kept, hosts.size(), carried,
+               row.moves * hosts.size());
   }
   return held;
 }
@@ -1951,12 +2579,12 @@ int main(int argc, char** argv) {
   std::uint64_t http_clients = 300;
   std::uint64_t idle = 4096;
   std::uint64_t newcomers = 20;
-  const qv::cli::NumberFlag flags[] = {{"--case", 18, &chosen},
+  const qv::cli::NumberFlag flags[] = {{"--case", 19, &chosen},
                                        {"--http-clients", 1000, &http_clients},
                                        {"--idle", 16000, &idle},
                                        {"--newcomers", 100, &newcomers}};
   if (!qv::cli::parse_flags(argc, argv, flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..18, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..19, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)]\n",
                stderr);
@@ -2018,23 +2646,54 @@ int main(int argc, char** argv) {
   }
   bool places_kept = true;
   if (run(17)) {
+    const auto under_1024 = open_files(1024, 1024);
     places_kept &= thin_places_case({"solo matches, a few more addresses than places", 4100, 1});
-    places_kept &= thin_places_case({"solo matches", 960, 1, false, open_files(1024, 1024)});
-    places_kept &= thin_places_case({"lobby rooms only", 4100, 1, true});
+    places_kept &= thin_places_case({"solo matches", 960, 1, Opening::SoloMatch, under_1024});
+    places_kept &= thin_places_case({"lobby rooms only", 4100, 1, Opening::Seated});
     places_kept &= thin_places_case({"solo matches, two connections an address", 2050, 2});
+    places_kept &= thin_places_case(
+        {"greeted sockets without seats, two connections an address", 2050, 2, Opening::Greeted});
+    for (const Household household : {Household::Matches, Household::Lobbies}) {
+      const char* what = household == Household::Matches ? "solo matches beside a household's matches"
+                                                         : "solo matches beside a household's lobbies";
+      places_kept &= thin_places_case(
+          {what, 960, 1, Opening::SoloMatch, under_1024, household});
+      places_kept &= thin_places_case({what, 4100, 1, Opening::SoloMatch, {}, household});
+    }
+    // The relay on two processors of its own, as a small host would run it.
+    const std::vector<int> two = last_cpus(2);
+    places_kept &= thin_places_case(
+        {"solo matches, the relay on two processors", 4100, 1, Opening::SoloMatch, {}, {}, two});
+    places_kept &= thin_places_case({"solo matches, the relay on two processors", 960, 1,
+                                     Opening::SoloMatch, under_1024, {}, two});
     if (!places_kept) {
-      fmt::print("FAILED: a crowd of one connection an address cost the players their places or "
-                 "kept a newcomer out\n");
+      fmt::print("FAILED: a crowd of a few connections an address cost the players their places "
+                 "or kept a newcomer out\n");
     }
   }
   bool budget_kept = true;
   if (run(18)) {
     budget_kept &= thin_holders_case(false);
     budget_kept &= thin_holders_case(true);
+    budget_kept &= fresh_hosts_case({BudgetHolders::FiveAddresses});
+    budget_kept &= fresh_hosts_case({BudgetHolders::Thin});
+    budget_kept &= fresh_hosts_case({BudgetHolders::Thin, 1, 1, 2047});
+    budget_kept &= fresh_hosts_case({BudgetHolders::Thin, 2, 16});
     if (!budget_kept) {
       fmt::print("FAILED: a thin crowd holding messages back cost a player sending a frame's "
                  "orders\n");
     }
   }
-  return players_kept && places_kept && budget_kept ? 0 : 1;
+  // Case 19 is a check too: a crowd inside one network must leave the rest of that network a way
+  // in, or refuse it with its reason, and cost nobody elsewhere.
+  bool network_kept = true;
+  if (run(19)) {
+    network_kept &= neighbourhood_case(Opening::Greeted);
+    network_kept &= neighbourhood_case(Opening::SoloMatch);
+    if (!network_kept) {
+      fmt::print("FAILED: a crowd inside one network shut its neighbours out without a word or "
+                 "cost a player elsewhere\n");
+    }
+  }
+  return players_kept && places_kept && budget_kept && network_kept ? 0 : 1;
 }

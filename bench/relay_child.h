@@ -2,6 +2,7 @@
 // /proc, its standard error goes to a file of our choosing, and it answers for its own figures.
 #pragma once
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,11 +55,13 @@ class RelayChild {
  public:
   // Starts a relay with `options` on a free port of 127.0.0.1. With a web root it serves that
   // folder; with a log path its standard error goes there; with a limit on open files the relay
-  // runs under it, as under `prlimit --nofile`.
+  // runs under it, as under `prlimit --nofile`; with processors named, it runs on those alone, as
+  // under `taskset` (unpinned by default).
   explicit RelayChild(relay::Options options,
                       const std::optional<std::filesystem::path>& web_root = {},
                       const std::filesystem::path& log = {},
-                      std::optional<rlimit> open_files = std::nullopt) {
+                      std::optional<rlimit> open_files = std::nullopt,
+                      const std::vector<int>& cpus = {}) {
     int ports[2], asks[2], answers[2];
     if (::pipe(ports) != 0 || ::pipe(asks) != 0 || ::pipe(answers) != 0) std::exit(1);
     pid_ = ::fork();
@@ -69,6 +72,13 @@ class RelayChild {
       }
       keep_only_descriptors({ports[1], asks[0], answers[1]});
       if (open_files && ::setrlimit(RLIMIT_NOFILE, &*open_files) != 0) _exit(1);
+      if (!cpus.empty()) {
+        // Before the relay's threads start: they inherit it.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const int cpu : cpus) CPU_SET(cpu, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) _exit(1);
+      }
       if (web_root) relay::set_web_root(*web_root);
       options.port = 0;
       options.address = "127.0.0.1";

@@ -90,6 +90,9 @@ class CrowdChild {
     std::size_t closed = 0;    // connections the relay closed since
     std::size_t reopened = 0;  // connections opened again after the relay closed them
     std::size_t open = 0;      // upgraded connections the relay has not closed
+    // Of those, the ones the relay let in: it sent them a message. A newcomer it refuses with
+    // its reason is upgraded too, and hears only its close.
+    std::size_t admitted = 0;
     std::array<std::size_t, kToldKinds> told{};  // of those closed
 
     Counts& operator+=(const Counts& other) {
@@ -99,6 +102,7 @@ class CrowdChild {
       closed += other.closed;
       reopened += other.reopened;
       open += other.open;
+      admitted += other.admitted;
       for (std::size_t k = 0; k < told.size(); ++k) told[k] += other.told[k];
       return *this;
     }
@@ -169,6 +173,7 @@ class CrowdChild {
     const std::string_view first_piece("\x01\x81\0\0\0\0x", 7);  // text, more to come
     const std::string_view next_piece("\x00\x81\0\0\0\0x", 7);   // continuation, more to come
     std::vector<std::size_t> sent(count, 0);  // of `held`
+    std::vector<bool> heard(count, false);    // the relay has sent it a message
     std::vector<Clock::time_point> began(count);
     const auto open_one = [&](std::size_t i) {
       auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str());
@@ -176,6 +181,7 @@ class CrowdChild {
         ++counts.unopened;
         return std::unique_ptr<test::RawClient>();
       }
+      heard[i] = false;
       if (!c->upgraded()) return c;
       ++counts.upgraded;
       if (plan.no_delay) {
@@ -188,7 +194,9 @@ class CrowdChild {
         c->send(client_msg::CreateRoom{});
         c->send(client_msg::SetAiSeat{0, 1, 1, 1});
         c->send(client_msg::StartGame{});
-        counts.started += c->read_until<relay_msg::GameStart>().has_value();
+        const bool started = c->read_until<relay_msg::GameStart>().has_value();
+        counts.started += started;
+        heard[i] = started;
       } else if (plan.opening == Opening::Seated) {
         c->send(client_msg::CreateRoom{});
       }
@@ -200,8 +208,12 @@ class CrowdChild {
     std::vector<std::unique_ptr<test::RawClient>> sockets;
     for (std::size_t i = 0; i < count; ++i) sockets.push_back(open_one(i));
     const auto report_counts = [&] {
-      counts.open = 0;
-      for (const auto& s : sockets) counts.open += s && s->upgraded();
+      counts.open = counts.admitted = 0;
+      for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const bool open = sockets[i] && sockets[i]->upgraded();
+        counts.open += open;
+        counts.admitted += open && heard[i];
+      }
       (void)::write(report, &counts, sizeof counts);
     };
     report_counts();
@@ -243,8 +255,7 @@ class CrowdChild {
         const std::size_t i = which[k];
         bool lost = false;
         if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-          while (sockets[i]->read(0)) {
-          }
+          while (sockets[i]->read(0)) heard[i] = true;
           lost = sockets[i]->closed();
         }
         if (!lost && (fds[k].revents & POLLOUT)) {
