@@ -24,7 +24,8 @@ MemoryShares::Id MemoryShares::join(const Origin& origin, Shed shed, Clock::time
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
   holders_.emplace(id, Holder{id, &share(addresses_, origin.address),
-                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed), now});
+                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed), now,
+                              {}, now});
   return id;
 }
 
@@ -52,13 +53,17 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes,
   uncount(holder);
   holder.bytes += bytes;
   if (!was_sheddable) holder.since = now;
-  if (bytes > 0) holder.grew = now;
   count(holder);
   // The narrowest limit first: shedding within it also brings the wider ones down.
   shed_past(holder.address, limits_.per_address, now, shed);
   shed_past(holder.neighbourhood, limits_.per_neighbourhood, now, shed);
   shed_past(nullptr, limits_.total, now, shed);
   return shed;
+}
+
+void MemoryShares::came(Id id, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = holders_.find(id); it != holders_.end()) it->second.came = now;
 }
 
 void MemoryShares::remove(Id id, std::size_t bytes) {
@@ -143,7 +148,7 @@ bool MemoryShares::fresh(const Holder& holder, Clock::time_point now) const {
 }
 
 bool MemoryShares::arriving(const Holder& holder, Clock::time_point now) const {
-  return now - holder.grew < limits_.arriving;
+  return now - holder.came < limits_.arriving;
 }
 
 MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {

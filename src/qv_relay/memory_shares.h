@@ -91,7 +91,7 @@ class MemoryShares {
     std::size_t per_address = SIZE_MAX;
     std::size_t spared = 0;
     Clock::duration settling{};  // how long a connection counts as new
-    // How recently a holder must have come to hold more for its bytes to count as still coming.
+    // How recently bytes must have come (`came`) for a holder's to count as still coming.
     Clock::duration arriving{};
   };
 
@@ -105,6 +105,9 @@ class MemoryShares {
   // The holder holds `bytes` more. Returns the holders to shed to get back within the limits,
   // each once, in the order chosen. The caller runs them once it holds no lock a holder takes.
   std::vector<Shed> add(Id id, std::size_t bytes, Clock::time_point now = Clock::now());
+  // Bytes have come for what the holder holds: a message arriving fills its block before the
+  // block grows again.
+  void came(Id id, Clock::time_point now = Clock::now());
   // The holder holds `bytes` fewer.
   void remove(Id id, std::size_t bytes);
   // Every byte counted, those of holders shed but not yet gone too; and the most it has been.
@@ -134,7 +137,7 @@ class MemoryShares {
     Shed shed;
     Clock::time_point joined;
     Clock::time_point since{};  // when it came to hold more than the spared bytes
-    Clock::time_point grew{};   // when it last came to hold more
+    Clock::time_point came{};   // when the last of what it holds came
     std::size_t bytes = 0;
     bool shed_already = false;
   };

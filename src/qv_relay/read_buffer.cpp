@@ -36,6 +36,10 @@ bool ReadBuffer::waits_for_room(std::size_t coming) const {
 }
 
 void ReadBuffer::recount() {
+  // What has come into a block the budget may shed says the message is still coming; a small
+  // one, within the block a client keeps, is never shed and need not say it.
+  if (buffer_.size() > filled_ && buffer_.capacity() > kReadBufferKept) shares_.came(id_);
+  filled_ = buffer_.size();
   const std::size_t now = buffer_.capacity();
   if (now > counted_) {
     const auto sheds = shares_.add(id_, now - counted_);

@@ -58,6 +58,7 @@ class ReadBuffer {
   const MemoryShares::Id id_;
   boost::beast::flat_buffer buffer_;
   std::size_t counted_ = 0;
+  std::size_t filled_ = 0;  // of the block, when last counted
 };
 
 // The request head as it is peeked, counted against the incoming budget for as long as it lives.

@@ -185,6 +185,41 @@ TEST(RelayIncoming, NewConnectionsGoFirstOnlyWhenTheyHoldTheMost) {
   EXPECT_FALSE(player->closed_within(1));
 }
 
+// Among new connections, one whose message is still coming, a piece every 50 ms, goes after one
+// that has sat on what it sent for over a second, though it has held its bytes longer and holds
+// more: when a third passes the budget, the one sitting is shed, and the message comes whole.
+TEST(RelayIncoming, AMessageStillComingGoesAfterOneSittingOnItsBytes) {
+  relay::Options o;
+  o.incoming.total = 600 * kKiB;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  auto player = greeted(server->port(), "127.0.0.2");
+  auto sitting = greeted(server->port(), "127.0.0.3");
+  // Within a burst of the sender's allowance; its block is 256 KiB once 128 have come.
+  constexpr std::size_t kMessage = 200 * kKiB, kPiece = 4 * kKiB;
+  const std::string whole = test::client_frame(std::vector<std::uint8_t>(kMessage, 0xFF));
+  std::size_t sent = 0;
+  const auto send_piece = [&] {
+    player->send_raw(std::string_view(whole).substr(sent, kPiece));
+    sent += kPiece;
+  };
+  send_piece();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  sitting->send_raw(unfinished(300 * kKiB, 40 * kKiB));  // a 128 KiB block
+  while (sent < 160 * kKiB) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    send_piece();
+  }
+  auto third = greeted(server->port(), "127.0.0.4");
+  third->send_raw(unfinished(300 * kKiB, 190 * kKiB));  // 256 KiB
+  EXPECT_TRUE(sitting->closed_within(2000));
+  expect_told(*sitting, relay::holding_too_much_incoming());
+  player->send_raw(std::string_view(whole).substr(sent));
+  player->send(client_msg::CreateRoom{});
+  EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
+  EXPECT_FALSE(player->closed_within(1));
+}
+
 // Clients holding back the end of their messages: once what their buffers hold passes the relay's
 // budget, or an address's share, the one holding the most (within that address) is closed, and
 // only that one. A buffer grows to powers of two as its message comes, from 128 KiB while more than

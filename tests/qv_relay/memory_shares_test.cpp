@@ -80,6 +80,7 @@ std::vector<std::string> run(MemoryShares& shares, const std::vector<Step>& step
   };
   const auto add_to = [&](const std::string& name, std::size_t bytes) {
     held[name] += bytes;
+    shares.came(ids.at(name), now);
     for (const auto& f : shares.add(ids.at(name), bytes, now)) f();
   };
   for (const Step& s : steps) {
