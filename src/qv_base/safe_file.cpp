@@ -143,11 +143,6 @@ int planned_rename_failure(const std::filesystem::path& from, const std::filesys
 
 }  // namespace
 
-void Retry::tried(float clock) {
-  at = clock + wait;
-  wait = std::min(wait * 2.0f, std::max(longest, kRetrySeconds));
-}
-
 int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
   if (const int err = planned_rename_failure(from, to)) return err;
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -22,29 +22,6 @@
 
 namespace qv::files {
 
-// How long the game waits before it tries a failed reading or write of a player's file again: a
-// few times a second is soon enough for the player to see it work, and no file is read or
-// written every frame while the system keeps failing.
-inline constexpr float kRetrySeconds = 0.25f;
-
-// When a reading or write that failed is tried again, on the caller's clock: kRetrySeconds after
-// each try, or, for a try that costs more than a small file does (a whole replay written and
-// synced), twice as long after each one in a row that failed, up to `longest`. Every screen and
-// store that tries again keeps one of these.
-struct Retry {
-  float longest = kRetrySeconds;
-  float at = 0.0f;               // the clock of the next try
-  float wait = kRetrySeconds;    // from the next try to the one after it
-
-  bool due(float clock) const { return clock >= at; }
-  // A try is made at `clock`: the next one waits, longer each time up to `longest`.
-  void tried(float clock);
-  // The last try worked: a later failure is tried again soon.
-  void worked() { wait = kRetrySeconds; }
-  // The next try is due at once, whenever the last one was.
-  void now() { at = 0.0f; }
-};
-
 // Empty `error` means success; otherwise it says what failed, for a message or a log.
 struct WriteResult {
   std::string error;

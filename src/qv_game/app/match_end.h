@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_data/rpg.h"
 #include "qv_game/session/record.h"
 #include "qv_game/session/session.h"

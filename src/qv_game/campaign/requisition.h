@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_base/safe_file.h"
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/menu/campaign_progress.h"
