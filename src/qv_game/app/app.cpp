@@ -22,6 +22,7 @@
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/input_events.h"
 #include "qv_game/app/scripted_clicks.h"
+#include "qv_game/app/waiting.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_math/convert.h"
 #include "qv_math/parse_number.h"

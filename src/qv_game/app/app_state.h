@@ -121,11 +121,6 @@ struct AppState {
   void leave_match();
 };
 
-// Whether the game may end now because the player asked (the menu's Quit, the window's close):
-// at once when nothing waits to be stored, the requisition screen's wins included. Otherwise the
-// first ask is refused and the screens say what would be lost, and the next one is granted.
-bool may_quit(AppState& app);
-
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
 // menu on its main page.
 AppState initial_state();
