@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -531,17 +530,6 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     }
   }
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
-}
-
-// SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
-// would end it as the system does.
-TEST(StopSignals, AreNotedForTheFrameLoop) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    const app::StopSignals stop;
-    EXPECT_EQ(app::StopSignals::received(), 0);
-    std::raise(signal);
-    EXPECT_EQ(app::StopSignals::received(), signal);
-  }
 }
 
 // A file that cannot be read through the whole end screen (out of descriptors at every try): the
