@@ -532,6 +532,62 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
+// Whether the box a refused close shows over the screen (at 1920 x 1080) is drawn, with or
+// without the main menu's line that quitting now goes without what waits.
+bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {
+  for (const bool warned : {true, false}) {
+    menu::WaitingFiles said;
+    said.notes = app::unstored_notes(st.unstored);
+    said.quit_warned = warned;
+    const std::vector<std::string> box = menu::waiting_box(said);
+    UiBatch warning;
+    const float h = campaign::file_notices_height(warning, 560, 1, box);
+    campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
+                                campaign::kWaitingTitle);
+    if (test::holds_drawing(ui, warning)) return true;
+  }
+  return false;
+}
+
+// The box of a refused close goes after a few seconds, and with it the leave to go: a close
+// minutes later is refused again and warns again, while one soon after the first goes.
+TEST_F(AppFlow, ACloseAfterTheWarningHasGoneWarnsAgain) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  auto game = std::make_unique<app::App>(app::initial_state(app().defs));
+  app::AppState& st = game->state();
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  st.unstored.wins.push_back({win, 1});
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  st.screen = menu::MenuState::create();
+  std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+  const auto frames = [&](float seconds) {
+    for (float t = 0; t < seconds; t += 0.5f) app::update_frame(st, 0.5f, kW, kH);
+  };
+  frames(1);
+  ASSERT_EQ(st.unstored.wins.size(), 1u);
+  EXPECT_FALSE(close_warning_drawn(st.ui, st));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first close" : "a close after the box went");
+    game->handle(close);
+    EXPECT_FALSE(game->exiting()) << "refused";
+    frames(7);
+    EXPECT_TRUE(close_warning_drawn(st.ui, st)) << "still said after 7 s";
+    frames(2);
+    EXPECT_FALSE(close_warning_drawn(st.ui, st)) << "gone after 8 s";
+    EXPECT_FALSE(st.quit_warned);
+  }
+  game->handle(close);
+  frames(1);
+  game->handle(close);
+  EXPECT_TRUE(game->exiting()) << "a close while the box shows goes";
+  testing::internal::CaptureStderr();
+  game.reset();
+  testing::internal::GetCapturedStderr();
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
 // A file that cannot be read through the whole end screen (out of descriptors at every try): the
 // win is not scored against a reading that failed, is said, and is kept when the player leaves;
 // once the file reads, it is scored against what the file holds and stored once.

@@ -603,7 +603,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
       app.saved = std::exchange(app.unstored.stored_late, {});
       app.saved_until = app.clock + kSavedSeconds;
     }
-    if (!something_waits(app)) app.quit_warned = false;
+    age_close_warning(app);
     tell_menu(app, waiting_parts(app.unstored) < before);
     draw_close_warning(app, width, height);
   }

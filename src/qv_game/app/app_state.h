@@ -96,7 +96,7 @@ struct AppState {
   // and said on standard error if the run ends first.
   Unstored unstored;
   // A quit or a window close was refused once for what waits (may_quit); the next one goes
-  // ahead. What would be lost is said over the screen until `warning_until` (the clock).
+  // ahead while what would be lost is said over the screen, until `warning_until` (the clock).
   bool quit_warned = false;
   float warning_until = 0.0f;
   // What waited and is stored now, for the menu to say until `saved_until`.

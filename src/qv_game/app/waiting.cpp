@@ -71,6 +71,10 @@ bool may_quit(AppState& app) {
   return false;
 }
 
+void age_close_warning(AppState& app) {
+  if (!something_waits(app) || app.clock >= app.warning_until) app.quit_warned = false;
+}
+
 // At the right, clear of a match's bottom panel.
 void draw_close_warning(AppState& app, float width, float height) {
   if (app.clock >= app.warning_until || !something_waits(app)) return;

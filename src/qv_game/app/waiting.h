@@ -25,11 +25,16 @@ menu::WaitingFiles waiting_files(const AppState& app);
 
 // Whether the game may end now because the player asked (the menu's Quit, the window's close):
 // at once when nothing waits to be stored, the requisition screen's wins included. Otherwise the
-// first ask is refused and the screens say what would be lost, and the next one is granted.
+// first ask is refused and the screens say what would be lost, and the next one, while they do,
+// is granted.
 bool may_quit(AppState& app);
 
+// A refused ask holds while the player is told what would be lost: once the box is gone, or
+// nothing waits any more, the next ask is refused again. Called every frame.
+void age_close_warning(AppState& app);
+
 // After a refused close, the main menu's box of what would be lost, over whatever screen is
-// shown but that page, which has it beside its Quit button.
+// shown but that page, which has it beside its Quit button; for a few seconds.
 void draw_close_warning(AppState& app, float width, float height);
 
 }  // namespace qv::app
