@@ -532,6 +532,82 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
+// Purchases on the requisition screen that a full disk will not take (Weapons bought): a window
+// close is refused once for them, as for a waiting win, and the box over the screen says so. A
+// granted close and a stop signal (which asks nothing: the run just ends) both end on that
+// screen's last try, which saves them as leaving it does when the disk takes them again, and
+// else names them on standard error as lost.
+TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  for (const bool asked : {true, false}) {
+    for (const bool disk_back : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, {}", asked ? "a close" : "a stop signal",
+                               disk_back ? "the disk takes them at the end" : "the disk stays full"));
+      test::spill("requisition.cfg", kRenown900);
+      auto game = std::make_unique<app::App>(app::initial_state(app().defs));
+      app::AppState& st = game->state();
+      const auto click_at = [&](float x, float y) {
+        st.input.mouse = {x, y};
+        st.input.mouse_inside = true;
+        st.input.buttons_pressed[frame::kLeft] = true;
+        app::update_frame(st, kDt, kW, kH);
+      };
+      st.screen = menu::MenuState::create();
+      std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+      app::update_frame(st, kDt, kW, kH);
+      click_at(270, 572 + 70 + 50 + 10);  // Requisition
+      auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+      ASSERT_NE(shop, nullptr);
+      files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+      const frame::Rect weapons = requisition::card_boxes(*shop->screen, st.ui, kW, kH)[0].button;
+      click_at(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
+      ASSERT_EQ(shop->screen->progress.upgrades[0], 1) << "bought";
+      ASSERT_TRUE(shop->screen->changed) << "not saved";
+      EXPECT_TRUE(st.unstored.empty()) << "the shop holds them";
+
+      if (asked) {
+        game->handle(close);
+        EXPECT_FALSE(game->exiting()) << "refused once";
+        app::update_frame(st, kDt, kW, kH);
+        menu::WaitingFiles said;
+        said.notes = {"Your purchases are not saved yet: requisition.cfg could not be written (No "
+                      "space left on device). The game keeps trying while the requisition "
+                      "screen is open."};
+        said.quit_warned = true;
+        const std::vector<std::string> box = menu::waiting_box(said);
+        UiBatch warning;
+        const float h = campaign::file_notices_height(warning, 560, 1, box);
+        campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
+                                    campaign::kWaitingTitle);
+        EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
+        if (disk_back) test::save_picture(st.ui, 1920, 1080, "close_refused_for_purchases");
+        game->handle(close);
+        EXPECT_TRUE(game->exiting());
+      }
+
+      if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
+      testing::internal::CaptureStderr();
+      game.reset();
+      const std::string stderr_said = testing::internal::GetCapturedStderr();
+      if (disk_back) {
+        const rpg::Progress now = requisition::load_requisition();
+        EXPECT_EQ(now.upgrades[0], 1);
+        EXPECT_EQ(now.renown, 900u - 150u);
+        EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
+      } else {
+        EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases "
+                                   "(requisition.cfg could not be written (No space left on "
+                                   "device)); it is lost"),
+                  std::string::npos)
+            << stderr_said;
+      }
+    }
+  }
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
 // Whether the box a refused close shows over the screen (at 1920 x 1080) is drawn, with or
 // without the main menu's line that quitting now goes without what waits.
 bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {

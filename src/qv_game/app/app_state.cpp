@@ -483,7 +483,7 @@ AppState::~AppState() {
 
 void AppState::leave_match() {
   if (auto* view = std::get_if<RequisitionView>(&screen); view != nullptr && view->screen) {
-    take_back_from_shop(*this, *view->screen);
+    end_on_shop(*this, *view->screen);
   }
   screen = menu::MenuState{};
   unstored.progress_held = false;

@@ -116,8 +116,9 @@ struct AppState {
   ~AppState();
 
   // Drops the running match, if any, as the end of the run does: its neural player writes what
-  // it learned (a match the player plays), and what waits to be stored is tried once more. The
-  // screen becomes the menu.
+  // it learned (a match the player plays), an open requisition screen saves what it shows as
+  // leaving it does, and what waits to be stored is tried once more. The screen becomes the
+  // menu.
   void leave_match();
 };
 

@@ -213,6 +213,11 @@ std::vector<std::string> campaign_notes(const Unstored& u) {
   if (!u.choices.empty()) {
     notes.push_back(fmt::format("Your side choice is not saved yet{}. The game keeps trying.", why));
   }
+  if (u.purchases) {
+    notes.push_back(fmt::format("Your purchases are not saved yet{}. The game keeps trying while "
+                                "the requisition screen is open.",
+                                why));
+  }
   if (u.unlock != 0 && !u.unlock_problem.empty()) {
     notes.push_back(fmt::format("Mission {} is not unlocked in the file yet: {}. The game keeps "
                                 "trying.",
@@ -230,6 +235,7 @@ std::string unstored_at_exit(const Unstored& u) {
                               : fmt::format("the win of {}", missions_of(u.wins)));
   }
   if (!u.choices.empty()) lost.emplace_back("a side choice");
+  if (u.purchases) lost.emplace_back("your purchases");
   if (u.unlock != 0) lost.push_back(fmt::format("the unlock of mission {}", u.unlock + 1));
   if (!u.replays.empty()) {
     lost.push_back(u.replays.size() == 1 ? std::string("a replay")

@@ -59,12 +59,16 @@ struct Unstored {
   // The requisition screen is open: it holds the wins (it saves them with its record) and keeps
   // a record of its own, so nothing else writes requisition.cfg meanwhile.
   bool progress_held = false;
+  // The player's purchases on the requisition screen that requisition.cfg does not hold (why:
+  // progress_problem). The screen keeps and saves them itself; they are only told from here,
+  // while it is open and, when its last try failed too, as the run ends.
+  bool purchases = false;
   // What tries stored after earlier ones had failed, one line each in the player's words ("Your
   // win of mission 4 is saved"), for the application to tell briefly; it takes them.
   std::vector<std::string> stored_late;
 
   bool empty() const {
-    return wins.empty() && choices.empty() && unlock == 0 && replays.empty();
+    return wins.empty() && choices.empty() && unlock == 0 && replays.empty() && !purchases;
   }
 };
 

@@ -16,14 +16,20 @@ namespace {
 // How long a refused close says what would be lost over the screen.
 constexpr float kWarningSeconds = 8.0f;
 
-// The wins the shop holds because it could not store them, as what waits, with why not.
-Unstored held_wins(const requisition::RequisitionScreen& shop) {
+// What the shop holds because it could not store it, the player's purchases and the wins, as
+// what waits, with why not.
+Unstored held_by(const requisition::RequisitionScreen& shop) {
   Unstored held;
   for (const rpg::MissionWin& w : shop.wins) held.wins.push_back({w, 0});
+  held.purchases = shop.changed;
   held.progress_problem = shop.stored.reading.failed()
                               ? files::refused_write(shop.file, shop.stored.reading).error
                               : shop.not_saved;
   return held;
+}
+
+bool holds_some(const requisition::RequisitionScreen* shop) {
+  return shop != nullptr && (!shop->wins.empty() || shop->changed);
 }
 
 }  // namespace
@@ -35,16 +41,23 @@ const requisition::RequisitionScreen* open_shop(const AppState& app) {
 
 void take_back_from_shop(AppState& app, requisition::RequisitionScreen& shop) {
   if (shop.wins.empty()) return;
-  Unstored held = held_wins(shop);
+  Unstored held = held_by(shop);
   for (Unstored::Win& w : held.wins) app.unstored.wins.push_back(std::move(w));
   app.unstored.progress_problem = std::move(held.progress_problem);
   shop.wins.clear();
 }
 
+void end_on_shop(AppState& app, requisition::RequisitionScreen& shop) {
+  if (app.writes_files && !requisition::save_before_closing(shop) && shop.changed) {
+    app.unstored.purchases = true;
+    app.unstored.progress_problem = shop.not_saved;
+  }
+  take_back_from_shop(app, shop);
+}
+
 bool something_waits(const AppState& app) {
   if (!app.writes_files) return false;
-  const requisition::RequisitionScreen* shop = open_shop(app);
-  return !app.unstored.empty() || (shop != nullptr && !shop->wins.empty());
+  return !app.unstored.empty() || holds_some(open_shop(app));
 }
 
 menu::WaitingFiles waiting_files(const AppState& app) {
@@ -54,8 +67,8 @@ menu::WaitingFiles waiting_files(const AppState& app) {
       std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
   waiting.campaign_notes = campaign_notes(app.unstored);
   waiting.notes = unstored_notes(app.unstored);
-  if (const requisition::RequisitionScreen* shop = open_shop(app); shop && !shop->wins.empty()) {
-    const std::vector<std::string> held = campaign_notes(held_wins(*shop));
+  if (const requisition::RequisitionScreen* shop = open_shop(app); holds_some(shop)) {
+    const std::vector<std::string> held = campaign_notes(held_by(*shop));
     waiting.notes.insert(waiting.notes.begin(), held.begin(), held.end());
   }
   if (app.clock < app.saved_until) waiting.saved = app.saved;

@@ -16,6 +16,10 @@ const requisition::RequisitionScreen* open_shop(const AppState& app);
 
 // What the shop could not store goes back to the application as it closes, to be tried again.
 void take_back_from_shop(AppState& app, requisition::RequisitionScreen& shop);
+// The same as the run ends on the shop: first its last try to save what it shows, as leaving it
+// does; purchases that this try could not save either are kept in the application's note of
+// what is lost.
+void end_on_shop(AppState& app, requisition::RequisitionScreen& shop);
 
 // Whether ending the run now would lose something the player's files do not hold.
 bool something_waits(const AppState& app);
@@ -24,7 +28,8 @@ bool something_waits(const AppState& app);
 menu::WaitingFiles waiting_files(const AppState& app);
 
 // Whether the game may end now because the player asked (the menu's Quit, the window's close):
-// at once when nothing waits to be stored, the requisition screen's wins included. Otherwise the
+// at once when nothing waits to be stored, the requisition screen's wins and the player's
+// purchases there included. Otherwise the
 // first ask is refused and the screens say what would be lost, and the next one, while they do,
 // is granted.
 bool may_quit(AppState& app);

@@ -167,6 +167,12 @@ bool may_leave(RequisitionScreen& sc) {
   return false;
 }
 
+}  // namespace
+
+bool save_before_closing(RequisitionScreen& sc) { return save(sc); }
+
+namespace {
+
 // While a reading failed or the record shown is not saved, tries again every
 // files::kRetrySeconds.
 void retry_if_due(RequisitionScreen& sc) {

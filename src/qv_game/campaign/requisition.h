@@ -99,4 +99,10 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 
+// The screen's last try as the game ends on it (a stop signal, a granted close): saves what it
+// shows that the file does not hold, the player's purchases and the wins it holds, as leaving it
+// does. True when the file holds them now; otherwise `changed` still says whether the player's
+// purchases are among what is lost, and `not_saved` why.
+bool save_before_closing(RequisitionScreen& screen);
+
 }  // namespace qv::requisition
