@@ -153,6 +153,7 @@ struct ProgressFile {
   // Not clean: something there did not read as written. The file is then the player's to keep,
   // and the next write sets it aside first; after a failed reading nothing is written at all.
   files::Reading reading;
+  bool present = false;  // something was at the path
 };
 ProgressFile read_progress_file(const std::filesystem::path& path);
 // Writes `record.progress` in place of the file `record` was read from: a fresh temporary file

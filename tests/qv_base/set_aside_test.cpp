@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "common/file_faults.h"
@@ -144,42 +143,118 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
 }
 
 // A write over a file that did not read cleanly fails at each of its steps in turn: making the
-// new file, syncing it, renaming it over the old one. Each failure leaves the old file where it
-// was with nothing kept aside, and what was kept aside before stays as it was; the write that
-// works keeps the old file once, under the next free name.
+// new file, syncing it, keeping the old one (on a file system without second names, where it is
+// copied: the copy cannot be made), renaming the new one over the old. Each failure leaves the
+// old file where it was with nothing kept aside, and what was kept aside before stays as it
+// was; the write that works keeps the old file once, under the next free name. The same with
+// second names and without them (FAT has none).
 TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
-  test::ScratchDir dir;
-  const auto file = dir / "requisition.cfg";
-  const Reading damaged{ReadingKind::damaged, "a damaged line"};
-  spill(file, "renown=12x\nspent=300\n");
-  spill(dir / "requisition.cfg.unusable", "kept last week");
-  struct Fault {
-    void (*plan)(const std::filesystem::path&, unsigned, int);
-    int error;
-  };
-  const Fault faults[] = {{testing::fail_next_writes, ENOSPC}, {testing::fail_next_writes, EIO},
-                          {testing::fail_next_syncs, EIO},     {testing::fail_next_syncs, EDQUOT},
-                          {testing::fail_next_renames, EIO}};
-  const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
-  const auto names_in = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(e.path().filename());
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with second names" : "without second names");
+    test::ScratchDir dir;
+    const auto file = dir / "requisition.cfg";
+    const auto copy = dir / "requisition.cfg.unusable.1";
+    const Reading damaged{ReadingKind::damaged, "a damaged line"};
+    spill(file, "renown=12x\nspent=300\n");
+    spill(dir / "requisition.cfg.unusable", "kept last week");
+    if (!links) testing::fail_next_links(file, 1000000, EPERM);
+    struct Fault {
+      void (*plan)(const std::filesystem::path&, unsigned, int);
+      std::filesystem::path at;
+      int error;
+    };
+    std::vector<Fault> faults = {
+        {testing::fail_next_writes, file, ENOSPC}, {testing::fail_next_writes, file, EIO},
+        {testing::fail_next_syncs, file, EIO},     {testing::fail_next_syncs, file, EDQUOT},
+        {testing::fail_next_renames, file, EIO},   {testing::fail_next_renames_onto, file, EBUSY}};
+    if (!links) {
+      faults.push_back({testing::fail_next_writes, copy, ENOSPC});
+      faults.push_back({testing::fail_next_syncs, copy, EIO});
     }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  for (const Fault& f : faults) {
-    f.plan(file, 1, f.error);
-    const WriteResult r = write_replacing(file, "renown=0\nspent=300\n", damaged);
-    EXPECT_EQ(r.system_error, f.error) << r.error;
-    EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n");
-    EXPECT_EQ(names_in(), before) << r.error;
+    const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
+    for (const Fault& f : faults) {
+      f.plan(f.at, 1, f.error);
+      const WriteResult r = write_replacing(file, "renown=0\nspent=300\n", damaged);
+      EXPECT_FALSE(r) << f.at;
+      EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n");
+      EXPECT_EQ(test::names_in(dir.path()), before) << r.error;
+    }
+    ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
+    EXPECT_EQ(slurp(file), "renown=0\nspent=300\n");
+    EXPECT_EQ(slurp(dir / "requisition.cfg.unusable"), "kept last week");
+    EXPECT_EQ(slurp(copy), "renown=12x\nspent=300\n");
+    testing::fail_next_links(file, 0, 0);
   }
-  ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
-  EXPECT_EQ(slurp(file), "renown=0\nspent=300\n");
-  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable"), "kept last week");
-  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable.1"), "renown=12x\nspent=300\n");
+}
+
+// A write whose rename in fails, with a kept copy (a second name, or the bytes where there are
+// none) that then cannot be dropped, over ten tries: the file stays in its place, one copy of it
+// is kept however many tries there are, and standard error says once that the file stays as it
+// is beside that copy. The try that works takes that copy as the kept one.
+TEST(WriteReplacing, ACopyThatCannotBeDroppedIsKeptOnceAndSaidAsItIs) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with second names" : "without second names");
+    test::ScratchDir dir;
+    const auto file = dir / "requisition.cfg";
+    const auto copy = dir / "requisition.cfg.unusable.1";
+    const Reading damaged{ReadingKind::damaged, "a damaged line"};
+    spill(file, "renown=12x\nspent=300\n");
+    spill(dir / "requisition.cfg.unusable", "kept last week");
+    if (!links) testing::fail_next_links(file, 1000000, EPERM);
+    testing::fail_next_renames_onto(file, 10, EIO);
+    testing::fail_next_removes(copy, 1000000, EIO);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(write_replacing(file, "renown=0\nspent=300\n", damaged).system_error, EIO);
+      EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n") << "in its place";
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"requisition.cfg",
+                                                              "requisition.cfg.unusable",
+                                                              "requisition.cfg.unusable.1"}));
+    const std::string left = file.string() +
+                             ": a damaged line; it stays as it is until a new one can be written, "
+                             "and a copy of it is left as " +
+                             copy.string() + "\n";
+    EXPECT_EQ(said, left) << "said once, and true";
+    EXPECT_TRUE(set_aside_in(dir.path()).empty()) << "nothing is said kept aside on the screens";
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              file.string() + ": a damaged line; kept as " + copy.string() +
+                  ", and a new one is started\n");
+    EXPECT_EQ(slurp(copy), "renown=12x\nspent=300\n");
+    EXPECT_EQ(test::names_in(dir.path()).size(), 3u);
+    testing::fail_next_links(file, 0, 0);
+    testing::fail_next_removes(copy, 0, 0);
+  }
+}
+
+// A file that cannot be kept aside at all (its second name fails with EIO) is left as it is, and
+// standard error says what the game goes on from: the values that read of a damaged file, the
+// defaults for one of which nothing counts.
+TEST(WriteReplacing, AFileThatCannotBeKeptAsideSaysWhatTheGameGoesOnFrom) {
+  struct Case {
+    Reading reading;
+    const char* goes_on_from;
+  };
+  const Case cases[] = {{{ReadingKind::damaged, "a damaged line"}, "its other values"},
+                        {{ReadingKind::unusable, "it is not a record"}, "the defaults"}};
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    const auto file = dir / "requisition.cfg";
+    spill(file, "renown=12x\n");
+    testing::fail_next_links(file, 1, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(write_replacing(file, "renown=0\n", c.reading).error,
+              "requisition.cfg could not be moved aside (Input/output error)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              file.string() + ": " + c.reading.problem +
+                  "; it cannot be moved aside: Input/output error; the game goes on from " +
+                  c.goes_on_from + " and leaves " + file.string() + " as it is\n");
+    EXPECT_EQ(slurp(file), "renown=12x\n");
+  }
 }
 
 }  // namespace

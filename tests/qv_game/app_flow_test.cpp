@@ -902,15 +902,7 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
   EXPECT_EQ(app::unstored_at_exit(u), "");
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.push_back(e.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::names_in;
 
 // A won mission waits to be stored in damaged progress files while their writes fail, N tries in
 // a row, in each way a disk fails a write (no space, no quota, an I/O error as the file is made,
@@ -980,6 +972,113 @@ TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
         EXPECT_EQ(names_in(dir.path()), after) << "each kept once";
       }
     }
+  }
+}
+
+// The damaged record of the release check: a Renown that does not read beside values that do.
+const std::string kDamagedRecord =
+    "renown=12x\nspent=300\nupgrades=2,0,0,0,0,0\nbest=0,200\nchoices=12:0\nlevel=2\n";
+
+// A won mission waits to be stored in damaged progress files on a file system without second
+// names (FAT refuses every link with EPERM), while the rename of the new file into the damaged
+// one's place fails 1, 2 or 3 tries in a row (a move back would be the next rename onto it), and
+// while the copy kept of the old file can be dropped again after a failed try or not. The damaged
+// file stays in its place until its replacement is in: after every failed try it holds what it
+// held, and nothing says the win is saved; the try that works keeps every value that read and
+// the old file once, under the first free kept name.
+TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead) {
+  const std::string campaign = "unlocked=5\nunlocked=5x\n";
+  for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
+    for (const unsigned renames : {1u, 2u, 3u}) {
+      for (const bool copy_stays : {false, true}) {
+        SCOPED_TRACE(fmt::format("{}, {} renames fail, the copy {}", failing, renames,
+                                 copy_stays ? "cannot be dropped" : "is dropped"));
+        test::ScratchDir dir;
+        const std::filesystem::path file = dir / failing;
+        const std::string old = failing == std::string_view("campaign.cfg") ? campaign
+                                                                            : kDamagedRecord;
+        test::spill(dir / "requisition.cfg", kDamagedRecord);
+        test::spill(dir / "campaign.cfg", campaign);
+        test::spill(dir / (std::string(failing) + ".unusable"), "kept last week");
+        const std::filesystem::path copy = dir / (std::string(failing) + ".unusable.1");
+        app::Unstored u;
+        rpg::MissionWin win;
+        win.mission = 12;
+        win.elapsed = 600;
+        u.wins.push_back({win, 1});
+        u.unlock = 13;
+        files::testing::fail_next_links(file, 1000000, EPERM);
+        files::testing::fail_next_renames_onto(file, renames, EIO);
+        files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
+        float clock = 0.0f;
+        for (unsigned i = 0; i < renames; ++i, clock += files::kRetrySeconds) {
+          testing::internal::CaptureStderr();
+          app::store_unstored(u, clock, dir.path());
+          testing::internal::GetCapturedStderr();
+          EXPECT_FALSE(u.empty()) << "after try " << i + 1;
+          EXPECT_EQ(test::slurp(file), old) << "in its place after try " << i + 1;
+          EXPECT_EQ(std::filesystem::exists(copy), copy_stays);
+          EXPECT_TRUE(u.stored_late.empty()) << "nothing is said saved";
+        }
+        testing::internal::CaptureStderr();
+        app::store_unstored(u, clock, dir.path());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(u.empty());
+        rpg::Progress want = rpg::load_progress(kDamagedRecord);
+        rpg::record_win(want, win);
+        EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg"), "unlocked=13\n");
+        EXPECT_EQ(test::slurp(dir / (std::string(failing) + ".unusable")), "kept last week");
+        EXPECT_EQ(test::slurp(copy), old) << "kept once";
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".2"));
+        EXPECT_NE(said.find(fmt::format("kept as {}, and a new one is started", copy.string())),
+                  std::string::npos)
+            << said;
+        const std::string other =
+            failing == std::string_view("campaign.cfg") ? "requisition.cfg" : "campaign.cfg";
+        std::vector<std::string> names{"campaign.cfg", "requisition.cfg", other + ".unusable",
+                                       copy.filename(), std::string(failing) + ".unusable"};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names_in(dir.path()), names) << "no more copies than one of each file";
+        files::testing::fail_next_links(file, 0, 0);
+        files::testing::fail_next_removes(copy, 0, 0);
+      }
+    }
+  }
+}
+
+// What the first reading of a damaged file held goes on with the win that waits: a try that
+// finds the file gone (the player moved it away, or a disk dropped it) stores the win on those
+// values, not on a new record, whether the application's next try stores it or the requisition
+// screen opened meanwhile does.
+TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
+  for (const bool shop : {false, true}) {
+    SCOPED_TRACE(shop ? "the requisition screen stores it" : "the next try stores it");
+    test::spill("requisition.cfg", kDamagedRecord);
+    app::Unstored& u = app().unstored;
+    rpg::MissionWin win;
+    win.mission = 12;
+    win.elapsed = 600;
+    u.wins.push_back({win, 1});
+    files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+    app().screen = menu::MenuState::create();
+    menu()->screen = menu::MenuScreen::Campaign;
+    frame();
+    ASSERT_EQ(u.wins.size(), 1u) << "the first try failed";
+    std::filesystem::rename("requisition.cfg", "elsewhere.cfg");
+    if (shop) {
+      click(270, 572 + 70 + 50 + 10);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+    } else {
+      for (int i = 0; i < 20; ++i) frame();
+    }
+    EXPECT_TRUE(u.wins.empty());
+    rpg::Progress want = rpg::load_progress(kDamagedRecord);
+    rpg::record_win(want, win);
+    EXPECT_EQ(requisition::load_requisition(), want);
+    app().screen = menu::MenuState::create();
+    std::filesystem::remove("requisition.cfg");
+    forget_files();
   }
 }
 

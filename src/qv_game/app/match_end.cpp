@@ -30,9 +30,9 @@ std::string missions_of(const std::vector<Unstored::Win>& wins) {
   return noun + listed(std::move(names));
 }
 
-// The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the
-// reading as it is now (a win scored against it when it has no score yet), so a failed write
-// leaves nothing half-done and a write that works holds each of them once.
+// The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the reading as it is now (a win scored
+// against it when it has no score yet), so a failed write leaves nothing half-done and a write
+// that works holds each of them once.
 void store_progress(Unstored& u, const std::filesystem::path& root,
                     std::vector<std::pair<std::uint64_t, rpg::MissionScore>>& scored) {
   const std::filesystem::path file = root / requisition::kProgressFile;
@@ -42,6 +42,11 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
   if (record.reading.failed()) {
     u.progress_problem = files::refused_write(file, record.reading).error;
     return;
+  }
+  if (record.present) {
+    u.progress_read = record.progress;
+  } else if (u.progress_read) {
+    record.progress = *u.progress_read;  // the file went since an earlier try read it
   }
   for (const SideChoice& c : u.choices) briefing::apply_side_choice(record.progress, c.mission, c.option);
   for (Unstored::Win& w : u.wins) {
@@ -54,6 +59,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::why_not_written(file, written);
     return;
   }
+  u.progress_read.reset();
   if (!u.progress_problem.empty()) {
     if (!u.wins.empty()) {
       u.stored_late.push_back(fmt::format("Your win of {} is saved", missions_of(u.wins)));

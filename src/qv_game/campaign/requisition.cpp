@@ -86,7 +86,8 @@ bool save(RequisitionScreen& sc) {
 RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,
                                             std::optional<rpg::MissionScore> tally,
                                             const std::filesystem::path& file,
-                                            std::vector<rpg::MissionWin> wins) {
+                                            std::vector<rpg::MissionWin> wins,
+                                            std::optional<rpg::Progress> read_before) {
   RequisitionScreen s;
   s.wins = std::move(wins);
   s.tally = tally;
@@ -94,7 +95,11 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
   s.unlocked = unlocked;
   s.file = file;
   s.retry.tried(0.0f);
-  show_reading(s, read_requisition(file));
+  rpg::ProgressFile reading = read_requisition(file);
+  if (!reading.present && !reading.reading.failed() && read_before) {
+    reading.progress = std::move(*read_before);
+  }
+  show_reading(s, std::move(reading));
   // The wins go into the file at once; the others wait for a reading that works.
   if (!s.wins.empty() && !s.stored.reading.failed()) save(s);
   return s;

@@ -62,11 +62,14 @@ struct RequisitionScreen {
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
-  // record with it is saved at once.
+  // record with it is saved at once. `read_before` is what an earlier try to store the wins read
+  // of the file: should the file have gone since, the wins go on from that, not from a new
+  // record.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
-                                  std::vector<rpg::MissionWin> wins = {});
+                                  std::vector<rpg::MissionWin> wins = {},
+                                  std::optional<rpg::Progress> read_before = {});
 };
 
 inline constexpr std::uint8_t kStay = 0;
