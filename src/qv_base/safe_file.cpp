@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -62,8 +64,23 @@ bool is_temporary_name(std::string_view name) {
   return name[name.size() - kTemporaryDigits - 1] == '.';
 }
 
+// Whether `folder` is due to be looked through for leftovers: at the first write into it, then
+// once they may have grown stale since the last look.
+bool sweep_due(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> swept;
+  const auto now = std::chrono::steady_clock::now();
+  const std::lock_guard lock(mutex);
+  const auto [at, first] = swept.try_emplace(folder.lexically_normal(), now);
+  if (first) return true;
+  if (now - at->second < std::chrono::seconds(kStaleSeconds)) return false;
+  at->second = now;
+  return true;
+}
+
 // Only regular files (a link of that name is not ours) last changed a minute ago or earlier.
 void remove_stale_temporaries(const std::filesystem::path& folder) {
+  if (!sweep_due(folder)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;  // the write itself will say what is wrong with the folder
   const int fd = ::dirfd(dir);

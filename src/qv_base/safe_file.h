@@ -8,9 +8,11 @@
 // new one, never a mix. Reads check the file's type before opening it for reading, so a FIFO or
 // a device in place of a file costs nothing and cannot block.
 //
-// A write killed half-way leaves its temporary file behind; the next write into the same folder
+// A write killed half-way leaves its temporary file behind; a later write into the same folder
 // removes such leftovers of ours once they are a minute old (no live write pauses that long
-// between two of its steps), and never touches a name of any other shape.
+// between two of its steps), and never touches a name of any other shape. The folder is looked
+// through at the first write into it and then at most once a minute: a file tried again a few
+// times a second does not list its folder every time.
 #pragma once
 
 #include <cstdint>

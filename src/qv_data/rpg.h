@@ -167,6 +167,10 @@ ProgressFile read_progress_file(const std::filesystem::path& path);
 // write that failed, or in the player's words why none was made ("requisition.cfg could not be
 // read (Permission denied)").
 files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record);
+// The same for a record read from the file a moment ago, in the same try (read, then what waits
+// applied to it): the file is taken as that reading found it and is not read again.
+files::WriteResult write_progress_file_as_read(const std::filesystem::path& path,
+                                               ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------
 

@@ -54,4 +54,11 @@ files::WriteResult write_progress_file(const std::filesystem::path& path, Progre
   return write_over(path, record, now.reading);
 }
 
+files::WriteResult write_progress_file_as_read(const std::filesystem::path& path,
+                                               ProgressFile& record) {
+  if (record.reading.failed()) return files::refused_write(path, record.reading);
+  const files::Reading now = record.reading;
+  return write_over(path, record, now);
+}
+
 }  // namespace qv::rpg

@@ -2,7 +2,9 @@
 // menu into a skirmish and a campaign mission, their ends, and the way back.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -874,6 +876,48 @@ TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   frame();
   EXPECT_TRUE(menu()->waiting.saved.empty()) << "said for a few seconds";
   files::testing::fail_next_writes("replays/replay0.qvr", 0, 0);
+}
+
+// While a win waits on the menu (the disk refuses every sync), each try opens requisition.cfg
+// once, to read it (the write takes the file as that reading found it), and the folder is
+// looked through for leftovers of killed writes once, not at every try. Counted as the system
+// sees them: the folder's open events (with the closes between them, which keep two opens in a
+// row from being told as one).
+TEST_F(AppFlow, EachTryOfAWaitingWinReadsTheFileOnceAndTheFolderIsNotListedEachTime) {
+  test::spill("requisition.cfg", kRenown900);
+  app::Unstored& u = app().unstored;
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  u.wins.push_back({win, 1});
+  files::testing::fail_next_syncs("requisition.cfg", 1000000, EIO);
+  app().screen = menu::MenuState::create();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_path().c_str(), IN_OPEN | IN_CLOSE), 0);
+  int tries = 0;
+  for (float t = 0; t < 5.0f; t += kDt) {
+    const float next = u.retry.at;
+    frame();
+    tries += u.retry.at != next;
+  }
+  ASSERT_EQ(u.wins.size(), 1u);
+  int file_opens = 0, folder_listings = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if ((e->mask & IN_OPEN) != 0) {
+        if (e->len == 0 && (e->mask & IN_ISDIR) != 0) ++folder_listings;
+        if (e->len > 0 && std::string_view(e->name) == "requisition.cfg") ++file_opens;
+      }
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_GE(tries, 19) << "a few times a second";
+  EXPECT_EQ(file_opens, tries);
+  EXPECT_LE(folder_listings, 1);
+  files::testing::fail_next_syncs("requisition.cfg", 0, 0);
 }
 
 // A side choice whose save failed waits in the application: the mission starts from it, and it is

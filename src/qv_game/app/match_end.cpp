@@ -30,7 +30,8 @@ std::string missions_of(const std::vector<Unstored::Win>& wins) {
   return noun + listed(std::move(names));
 }
 
-// The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the reading as it is now (a win scored
+// The choices and the wins, in one write of requisition.cfg read afresh (once: the write takes
+// the file as this reading found it): each is applied to the reading as it is now (a win scored
 // against it when it has no score yet), so a failed write leaves nothing half-done and a write
 // that works holds each of them once.
 void store_progress(Unstored& u, const std::filesystem::path& root,
@@ -54,7 +55,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     const rpg::MissionScore& score = rpg::record_win(record.progress, w.win);
     if (new_score) scored.emplace_back(w.match, score);
   }
-  const files::WriteResult written = requisition::save_requisition(record, file);
+  const files::WriteResult written = requisition::save_requisition_as_read(record, file);
   if (!written) {
     u.progress_problem = files::why_not_written(file, written);
     return;

@@ -35,6 +35,11 @@ files::WriteResult save_requisition(rpg::ProgressFile& record, const std::filesy
   return rpg::write_progress_file(path, record);
 }
 
+files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
+                                            const std::filesystem::path& path) {
+  return rpg::write_progress_file_as_read(path, record);
+}
+
 namespace {
 
 // The record the screen shows from a reading: what the file holds, with the wins it does not

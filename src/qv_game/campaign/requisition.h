@@ -32,6 +32,10 @@ rpg::ProgressFile read_requisition(const std::filesystem::path& path = kProgress
 // nothing was written.
 files::WriteResult save_requisition(rpg::ProgressFile& record,
                                     const std::filesystem::path& path = kProgressFile);
+// The same for a record read a moment ago in the same try: the file is taken as that reading
+// found it and is not read again.
+files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
+                                            const std::filesystem::path& path = kProgressFile);
 
 
 struct Toast {
