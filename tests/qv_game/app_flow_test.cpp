@@ -1129,7 +1129,8 @@ TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
 // A replay that waits because an older one will not move up (another user's file in a shared
 // folder): the note names that file, and the tries, each of which writes and syncs the whole new
 // replay, come less and less often while it keeps failing, up to kLongestReplayWait apart. It is
-// stored once the move works, and the list keeps every replay it had but the oldest.
+// stored once the move works, and the list keeps every replay it had but the oldest; the next
+// replay that fails is tried again soon.
 TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   test::ScratchDir dir;
   GameRecord r;
@@ -1163,6 +1164,18 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
     EXPECT_EQ(stored->label, fmt::format("match {}", 6 - k));
   }
   EXPECT_EQ(u.stored_late, std::vector<std::string>{"The waiting replay is stored"});
+
+  // The back-off ends with the try that worked: the next match's replay, which a full disk
+  // refuses once, is tried again a quarter of a second later, not 8 s.
+  r.label = "match 7";
+  u.replays.push_back({r, 8});
+  u.replay_retry.now();  // as the end of that match makes its first try at once
+  files::testing::fail_next_writes(record::replay_path(0, dir.path()), 1, ENOSPC);
+  const float failed_at = stored_at + 1.0f;
+  app::store_unstored(u, failed_at, dir.path());
+  ASSERT_EQ(u.replays.size(), 1u);
+  app::store_unstored(u, failed_at + files::kRetrySeconds, dir.path());
+  EXPECT_TRUE(u.replays.empty()) << "tried again soon";
 }
 
 // What is said on standard error when the game ends with something still unsaved.
@@ -1360,6 +1373,36 @@ TEST_F(AppFlow, VolumesThatCannotBeSavedAreSaid) {
   EXPECT_EQ(play()->session->hints.back().text,
             "The volumes are not saved for the next game (No space left on device)");
   EXPECT_GT(app().sound->volumes().music, 0.5f) << "in force all the same";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// A volume moved and saved is what settings.cfg holds from then on: a later click in the pause
+// menu that moves no slider (Save Game) writes the file no second time.
+TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  play()->ui.menu_open = true;
+  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
+  const float music_row = y0 + 70 + 250 + 56;
+  auto& in = app().input;
+  in.mouse = {x0 + 120 + 120, music_row + 10};  // the "Music" track, right of its middle
+  in.mouse_inside = true;
+  in.buttons_pressed[frame::kLeft] = true;
+  in.buttons_down[frame::kLeft] = true;
+  frame();  // the drag
+  in.buttons_down[frame::kLeft] = false;
+  in.buttons_released[frame::kLeft] = true;
+  frame();  // its end saves
+  const std::optional<ino_t> saved = written_file("settings.cfg");
+  ASSERT_TRUE(saved) << "the moved level is kept for the next game";
+  click(x0 + 60, y0 + 70 + 2 * 50 + 20);  // Save Game
+  app().input.buttons_released[frame::kLeft] = true;
+  frame();
+  EXPECT_TRUE(play()->ui.save_open) << "the click landed";
+  EXPECT_EQ(written_file("settings.cfg"), saved) << "written once";
   app().screen = menu::MenuState::create();
   app().sound.reset();
 }
