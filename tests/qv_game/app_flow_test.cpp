@@ -800,9 +800,9 @@ TEST_F(AppFlow, ABrainThatCannotBeSavedWhenTheMatchIsLeftIsToldOnTheMenu) {
       "not be written (No space left on device). It is lost.";
   EXPECT_EQ(menu()->waiting.lost, std::vector<std::string>{lost});
   UiBatch want;
-  campaign::draw_file_lines(want, 600, 250, 560, 1, std::vector<std::string>{lost},
-                            palette::kWarning);
-  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page";
+  campaign::draw_notice_box(want, 600, 250, 560, 1, std::vector<std::string>{lost},
+                            campaign::kLostTitle, palette::kWarning);
+  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page, on a panel";
   files::testing::fail_next_writes(neural::kBrainFile, 0, 0);
 }
 
@@ -831,7 +831,8 @@ TEST_F(AppFlow, APauseMenuClickThatMovesNoSliderWritesNoSettings) {
 }
 
 // The main menu counts the replays that wait and titles its box for what waits; a waiting win
-// that goes through at last is said there for a few seconds.
+// that goes through at last is said there for a few seconds, on a panel of its own as the other
+// notices are (plain text would be crossed by the battle behind the menu).
 TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   test::spill("requisition.cfg", kRenown900);
   app::Unstored& u = app().unstored;
@@ -868,9 +869,12 @@ TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{notes[1]});
   EXPECT_EQ(menu()->waiting.saved, std::vector<std::string>{"Your win of mission 4 is saved"});
   UiBatch saved;
-  const float h = campaign::file_notices_height(saved, 560, 1, std::span(&notes[1], 1));
-  campaign::draw_file_lines(saved, 600, 250 + h, 560, 1, menu()->waiting.saved, palette::kAccent);
-  EXPECT_TRUE(test::holds_drawing(app().ui, saved));
+  const float h = campaign::draw_notice_box(saved, 600, 250, 560, 1, std::span(&notes[1], 1),
+                                            campaign::kWaitingTitle, palette::kAlarm);
+  saved.vertices.clear();
+  campaign::draw_notice_box(saved, 600, 250 + h, 560, 1, menu()->waiting.saved,
+                            campaign::kSavedTitle, palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved)) << "on a panel of its own, under the box";
   test::save_picture(app().ui, 1920, 1080, "menu_saved_at_last");
   app().clock += 6.0f;
   frame();
