@@ -142,6 +142,28 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   EXPECT_EQ(set_aside_in(dir.path()).size(), 1u) << "each folder its own";
 }
 
+// A damaged requisition.cfg beside a copy kept last week, on a file system with second names or,
+// without `links`, on one that refuses them as FAT does.
+struct DamagedRecord {
+  explicit DamagedRecord(bool links) {
+    spill(file, kOld);
+    spill(dir / "requisition.cfg.unusable", "kept last week");
+    if (!links) testing::fail_next_links(file, 1000000, EPERM);
+  }
+  ~DamagedRecord() { testing::fail_next_links(file, 0, 0); }
+  DamagedRecord(const DamagedRecord&) = delete;
+  DamagedRecord& operator=(const DamagedRecord&) = delete;
+
+  WriteResult write() { return write_replacing(file, kNew, damaged); }
+
+  static constexpr const char* kOld = "renown=12x\nspent=300\n";
+  static constexpr const char* kNew = "renown=0\nspent=300\n";
+  test::ScratchDir dir;
+  std::filesystem::path file = dir / "requisition.cfg";
+  std::filesystem::path copy = dir / "requisition.cfg.unusable.1";  // the first free kept name
+  Reading damaged{ReadingKind::damaged, "a damaged line"};
+};
+
 // A write over a file that did not read cleanly fails at each of its steps in turn: making the
 // new file, syncing it, keeping the old one (on a file system without second names, where it is
 // copied: the copy cannot be made), renaming the new one over the old. Each failure leaves the
@@ -151,39 +173,32 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
 TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "with second names" : "without second names");
-    test::ScratchDir dir;
-    const auto file = dir / "requisition.cfg";
-    const auto copy = dir / "requisition.cfg.unusable.1";
-    const Reading damaged{ReadingKind::damaged, "a damaged line"};
-    spill(file, "renown=12x\nspent=300\n");
-    spill(dir / "requisition.cfg.unusable", "kept last week");
-    if (!links) testing::fail_next_links(file, 1000000, EPERM);
+    DamagedRecord d(links);
     struct Fault {
       void (*plan)(const std::filesystem::path&, unsigned, int);
       std::filesystem::path at;
       int error;
     };
     std::vector<Fault> faults = {
-        {testing::fail_next_writes, file, ENOSPC}, {testing::fail_next_writes, file, EIO},
-        {testing::fail_next_syncs, file, EIO},     {testing::fail_next_syncs, file, EDQUOT},
-        {testing::fail_next_renames, file, EIO},   {testing::fail_next_renames_onto, file, EBUSY}};
+        {testing::fail_next_writes, d.file, ENOSPC}, {testing::fail_next_writes, d.file, EIO},
+        {testing::fail_next_syncs, d.file, EIO},     {testing::fail_next_syncs, d.file, EDQUOT},
+        {testing::fail_next_renames, d.file, EIO},   {testing::fail_next_renames_onto, d.file, EBUSY}};
     if (!links) {
-      faults.push_back({testing::fail_next_writes, copy, ENOSPC});
-      faults.push_back({testing::fail_next_syncs, copy, EIO});
+      faults.push_back({testing::fail_next_writes, d.copy, ENOSPC});
+      faults.push_back({testing::fail_next_syncs, d.copy, EIO});
     }
     const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
     for (const Fault& f : faults) {
       f.plan(f.at, 1, f.error);
-      const WriteResult r = write_replacing(file, "renown=0\nspent=300\n", damaged);
+      const WriteResult r = d.write();
       EXPECT_FALSE(r) << f.at;
-      EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n");
-      EXPECT_EQ(test::names_in(dir.path()), before) << r.error;
+      EXPECT_EQ(slurp(d.file), d.kOld);
+      EXPECT_EQ(test::names_in(d.dir.path()), before) << r.error;
     }
-    ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
-    EXPECT_EQ(slurp(file), "renown=0\nspent=300\n");
-    EXPECT_EQ(slurp(dir / "requisition.cfg.unusable"), "kept last week");
-    EXPECT_EQ(slurp(copy), "renown=12x\nspent=300\n");
-    testing::fail_next_links(file, 0, 0);
+    ASSERT_TRUE(d.write());
+    EXPECT_EQ(slurp(d.file), d.kNew);
+    EXPECT_EQ(slurp(d.dir / "requisition.cfg.unusable"), "kept last week");
+    EXPECT_EQ(slurp(d.copy), d.kOld);
   }
 }
 
@@ -194,40 +209,33 @@ TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
 TEST(WriteReplacing, ACopyThatCannotBeDroppedIsKeptOnceAndSaidAsItIs) {
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "with second names" : "without second names");
-    test::ScratchDir dir;
-    const auto file = dir / "requisition.cfg";
-    const auto copy = dir / "requisition.cfg.unusable.1";
-    const Reading damaged{ReadingKind::damaged, "a damaged line"};
-    spill(file, "renown=12x\nspent=300\n");
-    spill(dir / "requisition.cfg.unusable", "kept last week");
-    if (!links) testing::fail_next_links(file, 1000000, EPERM);
-    testing::fail_next_renames_onto(file, 10, EIO);
-    testing::fail_next_removes(copy, 1000000, EIO);
+    DamagedRecord d(links);
+    testing::fail_next_renames_onto(d.file, 10, EIO);
+    testing::fail_next_removes(d.copy, 1000000, EIO);
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(write_replacing(file, "renown=0\nspent=300\n", damaged).system_error, EIO);
-      EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n") << "in its place";
+      EXPECT_EQ(d.write().system_error, EIO);
+      EXPECT_EQ(slurp(d.file), d.kOld) << "in its place";
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"requisition.cfg",
-                                                              "requisition.cfg.unusable",
-                                                              "requisition.cfg.unusable.1"}));
-    const std::string left = file.string() +
-                             ": a damaged line; it stays as it is until a new one can be written, "
-                             "and a copy of it is left as " +
-                             copy.string() + "\n";
-    EXPECT_EQ(said, left) << "said once, and true";
-    EXPECT_TRUE(set_aside_in(dir.path()).empty()) << "nothing is said kept aside on the screens";
+    const std::vector<std::string> kept{"requisition.cfg", "requisition.cfg.unusable",
+                                        "requisition.cfg.unusable.1"};
+    EXPECT_EQ(test::names_in(d.dir.path()), kept);
+    EXPECT_EQ(said, d.file.string() +
+                        ": a damaged line; it stays as it is until a new one can be written, and "
+                        "a copy of it is left as " +
+                        d.copy.string() + "\n")
+        << "said once, and true";
+    EXPECT_TRUE(set_aside_in(d.dir.path()).empty()) << "nothing is said kept aside on the screens";
 
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
+    ASSERT_TRUE(d.write());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              file.string() + ": a damaged line; kept as " + copy.string() +
+              d.file.string() + ": a damaged line; kept as " + d.copy.string() +
                   ", and a new one is started\n");
-    EXPECT_EQ(slurp(copy), "renown=12x\nspent=300\n");
-    EXPECT_EQ(test::names_in(dir.path()).size(), 3u);
-    testing::fail_next_links(file, 0, 0);
-    testing::fail_next_removes(copy, 0, 0);
+    EXPECT_EQ(slurp(d.copy), d.kOld);
+    EXPECT_EQ(test::names_in(d.dir.path()), kept);
+    testing::fail_next_removes(d.copy, 0, 0);
   }
 }
 

@@ -86,6 +86,20 @@ class AppFlow : public ::testing::Test {
       frame();
     }
   }
+  // Drags the open pause menu's "Music" slider (at s = 1) to a little right of its middle and
+  // lets it go, which saves the levels.
+  void drag_music() {
+    const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+    auto& in = app().input;
+    in.mouse = {x0 + 120 + 120, music_row + 10};
+    in.mouse_inside = true;
+    in.buttons_pressed[frame::kLeft] = true;
+    in.buttons_down[frame::kLeft] = true;
+    frame();  // the drag
+    in.buttons_down[frame::kLeft] = false;
+    in.buttons_released[frame::kLeft] = true;
+    frame();  // its end saves
+  }
   menu::MenuState* menu() { return std::get_if<menu::MenuState>(&app().screen); }
   app::PlayScreen* play() { return std::get_if<app::PlayScreen>(&app().screen); }
 
@@ -458,6 +472,47 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   app().quit = false;
 }
 
+// Whether the box a refused close shows over the screen (at 1920 x 1080, at the right) is drawn
+// with these notes, and the main menu's line that quitting now goes without them when `warned`.
+bool close_box_drawn(const UiBatch& ui, std::vector<std::string> notes, bool warned = true) {
+  menu::WaitingFiles said;
+  said.notes = std::move(notes);
+  said.quit_warned = warned;
+  const std::vector<std::string> box = menu::waiting_box(said);
+  UiBatch warning;
+  const float h = campaign::file_notices_height(warning, 560, 1, box);
+  campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
+                              campaign::kWaitingTitle);
+  return test::holds_drawing(ui, warning);
+}
+
+// A game of its own on the campaign page, with requisition.cfg as kRenown900, whose clicks land
+// on its own state.
+struct OwnGame {
+  std::unique_ptr<app::App> game;
+  app::AppState& st;
+
+  explicit OwnGame(std::shared_ptr<const Defs> defs)
+      : game(std::make_unique<app::App>(app::initial_state(std::move(defs)))), st(game->state()) {
+    test::spill("requisition.cfg", kRenown900);
+    st.screen = menu::MenuState::create();
+    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+  }
+  void frame() { app::update_frame(st, kDt, kW, kH); }
+  void click(float x, float y) {
+    st.input.mouse = {x, y};
+    st.input.mouse_inside = true;
+    st.input.buttons_pressed[frame::kLeft] = true;
+    frame();
+  }
+  // Ends the run as a granted close or a stop signal does: what standard error said.
+  std::string end() {
+    testing::internal::CaptureStderr();
+    game.reset();
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
 // A window close while something waits is refused once, with the words of the menu's Quit over
 // the screen shown; the next close ends the run, and so does a first one while nothing waits.
 // The requisition screen, which holds the wins it could not store, gives them back as the run
@@ -473,51 +528,36 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
   }
   for (const bool disk_back : {true, false}) {
     SCOPED_TRACE(disk_back ? "the disk takes it at the end" : "the disk stays full");
-    test::spill("requisition.cfg", kRenown900);
-    auto game = std::make_unique<app::App>(app::initial_state(app().defs));
-    app::AppState& st = game->state();
-    const auto frame_of = [&] { app::update_frame(st, kDt, kW, kH); };
+    OwnGame g(app().defs);
     rpg::MissionWin win;
     win.elapsed = 600;
-    st.unstored.wins.push_back({win, 1});
+    g.st.unstored.wins.push_back({win, 1});
     files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
-    st.screen = menu::MenuState::create();
-    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
-    frame_of();
-    st.input.mouse = {270, 572 + 70 + 50 + 10};  // Requisition
-    st.input.mouse_inside = true;
-    st.input.buttons_pressed[frame::kLeft] = true;
-    frame_of();
-    auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+    g.frame();
+    g.click(270, 572 + 70 + 50 + 10);  // Requisition
+    auto* shop = std::get_if<app::RequisitionView>(&g.st.screen);
     ASSERT_NE(shop, nullptr);
     ASSERT_EQ(shop->screen->wins.size(), 1u) << "the shop holds the win";
-    ASSERT_TRUE(st.unstored.empty());
+    ASSERT_TRUE(g.st.unstored.empty());
     const std::uint32_t gained = shop->screen->wins[0].score->gained;
 
-    game->handle(close);
-    EXPECT_FALSE(game->exiting()) << "refused once";
-    frame_of();
-    menu::WaitingFiles said;
-    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
+    g.game->handle(close);
+    EXPECT_FALSE(g.game->exiting()) << "refused once";
+    g.frame();
+    ASSERT_EQ(menu::waiting_box({.notes = {"a note"}, .quit_warned = true}).back(),
+              "Quitting now goes without it.");
+    EXPECT_TRUE(close_box_drawn(
+        g.st.ui, {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
                               "requisition.cfg could not be written (No space left on device). "
                               "The game keeps trying; it is kept until it is saved.",
-                              gained)};
-    said.quit_warned = true;
-    UiBatch warning;
-    const std::vector<std::string> box = menu::waiting_box(said);
-    ASSERT_EQ(box.back(), "Quitting now goes without it.");
-    campaign::draw_file_notices(warning, kW - 560 - 40,
-                                kH - 240 - campaign::file_notices_height(warning, 560, 1, box), 560,
-                                1, box, campaign::kWaitingTitle);
-    EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
-    test::save_picture(st.ui, 1920, 1080, "close_refused_over_the_shop");
-    game->handle(close);
-    EXPECT_TRUE(game->exiting());
+                              gained)}))
+        << "over the requisition screen";
+    test::save_picture(g.st.ui, 1920, 1080, "close_refused_over_the_shop");
+    g.game->handle(close);
+    EXPECT_TRUE(g.game->exiting());
 
     if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
-    testing::internal::CaptureStderr();
-    game.reset();
-    const std::string stderr_said = testing::internal::GetCapturedStderr();
+    const std::string stderr_said = g.end();
     if (disk_back) {
       EXPECT_EQ(requisition::load_requisition().renown, 900u + gained);
       EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
@@ -546,52 +586,34 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
     for (const bool disk_back : {true, false}) {
       SCOPED_TRACE(fmt::format("{}, {}", asked ? "a close" : "a stop signal",
                                disk_back ? "the disk takes them at the end" : "the disk stays full"));
-      test::spill("requisition.cfg", kRenown900);
-      auto game = std::make_unique<app::App>(app::initial_state(app().defs));
-      app::AppState& st = game->state();
-      const auto click_at = [&](float x, float y) {
-        st.input.mouse = {x, y};
-        st.input.mouse_inside = true;
-        st.input.buttons_pressed[frame::kLeft] = true;
-        app::update_frame(st, kDt, kW, kH);
-      };
-      st.screen = menu::MenuState::create();
-      std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
-      app::update_frame(st, kDt, kW, kH);
-      click_at(270, 572 + 70 + 50 + 10);  // Requisition
-      auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+      OwnGame g(app().defs);
+      g.frame();
+      g.click(270, 572 + 70 + 50 + 10);  // Requisition
+      auto* shop = std::get_if<app::RequisitionView>(&g.st.screen);
       ASSERT_NE(shop, nullptr);
       files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
-      const frame::Rect weapons = requisition::card_boxes(*shop->screen, st.ui, kW, kH)[0].button;
-      click_at(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
+      const frame::Rect weapons = requisition::card_boxes(*shop->screen, g.st.ui, kW, kH)[0].button;
+      g.click(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
       ASSERT_EQ(shop->screen->progress.upgrades[0], 1) << "bought";
       ASSERT_TRUE(shop->screen->changed) << "not saved";
-      EXPECT_TRUE(st.unstored.empty()) << "the shop holds them";
+      EXPECT_TRUE(g.st.unstored.empty()) << "the shop holds them";
 
       if (asked) {
-        game->handle(close);
-        EXPECT_FALSE(game->exiting()) << "refused once";
-        app::update_frame(st, kDt, kW, kH);
-        menu::WaitingFiles said;
-        said.notes = {"Your purchases are not saved yet: requisition.cfg could not be written (No "
+        g.game->handle(close);
+        EXPECT_FALSE(g.game->exiting()) << "refused once";
+        g.frame();
+        EXPECT_TRUE(close_box_drawn(
+            g.st.ui, {"Your purchases are not saved yet: requisition.cfg could not be written (No "
                       "space left on device). The game keeps trying while the requisition "
-                      "screen is open."};
-        said.quit_warned = true;
-        const std::vector<std::string> box = menu::waiting_box(said);
-        UiBatch warning;
-        const float h = campaign::file_notices_height(warning, 560, 1, box);
-        campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
-                                    campaign::kWaitingTitle);
-        EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
-        if (disk_back) test::save_picture(st.ui, 1920, 1080, "close_refused_for_purchases");
-        game->handle(close);
-        EXPECT_TRUE(game->exiting());
+                      "screen is open."}))
+            << "over the requisition screen";
+        if (disk_back) test::save_picture(g.st.ui, 1920, 1080, "close_refused_for_purchases");
+        g.game->handle(close);
+        EXPECT_TRUE(g.game->exiting());
       }
 
       if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
-      testing::internal::CaptureStderr();
-      game.reset();
-      const std::string stderr_said = testing::internal::GetCapturedStderr();
+      const std::string stderr_said = g.end();
       if (disk_back) {
         const rpg::Progress now = requisition::load_requisition();
         EXPECT_EQ(now.upgrades[0], 1);
@@ -610,21 +632,11 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
-// Whether the box a refused close shows over the screen (at 1920 x 1080) is drawn, with or
-// without the main menu's line that quitting now goes without what waits.
+// Whether the box of what a close would lose is drawn over the screen, with or without the line
+// that quitting now goes without it.
 bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {
-  for (const bool warned : {true, false}) {
-    menu::WaitingFiles said;
-    said.notes = app::unstored_notes(st.unstored);
-    said.quit_warned = warned;
-    const std::vector<std::string> box = menu::waiting_box(said);
-    UiBatch warning;
-    const float h = campaign::file_notices_height(warning, 560, 1, box);
-    campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
-                                campaign::kWaitingTitle);
-    if (test::holds_drawing(ui, warning)) return true;
-  }
-  return false;
+  return close_box_drawn(ui, app::unstored_notes(st.unstored), true) ||
+         close_box_drawn(ui, app::unstored_notes(st.unstored), false);
 }
 
 // The box of a refused close goes after a few seconds, and with it the leave to go: a close
@@ -632,37 +644,32 @@ bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {
 TEST_F(AppFlow, ACloseAfterTheWarningHasGoneWarnsAgain) {
   app::WindowEvent close;
   close.kind = app::WindowEvent::Kind::Close;
-  auto game = std::make_unique<app::App>(app::initial_state(app().defs));
-  app::AppState& st = game->state();
+  OwnGame g(app().defs);
   rpg::MissionWin win;
   win.elapsed = 600;
-  st.unstored.wins.push_back({win, 1});
+  g.st.unstored.wins.push_back({win, 1});
   files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
-  st.screen = menu::MenuState::create();
-  std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
   const auto frames = [&](float seconds) {
-    for (float t = 0; t < seconds; t += 0.5f) app::update_frame(st, 0.5f, kW, kH);
+    for (float t = 0; t < seconds; t += 0.5f) app::update_frame(g.st, 0.5f, kW, kH);
   };
   frames(1);
-  ASSERT_EQ(st.unstored.wins.size(), 1u);
-  EXPECT_FALSE(close_warning_drawn(st.ui, st));
+  ASSERT_EQ(g.st.unstored.wins.size(), 1u);
+  EXPECT_FALSE(close_warning_drawn(g.st.ui, g.st));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the first close" : "a close after the box went");
-    game->handle(close);
-    EXPECT_FALSE(game->exiting()) << "refused";
+    g.game->handle(close);
+    EXPECT_FALSE(g.game->exiting()) << "refused";
     frames(7);
-    EXPECT_TRUE(close_warning_drawn(st.ui, st)) << "still said after 7 s";
+    EXPECT_TRUE(close_warning_drawn(g.st.ui, g.st)) << "still said after 7 s";
     frames(2);
-    EXPECT_FALSE(close_warning_drawn(st.ui, st)) << "gone after 8 s";
-    EXPECT_FALSE(st.quit_warned);
+    EXPECT_FALSE(close_warning_drawn(g.st.ui, g.st)) << "gone after 8 s";
+    EXPECT_FALSE(g.st.quit_warned);
   }
-  game->handle(close);
+  g.game->handle(close);
   frames(1);
-  game->handle(close);
-  EXPECT_TRUE(game->exiting()) << "a close while the box shows goes";
-  testing::internal::CaptureStderr();
-  game.reset();
-  testing::internal::GetCapturedStderr();
+  g.game->handle(close);
+  EXPECT_TRUE(g.game->exiting()) << "a close while the box shows goes";
+  g.end();
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
@@ -952,6 +959,22 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
 
 using test::names_in;
 
+// Mission 13 won in ten minutes, not scored yet.
+rpg::MissionWin mission_13_won() {
+  rpg::MissionWin win;
+  win.mission = 12;
+  win.elapsed = 600;
+  return win;
+}
+
+// What waits after `win`: the win, and the unlock of the next mission.
+app::Unstored waiting_for(const rpg::MissionWin& win) {
+  app::Unstored u;
+  u.wins.push_back({win, 1});
+  u.unlock = win.mission + 1;
+  return u;
+}
+
 // A won mission waits to be stored in damaged progress files while their writes fail, N tries in
 // a row, in each way a disk fails a write (no space, no quota, an I/O error as the file is made,
 // a sync the disk refuses, a rename it refuses), then work. Every failed try leaves the file as it
@@ -985,12 +1008,8 @@ TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
         test::spill(dir / "requisition.cfg.unusable", "kept last week");
         test::spill(dir / "campaign.cfg.unusable", "kept last week");
         const std::vector<std::string> before = names_in(dir.path());
-        app::Unstored u;
-        rpg::MissionWin win;
-        win.mission = 12;
-        win.elapsed = 600;
-        u.wins.push_back({win, 1});
-        u.unlock = 13;
+        rpg::MissionWin win = mission_13_won();
+        app::Unstored u = waiting_for(win);
         f.plan(dir / failing, tries, f.error);
         float clock = 0.0f;
         for (unsigned i = 0; i < tries; ++i, clock += files::kRetrySeconds) {
@@ -1049,12 +1068,8 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
         test::spill(dir / "campaign.cfg", campaign);
         test::spill(dir / (std::string(failing) + ".unusable"), "kept last week");
         const std::filesystem::path copy = dir / (std::string(failing) + ".unusable.1");
-        app::Unstored u;
-        rpg::MissionWin win;
-        win.mission = 12;
-        win.elapsed = 600;
-        u.wins.push_back({win, 1});
-        u.unlock = 13;
+        rpg::MissionWin win = mission_13_won();
+        app::Unstored u = waiting_for(win);
         files::testing::fail_next_links(file, 1000000, EPERM);
         files::testing::fail_next_renames_onto(file, renames, EIO);
         files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
@@ -1360,18 +1375,8 @@ TEST_F(AppFlow, VolumesThatCannotBeSavedAreSaid) {
   app::start_from_setup(app(), menu::default_skirmish_setup());
   ASSERT_NE(play(), nullptr);
   play()->ui.menu_open = true;
-  // The "Music" slider's track at s = 1, a little right of its middle.
-  const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
   files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
-  auto& in = app().input;
-  in.mouse = {x0 + 120 + 120, music_row + 10};
-  in.mouse_inside = true;
-  in.buttons_pressed[frame::kLeft] = true;
-  in.buttons_down[frame::kLeft] = true;
-  frame();  // the drag
-  in.buttons_down[frame::kLeft] = false;
-  in.buttons_released[frame::kLeft] = true;
-  frame();  // its end saves
+  drag_music();
   EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
   ASSERT_FALSE(play()->session->hints.empty());
   EXPECT_EQ(play()->session->hints.back().text,
@@ -1389,19 +1394,10 @@ TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
   app::start_from_setup(app(), menu::default_skirmish_setup());
   ASSERT_NE(play(), nullptr);
   play()->ui.menu_open = true;
-  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
-  const float music_row = y0 + 70 + 250 + 56;
-  auto& in = app().input;
-  in.mouse = {x0 + 120 + 120, music_row + 10};  // the "Music" track, right of its middle
-  in.mouse_inside = true;
-  in.buttons_pressed[frame::kLeft] = true;
-  in.buttons_down[frame::kLeft] = true;
-  frame();  // the drag
-  in.buttons_down[frame::kLeft] = false;
-  in.buttons_released[frame::kLeft] = true;
-  frame();  // its end saves
+  drag_music();
   const std::optional<ino_t> saved = written_file("settings.cfg");
   ASSERT_TRUE(saved) << "the moved level is kept for the next game";
+  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
   click(x0 + 60, y0 + 70 + 2 * 50 + 20);  // Save Game
   app().input.buttons_released[frame::kLeft] = true;
   frame();
