@@ -544,8 +544,10 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     g.game->handle(close);
     EXPECT_FALSE(g.game->exiting()) << "refused once";
     g.frame();
-    ASSERT_EQ(menu::waiting_box({.notes = {"a note"}, .quit_warned = true}).back(),
-              "Quitting now goes without it.");
+    menu::WaitingFiles warned;
+    warned.notes = {"a note"};
+    warned.quit_warned = true;
+    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without it.");
     EXPECT_TRUE(close_box_drawn(
         g.st.ui, {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
                               "requisition.cfg could not be written (No space left on device). "
