@@ -101,6 +101,17 @@ TEST_F(FrameLoop, AStopSignalEndsTheRunAtTheNextTurn) {
   }
 }
 
+// SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
+// would end it as the system does.
+TEST(StopSignals, AreNotedForTheFrameLoop) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const app::StopSignals stop;
+    EXPECT_EQ(app::StopSignals::received(), 0);
+    std::raise(signal);
+    EXPECT_EQ(app::StopSignals::received(), signal);
+  }
+}
+
 // The status of a child process that ran `body` and then ended with status 0, if it did not end
 // otherwise first.
 template <class Body>
