@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -62,8 +64,23 @@ bool is_temporary_name(std::string_view name) {
   return name[name.size() - kTemporaryDigits - 1] == '.';
 }
 
+// Whether `folder` is due to be looked through for leftovers: at the first write into it, then
+// once they may have grown stale since the last look.
+bool sweep_due(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> swept;
+  const auto now = std::chrono::steady_clock::now();
+  const std::lock_guard lock(mutex);
+  const auto [at, first] = swept.try_emplace(folder.lexically_normal(), now);
+  if (first) return true;
+  if (now - at->second < std::chrono::seconds(kStaleSeconds)) return false;
+  at->second = now;
+  return true;
+}
+
 // Only regular files (a link of that name is not ours) last changed a minute ago or earlier.
 void remove_stale_temporaries(const std::filesystem::path& folder) {
+  if (!sweep_due(folder)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;  // the write itself will say what is wrong with the folder
   const int fd = ::dirfd(dir);
@@ -113,10 +130,10 @@ struct PlannedFailures {
   int error = 0;
 };
 
-enum class Planned : std::uint8_t { reads, writes, syncs, renames };
+enum class Planned : std::uint8_t { reads, writes, syncs, renames, renames_onto, links, removes };
 
 PlannedFailures& planned(Planned kind) {
-  static PlannedFailures p[4];
+  static PlannedFailures p[7];
   return p[static_cast<std::size_t>(kind)];
 }
 
@@ -138,15 +155,11 @@ int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
 // The errno a test planned for a rename that takes `from` away or puts a file at `to`, or 0.
 int planned_rename_failure(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (const int err = planned_failure(planned(Planned::renames), from)) return err;
-  return planned_failure(planned(Planned::renames), to);
+  if (const int err = planned_failure(planned(Planned::renames), to)) return err;
+  return planned_failure(planned(Planned::renames_onto), to);
 }
 
 }  // namespace
-
-void Retry::tried(float clock) {
-  at = clock + wait;
-  wait = std::min(wait * 2.0f, std::max(longest, kRetrySeconds));
-}
 
 int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
   if (const int err = planned_rename_failure(from, to)) return err;
@@ -156,18 +169,50 @@ int rename_file(const std::filesystem::path& from, const std::filesystem::path& 
   if (err != EINVAL && err != ENOSYS) return err;
   // A file system without the flag: a second name, which link only takes when it is free, and
   // then the first name dropped.
-  if (::link(from.c_str(), to.c_str()) == 0) {
+  if (const int linked = link_file(from, to); linked == 0) {
     if (::unlink(from.c_str()) == 0) return 0;
     const int unlink_err = errno;
     ::unlink(to.c_str());
     return unlink_err;
+  } else if (linked != EPERM) {
+    return linked;
   }
-  if (errno != EPERM) return errno;
   // A folder has no second name. rename could only replace an empty folder, which holds nothing
   // to lose, so looking first is enough.
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int link_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (const int err = planned_failure(planned(Planned::links), from)) return err;
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file(const std::filesystem::path& path) {
+  if (const int err = planned_failure(planned(Planned::removes), path)) return err;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::uint64_t max_bytes) {
+  const ReadResult read = read_regular(from, max_bytes);
+  if (!read) return read.system_error != 0 ? read.system_error : EIO;
+  struct stat st {};
+  const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (const int err = planned_failure(planned(Planned::writes), to)) return err;
+  // O_EXCL: a name something took meanwhile is never written over, nor a link there followed.
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (!write_all(fd, read.bytes.data(), read.bytes.size())) {
+    err = errno;
+  } else if ((err = planned_failure(planned(Planned::syncs), to)) == 0 && ::fsync(fd) != 0) {
+    err = errno;
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(to.c_str());
+  return err;
 }
 
 std::string WriteResult::reason() const {
@@ -297,15 +342,17 @@ WriteResult write_output(const std::filesystem::path& path, std::string_view byt
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void report_unusable_once(const std::filesystem::path& path, std::string_view problem) {
+void report_unusable_once(const std::filesystem::path& path, std::string_view problem,
+                          std::string_view goes_on_from) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> reported;
   {
     const std::lock_guard lock(mutex);
     if (!reported.insert(path).second) return;
   }
-  std::fprintf(stderr, "%.*s; the game goes on from the defaults and leaves %s as it is\n",
-               static_cast<int>(problem.size()), problem.data(), path.string().c_str());
+  std::fprintf(stderr, "%.*s; the game goes on from %.*s and leaves %s as it is\n",
+               static_cast<int>(problem.size()), problem.data(),
+               static_cast<int>(goes_on_from.size()), goes_on_from.data(), path.string().c_str());
 }
 
 void testing::fail_next_reads(const std::filesystem::path& path, unsigned count, int error) {
@@ -322,6 +369,18 @@ void testing::fail_next_syncs(const std::filesystem::path& path, unsigned count,
 
 void testing::fail_next_renames(const std::filesystem::path& path, unsigned count, int error) {
   plan(planned(Planned::renames), path, count, error);
+}
+
+void testing::fail_next_renames_onto(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned(Planned::renames_onto), path, count, error);
+}
+
+void testing::fail_next_links(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned(Planned::links), path, count, error);
+}
+
+void testing::fail_next_removes(const std::filesystem::path& path, unsigned count, int error) {
+  plan(planned(Planned::removes), path, count, error);
 }
 
 namespace {

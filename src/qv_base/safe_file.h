@@ -8,9 +8,11 @@
 // new one, never a mix. Reads check the file's type before opening it for reading, so a FIFO or
 // a device in place of a file costs nothing and cannot block.
 //
-// A write killed half-way leaves its temporary file behind; the next write into the same folder
+// A write killed half-way leaves its temporary file behind; a later write into the same folder
 // removes such leftovers of ours once they are a minute old (no live write pauses that long
-// between two of its steps), and never touches a name of any other shape.
+// between two of its steps), and never touches a name of any other shape. The folder is looked
+// through at the first write into it and then at most once a minute: a file tried again a few
+// times a second does not list its folder every time.
 #pragma once
 
 #include <cstdint>
@@ -21,29 +23,6 @@
 #include <vector>
 
 namespace qv::files {
-
-// How long the game waits before it tries a failed reading or write of a player's file again: a
-// few times a second is soon enough for the player to see it work, and no file is read or
-// written every frame while the system keeps failing.
-inline constexpr float kRetrySeconds = 0.25f;
-
-// When a reading or write that failed is tried again, on the caller's clock: kRetrySeconds after
-// each try, or, for a try that costs more than a small file does (a whole replay written and
-// synced), twice as long after each one in a row that failed, up to `longest`. Every screen and
-// store that tries again keeps one of these.
-struct Retry {
-  float longest = kRetrySeconds;
-  float at = 0.0f;               // the clock of the next try
-  float wait = kRetrySeconds;    // from the next try to the one after it
-
-  bool due(float clock) const { return clock >= at; }
-  // A try is made at `clock`: the next one waits, longer each time up to `longest`.
-  void tried(float clock);
-  // The last try worked: a later failure is tried again soon.
-  void worked() { wait = kRetrySeconds; }
-  // The next try is due at once, whenever the last one was.
-  void now() { at = 0.0f; }
-};
 
 // Empty `error` means success; otherwise it says what failed, for a message or a log.
 struct WriteResult {
@@ -80,6 +59,17 @@ WriteResult write_output(const std::filesystem::path& path, std::string_view byt
 // a second name that only a free name takes, then loses the first). 0, or the errno of the
 // failure, when both names are as they were.
 int rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
+// Gives the file at `from` the second name `to`, only while nothing holds that name (a hard
+// link): 0, or the errno of the failure (EEXIST; EPERM where the file system has no second names,
+// as FAT has none).
+int link_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the name `path` (a file, or one name of a file that has two): 0, or the errno.
+int remove_file(const std::filesystem::path& path);
+// Makes `to`, where nothing may be, a copy of the regular file `from` of at most `max_bytes` (with
+// its permissions), written whole and synced to the disk before it returns: 0, or the errno of
+// the failure (EEXIST when `to` was taken, EFBIG for a larger file), and then no `to` is left.
+int copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::uint64_t max_bytes);
 
 // Under a file-size limit the kernel kills a process that writes past it; with the signal ignored
 // the write fails with EFBIG instead, and the caller keeps the old file and says so. Every
@@ -153,9 +143,9 @@ namespace testing {
 // within one call of the caller. Paths are compared as written, made lexically normal. Not for
 // the game itself.
 void fail_next_reads(const std::filesystem::path& path, unsigned count, int error);
-// The same for writes: the next `count` writes to `path` (write_atomic, write_output, StagedFile)
-// fail as the system fails to create their temporary file, with errno `error` (ENOSPC, EMFILE,
-// EIO, ...), and the file stays as it was.
+// The same for writes: the next `count` writes to `path` (write_atomic, write_output, StagedFile,
+// copy_file) fail as the system fails to create their temporary file or the copy, with errno
+// `error` (ENOSPC, EMFILE, EIO, ...), and the file stays as it was.
 void fail_next_writes(const std::filesystem::path& path, unsigned count, int error);
 // The same a step later: the temporary file is written whole, then the system refuses to sync it
 // to the disk (EIO, ENOSPC, EDQUOT, as a full or failing disk does).
@@ -163,10 +153,20 @@ void fail_next_syncs(const std::filesystem::path& path, unsigned count, int erro
 // The next `count` renames that take `path` away or put a file in its place (rename_file, a
 // staged file's commit, a file moved aside) fail with errno `error`, both names as they were.
 void fail_next_renames(const std::filesystem::path& path, unsigned count, int error);
+// The same for the renames that put a file in `path`'s place only: the new file's rename in, a
+// file moved back.
+void fail_next_renames_onto(const std::filesystem::path& path, unsigned count, int error);
+// The next `count` second names given to the file at `path` (link_file) fail with errno `error`:
+// EPERM for a file system that has none, as FAT.
+void fail_next_links(const std::filesystem::path& path, unsigned count, int error);
+// The next `count` removals of the name `path` (remove_file) fail with errno `error`.
+void fail_next_removes(const std::filesystem::path& path, unsigned count, int error);
 }  // namespace testing
 
-// Says on standard error, once per path for the whole run, that the file there cannot be used,
-// the game goes on from its defaults, and the file is left as it is. For files read every frame.
-void report_unusable_once(const std::filesystem::path& path, std::string_view problem);
+// Says on standard error, once per path for the whole run, that the file there cannot be used as
+// it is (`problem`), what the game goes on from instead ("the defaults", or "its other values" of
+// a file only some values of which did not read), and that the file is left as it is.
+void report_unusable_once(const std::filesystem::path& path, std::string_view problem,
+                          std::string_view goes_on_from = "the defaults");
 
 }  // namespace qv::files

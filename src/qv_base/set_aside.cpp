@@ -99,33 +99,83 @@ std::filesystem::path kept_name(const std::filesystem::path& file, int n) {
 
 constexpr std::string_view kNoFreeName = "every name for a kept copy is taken";
 
-// The file under the first free kept name as well as its own, so that a write that then fails to
-// replace it can drop the second name and leave everything as it was. A file that can have no
-// second name (a folder, a file system without them) is moved there instead.
+// The most a kept file is copied of. Every record the game reads whole is far smaller; a larger
+// file is no record of the game's and has nothing in it that it reads.
+constexpr std::uint64_t kCopyBytes = 1u << 20;
+
+// How a file came to lie under a kept name as well, or instead of its own.
+enum class KeptAs : std::uint8_t {
+  second_name,  // a hard link: the same file under both names
+  copy,         // a copy of its bytes, made and synced where the file system has no second names
+  found,        // a copy of the same bytes that was there already (a try before this one made it
+                // and could not drop it again): the file is kept once, not once per try
+  moved,        // it has only the kept name now: a folder, or far too large a file to copy
+};
+
 struct Kept {
   std::filesystem::path kept;  // empty when it could not be kept
-  bool moved = false;          // it has only the kept name now
+  KeptAs as = KeptAs::second_name;
   std::string error;
 };
 
+// Whether `kept` holds what `file` holds: the same file under a second name, or a regular file
+// of the same bytes.
+bool holds_the_same(const std::filesystem::path& kept, const std::filesystem::path& file) {
+  struct stat k {}, f {};
+  if (::lstat(kept.c_str(), &k) != 0 || ::stat(file.c_str(), &f) != 0) return false;
+  if (!S_ISREG(k.st_mode) || !S_ISREG(f.st_mode)) return false;
+  if (k.st_dev == f.st_dev && k.st_ino == f.st_ino) return true;
+  if (k.st_size != f.st_size || static_cast<std::uint64_t>(f.st_size) > kCopyBytes) return false;
+  const ReadResult a = read_regular(kept, kCopyBytes);
+  const ReadResult b = read_regular(file, kCopyBytes);
+  return a && b && a.bytes == b.bytes;
+}
+
+bool copied_not_moved(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_size) <= kCopyBytes;
+}
+
+// The file under the first free kept name as well as its own, so that a write that then fails
+// to replace it leaves it where it was: a second name, or, on a file system without them (FAT), a
+// copy of its bytes. Only what cannot be copied, a folder or a file far too large to be a record,
+// is moved there instead. A kept name that holds the same bytes already is taken as it is.
 Kept keep_aside(const std::filesystem::path& file) {
   for (int n = 0; n < kKeptNames; ++n) {
     const std::filesystem::path kept = kept_name(file, n);
-    if (::link(file.c_str(), kept.c_str()) == 0) return {kept, false, {}};
-    int err = errno;
+    if (holds_the_same(kept, file)) return {kept, KeptAs::found, {}};
+    int err = link_file(file, kept);
+    if (err == 0) return {kept, KeptAs::second_name, {}};
     if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS) {
-      err = rename_file(file, kept, false);
-      if (err == 0) return {kept, true, {}};
+      if (copied_not_moved(file)) {
+        err = copy_file(file, kept, kCopyBytes);
+        if (err == 0) return {kept, KeptAs::copy, {}};
+      } else {
+        err = rename_file(file, kept, false);
+        if (err == 0) return {kept, KeptAs::moved, {}};
+      }
     }
-    if (err != EEXIST) return {{}, false, std::strerror(err)};
+    if (err != EEXIST) return {{}, KeptAs::second_name, std::strerror(err)};
   }
-  return {{}, false, std::string(kNoFreeName)};
+  return {{}, KeptAs::second_name, std::string(kNoFreeName)};
 }
 
-// Puts back what keep_aside kept, after the write that was to replace it failed.
+// Undoes keep_aside after the write that was to replace the file failed: true when everything is
+// as it was before (a kept copy that was there already stays, as it was).
 bool put_back(const Kept& k, const std::filesystem::path& file) {
-  if (!k.moved) return ::unlink(k.kept.c_str()) == 0;
-  return rename_file(k.kept, file, false) == 0;
+  switch (k.as) {
+    case KeptAs::second_name:
+    case KeptAs::copy: return remove_file(k.kept) == 0;
+    case KeptAs::found: return true;
+    case KeptAs::moved: return rename_file(k.kept, file, false) == 0;
+  }
+  return false;
+}
+
+// What the game goes on from while a file that did not read cleanly stays as it is.
+std::string_view goes_on_from(const Reading& reading) {
+  return reading.kind == ReadingKind::damaged ? "its other values" : "the defaults";
 }
 
 // A file that did not read cleanly and could not be kept aside: remembered, said once.
@@ -136,14 +186,16 @@ void note_stuck(const std::filesystem::path& file, const Reading& reading, std::
         reading.lasting ? ": the game may not read it (" : ": it cannot be read just now (";
     report_unusable_once(file, file.string() + how + reading.problem + ")");
   } else {
-    report_unusable_once(file, file.string() + ": " + entry.problem +
-                                   "; it cannot be moved aside: " + entry.move_error);
+    report_unusable_once(file,
+                         file.string() + ": " + entry.problem +
+                             "; it cannot be moved aside: " + entry.move_error,
+                         goes_on_from(reading));
   }
   remember(std::move(entry));
 }
 
-// A file that did not read cleanly, kept aside as `kept`: by the write that replaced it, or by
-// one that could neither replace it nor put it back.
+// A file that did not read cleanly, kept as `kept`: by the write that replaced it, or moved
+// there by one that could neither replace it nor move it back.
 void note_kept(const std::filesystem::path& file, const Reading& reading,
                const std::filesystem::path& kept, bool replaced) {
   std::fprintf(stderr, "%s: %s; kept as %s, %s\n", file.c_str(), reading.problem.c_str(),
@@ -151,6 +203,16 @@ void note_kept(const std::filesystem::path& file, const Reading& reading,
                replaced ? "and a new one is started" : "and no new one is written yet");
   forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
   remember({key_of(file), reading.kind, reading.problem, key_of(kept), {}});
+}
+
+// A write that could not replace the file left a copy of it (or a second name) it could not
+// drop: the file is where it was, and the next try takes that copy as it is.
+void note_left_copy(const std::filesystem::path& file, const Reading& reading,
+                    const std::filesystem::path& kept) {
+  std::fprintf(stderr,
+               "%s: %s; it stays as it is until a new one can be written, and a copy of it is "
+               "left as %s\n",
+               file.c_str(), reading.problem.c_str(), kept.c_str());
 }
 
 }  // namespace
@@ -204,9 +266,17 @@ WriteResult write_replacing(const std::filesystem::path& file, std::string_view 
     return refused_write(file, now);
   }
   WriteResult replaced = staged.commit();
-  // After two failures in a row the old file is left where the kept name says, and the screens
-  // say so.
-  if (replaced || !put_back(kept, file)) note_kept(file, now, kept.kept, replaced.ok());
+  if (replaced) {
+    note_kept(file, now, kept.kept, true);
+  } else if (!put_back(kept, file)) {
+    // Only a file that had to move can be left away from its place, where the kept name says;
+    // one kept by a copy or a second name is still where it was.
+    if (kept.as == KeptAs::moved) {
+      note_kept(file, now, kept.kept, false);
+    } else {
+      note_left_copy(file, now, kept.kept);
+    }
+  }
   return replaced;
 }
 

@@ -6,9 +6,12 @@
 // leaving it where it is freezes the campaign, since every later save would have to be refused.
 // So when a save is due the new record is written and synced beside it first, and only then is
 // the old file kept aside, under a name that never replaces anything, in the same step as the
-// new one takes its place. A save that fails at any step (a full disk, a failing one, a rename
-// the system refuses) leaves the old file where it was and nothing kept aside, so the next try
-// reads what this one read. Reading alone moves nothing.
+// new one takes its place. The old file stays in its place until the new one is in: it is kept
+// as a second name of itself, or, on a file system that has none (FAT), as a copy of its bytes,
+// written and synced. A save that fails at any step (a full disk, a failing one, a rename the
+// system refuses) leaves the old file where it was and nothing kept aside, so the next try reads
+// what this one read; a kept copy that cannot be dropped again is taken as it is by the next
+// try, so the file is kept once however many tries fail. Reading alone moves nothing.
 //
 // A read the system failed (out of descriptors or memory, a failing disk) says nothing about the
 // file: it is neither moved nor written over, only read again later.
@@ -82,11 +85,12 @@ void note_reading(const std::filesystem::path& file, const Reading& reading);
 
 // Writes `bytes` in place of `file`, which the writer has just read again as it is now (`now`).
 // The bytes go to a temporary file beside it, written whole and synced; then a file that read
-// cleanly is replaced by it, and one that did not is kept aside (the first free name of
-// move_aside, as a second name of the file, or moved there when it can have none) and replaced
-// in the same step. When the replacing fails, what was kept aside goes back. So at every
-// moment `file` holds the old file or the new one, and nothing is kept aside but by a write that
-// worked: each file is kept once. A failed reading writes nothing and leaves the file as it is,
+// cleanly is replaced by it, and one that did not is kept aside (at the first free name of
+// move_aside, or one that holds its bytes already: as a second name of the file, as a synced copy
+// where it can have none, and moved there only when it cannot be copied, being a folder or far
+// too large to be a record) and replaced. When the replacing fails, what was kept aside goes
+// again. So at every moment `file` holds the old file or the new one (but for a folder or
+// oversized file whose move back failed too), and each file is kept once. A failed reading writes nothing and leaves the file as it is,
 // to be read again. What became of the file is remembered for the screens and said on standard
 // error once. Success when the new file is in place; otherwise why not: the system's reason
 // when the write failed, or refused_write's.

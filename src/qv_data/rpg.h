@@ -153,6 +153,7 @@ struct ProgressFile {
   // Not clean: something there did not read as written. The file is then the player's to keep,
   // and the next write sets it aside first; after a failed reading nothing is written at all.
   files::Reading reading;
+  bool present = false;  // something was at the path
 };
 ProgressFile read_progress_file(const std::filesystem::path& path);
 // Writes `record.progress` in place of the file `record` was read from: a fresh temporary file
@@ -166,6 +167,10 @@ ProgressFile read_progress_file(const std::filesystem::path& path);
 // write that failed, or in the player's words why none was made ("requisition.cfg could not be
 // read (Permission denied)").
 files::WriteResult write_progress_file(const std::filesystem::path& path, ProgressFile& record);
+// The same for a record read from the file a moment ago, in the same try (read, then what waits
+// applied to it): the file is taken as that reading found it and is not read again.
+files::WriteResult write_progress_file_as_read(const std::filesystem::path& path,
+                                               ProgressFile& record);
 
 // --- reading the record ---------------------------------------------------------------------
 

@@ -20,22 +20,25 @@ namespace {
 // Ten short lines; a file far larger than that is not a progression, and is not read whole.
 constexpr std::uint64_t kMaxProgressFileBytes = 1u << 20;
 
-struct Found {
-  ProgressFile file;
-  bool present = false;  // something is at the path
-};
-
-Found read_at(const std::filesystem::path& path) {
+ProgressFile read_at(const std::filesystem::path& path) {
   const files::ReadResult read = files::read_regular(path, kMaxProgressFileBytes);
   ParsedProgress parsed = read ? parse_progress(read.text()) : ParsedProgress{};
-  return {{std::move(parsed.progress), files::reading_of(read, parsed.problem, parsed.rest_counts)},
+  return {std::move(parsed.progress), files::reading_of(read, parsed.problem, parsed.rest_counts),
           read.fault != files::ReadFault::missing};
+}
+
+// Writes the record in place of the file as the reading `now` found it.
+files::WriteResult write_over(const std::filesystem::path& path, ProgressFile& record,
+                              const files::Reading& now) {
+  files::WriteResult written = files::write_replacing(path, save_progress(record.progress), now);
+  if (written) record.reading = {};
+  return written;
 }
 
 }  // namespace
 
 ProgressFile read_progress_file(const std::filesystem::path& path) {
-  ProgressFile found = read_at(path).file;
+  ProgressFile found = read_at(path);
   files::note_reading(path, found.reading);
   return found;
 }
@@ -44,14 +47,18 @@ files::WriteResult write_progress_file(const std::filesystem::path& path, Progre
   if (record.reading.failed()) return files::refused_write(path, record.reading);
   // Looked at again rather than trusted from the last read: the file may have changed since, and
   // one set aside by an earlier save is now the clean record that save wrote.
-  const Found now = read_at(path);
-  if (!record.reading.clean() && now.file.reading.clean() && now.present) {
+  const ProgressFile now = read_at(path);
+  if (!record.reading.clean() && now.reading.clean() && now.present) {
     return {path.filename().string() + " changed since it was read"};
   }
-  files::WriteResult written =
-      files::write_replacing(path, save_progress(record.progress), now.file.reading);
-  if (written) record.reading = {};
-  return written;
+  return write_over(path, record, now.reading);
+}
+
+files::WriteResult write_progress_file_as_read(const std::filesystem::path& path,
+                                               ProgressFile& record) {
+  if (record.reading.failed()) return files::refused_write(path, record.reading);
+  const files::Reading now = record.reading;
+  return write_over(path, record, now);
 }
 
 }  // namespace qv::rpg

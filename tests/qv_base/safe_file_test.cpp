@@ -23,12 +23,7 @@ namespace {
 using test::slurp;
 using test::spill;
 
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::names_in;
 
 TEST(WriteAtomic, CreatesAndReplacesLeavingNothingElse) {
   test::ScratchDir dir;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "common/file_faults.h"
@@ -143,43 +142,127 @@ TEST(SetAside, RemembersWhatBecameOfEachFileOfTheFolder) {
   EXPECT_EQ(set_aside_in(dir.path()).size(), 1u) << "each folder its own";
 }
 
-// A write over a file that did not read cleanly fails at each of its steps in turn: making the
-// new file, syncing it, renaming it over the old one. Each failure leaves the old file where it
-// was with nothing kept aside, and what was kept aside before stays as it was; the write that
-// works keeps the old file once, under the next free name.
-TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
-  test::ScratchDir dir;
-  const auto file = dir / "requisition.cfg";
-  const Reading damaged{ReadingKind::damaged, "a damaged line"};
-  spill(file, "renown=12x\nspent=300\n");
-  spill(dir / "requisition.cfg.unusable", "kept last week");
-  struct Fault {
-    void (*plan)(const std::filesystem::path&, unsigned, int);
-    int error;
-  };
-  const Fault faults[] = {{testing::fail_next_writes, ENOSPC}, {testing::fail_next_writes, EIO},
-                          {testing::fail_next_syncs, EIO},     {testing::fail_next_syncs, EDQUOT},
-                          {testing::fail_next_renames, EIO}};
-  const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
-  const auto names_in = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(e.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  for (const Fault& f : faults) {
-    f.plan(file, 1, f.error);
-    const WriteResult r = write_replacing(file, "renown=0\nspent=300\n", damaged);
-    EXPECT_EQ(r.system_error, f.error) << r.error;
-    EXPECT_EQ(slurp(file), "renown=12x\nspent=300\n");
-    EXPECT_EQ(names_in(), before) << r.error;
+// A damaged requisition.cfg beside a copy kept last week, on a file system with second names or,
+// without `links`, on one that refuses them as FAT does.
+struct DamagedRecord {
+  explicit DamagedRecord(bool links) {
+    spill(file, kOld);
+    spill(dir / "requisition.cfg.unusable", "kept last week");
+    if (!links) testing::fail_next_links(file, 1000000, EPERM);
   }
-  ASSERT_TRUE(write_replacing(file, "renown=0\nspent=300\n", damaged));
-  EXPECT_EQ(slurp(file), "renown=0\nspent=300\n");
-  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable"), "kept last week");
-  EXPECT_EQ(slurp(dir / "requisition.cfg.unusable.1"), "renown=12x\nspent=300\n");
+  ~DamagedRecord() { testing::fail_next_links(file, 0, 0); }
+  DamagedRecord(const DamagedRecord&) = delete;
+  DamagedRecord& operator=(const DamagedRecord&) = delete;
+
+  WriteResult write() { return write_replacing(file, kNew, damaged); }
+
+  static constexpr const char* kOld = "renown=12x\nspent=300\n";
+  static constexpr const char* kNew = "renown=0\nspent=300\n";
+  test::ScratchDir dir;
+  std::filesystem::path file = dir / "requisition.cfg";
+  std::filesystem::path copy = dir / "requisition.cfg.unusable.1";  // the first free kept name
+  Reading damaged{ReadingKind::damaged, "a damaged line"};
+};
+
+// A write over a file that did not read cleanly fails at each of its steps in turn: making the
+// new file, syncing it, keeping the old one (on a file system without second names, where it is
+// copied: the copy cannot be made), renaming the new one over the old. Each failure leaves the
+// old file where it was with nothing kept aside, and what was kept aside before stays as it
+// was; the write that works keeps the old file once, under the next free name. The same with
+// second names and without them (FAT has none).
+TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with second names" : "without second names");
+    DamagedRecord d(links);
+    struct Fault {
+      void (*plan)(const std::filesystem::path&, unsigned, int);
+      std::filesystem::path at;
+      int error;
+    };
+    std::vector<Fault> faults = {
+        {testing::fail_next_writes, d.file, ENOSPC}, {testing::fail_next_writes, d.file, EIO},
+        {testing::fail_next_syncs, d.file, EIO},     {testing::fail_next_syncs, d.file, EDQUOT},
+        {testing::fail_next_renames, d.file, EIO},   {testing::fail_next_renames_onto, d.file, EBUSY}};
+    if (!links) {
+      faults.push_back({testing::fail_next_writes, d.copy, ENOSPC});
+      faults.push_back({testing::fail_next_syncs, d.copy, EIO});
+    }
+    const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
+    for (const Fault& f : faults) {
+      f.plan(f.at, 1, f.error);
+      const WriteResult r = d.write();
+      EXPECT_FALSE(r) << f.at;
+      EXPECT_EQ(slurp(d.file), d.kOld);
+      EXPECT_EQ(test::names_in(d.dir.path()), before) << r.error;
+    }
+    ASSERT_TRUE(d.write());
+    EXPECT_EQ(slurp(d.file), d.kNew);
+    EXPECT_EQ(slurp(d.dir / "requisition.cfg.unusable"), "kept last week");
+    EXPECT_EQ(slurp(d.copy), d.kOld);
+  }
+}
+
+// A write whose rename in fails, with a kept copy (a second name, or the bytes where there are
+// none) that then cannot be dropped, over ten tries: the file stays in its place, one copy of it
+// is kept however many tries there are, and standard error says once that the file stays as it
+// is beside that copy. The try that works takes that copy as the kept one.
+TEST(WriteReplacing, ACopyThatCannotBeDroppedIsKeptOnceAndSaidAsItIs) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with second names" : "without second names");
+    DamagedRecord d(links);
+    testing::fail_next_renames_onto(d.file, 10, EIO);
+    testing::fail_next_removes(d.copy, 1000000, EIO);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(d.write().system_error, EIO);
+      EXPECT_EQ(slurp(d.file), d.kOld) << "in its place";
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> kept{"requisition.cfg", "requisition.cfg.unusable",
+                                        "requisition.cfg.unusable.1"};
+    EXPECT_EQ(test::names_in(d.dir.path()), kept);
+    EXPECT_EQ(said, d.file.string() +
+                        ": a damaged line; it stays as it is until a new one can be written, and "
+                        "a copy of it is left as " +
+                        d.copy.string() + "\n")
+        << "said once, and true";
+    EXPECT_TRUE(set_aside_in(d.dir.path()).empty()) << "nothing is said kept aside on the screens";
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(d.write());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              d.file.string() + ": a damaged line; kept as " + d.copy.string() +
+                  ", and a new one is started\n");
+    EXPECT_EQ(slurp(d.copy), d.kOld);
+    EXPECT_EQ(test::names_in(d.dir.path()), kept);
+    testing::fail_next_removes(d.copy, 0, 0);
+  }
+}
+
+// A file that cannot be kept aside at all (its second name fails with EIO) is left as it is, and
+// standard error says what the game goes on from: the values that read of a damaged file, the
+// defaults for one of which nothing counts.
+TEST(WriteReplacing, AFileThatCannotBeKeptAsideSaysWhatTheGameGoesOnFrom) {
+  struct Case {
+    Reading reading;
+    const char* goes_on_from;
+  };
+  const Case cases[] = {{{ReadingKind::damaged, "a damaged line"}, "its other values"},
+                        {{ReadingKind::unusable, "it is not a record"}, "the defaults"}};
+  for (const Case& c : cases) {
+    test::ScratchDir dir;
+    const auto file = dir / "requisition.cfg";
+    spill(file, "renown=12x\n");
+    testing::fail_next_links(file, 1, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(write_replacing(file, "renown=0\n", c.reading).error,
+              "requisition.cfg could not be moved aside (Input/output error)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              file.string() + ": " + c.reading.problem +
+                  "; it cannot be moved aside: Input/output error; the game goes on from " +
+                  c.goes_on_from + " and leaves " + file.string() + " as it is\n");
+    EXPECT_EQ(slurp(file), "renown=12x\n");
+  }
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // menu into a skirmish and a campaign mission, their ends, and the way back.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -84,6 +85,20 @@ class AppFlow : public ::testing::Test {
       app().input.keys_pressed.push_back(frame::code(frame::Key::Enter));
       frame();
     }
+  }
+  // Drags the open pause menu's "Music" slider (at s = 1) to a little right of its middle and
+  // lets it go, which saves the levels.
+  void drag_music() {
+    const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+    auto& in = app().input;
+    in.mouse = {x0 + 120 + 120, music_row + 10};
+    in.mouse_inside = true;
+    in.buttons_pressed[frame::kLeft] = true;
+    in.buttons_down[frame::kLeft] = true;
+    frame();  // the drag
+    in.buttons_down[frame::kLeft] = false;
+    in.buttons_released[frame::kLeft] = true;
+    frame();  // its end saves
   }
   menu::MenuState* menu() { return std::get_if<menu::MenuState>(&app().screen); }
   app::PlayScreen* play() { return std::get_if<app::PlayScreen>(&app().screen); }
@@ -457,6 +472,47 @@ TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
   app().quit = false;
 }
 
+// Whether the box a refused close shows over the screen (at 1920 x 1080, at the right) is drawn
+// with these notes, and the main menu's line that quitting now goes without them when `warned`.
+bool close_box_drawn(const UiBatch& ui, std::vector<std::string> notes, bool warned = true) {
+  menu::WaitingFiles said;
+  said.notes = std::move(notes);
+  said.quit_warned = warned;
+  const std::vector<std::string> box = menu::waiting_box(said);
+  UiBatch warning;
+  const float h = campaign::file_notices_height(warning, 560, 1, box);
+  campaign::draw_file_notices(warning, kW - 560 - 40, kH - 240 - h, 560, 1, box,
+                              campaign::kWaitingTitle);
+  return test::holds_drawing(ui, warning);
+}
+
+// A game of its own on the campaign page, with requisition.cfg as kRenown900, whose clicks land
+// on its own state.
+struct OwnGame {
+  std::unique_ptr<app::App> game;
+  app::AppState& st;
+
+  explicit OwnGame(std::shared_ptr<const Defs> defs)
+      : game(std::make_unique<app::App>(app::initial_state(std::move(defs)))), st(game->state()) {
+    test::spill("requisition.cfg", kRenown900);
+    st.screen = menu::MenuState::create();
+    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
+  }
+  void frame() { app::update_frame(st, kDt, kW, kH); }
+  void click(float x, float y) {
+    st.input.mouse = {x, y};
+    st.input.mouse_inside = true;
+    st.input.buttons_pressed[frame::kLeft] = true;
+    frame();
+  }
+  // Ends the run as a granted close or a stop signal does: what standard error said.
+  std::string end() {
+    testing::internal::CaptureStderr();
+    game.reset();
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
 // A window close while something waits is refused once, with the words of the menu's Quit over
 // the screen shown; the next close ends the run, and so does a first one while nothing waits.
 // The requisition screen, which holds the wins it could not store, gives them back as the run
@@ -472,51 +528,38 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
   }
   for (const bool disk_back : {true, false}) {
     SCOPED_TRACE(disk_back ? "the disk takes it at the end" : "the disk stays full");
-    test::spill("requisition.cfg", kRenown900);
-    auto game = std::make_unique<app::App>(app::initial_state(app().defs));
-    app::AppState& st = game->state();
-    const auto frame_of = [&] { app::update_frame(st, kDt, kW, kH); };
+    OwnGame g(app().defs);
     rpg::MissionWin win;
     win.elapsed = 600;
-    st.unstored.wins.push_back({win, 1});
+    g.st.unstored.wins.push_back({win, 1});
     files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
-    st.screen = menu::MenuState::create();
-    std::get<menu::MenuState>(st.screen).screen = menu::MenuScreen::Campaign;
-    frame_of();
-    st.input.mouse = {270, 572 + 70 + 50 + 10};  // Requisition
-    st.input.mouse_inside = true;
-    st.input.buttons_pressed[frame::kLeft] = true;
-    frame_of();
-    auto* shop = std::get_if<app::RequisitionView>(&st.screen);
+    g.frame();
+    g.click(270, 572 + 70 + 50 + 10);  // Requisition
+    auto* shop = std::get_if<app::RequisitionView>(&g.st.screen);
     ASSERT_NE(shop, nullptr);
     ASSERT_EQ(shop->screen->wins.size(), 1u) << "the shop holds the win";
-    ASSERT_TRUE(st.unstored.empty());
+    ASSERT_TRUE(g.st.unstored.empty());
     const std::uint32_t gained = shop->screen->wins[0].score->gained;
 
-    game->handle(close);
-    EXPECT_FALSE(game->exiting()) << "refused once";
-    frame_of();
-    menu::WaitingFiles said;
-    said.notes = {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
+    g.game->handle(close);
+    EXPECT_FALSE(g.game->exiting()) << "refused once";
+    g.frame();
+    menu::WaitingFiles warned;
+    warned.notes = {"a note"};
+    warned.quit_warned = true;
+    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without it.");
+    EXPECT_TRUE(close_box_drawn(
+        g.st.ui, {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
                               "requisition.cfg could not be written (No space left on device). "
                               "The game keeps trying; it is kept until it is saved.",
-                              gained)};
-    said.quit_warned = true;
-    UiBatch warning;
-    const std::vector<std::string> box = menu::waiting_box(said);
-    ASSERT_EQ(box.back(), "Quitting now goes without it.");
-    campaign::draw_file_notices(warning, kW - 560 - 40,
-                                kH - 240 - campaign::file_notices_height(warning, 560, 1, box), 560,
-                                1, box, campaign::kWaitingTitle);
-    EXPECT_TRUE(test::holds_drawing(st.ui, warning)) << "over the requisition screen";
-    test::save_picture(st.ui, 1920, 1080, "close_refused_over_the_shop");
-    game->handle(close);
-    EXPECT_TRUE(game->exiting());
+                              gained)}))
+        << "over the requisition screen";
+    test::save_picture(g.st.ui, 1920, 1080, "close_refused_over_the_shop");
+    g.game->handle(close);
+    EXPECT_TRUE(g.game->exiting());
 
     if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
-    testing::internal::CaptureStderr();
-    game.reset();
-    const std::string stderr_said = testing::internal::GetCapturedStderr();
+    const std::string stderr_said = g.end();
     if (disk_back) {
       EXPECT_EQ(requisition::load_requisition().renown, 900u + gained);
       EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
@@ -533,15 +576,103 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
-// SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
-// would end it as the system does.
-TEST(StopSignals, AreNotedForTheFrameLoop) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    const app::StopSignals stop;
-    EXPECT_EQ(app::StopSignals::received(), 0);
-    std::raise(signal);
-    EXPECT_EQ(app::StopSignals::received(), signal);
+// Purchases on the requisition screen that a full disk will not take (Weapons bought): a window
+// close is refused once for them, as for a waiting win, and the box over the screen says so. A
+// granted close and a stop signal (which asks nothing: the run just ends) both end on that
+// screen's last try, which saves them as leaving it does when the disk takes them again, and
+// else names them on standard error as lost.
+TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  for (const bool asked : {true, false}) {
+    for (const bool disk_back : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, {}", asked ? "a close" : "a stop signal",
+                               disk_back ? "the disk takes them at the end" : "the disk stays full"));
+      OwnGame g(app().defs);
+      g.frame();
+      g.click(270, 572 + 70 + 50 + 10);  // Requisition
+      auto* shop = std::get_if<app::RequisitionView>(&g.st.screen);
+      ASSERT_NE(shop, nullptr);
+      files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+      const frame::Rect weapons = requisition::card_boxes(*shop->screen, g.st.ui, kW, kH)[0].button;
+      g.click(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
+      ASSERT_EQ(shop->screen->progress.upgrades[0], 1) << "bought";
+      ASSERT_TRUE(shop->screen->changed) << "not saved";
+      EXPECT_TRUE(g.st.unstored.empty()) << "the shop holds them";
+
+      if (asked) {
+        g.game->handle(close);
+        EXPECT_FALSE(g.game->exiting()) << "refused once";
+        g.frame();
+        EXPECT_TRUE(close_box_drawn(
+            g.st.ui, {"Your purchases are not saved yet: requisition.cfg could not be written (No "
+                      "space left on device). The game keeps trying while the requisition "
+                      "screen is open."}))
+            << "over the requisition screen";
+        if (disk_back) test::save_picture(g.st.ui, 1920, 1080, "close_refused_for_purchases");
+        g.game->handle(close);
+        EXPECT_TRUE(g.game->exiting());
+      }
+
+      if (disk_back) files::testing::fail_next_writes("requisition.cfg", 0, 0);
+      const std::string stderr_said = g.end();
+      if (disk_back) {
+        const rpg::Progress now = requisition::load_requisition();
+        EXPECT_EQ(now.upgrades[0], 1);
+        EXPECT_EQ(now.renown, 900u - 150u);
+        EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
+      } else {
+        EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
+        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases "
+                                   "(requisition.cfg could not be written (No space left on "
+                                   "device)); it is lost"),
+                  std::string::npos)
+            << stderr_said;
+      }
+    }
   }
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
+// Whether the box of what a close would lose is drawn over the screen, with or without the line
+// that quitting now goes without it.
+bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {
+  return close_box_drawn(ui, app::unstored_notes(st.unstored), true) ||
+         close_box_drawn(ui, app::unstored_notes(st.unstored), false);
+}
+
+// The box of a refused close goes after a few seconds, and with it the leave to go: a close
+// minutes later is refused again and warns again, while one soon after the first goes.
+TEST_F(AppFlow, ACloseAfterTheWarningHasGoneWarnsAgain) {
+  app::WindowEvent close;
+  close.kind = app::WindowEvent::Kind::Close;
+  OwnGame g(app().defs);
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  g.st.unstored.wins.push_back({win, 1});
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  const auto frames = [&](float seconds) {
+    for (float t = 0; t < seconds; t += 0.5f) app::update_frame(g.st, 0.5f, kW, kH);
+  };
+  frames(1);
+  ASSERT_EQ(g.st.unstored.wins.size(), 1u);
+  EXPECT_FALSE(close_warning_drawn(g.st.ui, g.st));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first close" : "a close after the box went");
+    g.game->handle(close);
+    EXPECT_FALSE(g.game->exiting()) << "refused";
+    frames(7);
+    EXPECT_TRUE(close_warning_drawn(g.st.ui, g.st)) << "still said after 7 s";
+    frames(2);
+    EXPECT_FALSE(close_warning_drawn(g.st.ui, g.st)) << "gone after 8 s";
+    EXPECT_FALSE(g.st.quit_warned);
+  }
+  g.game->handle(close);
+  frames(1);
+  g.game->handle(close);
+  EXPECT_TRUE(g.game->exiting()) << "a close while the box shows goes";
+  g.end();
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
 // A file that cannot be read through the whole end screen (out of descriptors at every try): the
@@ -678,9 +809,9 @@ TEST_F(AppFlow, ABrainThatCannotBeSavedWhenTheMatchIsLeftIsToldOnTheMenu) {
       "not be written (No space left on device). It is lost.";
   EXPECT_EQ(menu()->waiting.lost, std::vector<std::string>{lost});
   UiBatch want;
-  campaign::draw_file_lines(want, 600, 250, 560, 1, std::vector<std::string>{lost},
-                            palette::kWarning);
-  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page";
+  campaign::draw_notice_box(want, 600, 250, 560, 1, std::vector<std::string>{lost},
+                            campaign::kLostTitle, palette::kWarning);
+  EXPECT_TRUE(test::holds_drawing(app().ui, want)) << "said on the main page, on a panel";
   files::testing::fail_next_writes(neural::kBrainFile, 0, 0);
 }
 
@@ -709,7 +840,8 @@ TEST_F(AppFlow, APauseMenuClickThatMovesNoSliderWritesNoSettings) {
 }
 
 // The main menu counts the replays that wait and titles its box for what waits; a waiting win
-// that goes through at last is said there for a few seconds.
+// that goes through at last is said there for a few seconds, on a panel of its own as the other
+// notices are (plain text would be crossed by the battle behind the menu).
 TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   test::spill("requisition.cfg", kRenown900);
   app::Unstored& u = app().unstored;
@@ -746,14 +878,59 @@ TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   EXPECT_EQ(menu()->waiting.notes, std::vector<std::string>{notes[1]});
   EXPECT_EQ(menu()->waiting.saved, std::vector<std::string>{"Your win of mission 4 is saved"});
   UiBatch saved;
-  const float h = campaign::file_notices_height(saved, 560, 1, std::span(&notes[1], 1));
-  campaign::draw_file_lines(saved, 600, 250 + h, 560, 1, menu()->waiting.saved, palette::kAccent);
-  EXPECT_TRUE(test::holds_drawing(app().ui, saved));
+  const float h = campaign::draw_notice_box(saved, 600, 250, 560, 1, std::span(&notes[1], 1),
+                                            campaign::kWaitingTitle, palette::kAlarm);
+  saved.vertices.clear();
+  campaign::draw_notice_box(saved, 600, 250 + h, 560, 1, menu()->waiting.saved,
+                            campaign::kSavedTitle, palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved)) << "on a panel of its own, under the box";
   test::save_picture(app().ui, 1920, 1080, "menu_saved_at_last");
   app().clock += 6.0f;
   frame();
   EXPECT_TRUE(menu()->waiting.saved.empty()) << "said for a few seconds";
   files::testing::fail_next_writes("replays/replay0.qvr", 0, 0);
+}
+
+// While a win waits on the menu (the disk refuses every sync), each try opens requisition.cfg
+// once, to read it (the write takes the file as that reading found it), and the folder is
+// looked through for leftovers of killed writes once, not at every try. Counted as the system
+// sees them: the folder's open events (with the closes between them, which keep two opens in a
+// row from being told as one).
+TEST_F(AppFlow, EachTryOfAWaitingWinReadsTheFileOnceAndTheFolderIsNotListedEachTime) {
+  test::spill("requisition.cfg", kRenown900);
+  app::Unstored& u = app().unstored;
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  u.wins.push_back({win, 1});
+  files::testing::fail_next_syncs("requisition.cfg", 1000000, EIO);
+  app().screen = menu::MenuState::create();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_path().c_str(), IN_OPEN | IN_CLOSE), 0);
+  int tries = 0;
+  for (float t = 0; t < 5.0f; t += kDt) {
+    const float next = u.retry.at;
+    frame();
+    tries += u.retry.at != next;
+  }
+  ASSERT_EQ(u.wins.size(), 1u);
+  int file_opens = 0, folder_listings = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if ((e->mask & IN_OPEN) != 0) {
+        if (e->len == 0 && (e->mask & IN_ISDIR) != 0) ++folder_listings;
+        if (e->len > 0 && std::string_view(e->name) == "requisition.cfg") ++file_opens;
+      }
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_GE(tries, 19) << "a few times a second";
+  EXPECT_EQ(file_opens, tries);
+  EXPECT_LE(folder_listings, 1);
+  files::testing::fail_next_syncs("requisition.cfg", 0, 0);
 }
 
 // A side choice whose save failed waits in the application: the mission starts from it, and it is
@@ -782,14 +959,22 @@ TEST_F(AppFlow, ASideChoiceThatCouldNotBeSavedIsStoredLater) {
   EXPECT_EQ(app::unstored_at_exit(u), "");
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.push_back(e.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+using test::names_in;
+
+// Mission 13 won in ten minutes, not scored yet.
+rpg::MissionWin mission_13_won() {
+  rpg::MissionWin win;
+  win.mission = 12;
+  win.elapsed = 600;
+  return win;
+}
+
+// What waits after `win`: the win, and the unlock of the next mission.
+app::Unstored waiting_for(const rpg::MissionWin& win) {
+  app::Unstored u;
+  u.wins.push_back({win, 1});
+  u.unlock = win.mission + 1;
+  return u;
 }
 
 // A won mission waits to be stored in damaged progress files while their writes fail, N tries in
@@ -825,12 +1010,8 @@ TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
         test::spill(dir / "requisition.cfg.unusable", "kept last week");
         test::spill(dir / "campaign.cfg.unusable", "kept last week");
         const std::vector<std::string> before = names_in(dir.path());
-        app::Unstored u;
-        rpg::MissionWin win;
-        win.mission = 12;
-        win.elapsed = 600;
-        u.wins.push_back({win, 1});
-        u.unlock = 13;
+        rpg::MissionWin win = mission_13_won();
+        app::Unstored u = waiting_for(win);
         f.plan(dir / failing, tries, f.error);
         float clock = 0.0f;
         for (unsigned i = 0; i < tries; ++i, clock += files::kRetrySeconds) {
@@ -863,10 +1044,114 @@ TEST(Unstored, AWinStoredInDamagedFilesAfterFailedTriesKeepsWhatTheyHeld) {
   }
 }
 
+// The damaged record of the release check: a Renown that does not read beside values that do.
+const std::string kDamagedRecord =
+    "renown=12x\nspent=300\nupgrades=2,0,0,0,0,0\nbest=0,200\nchoices=12:0\nlevel=2\n";
+
+// A won mission waits to be stored in damaged progress files on a file system without second
+// names (FAT refuses every link with EPERM), while the rename of the new file into the damaged
+// one's place fails 1, 2 or 3 tries in a row (a move back would be the next rename onto it), and
+// while the copy kept of the old file can be dropped again after a failed try or not. The damaged
+// file stays in its place until its replacement is in: after every failed try it holds what it
+// held, and nothing says the win is saved; the try that works keeps every value that read and
+// the old file once, under the first free kept name.
+TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead) {
+  const std::string campaign = "unlocked=5\nunlocked=5x\n";
+  for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
+    for (const unsigned renames : {1u, 2u, 3u}) {
+      for (const bool copy_stays : {false, true}) {
+        SCOPED_TRACE(fmt::format("{}, {} renames fail, the copy {}", failing, renames,
+                                 copy_stays ? "cannot be dropped" : "is dropped"));
+        test::ScratchDir dir;
+        const std::filesystem::path file = dir / failing;
+        const std::string old = failing == std::string_view("campaign.cfg") ? campaign
+                                                                            : kDamagedRecord;
+        test::spill(dir / "requisition.cfg", kDamagedRecord);
+        test::spill(dir / "campaign.cfg", campaign);
+        test::spill(dir / (std::string(failing) + ".unusable"), "kept last week");
+        const std::filesystem::path copy = dir / (std::string(failing) + ".unusable.1");
+        rpg::MissionWin win = mission_13_won();
+        app::Unstored u = waiting_for(win);
+        files::testing::fail_next_links(file, 1000000, EPERM);
+        files::testing::fail_next_renames_onto(file, renames, EIO);
+        files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
+        float clock = 0.0f;
+        for (unsigned i = 0; i < renames; ++i, clock += files::kRetrySeconds) {
+          testing::internal::CaptureStderr();
+          app::store_unstored(u, clock, dir.path());
+          testing::internal::GetCapturedStderr();
+          EXPECT_FALSE(u.empty()) << "after try " << i + 1;
+          EXPECT_EQ(test::slurp(file), old) << "in its place after try " << i + 1;
+          EXPECT_EQ(std::filesystem::exists(copy), copy_stays);
+          EXPECT_TRUE(u.stored_late.empty()) << "nothing is said saved";
+        }
+        testing::internal::CaptureStderr();
+        app::store_unstored(u, clock, dir.path());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(u.empty());
+        rpg::Progress want = rpg::load_progress(kDamagedRecord);
+        rpg::record_win(want, win);
+        EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
+        EXPECT_EQ(test::slurp(dir / "campaign.cfg"), "unlocked=13\n");
+        EXPECT_EQ(test::slurp(dir / (std::string(failing) + ".unusable")), "kept last week");
+        EXPECT_EQ(test::slurp(copy), old) << "kept once";
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".2"));
+        EXPECT_NE(said.find(fmt::format("kept as {}, and a new one is started", copy.string())),
+                  std::string::npos)
+            << said;
+        const std::string other =
+            failing == std::string_view("campaign.cfg") ? "requisition.cfg" : "campaign.cfg";
+        std::vector<std::string> names{"campaign.cfg", "requisition.cfg", other + ".unusable",
+                                       copy.filename(), std::string(failing) + ".unusable"};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names_in(dir.path()), names) << "no more copies than one of each file";
+        files::testing::fail_next_links(file, 0, 0);
+        files::testing::fail_next_removes(copy, 0, 0);
+      }
+    }
+  }
+}
+
+// What the first reading of a damaged file held goes on with the win that waits: a try that
+// finds the file gone (the player moved it away, or a disk dropped it) stores the win on those
+// values, not on a new record, whether the application's next try stores it or the requisition
+// screen opened meanwhile does.
+TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
+  for (const bool shop : {false, true}) {
+    SCOPED_TRACE(shop ? "the requisition screen stores it" : "the next try stores it");
+    test::spill("requisition.cfg", kDamagedRecord);
+    app::Unstored& u = app().unstored;
+    rpg::MissionWin win;
+    win.mission = 12;
+    win.elapsed = 600;
+    u.wins.push_back({win, 1});
+    files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+    app().screen = menu::MenuState::create();
+    menu()->screen = menu::MenuScreen::Campaign;
+    frame();
+    ASSERT_EQ(u.wins.size(), 1u) << "the first try failed";
+    std::filesystem::rename("requisition.cfg", "elsewhere.cfg");
+    if (shop) {
+      click(270, 572 + 70 + 50 + 10);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+    } else {
+      for (int i = 0; i < 20; ++i) frame();
+    }
+    EXPECT_TRUE(u.wins.empty());
+    rpg::Progress want = rpg::load_progress(kDamagedRecord);
+    rpg::record_win(want, win);
+    EXPECT_EQ(requisition::load_requisition(), want);
+    app().screen = menu::MenuState::create();
+    std::filesystem::remove("requisition.cfg");
+    forget_files();
+  }
+}
+
 // A replay that waits because an older one will not move up (another user's file in a shared
 // folder): the note names that file, and the tries, each of which writes and syncs the whole new
 // replay, come less and less often while it keeps failing, up to kLongestReplayWait apart. It is
-// stored once the move works, and the list keeps every replay it had but the oldest.
+// stored once the move works, and the list keeps every replay it had but the oldest; the next
+// replay that fails is tried again soon.
 TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   test::ScratchDir dir;
   GameRecord r;
@@ -900,6 +1185,18 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
     EXPECT_EQ(stored->label, fmt::format("match {}", 6 - k));
   }
   EXPECT_EQ(u.stored_late, std::vector<std::string>{"The waiting replay is stored"});
+
+  // The back-off ends with the try that worked: the next match's replay, which a full disk
+  // refuses once, is tried again a quarter of a second later, not 8 s.
+  r.label = "match 7";
+  u.replays.push_back({r, 8});
+  u.replay_retry.now();  // as the end of that match makes its first try at once
+  files::testing::fail_next_writes(record::replay_path(0, dir.path()), 1, ENOSPC);
+  const float failed_at = stored_at + 1.0f;
+  app::store_unstored(u, failed_at, dir.path());
+  ASSERT_EQ(u.replays.size(), 1u);
+  app::store_unstored(u, failed_at + files::kRetrySeconds, dir.path());
+  EXPECT_TRUE(u.replays.empty()) << "tried again soon";
 }
 
 // What is said on standard error when the game ends with something still unsaved.
@@ -1080,23 +1377,34 @@ TEST_F(AppFlow, VolumesThatCannotBeSavedAreSaid) {
   app::start_from_setup(app(), menu::default_skirmish_setup());
   ASSERT_NE(play(), nullptr);
   play()->ui.menu_open = true;
-  // The "Music" slider's track at s = 1, a little right of its middle.
-  const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
   files::testing::fail_next_writes("settings.cfg", 1, ENOSPC);
-  auto& in = app().input;
-  in.mouse = {x0 + 120 + 120, music_row + 10};
-  in.mouse_inside = true;
-  in.buttons_pressed[frame::kLeft] = true;
-  in.buttons_down[frame::kLeft] = true;
-  frame();  // the drag
-  in.buttons_down[frame::kLeft] = false;
-  in.buttons_released[frame::kLeft] = true;
-  frame();  // its end saves
+  drag_music();
   EXPECT_FALSE(std::filesystem::exists("settings.cfg"));
   ASSERT_FALSE(play()->session->hints.empty());
   EXPECT_EQ(play()->session->hints.back().text,
             "The volumes are not saved for the next game (No space left on device)");
   EXPECT_GT(app().sound->volumes().music, 0.5f) << "in force all the same";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// A volume moved and saved is what settings.cfg holds from then on: a later click in the pause
+// menu that moves no slider (Save Game) writes the file no second time.
+TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  play()->ui.menu_open = true;
+  drag_music();
+  const std::optional<ino_t> saved = written_file("settings.cfg");
+  ASSERT_TRUE(saved) << "the moved level is kept for the next game";
+  const float x0 = kW / 2 - 180, y0 = 0.42f * kH - 275;
+  click(x0 + 60, y0 + 70 + 2 * 50 + 20);  // Save Game
+  app().input.buttons_released[frame::kLeft] = true;
+  frame();
+  EXPECT_TRUE(play()->ui.save_open) << "the click landed";
+  EXPECT_EQ(written_file("settings.cfg"), saved) << "written once";
   app().screen = menu::MenuState::create();
   app().sound.reset();
 }

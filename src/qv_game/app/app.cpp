@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "qv_game/app/gpu_setup.h"
 #include "qv_game/app/input_events.h"
 #include "qv_game/app/scripted_clicks.h"
+#include "qv_game/app/waiting.h"
 #include "qv_gfx/meshgen/mesh_list.h"
 #include "qv_math/convert.h"
 #include "qv_math/parse_number.h"
@@ -54,10 +56,13 @@ std::unique_ptr<gfx::Display> start_display(const Window& window, const Defs& de
   return display;
 }
 
-// The stop signal's note: written by the handler, read by the frame loop.
-volatile std::sig_atomic_t g_stop_signal = 0;
+// The stop signal's note: written by the handler, on whichever of the process's threads the
+// system runs it, and read by the frame loop. A volatile sig_atomic_t is only good within one
+// thread; a lock-free atomic is good across them, and safe to touch in a handler.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void note_stop_signal(int signal) { g_stop_signal = signal; }
+extern "C" void note_stop_signal(int signal) { g_stop_signal.store(signal); }
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT};
 struct sigaction g_earlier[std::size(kStopSignals)];
@@ -65,7 +70,7 @@ struct sigaction g_earlier[std::size(kStopSignals)];
 }  // namespace
 
 StopSignals::StopSignals() {
-  g_stop_signal = 0;
+  g_stop_signal.store(0);
   struct sigaction noted {};
   noted.sa_handler = note_stop_signal;
   sigemptyset(&noted.sa_mask);
@@ -81,7 +86,7 @@ StopSignals::~StopSignals() {
   }
 }
 
-int StopSignals::received() { return g_stop_signal; }
+int StopSignals::received() { return g_stop_signal.load(); }
 
 float ui_scale_for(float height) { return std::min(2.0f, std::max(0.6f, height / 1080.0f)); }
 
@@ -108,12 +113,16 @@ void App::last_words() {
   if (hold.owns_lock() && state_) state_->leave_match();
 }
 
+bool App::open_window(std::string* error) {
+  window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, error,
+                         [this] { last_words(); });
+  return window_ != nullptr;
+}
+
 void App::resume() {
   if (window_) return;
   std::string error;
-  window_ = Window::open(kWindowTitle, kWindowWidth, kWindowHeight, &error,
-                         [this] { last_words(); });
-  if (!window_) fatal("window", error);
+  if (!open_window(&error)) fatal("window", error);
   SoundSetup sound;
   sound.voiced_lines = cast::all_voiced_lines();  // their recorded clips, when shipped, load first
   state_->sound = SoundSystem::start(std::move(sound));
@@ -172,32 +181,33 @@ void App::frame() {
   ++frames_;
 }
 
+bool frame_turn(App& app, FrameLoop& loop) {
+  for (const WindowEvent& e : app.window()->poll()) app.handle(e);
+  if (app.exiting() || StopSignals::received() != 0) return false;
+  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input);
+  app.frame();
+  if (loop.clocks) {
+    if (const auto line = loop.clocks->frame(app.state(), ClockReport::Clock::now())) {
+      fmt::print(stderr, "{}\n", *line);
+    }
+  }
+  return !app.exiting() && (loop.frame_limit == 0 || app.frames() < loop.frame_limit);
+}
+
 void run_game() {
   std::string error;
   if (!Window::start_library(&error)) fatal("event loop", error);
-  std::uint64_t frame_limit = 0;
+  FrameLoop loop;
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
-    frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit
+    loop.frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit
   }
-  std::vector<ScriptedClick> clicks;
-  if (const char* script = std::getenv("QV_TEST_CLICKS")) clicks = parse_scripted_clicks(script);
-  std::optional<ClockReport> clocks;
-  if (std::getenv("QV_CLOCKS") != nullptr) clocks.emplace();
+  if (const char* script = std::getenv("QV_TEST_CLICKS")) loop.clicks = parse_scripted_clicks(script);
+  if (std::getenv("QV_CLOCKS") != nullptr) loop.clocks.emplace();
   {
     const StopSignals stop;
     App app;
     app.resume();
-    for (std::uint64_t frame = 0; !app.exiting() && StopSignals::received() == 0; ++frame) {
-      for (const WindowEvent& e : app.window()->poll()) app.handle(e);
-      if (app.exiting() || StopSignals::received() != 0) break;
-      apply_scripted_clicks(clicks, frame, app.state().input);
-      app.frame();
-      if (clocks) {
-        if (const auto line = clocks->frame(app.state(), ClockReport::Clock::now())) {
-          fmt::print(stderr, "{}\n", *line);
-        }
-      }
-      if (frame_limit != 0 && app.frames() >= frame_limit) break;
+    while (frame_turn(app, loop)) {
     }
   }
   Window::stop_library();

@@ -7,9 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/clock_report.h"
 #include "qv_game/app/cursor.h"
+#include "qv_game/app/scripted_clicks.h"
 #include "qv_game/app/window.h"
 #include "qv_gfx/render/display.h"
 
@@ -34,6 +38,9 @@ class App {
 
   // Opens the window, starts the sound system and the GPU.
   void resume();
+  // The window alone, as resume opens it; false, with the library's complaint, when it cannot.
+  // Without the GPU a frame draws nothing and leaves the state as it is.
+  bool open_window(std::string* error);
   // A close asked for by the window system is granted only as the menu's Quit is (may_quit), but
   // at once when the display went away, since then nothing more can be shown.
   void handle(const WindowEvent& event);
@@ -78,6 +85,20 @@ class StopSignals {
   // The signal that asked, or 0.
   static int received();
 };
+
+// What the frame loop is given besides the game: the hidden hooks of smoke tests and timing runs.
+struct FrameLoop {
+  std::uint64_t frame_limit = 0;  // drawn frames after which the game ends itself; 0: none
+  std::vector<ScriptedClick> clicks;
+  std::optional<ClockReport> clocks;  // prints the wall clock beside the game's
+  std::uint64_t turns = 0;            // taken so far: the frame number the clicks are given by
+};
+
+// One turn of the frame loop: the window's events go to the game, and then, unless they ended
+// the run or a stop signal asked to, one frame. False once the run is over: a close was granted,
+// the game quit, a stop signal came (noted at any moment, it ends the run at the next turn,
+// before any more of it is drawn), or the frame limit was reached.
+bool frame_turn(App& app, FrameLoop& loop);
 
 // The game with its window; returns when the window closes or the game quits. For smoke tests,
 // the hidden QV_EXIT_AFTER_FRAMES=N ends it after N drawn frames and QV_TEST_CLICKS scripts left

@@ -15,9 +15,9 @@
 #include "qv_game/app/fatal.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/start_multiplayer.h"
+#include "qv_game/app/waiting.h"
 #include "qv_game/audio/volume.h"
 #include "qv_game/campaign/cinema.h"
-#include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/portrait_art.h"
 #include "qv_game/frame/context.h"
 #include "qv_game/frame/layout.h"
@@ -43,9 +43,7 @@ constexpr float kBackdropTurn = 0.03f;  // radians per second
 
 constexpr std::uint8_t kClickEffect = 7;
 
-// How long a refused close says what would be lost over the screen, and the menu that a save
-// which waited is stored.
-constexpr float kWarningSeconds = 8.0f;
+// How long the menu says that a save which waited is stored.
 constexpr float kSavedSeconds = 5.0f;
 
 using play::PlayAction;
@@ -148,63 +146,15 @@ Screen briefing_for(AppState& app, std::uint64_t mission) {
 Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unlocked,
                           std::optional<rpg::MissionScore> tally) {
   std::vector<rpg::MissionWin> wins;
+  std::optional<rpg::Progress> read_before;
   if (app.writes_files) {
     for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
     app.unstored.wins.clear();
+    if (!wins.empty()) read_before = std::exchange(app.unstored.progress_read, std::nullopt);
   }
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
       requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
-                                             std::move(wins)))};
-}
-
-// The requisition screen shown, when it is; null otherwise.
-const requisition::RequisitionScreen* open_shop(const AppState& app) {
-  const auto* view = std::get_if<RequisitionView>(&app.screen);
-  return view != nullptr ? view->screen.get() : nullptr;
-}
-
-// The wins the shop holds because it could not store them, as what waits, with why not.
-Unstored held_wins(const requisition::RequisitionScreen& shop) {
-  Unstored held;
-  for (const rpg::MissionWin& w : shop.wins) held.wins.push_back({w, 0});
-  held.progress_problem = shop.stored.reading.failed()
-                              ? files::refused_write(shop.file, shop.stored.reading).error
-                              : shop.not_saved;
-  return held;
-}
-
-// What the shop could not store goes back to the application as it closes, to be tried again.
-void take_back_wins(AppState& app, requisition::RequisitionScreen& shop) {
-  if (shop.wins.empty()) return;
-  Unstored held = held_wins(shop);
-  for (Unstored::Win& w : held.wins) app.unstored.wins.push_back(std::move(w));
-  app.unstored.progress_problem = std::move(held.progress_problem);
-  shop.wins.clear();
-}
-
-// Whether ending the run now would lose something the player's files do not hold.
-bool something_waits(const AppState& app) {
-  if (!app.writes_files) return false;
-  const requisition::RequisitionScreen* shop = open_shop(app);
-  return !app.unstored.empty() || (shop != nullptr && !shop->wins.empty());
-}
-
-// What waits, in the terms the menu and a refused close tell it.
-menu::WaitingFiles waiting_files(const AppState& app) {
-  menu::WaitingFiles waiting;
-  waiting.unlocked = app.unstored.unlock;
-  waiting.renown = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
-  waiting.campaign_notes = campaign_notes(app.unstored);
-  waiting.notes = unstored_notes(app.unstored);
-  if (const requisition::RequisitionScreen* shop = open_shop(app); shop && !shop->wins.empty()) {
-    const std::vector<std::string> held = campaign_notes(held_wins(*shop));
-    waiting.notes.insert(waiting.notes.begin(), held.begin(), held.end());
-  }
-  if (app.clock < app.saved_until) waiting.saved = app.saved;
-  if (!app.brain_lost.empty()) waiting.lost.push_back(app.brain_lost);
-  waiting.quit_warned = app.quit_warned;
-  return waiting;
+                                             std::move(wins), std::move(read_before)))};
 }
 
 // Tells the screens of the menu what waits to be stored; a store that worked since the campaign
@@ -220,23 +170,6 @@ void tell_menu(AppState& app, bool stored_some) {
 // screen opens, never while one draws.
 std::uint64_t unlocked_now(const AppState& app) {
   return std::max(menu::read_campaign_progress(), app.unstored.unlock);
-}
-
-// After a refused close, the main menu's box of what would be lost, over whatever screen is
-// shown but that page, which has it beside its Quit button: at the right, clear of a match's
-// bottom panel.
-void draw_close_warning(AppState& app, float width, float height) {
-  if (app.clock >= app.warning_until || !something_waits(app)) return;
-  if (const auto* m = std::get_if<menu::MenuState>(&app.screen);
-      m != nullptr && m->screen == menu::MenuScreen::Main) {
-    return;
-  }
-  const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
-  const float w = std::min(560.0f * s, 0.45f * width);
-  const std::vector<std::string> notes = menu::waiting_box(waiting_files(app));
-  const float h = campaign::file_notices_height(app.ui, w, s, notes);
-  campaign::draw_file_notices(app.ui, width - w - 40.0f * s, height - 240.0f * s - h, w, s, notes,
-                              campaign::kWaitingTitle);
 }
 
 // The match being left: what its computer players learned gets the second try the end screen
@@ -552,7 +485,7 @@ AppState::~AppState() {
 
 void AppState::leave_match() {
   if (auto* view = std::get_if<RequisitionView>(&screen); view != nullptr && view->screen) {
-    take_back_wins(*this, *view->screen);
+    end_on_shop(*this, *view->screen);
   }
   screen = menu::MenuState{};
   unstored.progress_held = false;
@@ -561,13 +494,6 @@ void AppState::leave_match() {
     unstored.replay_retry.now();
     store_unstored(unstored, clock);
   }
-}
-
-bool may_quit(AppState& app) {
-  if (!something_waits(app) || app.quit_warned) return true;
-  app.quit_warned = true;
-  app.warning_until = app.clock + kWarningSeconds;
-  return false;
 }
 
 void show_play_screen(AppState& app, PlayScreen play) {
@@ -652,7 +578,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   }
   if (pending.screen) {
     if (auto* shop = std::get_if<RequisitionView>(&app.screen); shop != nullptr && shop->screen) {
-      take_back_wins(app, *shop->screen);
+      take_back_from_shop(app, *shop->screen);
     }
     app.screen = std::move(*pending.screen);
   }
@@ -679,7 +605,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
       app.saved = std::exchange(app.unstored.stored_late, {});
       app.saved_until = app.clock + kSavedSeconds;
     }
-    if (!something_waits(app)) app.quit_warned = false;
+    age_close_warning(app);
     tell_menu(app, waiting_parts(app.unstored) < before);
     draw_close_warning(app, width, height);
   }

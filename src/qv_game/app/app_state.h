@@ -96,7 +96,7 @@ struct AppState {
   // and said on standard error if the run ends first.
   Unstored unstored;
   // A quit or a window close was refused once for what waits (may_quit); the next one goes
-  // ahead. What would be lost is said over the screen until `warning_until` (the clock).
+  // ahead while what would be lost is said over the screen, until `warning_until` (the clock).
   bool quit_warned = false;
   float warning_until = 0.0f;
   // What waited and is stored now, for the menu to say until `saved_until`.
@@ -116,15 +116,11 @@ struct AppState {
   ~AppState();
 
   // Drops the running match, if any, as the end of the run does: its neural player writes what
-  // it learned (a match the player plays), and what waits to be stored is tried once more. The
-  // screen becomes the menu.
+  // it learned (a match the player plays), an open requisition screen saves what it shows as
+  // leaving it does, and what waits to be stored is tried once more. The screen becomes the
+  // menu.
   void leave_match();
 };
-
-// Whether the game may end now because the player asked (the menu's Quit, the window's close):
-// at once when nothing waits to be stored, the requisition screen's wins included. Otherwise the
-// first ask is refused and the screens say what would be lost, and the next one is granted.
-bool may_quit(AppState& app);
 
 // Content, the background battle (map seed 4, two systems, 3000 computer-played ticks) and the
 // menu on its main page.

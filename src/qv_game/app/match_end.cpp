@@ -30,9 +30,10 @@ std::string missions_of(const std::vector<Unstored::Win>& wins) {
   return noun + listed(std::move(names));
 }
 
-// The choices and the wins, in one write of requisition.cfg read afresh: each is applied to the
-// reading as it is now (a win scored against it when it has no score yet), so a failed write
-// leaves nothing half-done and a write that works holds each of them once.
+// The choices and the wins, in one write of requisition.cfg read afresh (once: the write takes
+// the file as this reading found it): each is applied to the reading as it is now (a win scored
+// against it when it has no score yet), so a failed write leaves nothing half-done and a write
+// that works holds each of them once.
 void store_progress(Unstored& u, const std::filesystem::path& root,
                     std::vector<std::pair<std::uint64_t, rpg::MissionScore>>& scored) {
   const std::filesystem::path file = root / requisition::kProgressFile;
@@ -43,17 +44,23 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::refused_write(file, record.reading).error;
     return;
   }
+  if (record.present) {
+    u.progress_read = record.progress;
+  } else if (u.progress_read) {
+    record.progress = *u.progress_read;  // the file went since an earlier try read it
+  }
   for (const SideChoice& c : u.choices) briefing::apply_side_choice(record.progress, c.mission, c.option);
   for (Unstored::Win& w : u.wins) {
     const bool new_score = !w.win.score;
     const rpg::MissionScore& score = rpg::record_win(record.progress, w.win);
     if (new_score) scored.emplace_back(w.match, score);
   }
-  const files::WriteResult written = requisition::save_requisition(record, file);
+  const files::WriteResult written = requisition::save_requisition_as_read(record, file);
   if (!written) {
     u.progress_problem = files::why_not_written(file, written);
     return;
   }
+  u.progress_read.reset();
   if (!u.progress_problem.empty()) {
     if (!u.wins.empty()) {
       u.stored_late.push_back(fmt::format("Your win of {} is saved", missions_of(u.wins)));
@@ -213,6 +220,11 @@ std::vector<std::string> campaign_notes(const Unstored& u) {
   if (!u.choices.empty()) {
     notes.push_back(fmt::format("Your side choice is not saved yet{}. The game keeps trying.", why));
   }
+  if (u.purchases) {
+    notes.push_back(fmt::format("Your purchases are not saved yet{}. The game keeps trying while "
+                                "the requisition screen is open.",
+                                why));
+  }
   if (u.unlock != 0 && !u.unlock_problem.empty()) {
     notes.push_back(fmt::format("Mission {} is not unlocked in the file yet: {}. The game keeps "
                                 "trying.",
@@ -230,6 +242,7 @@ std::string unstored_at_exit(const Unstored& u) {
                               : fmt::format("the win of {}", missions_of(u.wins)));
   }
   if (!u.choices.empty()) lost.emplace_back("a side choice");
+  if (u.purchases) lost.emplace_back("your purchases");
   if (u.unlock != 0) lost.push_back(fmt::format("the unlock of mission {}", u.unlock + 1));
   if (!u.replays.empty()) {
     lost.push_back(u.replays.size() == 1 ? std::string("a replay")

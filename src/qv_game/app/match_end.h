@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_data/rpg.h"
 #include "qv_game/session/record.h"
 #include "qv_game/session/session.h"
@@ -49,6 +50,11 @@ struct Unstored {
   std::vector<SideChoice> choices;  // in the order they were made
   std::uint64_t unlock = 0;        // the count campaign.cfg must reach; 0 when nothing waits
   std::vector<Replay> replays;     // oldest first
+  // What the last try read of requisition.cfg while the file was there, before the choices and
+  // the wins went onto it: its good values, which travel with the wins. A try that finds no file
+  // goes on from these, so that no try starts from a new record because the file went missing
+  // between two tries.
+  std::optional<rpg::Progress> progress_read;
   // Why the last try of each file failed, in the player's words; empty when it worked.
   std::string progress_problem, unlock_problem, replay_problem;
   // When requisition.cfg and campaign.cfg are tried again, and when the replays are: each try of
@@ -58,12 +64,16 @@ struct Unstored {
   // The requisition screen is open: it holds the wins (it saves them with its record) and keeps
   // a record of its own, so nothing else writes requisition.cfg meanwhile.
   bool progress_held = false;
+  // The player's purchases on the requisition screen that requisition.cfg does not hold (why:
+  // progress_problem). The screen keeps and saves them itself; they are only told from here,
+  // while it is open and, when its last try failed too, as the run ends.
+  bool purchases = false;
   // What tries stored after earlier ones had failed, one line each in the player's words ("Your
   // win of mission 4 is saved"), for the application to tell briefly; it takes them.
   std::vector<std::string> stored_late;
 
   bool empty() const {
-    return wins.empty() && choices.empty() && unlock == 0 && replays.empty();
+    return wins.empty() && choices.empty() && unlock == 0 && replays.empty() && !purchases;
   }
 };
 

@@ -15,6 +15,7 @@ constexpr float kPad = 12.0f;
 constexpr float kHeading = 17.0f;
 constexpr float kBody = 15.0f;
 constexpr float kGap = 6.0f;
+constexpr float kBoxGap = 10.0f;  // between two boxes one above the other
 
 using files::ReadingKind;
 
@@ -103,26 +104,22 @@ float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::st
 
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
                        std::span<const std::string> notices, std::string_view title) {
-  if (notices.empty()) return;
+  draw_notice_box(ui, x, y, w, s, notices, title, palette::kAlarm);
+}
+
+float draw_notice_box(UiBatch& ui, float x, float y, float w, float s,
+                      std::span<const std::string> lines, std::string_view title, Rgba colour) {
+  if (lines.empty()) return 0.0f;
   const float text_w = w - 2.0f * kPad * s;
-  const float h = file_notices_height(ui, w, s, notices);
-  ui::draw_chamfered_panel(ui, x, y, w, h, 6.0f * s, palette::kPanelFill, palette::kAlarm);
-  ui::draw_text(ui, x + kPad * s, y + kPad * s, kHeading * s, palette::kAlarm, title);
+  const float h = file_notices_height(ui, w, s, lines);
+  ui::draw_chamfered_panel(ui, x, y, w, h, 6.0f * s, palette::kPanelFill, colour);
+  ui::draw_text(ui, x + kPad * s, y + kPad * s, kHeading * s, colour, title);
   float ty = y + (kPad + kHeading * 1.2f) * s;
-  for (const std::string& n : notices) {
+  for (const std::string& n : lines) {
     ty += kGap * s;
     ty += ui::draw_wrapped_text(ui, x + kPad * s, ty, text_w, kBody * s, palette::kText, n);
   }
-}
-
-float draw_file_lines(UiBatch& ui, float x, float y, float w, float s,
-                      std::span<const std::string> lines, Rgba colour) {
-  float h = 0.0f;
-  for (const std::string& line : lines) {
-    h += kGap * s;
-    h += ui::draw_wrapped_text(ui, x, y + h, w, kBody * s, colour, line);
-  }
-  return h;
+  return h + kBoxGap * s;
 }
 
 }  // namespace qv::campaign

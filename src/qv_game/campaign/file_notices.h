@@ -30,6 +30,9 @@ std::vector<std::string> file_notices(const std::filesystem::path& folder,
 inline constexpr std::string_view kFilesTitle = "Campaign files";
 // The title of the box of what waits to be saved.
 inline constexpr std::string_view kWaitingTitle = "Not saved yet";
+// The titles of the boxes of what waited and is saved now, and of what could not be kept at all.
+inline constexpr std::string_view kSavedTitle = "Saved";
+inline constexpr std::string_view kLostTitle = "Lost";
 
 // The height of the box that holds the notices at width w, each wrapped to fit; 0 for none. s is
 // the screen's scale.
@@ -39,9 +42,11 @@ void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
                        std::span<const std::string> notices,
                        std::string_view title = kFilesTitle);
 
-// Short lines under such a box, each wrapped to w, in `colour`: what a save that waited stored
-// at last, or what could not be kept. Their height; 0 for none.
-float draw_file_lines(UiBatch& ui, float x, float y, float w, float s,
-                      std::span<const std::string> lines, Rgba colour);
+// The same box with its frame and title in `colour`, for what is no alarm: what a save that
+// waited stored at last (kSavedTitle, in the success colour), or what could not be kept
+// (kLostTitle). The panel keeps the text readable over the moving battle behind the menu. The
+// height it takes with the gap under it; 0 for no lines.
+float draw_notice_box(UiBatch& ui, float x, float y, float w, float s,
+                      std::span<const std::string> lines, std::string_view title, Rgba colour);
 
 }  // namespace qv::campaign

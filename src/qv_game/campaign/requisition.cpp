@@ -35,6 +35,11 @@ files::WriteResult save_requisition(rpg::ProgressFile& record, const std::filesy
   return rpg::write_progress_file(path, record);
 }
 
+files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
+                                            const std::filesystem::path& path) {
+  return rpg::write_progress_file_as_read(path, record);
+}
+
 namespace {
 
 // The record the screen shows from a reading: what the file holds, with the wins it does not
@@ -86,7 +91,8 @@ bool save(RequisitionScreen& sc) {
 RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uint64_t unlocked,
                                             std::optional<rpg::MissionScore> tally,
                                             const std::filesystem::path& file,
-                                            std::vector<rpg::MissionWin> wins) {
+                                            std::vector<rpg::MissionWin> wins,
+                                            std::optional<rpg::Progress> read_before) {
   RequisitionScreen s;
   s.wins = std::move(wins);
   s.tally = tally;
@@ -94,7 +100,11 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
   s.unlocked = unlocked;
   s.file = file;
   s.retry.tried(0.0f);
-  show_reading(s, read_requisition(file));
+  rpg::ProgressFile reading = read_requisition(file);
+  if (!reading.present && !reading.reading.failed() && read_before) {
+    reading.progress = std::move(*read_before);
+  }
+  show_reading(s, std::move(reading));
   // The wins go into the file at once; the others wait for a reading that works.
   if (!s.wins.empty() && !s.stored.reading.failed()) save(s);
   return s;
@@ -166,6 +176,12 @@ bool may_leave(RequisitionScreen& sc) {
   say(sc, "Your changes are not saved. Leave again to go without them.");
   return false;
 }
+
+}  // namespace
+
+bool save_before_closing(RequisitionScreen& sc) { return save(sc); }
+
+namespace {
 
 // While a reading failed or the record shown is not saved, tries again every
 // files::kRetrySeconds.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_base/safe_file.h"
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
@@ -31,6 +32,10 @@ rpg::ProgressFile read_requisition(const std::filesystem::path& path = kProgress
 // nothing was written.
 files::WriteResult save_requisition(rpg::ProgressFile& record,
                                     const std::filesystem::path& path = kProgressFile);
+// The same for a record read a moment ago in the same try: the file is taken as that reading
+// found it and is not read again.
+files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
+                                            const std::filesystem::path& path = kProgressFile);
 
 
 struct Toast {
@@ -61,11 +66,14 @@ struct RequisitionScreen {
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
-  // record with it is saved at once.
+  // record with it is saved at once. `read_before` is what an earlier try to store the wins read
+  // of the file: should the file have gone since, the wins go on from that, not from a new
+  // record.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
-                                  std::vector<rpg::MissionWin> wins = {});
+                                  std::vector<rpg::MissionWin> wins = {},
+                                  std::optional<rpg::Progress> read_before = {});
 };
 
 inline constexpr std::uint8_t kStay = 0;
@@ -97,5 +105,11 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // is refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
+
+// The screen's last try as the game ends on it (a stop signal, a granted close): saves what it
+// shows that the file does not hold, the player's purchases and the wins it holds, as leaving it
+// does. True when the file holds them now; otherwise `changed` still says whether the player's
+// purchases are among what is lost, and `not_saved` why.
+bool save_before_closing(RequisitionScreen& screen);
 
 }  // namespace qv::requisition

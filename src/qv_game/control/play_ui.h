@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_base/safe_file.h"
+#include "qv_base/retry.h"
 #include "qv_base/settings_file.h"
 #include "qv_game/control/income.h"
 #include "qv_game/control/intent.h"

@@ -172,10 +172,10 @@ MenuAction campaign_page(Page& p) {
   const std::vector<std::string>& waiting = menu.waiting.campaign_notes;
   notices.insert(notices.end(), waiting.begin(), waiting.end());
   if (!read.difficulty_problem.empty()) notices.push_back(read.difficulty_problem);
-  campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
-  campaign::draw_file_lines(p.ui, notice_x,
-                            y_info + campaign::file_notices_height(p.ui, notice_w, s, notices),
-                            notice_w, s, menu.waiting.saved, palette::kAccent);
+  const float box = campaign::draw_notice_box(p.ui, notice_x, y_info, notice_w, s, notices,
+                                              campaign::kFilesTitle, palette::kAlarm);
+  campaign::draw_notice_box(p.ui, notice_x, y_info + box, notice_w, s, menu.waiting.saved,
+                            campaign::kSavedTitle, palette::kSuccess);
 
   // A record the game may not read holds a balance nobody knows: not the new record's 0.
   const std::uint64_t renown = std::uint64_t{progress.renown} + menu.waiting.renown;

@@ -81,11 +81,12 @@ std::vector<std::string> waiting_box(const WaitingFiles& waiting) {
 }
 
 float draw_waiting(UiBatch& ui, const WaitingFiles& waiting, float x, float y, float w, float s) {
-  const std::vector<std::string> notes = waiting_box(waiting);
-  campaign::draw_file_notices(ui, x, y, w, s, notes, campaign::kWaitingTitle);
-  float h = campaign::file_notices_height(ui, w, s, notes);
-  h += campaign::draw_file_lines(ui, x, y + h, w, s, waiting.lost, palette::kWarning);
-  h += campaign::draw_file_lines(ui, x, y + h, w, s, waiting.saved, palette::kAccent);
+  float h = campaign::draw_notice_box(ui, x, y, w, s, waiting_box(waiting), campaign::kWaitingTitle,
+                                      palette::kAlarm);
+  h += campaign::draw_notice_box(ui, x, y + h, w, s, waiting.lost, campaign::kLostTitle,
+                                 palette::kWarning);
+  h += campaign::draw_notice_box(ui, x, y + h, w, s, waiting.saved, campaign::kSavedTitle,
+                                 palette::kSuccess);
   return h;
 }
 

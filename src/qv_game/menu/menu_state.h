@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "qv_base/retry.h"
 #include "qv_data/rpg.h"
 #include "qv_game/frame/input.h"
 #include "qv_game/menu/campaign_progress.h"
@@ -76,8 +77,8 @@ inline constexpr std::string_view kQuitLoses = "Quitting now goes without it.";
 
 // What the box of what waits says: the notes, and kQuitLoses once a quit was refused.
 std::vector<std::string> waiting_box(const WaitingFiles& waiting);
-// The main page's box of what waits, and under it the lines of what was stored at last or lost,
-// from (x, y) down, w wide. Their height.
+// The main page's box of what waits, and under it the boxes of what could not be kept and of
+// what was stored at last, from (x, y) down, w wide. Their height.
 float draw_waiting(UiBatch& ui, const WaitingFiles& waiting, float x, float y, float w, float s);
 
 // The campaign as last built, for the branch choices it was built from.
