@@ -1917,115 +1917,6 @@ bool neighbourhood_case(Opening opening) {
   return held;
 }
 
-// A host whose writes the case chooses and which reads whole messages, however many frames the
-// relay cuts them into (the raw client reads messages of one frame only): its own turns bring
-// its large orders back to it.
-class FreshHost {
- public:
-  FreshHost(std::uint16_t port, const char* from) : fd_(qv::test::dial(port, from)) {
-    if (fd_ < 0) {
-      closed_ = true;
-      return;
-    }
-    const int one = 1;  // as the game's client sends
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    qv::test::send_all(
-        fd_, "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    std::string head;
-    char c = 0;
-    while (head.find("\r\n\r\n") == std::string::npos && qv::test::readable_within(fd_, 5000) &&
-           ::recv(fd_, &c, 1, 0) == 1) {
-      head.push_back(c);
-    }
-    closed_ = !head.starts_with("HTTP/1.1 101");
-  }
-  ~FreshHost() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FreshHost(const FreshHost&) = delete;
-  FreshHost& operator=(const FreshHost&) = delete;
-
-  int fd() const { return fd_; }
-  bool closed() const { return closed_; }
-  std::string told() const {
-    return close_ ? fmt::format("{} \"{}\"", close_->first, close_->second)
-                  : std::string("no close frame");
-  }
-  void send(const qv::ClientMsg& msg) { qv::test::send_all(fd_, qv::test::client_frame(msg)); }
-  // The next whole relay message by `until`, or nothing when none came or the relay closed.
-  std::optional<qv::RelayMsg> read(Clock::time_point until) {
-    for (;;) {
-      if (auto msg = take()) return msg;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      if (closed_ || left.count() <= 0 ||
-          !qv::test::readable_within(fd_, static_cast<int>(left.count()))) {
-        return std::nullopt;
-      }
-      char buf[65536];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        return take();
-      }
-      in_.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  // A whole message from the frames read so far; a close frame is kept and answered.
-  std::optional<qv::RelayMsg> take() {
-    while (in_.size() >= 2) {
-      const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(in_[i]); };
-      std::size_t at = 2;
-      std::uint64_t size = b(1) & 0x7F;
-      if (size == 126) {
-        if (in_.size() < 4) return std::nullopt;
-        size = (std::uint64_t{b(2)} << 8) | b(3);
-        at = 4;
-      } else if (size == 127) {
-        if (in_.size() < 10) return std::nullopt;
-        size = 0;
-        for (std::size_t i = 2; i < 10; ++i) size = (size << 8) | b(i);
-        at = 10;
-      }
-      if (in_.size() < at + size) return std::nullopt;
-      const bool last = b(0) & 0x80;
-      const std::uint8_t opcode = b(0) & 0x0F;
-      const std::string payload = in_.substr(at, size);
-      in_.erase(0, at + size);
-      if (opcode == 0x8) {
-        if (!close_ && payload.size() >= 2) {
-          close_.emplace((static_cast<std::uint8_t>(payload[0]) << 8) |
-                             static_cast<std::uint8_t>(payload[1]),
-                         payload.substr(2));
-        }
-        qv::test::send_all(fd_, std::string_view("\x88\x80\0\0\0\0", 6));
-        ::shutdown(fd_, SHUT_WR);
-        continue;
-      }
-      if (opcode == 0x2) {
-        message_ = payload;
-      } else if (opcode == 0x0) {
-        message_ += payload;
-      } else {
-        continue;  // pings and text carry nothing of ours
-      }
-      if (!last) continue;
-      auto msg = qv::codec::decode_relay_msg(std::span(
-          reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()));
-      message_.clear();
-      if (msg) return msg;
-    }
-    return std::nullopt;
-  }
-
-  int fd_;
-  bool closed_ = false;
-  std::optional<std::pair<int, std::string>> close_;
-  std::string in_, message_;
-};
-
 // What became of one fresh host: what the incoming budget counted just before it sent, whether
 // its match started, the Moves its turns carried, and whether the relay closed it, when and why.
 struct HostFate {
@@ -2046,7 +1937,9 @@ HostFate fresh_host(const RelayChild& relay, const std::string& from, const std:
   HostFate f;
   f.from = from;
   const auto connected = Clock::now();
-  FreshHost host(relay.port(), from.c_str());
+  RawClient host(relay.port(), from.c_str());
+  const int one = 1;  // as the game's client sends
+  ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   host.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Fresh host"});
   host.send(qv::client_msg::CreateRoom{});
   host.send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
@@ -2054,7 +1947,7 @@ HostFate fresh_host(const RelayChild& relay, const std::string& from, const std:
   // Reads what comes until `until`, or until `enough` holds.
   const auto read_until = [&](Clock::time_point until, auto enough) {
     while (Clock::now() < until && !host.closed() && !enough()) {
-      const auto msg = host.read(std::min<Clock::time_point>(until, Clock::now() + 20ms));
+      const auto msg = host.read(20);
       if (!msg) continue;
       f.started = f.started || std::holds_alternative<qv::relay_msg::GameStart>(*msg);
       if (const auto* turn = std::get_if<qv::relay_msg::Turn>(&*msg)) {
@@ -2076,9 +1969,11 @@ HostFate fresh_host(const RelayChild& relay, const std::string& from, const std:
   }
   read_until(Clock::now() + 3s, [&] { return f.moves >= moves; });
   read_until(Clock::now() + 1s, never);
-  f.closed = host.closed();
+  f.closed = host.closed() || !host.upgraded();
   f.closed_after = seconds_since(connected);
-  f.told = host.told();
+  f.told = host.close_frame() ? fmt::format("{} \"{}\"", host.close_frame()->code,
+                                            host.close_frame()->reason)
+                              : std::string("no close frame");
   return f;
 }
 
@@ -2217,10 +2112,8 @@ bool fresh_hosts_case(const FreshHosts& row) {
 }
 
 // A match of two for a player sending large orders. The host is a raw client, whose writes the
-// case chooses; a watch reads its turns, and only drains those it cannot decode (the relay sends
-// a large message in several frames, which the raw client does not join). The guest is the game's
-// own network client, which reads turns of any size as the game does: its turns say which of the
-// host's orders came.
+// case chooses; a watch reads its turns. The guest is the game's own network client, which reads
+// turns as the game does: its turns say which of the host's orders came.
 class OrdersMatch {
  public:
   OrdersMatch(std::uint16_t port, const char* host_from) {

@@ -176,8 +176,9 @@ class RawClient {
     }
   }
 
-  // A whole server frame (unmasked, one piece) from the bytes read so far, decoded. A close frame
-  // is answered as a WebSocket client must, and our side of the connection shut.
+  // A whole server message from the frames read so far (unmasked; a large one comes in pieces),
+  // decoded. A close frame is answered as a WebSocket client must, and our side of the
+  // connection shut.
   std::optional<RelayMsg> take_frame() {
     while (in_.size() >= 2) {
       const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(in_[i]); };
@@ -196,6 +197,7 @@ class RawClient {
       if (in_.size() < at + size) return std::nullopt;
       const std::string payload = in_.substr(at, size);
       const std::uint8_t opcode = b(0) & 0x0F;
+      const bool last = b(0) & 0x80;
       in_.erase(0, at + size);
       if (opcode == 0x8 && !close_answered_) {
         if (payload.size() >= 2) {
@@ -208,9 +210,19 @@ class RawClient {
         ::shutdown(fd_, SHUT_WR);
         close_answered_ = true;
       }
-      if (opcode != 0x2) continue;  // control frames and text carry nothing of ours
+      // Control frames and text carry nothing of ours.
+      if (opcode == 0x2) {
+        message_ = payload;
+      } else if (opcode == 0x0 && joining_) {
+        message_ += payload;
+      } else {
+        continue;
+      }
+      joining_ = !last;
+      if (joining_) continue;
       auto msg = codec::decode_relay_msg(std::span(
-          reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+          reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()));
+      message_.clear();
       if (const auto* error = msg ? std::get_if<relay_msg::Error>(&*msg) : nullptr) {
         last_error_ = error->text;
       }
@@ -223,9 +235,10 @@ class RawClient {
   bool upgraded_ = false;
   bool closed_ = false;
   bool close_answered_ = false;
+  bool joining_ = false;  // the pieces of a binary message
   std::optional<CloseFrame> close_frame_;
   std::optional<std::string> last_error_;
-  std::string in_;
+  std::string in_, message_;
 };
 
 }  // namespace qv::test
