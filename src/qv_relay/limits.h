@@ -33,6 +33,11 @@ struct PlaceLimits {
   std::size_t descriptors = SIZE_MAX;
 };
 
+// Descriptors the relay keeps back for itself (the listener, the runtime's) with, for the lobby's
+// relay, everything else the game has open, beside those of connections still saying goodbye and
+// of newcomers being told they are refused.
+inline constexpr std::size_t kOwnDescriptors = 32;
+
 // Frames waiting for clients that read slowly or not at all (memory_shares.h), in all, for one
 // neighbourhood and for one address.
 struct WaitingLimits {

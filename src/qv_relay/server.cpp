@@ -72,14 +72,12 @@ constexpr auto kRoomWait = 10ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
-// Descriptors kept back from the relay's budget: those of connections asked to make room that are
-// still saying goodbye, and the relay's own (the listener, the runtime's) with, for the lobby's
-// relay, everything else the game has open.
-constexpr std::size_t kOwnDescriptors = 32;
 // Newcomers the relay has no place for are told why (refusals.h), each for as long as its request
 // and handshake take (kRefusalWait at most) from a spare of their own; past that, or once the
 // wait is over, a newcomer is let go without a word.
 constexpr auto kRefusalWait = 2s;
+// Descriptors kept back from the relay's budget: those of connections asked to make room that are
+// still saying goodbye, of newcomers being told they are refused, and the relay's own (limits.h).
 constexpr std::size_t kSpareDescriptors =
     Places::kMostLeaving + Refusals::kMostAtOnce + kOwnDescriptors;
 // Memory freed in bulk goes back to the system in one trim this long after what the relay holds

@@ -378,6 +378,20 @@ TEST(RelayMemoryShares, TimeHeldAndNetworksDecide) {
        {join("a1", "A"), add("a1", 30), wait(2000), join("n1", "N1"), join("n2", "N2"),
         join("n3", "N3"), add("n1", 20), add("n2", 20), add("n3", 20)},
        {}, std::vector<std::string>{"a1"}},
+      // A connection exactly as old as settling takes is settled: b1 beside a new one holding
+      // less than what was held before b1 is judged with s1, which holds the most.
+      {"a connection as old as settling takes is settled",
+       {.total = 200, .settling = milliseconds(1000)},
+       {join("s1", "S"), add("s1", 100), wait(2000), join("b1", "B"), add("b1", 50), wait(997),
+        join("n1", "N"), add("n1", 60)},
+       {}, std::vector<std::string>{"s1"}},
+      // Held longer by exactly as much as it holds, an address is not outweighed: Y, holding the
+      // most, goes before X and Z, which began to hold theirs before it.
+      {"outweighed by exactly what it holds",
+       {.total = 219},
+       {join("x1", "X"), join("z1", "Z"), join("y1", "Y"), join("y2", "Y"), add("x1", 60),
+        add("z1", 50), add("y1", 60), add("y2", 50)},
+       {}, std::vector<std::string>{"y1"}},
       // Idle buffers weigh nothing in the choice: A's ten hold more than B, but only 6 that may
       // go; network M's twenty more than N, but only 15.
       {"what may not be shed weighs nothing, at an address",

@@ -60,14 +60,15 @@ struct Crowded {
 // A crowd's address gives way before a lone lobby member and a lone socket of another address;
 // within the crowd a socket without a seat goes first, then its lobby members, then its started
 // matches, the one seated most recently first each time, down to its household share (one seat
-// here).
+// here). Where it stands decides before how long it has stood there: a socket and a lobby member
+// that came before every match player still go before them.
 TEST(RelayPlaces, TheAddressHoldingMostGivesWayItsSeatedLast) {
   Crowded r(8, SIZE_MAX, SIZE_MAX, 1);
   ASSERT_TRUE(r.admit("crowd match", "10.0.0.1", Standing::Match, 10));
   ASSERT_TRUE(r.admit("crowd match, seated earlier", "10.0.0.1", Standing::Match, 5));
-  ASSERT_TRUE(r.admit("crowd lobby", "10.0.0.1", Standing::Lobby, 20));
+  ASSERT_TRUE(r.admit("crowd lobby", "10.0.0.1", Standing::Lobby, 3));
   ASSERT_TRUE(r.admit("crowd socket", "10.0.0.1", Standing::Outside, 60));
-  ASSERT_TRUE(r.admit("crowd socket, earlier", "10.0.0.1", Standing::Outside, 50));
+  ASSERT_TRUE(r.admit("crowd socket, earlier", "10.0.0.1", Standing::Outside, 1));
   ASSERT_TRUE(r.admit("lone lobby member", "10.0.0.2", Standing::Lobby, 90));
   ASSERT_TRUE(r.admit("lone socket", "10.0.0.3", Standing::Outside, 90));
   ASSERT_TRUE(r.admit("first newcomer", "10.0.0.4"));
