@@ -119,7 +119,7 @@ struct RelayAtFileLimit {
 // still hold theirs.
 TEST(RelayFileLimit, AFullRelayKeepsItsWholeSpareForTellingNewcomers) {
   RelayAtFileLimit relay(200);
-  ASSERT_NE(relay.port, 0);
+  ASSERT_NE(relay.port, 0) << "the relay did not start, or opened more of its own than it keeps";
   std::vector<std::unique_ptr<RawClient>> crowd;
   std::unique_ptr<RawClient> refused;
   while (!refused && crowd.size() < 200) {
