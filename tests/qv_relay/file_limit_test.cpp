@@ -23,14 +23,17 @@ namespace {
 
 using test::RawClient;
 
-// Descriptors this process has open.
-std::size_t descriptors_open() {
+// The descriptors this process has open, but the listing's own.
+std::vector<int> descriptors_open() {
+  std::vector<int> open;
   DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return 0;
-  std::size_t n = 0;
-  while (const dirent* entry = ::readdir(dir)) n += entry->d_name[0] != '.';
+  if (!dir) return open;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] != '.' && fd != ::dirfd(dir)) open.push_back(fd);
+  }
   ::closedir(dir);
-  return n - 1;  // the listing's own
+  return open;
 }
 
 // A relay on 127.0.0.1 in a child process whose limit on open files is `files`. Beside the
@@ -79,14 +82,14 @@ struct RelayAtFileLimit {
     }
     if (server) {
       // The runtime opens a few of its own as its threads begin.
-      for (std::size_t before = 0, now = descriptors_open(), same = 0; same < 10; ++same) {
+      for (std::size_t before = 0, now = descriptors_open().size(), same = 0; same < 10; ++same) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        before = std::exchange(now, descriptors_open());
+        before = std::exchange(now, descriptors_open().size());
         if (now != before) same = 0;
       }
       const std::size_t kept = relay::kOwnDescriptors + relay::Places::kMostLeaving;
-      for (std::size_t n = descriptors_open(); n < kept; ++n) ::open("/dev/null", O_RDONLY);
-      if (descriptors_open() == kept) bound = server->port();
+      for (std::size_t n = descriptors_open().size(); n < kept; ++n) ::open("/dev/null", O_RDONLY);
+      if (descriptors_open().size() == kept) bound = server->port();
     }
     char byte;
     if (::write(ready, &bound, sizeof bound) == sizeof bound) {
@@ -98,14 +101,7 @@ struct RelayAtFileLimit {
 
   // Closes every descriptor the child was given but `kept`.
   static void close_all_but(std::initializer_list<int> kept) {
-    std::vector<int> given;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-      while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.') given.push_back(std::atoi(entry->d_name));
-      }
-      ::closedir(dir);
-    }
-    for (const int fd : given) {
+    for (const int fd : descriptors_open()) {
       if (std::find(kept.begin(), kept.end(), fd) == kept.end()) ::close(fd);
     }
   }
