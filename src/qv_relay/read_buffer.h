@@ -15,8 +15,8 @@ namespace qv::relay {
 
 // A message is read in pieces of at most this much, each counted as it comes.
 inline constexpr std::size_t kReadPiece = 64 * 1024;
-// A read buffer larger than this is let go once its message has been handled. What a client that
-// is not sending keeps, so the incoming budget spares it.
+// A read buffer larger than this is let go once its message has been handled: what a client that
+// is not sending keeps, well within its fair share.
 inline constexpr std::size_t kReadBufferKept = 4096;
 // Sniffing looks at up to this much of the request head; the rest waits for the handshake.
 inline constexpr std::size_t kPeekBytes = 4096;
