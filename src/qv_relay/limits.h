@@ -73,8 +73,5 @@ struct IncomingLimits {
 // still saying goodbye after giving one up (places.h), and the budget's `total` beyond them. What
 // one client holds is bounded too: messages coming in by `per_connection`, frames waiting by its
 // queue's cap (outbox.h).
-constexpr std::size_t most_held(std::size_t places, std::size_t budget) {
-  return places * kFairShare + budget;
-}
 
 }  // namespace qv::relay
