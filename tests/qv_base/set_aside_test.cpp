@@ -202,6 +202,27 @@ TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
   }
 }
 
+// A file kept last week of the same size as the damaged file, but not its bytes, is no copy of
+// it: the write keeps the damaged file under the next free name and says that name, with second
+// names and without.
+TEST(WriteReplacing, AKeptFileOfTheSameSizeIsNoCopyOfIt) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with second names" : "without second names");
+    DamagedRecord d(links);
+    const std::string last_week = "renown=99x\nspent=100\n";
+    ASSERT_EQ(last_week.size(), std::string_view(d.kOld).size());
+    spill(d.dir / "requisition.cfg.unusable", last_week);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(d.write());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              d.file.string() + ": a damaged line; kept as " + d.copy.string() +
+                  ", and a new one is started\n");
+    EXPECT_EQ(slurp(d.dir / "requisition.cfg.unusable"), last_week);
+    EXPECT_EQ(slurp(d.copy), d.kOld);
+    EXPECT_EQ(slurp(d.file), d.kNew);
+  }
+}
+
 // A write whose rename in fails, with a kept copy (a second name, or the bytes where there are
 // none) that then cannot be dropped, over ten tries: the file stays in its place, one copy of it
 // is kept however many tries there are, and standard error says once that the file stays as it
