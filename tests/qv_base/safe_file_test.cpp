@@ -199,6 +199,36 @@ TEST(WriteAtomic, ConcurrentWritersNeverExposeAPartialFile) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"brain.bin"});
 }
 
+// A copy is whole and on the disk, with the file's permissions, or there is none: a name taken
+// meanwhile is never written over, a file past the bound is not copied, and a copy whose write or
+// sync the system refuses is removed again.
+TEST(CopyFile, MakesAWholeSyncedCopyOrNone) {
+  test::ScratchDir dir;
+  const auto from = dir / "requisition.cfg", to = dir / "requisition.cfg.unusable";
+  spill(from, "renown=12x\n");
+  ::chmod(from.c_str(), 0600);
+  ASSERT_EQ(copy_file(from, to, 1000), 0);
+  EXPECT_EQ(slurp(to), "renown=12x\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(to.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(copy_file(from, to, 1000), EEXIST);
+  std::filesystem::remove(to);
+
+  struct Fault {
+    void (*plan)(const std::filesystem::path&, unsigned, int);
+    int error;
+  };
+  for (const Fault f : {Fault{testing::fail_next_writes, ENOSPC},
+                        Fault{testing::fail_next_syncs, EIO}}) {
+    f.plan(to, 1, f.error);
+    EXPECT_EQ(copy_file(from, to, 1000), f.error);
+    EXPECT_FALSE(std::filesystem::exists(to));
+  }
+  EXPECT_EQ(copy_file(from, to, 4), EFBIG);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"requisition.cfg"});
+}
+
 TEST(ReadRegular, TellsEachKindOfFault) {
   test::ScratchDir dir;
   spill(dir / "ok", "12345");
