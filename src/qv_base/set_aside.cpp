@@ -161,18 +161,6 @@ Kept keep_aside(const std::filesystem::path& file) {
   return {{}, KeptAs::second_name, std::string(kNoFreeName)};
 }
 
-// Undoes keep_aside after the write that was to replace the file failed: true when everything is
-// as it was before (a kept copy that was there already stays, as it was).
-bool put_back(const Kept& k, const std::filesystem::path& file) {
-  switch (k.as) {
-    case KeptAs::second_name:
-    case KeptAs::copy: return remove_file(k.kept) == 0;
-    case KeptAs::found: return true;
-    case KeptAs::moved: return rename_file(k.kept, file, false) == 0;
-  }
-  return false;
-}
-
 // What the game goes on from while a file that did not read cleanly stays as it is.
 std::string_view goes_on_from(const Reading& reading) {
   return reading.kind == ReadingKind::damaged ? "its other values" : "the defaults";
@@ -205,14 +193,32 @@ void note_kept(const std::filesystem::path& file, const Reading& reading,
   remember({key_of(file), reading.kind, reading.problem, key_of(kept), {}});
 }
 
-// A write that could not replace the file left a copy of it (or a second name) it could not
-// drop: the file is where it was, and the next try takes that copy as it is.
+// A write that could not replace the file left a copy of it beside it (one it made, or a second
+// name it could not drop): the file is where it was, and the next try takes that copy as it is.
 void note_left_copy(const std::filesystem::path& file, const Reading& reading,
                     const std::filesystem::path& kept) {
   std::fprintf(stderr,
                "%s: %s; it stays as it is until a new one can be written, and a copy of it is "
                "left as %s\n",
                file.c_str(), reading.problem.c_str(), kept.c_str());
+}
+
+// After the write that was to replace the file failed: a second name goes again and a moved file
+// goes back, so the file is where it was. A copy stays for the next try, which takes it as it is:
+// a drive that keeps refusing the rename would otherwise have the whole file copied, synced and
+// removed again a few times a second for as long as it refuses. What stays is said once.
+void after_failed_replace(const Kept& k, const std::filesystem::path& file, const Reading& now) {
+  switch (k.as) {
+    case KeptAs::found: return;  // as the try that made it left it
+    case KeptAs::copy: note_left_copy(file, now, k.kept); return;
+    case KeptAs::second_name:
+      if (remove_file(k.kept) != 0) note_left_copy(file, now, k.kept);
+      return;
+    case KeptAs::moved:
+      // Only a file that had to move can be left away from its place, where the kept name says.
+      if (rename_file(k.kept, file, false) != 0) note_kept(file, now, k.kept, false);
+      return;
+  }
 }
 
 }  // namespace
@@ -268,14 +274,8 @@ WriteResult write_replacing(const std::filesystem::path& file, std::string_view 
   WriteResult replaced = staged.commit();
   if (replaced) {
     note_kept(file, now, kept.kept, true);
-  } else if (!put_back(kept, file)) {
-    // Only a file that had to move can be left away from its place, where the kept name says;
-    // one kept by a copy or a second name is still where it was.
-    if (kept.as == KeptAs::moved) {
-      note_kept(file, now, kept.kept, false);
-    } else {
-      note_left_copy(file, now, kept.kept);
-    }
+  } else {
+    after_failed_replace(kept, file, now);
   }
   return replaced;
 }

@@ -1051,17 +1051,17 @@ const std::string kDamagedRecord =
 // A won mission waits to be stored in damaged progress files on a file system without second
 // names (FAT refuses every link with EPERM), while the rename of the new file into the damaged
 // one's place fails 1, 2 or 3 tries in a row (a move back would be the next rename onto it), and
-// while the copy kept of the old file can be dropped again after a failed try or not. The damaged
-// file stays in its place until its replacement is in: after every failed try it holds what it
-// held, and nothing says the win is saved; the try that works keeps every value that read and
-// the old file once, under the first free kept name.
+// whether the system would let a kept copy be dropped again or not. The damaged file stays in its
+// place until its replacement is in: after every failed try it holds what it held, the one copy
+// of it the first try made stays beside it either way, and nothing says the win is saved; the try
+// that works keeps every value that read and the old file once, under the first free kept name.
 TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead) {
   const std::string campaign = "unlocked=5\nunlocked=5x\n";
   for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
     for (const unsigned renames : {1u, 2u, 3u}) {
-      for (const bool copy_stays : {false, true}) {
-        SCOPED_TRACE(fmt::format("{}, {} renames fail, the copy {}", failing, renames,
-                                 copy_stays ? "cannot be dropped" : "is dropped"));
+      for (const bool droppable : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}, {} renames fail, a copy {} be dropped", failing, renames,
+                                 droppable ? "could" : "could not"));
         test::ScratchDir dir;
         const std::filesystem::path file = dir / failing;
         const std::string old = failing == std::string_view("campaign.cfg") ? campaign
@@ -1074,7 +1074,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
         app::Unstored u = waiting_for(win);
         files::testing::fail_next_links(file, 1000000, EPERM);
         files::testing::fail_next_renames_onto(file, renames, EIO);
-        files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
+        files::testing::fail_next_removes(copy, droppable ? 0 : 1000000, EIO);
         float clock = 0.0f;
         for (unsigned i = 0; i < renames; ++i, clock += files::kRetrySeconds) {
           testing::internal::CaptureStderr();
@@ -1082,7 +1082,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
           testing::internal::GetCapturedStderr();
           EXPECT_FALSE(u.empty()) << "after try " << i + 1;
           EXPECT_EQ(test::slurp(file), old) << "in its place after try " << i + 1;
-          EXPECT_EQ(std::filesystem::exists(copy), copy_stays);
+          EXPECT_TRUE(std::filesystem::exists(copy)) << "kept for the next try";
           EXPECT_TRUE(u.stored_late.empty()) << "nothing is said saved";
         }
         testing::internal::CaptureStderr();
