@@ -64,12 +64,15 @@ bool is_temporary_name(std::string_view name) {
   return name[name.size() - kTemporaryDigits - 1] == '.';
 }
 
+// How far a test moved the clock of the looks through folders (testing::pass_sweep_time).
+std::atomic<std::int64_t> sweep_clock_moved{0};
+
 // Whether `folder` is due to be looked through for leftovers: at the first write into it, then
 // once they may have grown stale since the last look.
 bool sweep_due(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> swept;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now() + std::chrono::seconds(sweep_clock_moved);
   const std::lock_guard lock(mutex);
   const auto [at, first] = swept.try_emplace(folder.lexically_normal(), now);
   if (first) return true;
@@ -384,6 +387,8 @@ void testing::fail_next_links(const std::filesystem::path& path, unsigned count,
 void testing::fail_next_removes(const std::filesystem::path& path, unsigned count, int error) {
   plan(planned(Planned::removes), path, count, error);
 }
+
+void testing::pass_sweep_time(unsigned seconds) { sweep_clock_moved += seconds; }
 
 namespace {
 

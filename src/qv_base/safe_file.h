@@ -162,6 +162,9 @@ void fail_next_renames_onto(const std::filesystem::path& path, unsigned count, i
 void fail_next_links(const std::filesystem::path& path, unsigned count, int error);
 // The next `count` removals of the name `path` (remove_file) fail with errno `error`.
 void fail_next_removes(const std::filesystem::path& path, unsigned count, int error);
+// Moves the clock by which folders are looked through for leftovers of killed writes `seconds`
+// on, for every folder of the process, as if that long had passed since each one's last look.
+void pass_sweep_time(unsigned seconds);
 }  // namespace testing
 
 // Says on standard error, once per path for the whole run, that the file there cannot be used as

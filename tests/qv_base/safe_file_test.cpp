@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -118,6 +119,36 @@ TEST(WriteAtomic, RemovesOnlyStaleTemporariesOfItsOwn) {
   want.insert(want.end(), std::begin(kept), std::end(kept));
   std::sort(want.begin(), want.end());
   EXPECT_EQ(names_in(dir.path()), want);
+}
+
+// A folder is looked through for leftovers at the first write into it and then once a minute at
+// most: a file written again a few times a second does not have its folder listed every time,
+// and a leftover found later goes at the first write a minute after the last look.
+TEST(WriteAtomic, LooksForLeftoversAtTheFirstWriteAndThenOnceAMinute) {
+  test::ScratchDir dir;
+  const auto file = dir / "requisition.cfg";
+  const auto leave = [&](const char* digits) {
+    const auto left = dir / (std::string(".requisition.cfg.") + digits + ".tmp");
+    spill(left, "left by a killed write");
+    std::filesystem::last_write_time(
+        left, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  const auto write_then_names = [&] {
+    EXPECT_TRUE(write_atomic(file, std::string_view{"renown=0\n"}));
+    return names_in(dir.path());
+  };
+  const std::vector<std::string> alone{"requisition.cfg"};
+  const std::vector<std::string> left{".requisition.cfg.00000000000000bb.tmp", "requisition.cfg"};
+  leave("00000000000000aa");
+  EXPECT_EQ(write_then_names(), alone) << "the first write looks";
+  leave("00000000000000bb");
+  EXPECT_EQ(write_then_names(), left) << "not at every write";
+  testing::pass_sweep_time(59);
+  EXPECT_EQ(write_then_names(), left) << "not within the minute";
+  testing::pass_sweep_time(2);
+  EXPECT_EQ(write_then_names(), alone) << "a minute after the last look";
+  leave("00000000000000bb");
+  EXPECT_EQ(write_then_names(), left) << "and then not again at once";
 }
 
 // Output files named on a command line go only where nothing is or a regular file is; anything
