@@ -1114,24 +1114,38 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
 
 // What the first reading of a damaged file held goes on with the win that waits: a try that
 // finds the file gone (the player moved it away, or a disk dropped it) stores the win on those
-// values, not on a new record, whether the application's next try stores it or the requisition
-// screen opened meanwhile does.
+// values, not on a new record, whether the application's next try stores it, the requisition
+// screen opened meanwhile does, or that screen could not either and handed the win back as it
+// closed, before the file went.
 TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
-  for (const bool shop : {false, true}) {
-    SCOPED_TRACE(shop ? "the requisition screen stores it" : "the next try stores it");
+  enum Stores { kNextTry, kShop, kTryAfterTheShop };
+  for (const Stores stores : {kNextTry, kShop, kTryAfterTheShop}) {
+    SCOPED_TRACE(stores == kNextTry ? "the next try stores it"
+                 : stores == kShop  ? "the requisition screen stores it"
+                                    : "a try after the requisition screen stores it");
     test::spill("requisition.cfg", kDamagedRecord);
     app::Unstored& u = app().unstored;
     rpg::MissionWin win;
     win.mission = 12;
     win.elapsed = 600;
     u.wins.push_back({win, 1});
-    files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+    // The try of the application; then the screen's save as it opens and as it is left.
+    files::testing::fail_next_writes("requisition.cfg", stores == kTryAfterTheShop ? 3 : 1,
+                                     ENOSPC);
     app().screen = menu::MenuState::create();
     menu()->screen = menu::MenuScreen::Campaign;
     frame();
     ASSERT_EQ(u.wins.size(), 1u) << "the first try failed";
+    if (stores == kTryAfterTheShop) {
+      click(270, 572 + 70 + 50 + 10);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+      app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
+      frame();
+      ASSERT_NE(menu(), nullptr);
+      ASSERT_EQ(u.wins.size(), 1u) << "handed back";
+    }
     std::filesystem::rename("requisition.cfg", "elsewhere.cfg");
-    if (shop) {
+    if (stores == kShop) {
       click(270, 572 + 70 + 50 + 10);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
     } else {
@@ -1145,6 +1159,28 @@ TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
     std::filesystem::remove("requisition.cfg");
     forget_files();
   }
+}
+
+// Once the waiting wins are stored, what the tries read of the file is theirs no more: a file the
+// player then removes (to start the campaign afresh) stays a new campaign for the next win, which
+// does not bring back the record the file held before.
+TEST(Unstored, AFileRemovedAfterTheWinsAreStoredStartsAfresh) {
+  test::ScratchDir dir;
+  test::spill(dir / "requisition.cfg", kRenown900);
+  rpg::MissionWin first = mission_13_won();
+  app::Unstored u = waiting_for(first);
+  app::store_unstored(u, 0.0f, dir.path());
+  ASSERT_TRUE(u.empty());
+  std::filesystem::remove(dir / "requisition.cfg");
+
+  rpg::MissionWin next;
+  next.elapsed = 300;
+  u.wins.push_back({next, 2});
+  app::store_unstored(u, files::kRetrySeconds, dir.path());
+  ASSERT_TRUE(u.empty());
+  rpg::Progress want;
+  rpg::record_win(want, next);
+  EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
 }
 
 // A replay that waits because an older one will not move up (another user's file in a shared

@@ -386,6 +386,25 @@ TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
   EXPECT_EQ(test::slurp(file), kPlayersFile);
 }
 
+// What an earlier try read of the file, handed over with the win, counts only while the file is
+// gone: a file that is there is the record the win goes onto, whatever an earlier try read.
+TEST_F(Requisition, AWinGoesOnFromAnEarlierReadingOnlyWhileTheFileIsGone) {
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  const rpg::Progress earlier = rpg::load_progress("renown=100\nlevel=2\n");
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there ? "the file is there" : "the file is gone");
+    if (there) test::spill(file, kPlayersFile);
+    auto sc = RequisitionScreen::create(1, 1, std::nullopt, file, {win}, earlier);
+    EXPECT_TRUE(sc.wins.empty()) << "stored";
+    rpg::Progress want = there ? rpg::load_progress(kPlayersFile) : earlier;
+    rpg::MissionWin scored = win;
+    rpg::record_win(want, scored);
+    EXPECT_EQ(load_requisition(file), want);
+    fs::remove(file);
+  }
+}
+
 TEST_F(Requisition, ToastFadesAndTallyPulses) {
   auto sc = open(10);
   sc.tally = rpg::MissionScore{.base = 100, .objectives = 50, .speed = 0, .losses = 20,
