@@ -146,15 +146,15 @@ Screen briefing_for(AppState& app, std::uint64_t mission) {
 Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unlocked,
                           std::optional<rpg::MissionScore> tally) {
   std::vector<rpg::MissionWin> wins;
-  std::optional<rpg::Progress> read_before;
+  requisition::EarlierReading earlier;
   if (app.writes_files) {
     for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
     app.unstored.wins.clear();
-    if (!wins.empty()) read_before = std::exchange(app.unstored.progress_read, std::nullopt);
+    if (!wins.empty()) earlier = std::exchange(app.unstored.earlier, {});
   }
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
       requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
-                                             std::move(wins), std::move(read_before)))};
+                                             std::move(wins), std::move(earlier)))};
 }
 
 // Tells the screens of the menu what waits to be stored; a store that worked since the campaign

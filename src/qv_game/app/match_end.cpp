@@ -44,11 +44,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::refused_write(file, record.reading).error;
     return;
   }
-  if (record.present) {
-    u.progress_read = record.progress;
-  } else if (u.progress_read) {
-    record.progress = *u.progress_read;  // the file went since an earlier try read it
-  }
+  u.earlier.go_on_from(record);
   for (const SideChoice& c : u.choices) briefing::apply_side_choice(record.progress, c.mission, c.option);
   for (Unstored::Win& w : u.wins) {
     const bool new_score = !w.win.score;
@@ -60,7 +56,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::why_not_written(file, written);
     return;
   }
-  u.progress_read.reset();
+  u.earlier.stored();
   if (!u.progress_problem.empty()) {
     if (!u.wins.empty()) {
       u.stored_late.push_back(fmt::format("Your win of {} is saved", missions_of(u.wins)));
