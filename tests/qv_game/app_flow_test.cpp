@@ -566,8 +566,8 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     } else {
       EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
       EXPECT_NE(stderr_said.find(fmt::format(
-                    "Quorvane ended before it could save the win of mission 1 (+{} Renown) "
-                    "(requisition.cfg could not be written (No space left on device)); it is lost",
+                    "Quorvane ended before it could save the win of mission 1 (+{} Renown), so "
+                    "it is lost: requisition.cfg could not be written (No space left on device)",
                     gained)),
                 std::string::npos)
           << stderr_said;
@@ -623,9 +623,9 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
         EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
       } else {
         EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
-        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases "
-                                   "(requisition.cfg could not be written (No space left on "
-                                   "device)); it is lost"),
+        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases, so they "
+                                   "are lost: requisition.cfg could not be written (No space "
+                                   "left on device)"),
                   std::string::npos)
             << stderr_said;
       }
@@ -1235,19 +1235,54 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   EXPECT_TRUE(u.replays.empty()) << "tried again soon";
 }
 
-// What is said on standard error when the game ends with something still unsaved.
+// What is said on standard error when the game ends with something still unsaved: every part
+// that waits, alone or with others, and nothing when none does, as Unstored::empty() says; the
+// reasons after the list, with no brackets inside brackets.
 TEST(Unstored, WhatIsLostAtExitIsSaid) {
-  app::Unstored u;
   rpg::MissionWin win;
   win.mission = 2;
   win.score = rpg::MissionScore{100, 0, 50, 0, 0, 150, 150, 0};
-  u.wins.push_back({win, 1});
-  u.unlock = 3;
-  u.progress_problem = "requisition.cfg could not be written (No space left on device)";
-  EXPECT_EQ(app::unstored_at_exit(u),
-            "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock "
-            "of mission 4 (requisition.cfg could not be written (No space left on device)); it is "
-            "lost");
+  GameRecord replay;
+  const std::string full = "requisition.cfg could not be written (No space left on device)";
+  const auto with = [&](auto change) {
+    app::Unstored u;
+    change(u);
+    return u;
+  };
+  const struct {
+    app::Unstored u;
+    std::string said;
+  } cases[] = {
+      {{}, ""},
+      {with([&](app::Unstored& u) { u.wins.push_back({win, 1}); }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown), so it is lost"},
+      {with([&](app::Unstored& u) { u.choices.push_back({4, 1}); }),
+       "Quorvane ended before it could save a side choice, so it is lost"},
+      {with([&](app::Unstored& u) { u.purchases = true; }),
+       "Quorvane ended before it could save your purchases, so they are lost"},
+      {with([&](app::Unstored& u) { u.unlock = 3; }),
+       "Quorvane ended before it could save the unlock of mission 4, so it is lost"},
+      {with([&](app::Unstored& u) {
+         u.replays.push_back({replay, 1});
+         u.replays.push_back({replay, 2});
+         u.replay_problem = "replay0.qvr could not be written (No space left on device)";
+       }),
+       "Quorvane ended before it could save 2 replays, so they are lost: replay0.qvr could not "
+       "be written (No space left on device)"},
+      {with([&](app::Unstored& u) {
+         u.wins.push_back({win, 1});
+         u.unlock = 3;
+         u.progress_problem = full;
+         u.unlock_problem = "campaign.cfg could not be read (Permission denied)";
+       }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock of "
+       "mission 4, so they are lost: requisition.cfg could not be written (No space left on "
+       "device); campaign.cfg could not be read (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::unstored_at_exit(c.u), c.said);
+    EXPECT_EQ(c.u.empty(), c.said.empty()) << c.said;
+  }
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
