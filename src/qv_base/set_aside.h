@@ -99,6 +99,18 @@ void note_reading(const std::filesystem::path& file, const Reading& reading);
 WriteResult write_replacing(const std::filesystem::path& file, std::string_view bytes,
                             const Reading& now);
 
+// The same for a file whose new bytes owe nothing to what it holds (a save slot, written from the
+// match being played, never from the old file): one the system could not read is kept aside too,
+// by a second name or else moved there (it cannot be copied), since the new file keeps nothing of
+// it and the player may still want it. What was written, and where the old file is kept when it
+// was kept aside.
+struct Replaced {
+  WriteResult written;
+  std::filesystem::path kept;  // empty when the file read cleanly, or nothing was written
+};
+Replaced write_keeping_aside(const std::filesystem::path& file, std::string_view bytes,
+                             const Reading& now);
+
 // Why a writer that looked at `file` as `now` says did not write it (write_replacing refused),
 // in the player's words, with the file's name: "requisition.cfg could not be read (Permission
 // denied)", or "requisition.cfg could not be moved aside (Permission denied)".

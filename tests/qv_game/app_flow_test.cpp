@@ -1303,7 +1303,7 @@ TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
 }
 
 // The replay list reads only each file's header; a replay damaged further on is found when it is
-// chosen: nothing starts, and its entry says "Damaged" from then on.
+// chosen: nothing starts, and its entry says "Damaged", and why, from then on.
 TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   GameRecord r;
   r.label = "Skirmish - Victory";
@@ -1318,12 +1318,13 @@ TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   menu()->screen = menu::MenuScreen::Replays;
   frame();
   ASSERT_NE(menu(), nullptr);
-  EXPECT_EQ(menu()->replays[0].label, std::optional<std::string>("Skirmish - Victory  (00:05)"));
+  EXPECT_EQ(menu()->replays[0].listing.label,
+            std::optional<std::string>("Skirmish - Victory  (00:05)"));
   click(100, 270 + 20);
   frame();
   ASSERT_NE(menu(), nullptr) << "nothing to play";
-  EXPECT_TRUE(menu()->replays[0].damaged);
-  EXPECT_FALSE(menu()->replays[0].label);
+  EXPECT_EQ(record::listing_text(menu()->replays[0].listing), "Damaged");
+  EXPECT_TRUE(menu()->replays[0].told) << "and it says why beside it";
 }
 
 // Which writing of the file is there: a save writes a fresh file beside it and renames it over,
