@@ -137,8 +137,8 @@ files::WriteResult write_file(std::string_view name, std::span<const std::uint8_
 std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root = {});
 std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& root = {});
 
-// What a file in a slot's or a replay's place that is no record the game can load, but can be
-// read, is ("Damaged" in the lists).
+// What is wrong with a file that reads but is no record the game can load, in the player's
+// words (the lists say "Damaged").
 inline constexpr std::string_view kDamaged = "it is damaged";
 
 // A save's write, and where the file the slot held is kept when it was kept aside.

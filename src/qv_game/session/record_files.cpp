@@ -16,13 +16,16 @@ std::filesystem::path file_path(std::string_view name, const std::filesystem::pa
   return root / dir / fmt::format("{}.qvr", name);
 }
 
-// The whole file at `path` decoded, and how its reading went.
-Loaded load_path(const std::filesystem::path& path) {
-  const files::ReadResult read = files::read_regular(path, kMaxFileBytes);
+// A whole file's reading decoded, and how the reading went.
+Loaded loaded_from(const files::ReadResult& read) {
   Loaded loaded;
   if (read) loaded.record = decode(read.bytes);
   loaded.reading = files::reading_of(read, read && !loaded.record ? kDamaged : "", false);
   return loaded;
+}
+
+Loaded load_path(const std::filesystem::path& path) {
+  return loaded_from(files::read_regular(path, kMaxFileBytes));
 }
 
 }  // namespace
@@ -55,8 +58,7 @@ SavedToSlot store_save(const GameRecord& record, std::size_t slot,
   // Read whole, not by its head as the lists read it: a save damaged past its header must not be
   // taken for one that loads and written over.
   const files::ReadResult read = files::read_regular(path, kMaxFileBytes);
-  const files::Reading there = files::reading_of(read, read && !decode(read.bytes) ? kDamaged : "",
-                                                 false);
+  const files::Reading there = loaded_from(read).reading;
   // What is no file at all write_file refuses, as a command line's output does.
   if (there.clean() || read.fault == files::ReadFault::not_regular) {
     return {write_file(fmt::format("save{}", slot), bytes, root), {}};
