@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_net/messages.h"
@@ -91,12 +92,15 @@ inline std::string client_frame(const ClientMsg& msg) {
   return bytes ? client_frame(*bytes) : std::string();
 }
 
-// A raw WebSocket client: the handshake done on construction, frames sent and read by hand.
+// A raw WebSocket client: the handshake done on construction, frames sent and read by hand. It
+// sends its request `asks_after` it has connected.
 class RawClient {
  public:
-  RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0)
+  RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0,
+            std::chrono::milliseconds asks_after = {})
       : fd_(dial(port, from, receive_buffer)) {
     if (fd_ < 0) return;
+    if (asks_after.count() > 0) std::this_thread::sleep_for(asks_after);
     send_all(fd_,
              "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
