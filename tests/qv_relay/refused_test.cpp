@@ -17,13 +17,13 @@ std::string network_address(int block, int i) {
 
 const std::string kHttpRequest = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
 
-// Sends an HTTP request on `fd` and reads what comes back until the relay closes, 2 s at most.
-std::string answer_to_request(int fd) {
-  test::send_all(fd, kHttpRequest);
+// Reads what comes back on `fd` until the relay closes, 2 s at most, and closes it.
+std::string answer_on(int fd) {
   std::string answer;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char buf[4096];
-  while (std::chrono::steady_clock::now() < end && test::readable_within(fd, 20)) {
+  while (std::chrono::steady_clock::now() < end) {
+    if (!test::readable_within(fd, 20)) continue;
     const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
@@ -34,8 +34,9 @@ std::string answer_to_request(int fd) {
 
 // A relay whose one place a player holds, and more sockets than its spare for telling holds, each
 // from a network of its own, half of them sending nothing and half the first bytes of a request:
-// each would hold its place in the spare for the whole wait. Newcomers from fresh networks, asking
-// at once or a moment after they connect, over WebSocket or HTTP, are each told.
+// each would hold its place in the spare for the whole wait. Newcomers from fresh networks, over
+// WebSocket or HTTP, whose request has come when the relay accepts them or comes in two pieces,
+// are each told why, and so is one told a moment ago asking again.
 TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
   relay::Options o;
   o.places.connections = 1;
@@ -48,36 +49,40 @@ TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
     crowd.push_back(test::dial(port, network_address(1, i).c_str()));
     if (i % 2) test::send_all(crowd.back(), "GET / HT");
   }
+  const test::Asking at_once{true, {}}, in_two_pieces{false, std::chrono::milliseconds(30)};
   const struct {
     const char* what;
+    int network;
     bool websocket;
-    std::chrono::milliseconds asks_after;
+    test::Asking asking;
   } newcomers[] = {
-      {"WebSocket, asking at once", true, {}},
-      {"HTTP, asking at once", false, {}},
-      {"WebSocket, asking 30 ms after it connected", true, std::chrono::milliseconds(30)},
-      {"HTTP, asking 30 ms after it connected", false, std::chrono::milliseconds(30)},
+      {"WebSocket, at once", 0, true, at_once},
+      {"HTTP, at once", 1, false, at_once},
+      {"WebSocket, in two pieces", 2, true, in_two_pieces},
+      {"HTTP, in two pieces", 3, false, in_two_pieces},
+      // Told a moment ago, it would find no place among those waiting: it needs none.
+      {"WebSocket, at once again", 0, true, at_once},
   };
-  int k = 0;
   for (const auto& n : newcomers) {
     SCOPED_TRACE(n.what);
-    const std::string from = network_address(2, k++);
+    const std::string from = network_address(2, n.network);
+    std::this_thread::sleep_for(relay::Refusals::kRepeatEvery);
     if (n.websocket) {
-      RawClient newcomer(port, from.c_str(), 0, n.asks_after);
+      RawClient newcomer(port, from.c_str(), 0, n.asking);
       EXPECT_TRUE(newcomer.closed_within(2000));
       test::expect_told(newcomer, relay::relay_full());
     } else {
-      const int fd = test::dial(port, from.c_str());
-      std::this_thread::sleep_for(n.asks_after);
-      EXPECT_EQ(answer_to_request(fd), relay::busy_answer());
+      const int fd = test::dial(port, from.c_str(), 0, n.asking.ack_with_data);
+      test::send_request(fd, kHttpRequest, n.asking);
+      EXPECT_EQ(answer_on(fd), relay::busy_answer());
     }
   }
   for (const int fd : crowd) ::close(fd);
   EXPECT_FALSE(player->closed_within(1));
 }
 
-// A newcomer waiting for its request keeps its place in the spare however many sockets of one
-// other network come after it: they take each other's.
+// A newcomer waiting for the rest of its request keeps its place in the spare however many sockets
+// of one other network come after it: they take each other's.
 TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
   relay::Options o;
   o.places.connections = 1;
@@ -86,6 +91,7 @@ TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
   const std::uint16_t port = server->port();
   auto player = test::greeted(port, "127.0.0.2");
   const int newcomer = test::dial(port, "127.0.9.1");
+  test::send_all(newcomer, kHttpRequest.substr(0, 8));
   std::vector<int> crowd;
   for (int i = 1; i <= 3 * static_cast<int>(relay::Refusals::kMostAtOnce); ++i) {
     crowd.push_back(test::dial(port, ("127.0.8." + std::to_string(i)).c_str()));
@@ -96,7 +102,8 @@ TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
              return test::readable_within(fd, 0);
            }) >= static_cast<std::ptrdiff_t>(crowd.size() - relay::Refusals::kMostWaiting);
   }));
-  EXPECT_EQ(answer_to_request(newcomer), relay::busy_answer());
+  test::send_all(newcomer, kHttpRequest.substr(8));
+  EXPECT_EQ(answer_on(newcomer), relay::busy_answer());
   for (const int fd : crowd) ::close(fd);
 }
 
