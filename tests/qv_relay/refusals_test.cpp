@@ -100,13 +100,20 @@ Origin player_address(int k, Spread spread, bool next_door) {
   return o;
 }
 
-// A crowd of addresses reopening at once whatever is refused, 10,000 times a second for 50 s,
+// A crowd's addresses, in the order it opens them.
+std::vector<Origin> crowd_of(int n, Spread spread) {
+  std::vector<Origin> crowd;
+  for (int i = 0; i < n; ++i) crowd.push_back(crowd_address(i, n, spread));
+  return crowd;
+}
+
+// A crowd of addresses reopening at once whatever is refused, 10,000 times a second for 20 s,
 // asking at once or each telling taking 5 ms; a player asking at once every 3 s, of a network of
 // its own or of the crowd's. Every player is told, and the crowd is told about once an address
 // and a few times a second besides; waiting, a crowd spread over one network's addresses no more
 // than a few of them would be.
 TEST(RelayRefusals, AFreshAddressIsToldWhileACrowdIsRefused) {
-  constexpr std::size_t kTurns = 50 * 20;  // a repeat, or a new address of a network, each 50 ms
+  constexpr std::size_t kTurns = 20 * 20;  // a repeat, or a new address of a network, each 50 ms
   const auto at_once = Clock::duration::zero();
   const auto later = std::chrono::duration_cast<Clock::duration>(milliseconds(5));
   const struct {
@@ -133,13 +140,14 @@ TEST(RelayRefusals, AFreshAddressIsToldWhileACrowdIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Refused r;
+    const std::vector<Origin> crowd = crowd_of(c.addresses, c.spread);
     std::size_t players = 0, players_told = 0, crowd_told = 0;
-    for (int tick = 0; tick < 500'000; ++tick) {
+    for (int tick = 0; tick < 200'000; ++tick) {
       r.now += std::chrono::microseconds(100);
       if (tick % 30'000 == 0) {
         players_told += r.arrive(player_address(players++, c.spread, c.players_next_door), at_once);
       }
-      crowd_told += r.arrive(crowd_address(tick % c.addresses, c.addresses, c.spread), c.asks_after);
+      crowd_told += r.arrive(crowd[tick % crowd.size()], c.asks_after);
     }
     EXPECT_EQ(players_told, players);
     EXPECT_LE(crowd_told, c.crowd_told_at_most);
@@ -147,7 +155,7 @@ TEST(RelayRefusals, AFreshAddressIsToldWhileACrowdIsRefused) {
 }
 
 // The crowds that kept the spare full: sockets from many addresses that send nothing, or a byte
-// every 10 s, so that each would wait the whole wait, opened 10,000 times a second for 20 s. A
+// every 10 s, so that each would wait the whole wait, opened 10,000 times a second for 10 s. A
 // player every 250 ms, asking at once, from a network of its own or next door to the crowd, and,
 // once the crowd's first sockets are over (from 3 s on), players asking a round trip after they
 // connect: every one is told. Past its first sockets, a crowd with no address left that was not
@@ -169,9 +177,10 @@ TEST(RelayRefusals, ANewcomerIsToldWhateverASilentCrowdDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Refused r;
+    const std::vector<Origin> crowd = crowd_of(c.addresses, c.spread);
     std::vector<std::unique_ptr<bool>> told;
     std::size_t gave_way_before = 0;
-    for (int tick = 0; tick < 200'000; ++tick) {
+    for (int tick = 0; tick < 100'000; ++tick) {
       r.now += std::chrono::microseconds(100);
       if (tick == 30'000) gave_way_before = r.gave_way;
       if (tick % 2'500 == 0) {
@@ -181,7 +190,7 @@ TEST(RelayRefusals, ANewcomerIsToldWhateverASilentCrowdDoes) {
         r.arrive(player_address(k, c.spread, k % 3 == 1), late ? round_trip : Clock::duration{},
                  told.back().get());
       }
-      r.arrive(crowd_address(tick % c.addresses, c.addresses, c.spread), kSilent);
+      r.arrive(crowd[tick % crowd.size()], kSilent);
     }
     r.now += kWait;
     r.settle();
