@@ -694,17 +694,17 @@ bool transient_accept_error(const beast::error_code& ec) {
 
 // Tells a newcomer refused a place, whose request head `head` has come, why, and lets it go: an
 // HTTP client has the busy answer, a WebSocket client the handshake's answer and then the goodbye.
-// Nothing here waits: a socket just accepted takes a few hundred bytes at once, and Beast reads
-// the head from what was peeked.
+// Nothing here waits: the head is in the socket already, and a socket just accepted takes a few
+// hundred bytes at once; a client for which either is not so goes without a word.
 void tell_refused(Socket& socket, std::string_view head, const Reason& why) {
   beast::error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
-  socket.non_blocking(true, ec);  // so that Beast's answer fails rather than waits
+  socket.non_blocking(true, ec);  // so that Beast's reads and writes fail rather than wait
   if (!sniff(head).websocket) {
     send_without_waiting(socket, busy_answer());
   } else {
     websocket::stream<Socket&> ws(socket);
-    ws.accept(asio::buffer(head.data(), head.size()), ec);
+    ws.accept(ec);
     if (!ec) send_without_waiting(socket, goodbye_frames(why, false));
   }
   close_gently(socket);
