@@ -1,10 +1,11 @@
 // Which newcomers the relay has no place for are told why, and which are let go without a word.
 //
-// A newcomer whose request has come whole by the time it is accepted is told there and then
-// (server.cpp): an honest client sends its request as soon as it is connected, and on a real
-// network that request comes in the same flight as the acknowledgement that completed the
-// connection, so nearly every player asking is told this way, whatever the rest of the crowd does.
-// Telling it costs a few sends and no place of any kind.
+// A newcomer whose request has come whole when the relay accepts it is told there and then
+// (server.cpp): that costs a few sends and no place of any kind, so no crowd can keep it from
+// being told. An honest client sends its request as soon as it is connected, a moment after the
+// acknowledgement that completed the connection, so a relay that is busy, as it is when a crowd
+// comes, nearly always finds the request there; an idle one often looks a moment too soon, and
+// the newcomer waits for its request in the spare, where then nobody else needs the place.
 //
 // Only a newcomer whose request is still coming waits for it, and waiting holds a descriptor, from
 // a small spare of its own (kMostWaiting places). A crowd opening sockets that send nothing, or a

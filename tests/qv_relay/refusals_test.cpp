@@ -263,8 +263,8 @@ TEST(RelayRefusals, ANewcomerTakesThePlaceOfTheLongestWaitingOfTheNetworkHolding
     const auto place =
         refusals.wait_for_request(from("10.1." + std::to_string(i), 1), [&] { ++asked; }, now);
     if (place.make_room) place.make_room();
-    EXPECT_EQ(place.ticket != 0, i < static_cast<int>(Refusals::kMostWaiting + Refusals::kMostClosing))
-        << i;
+    const auto placed = static_cast<int>(Refusals::kMostWaiting + Refusals::kMostClosing);
+    EXPECT_EQ(place.ticket != 0, i < placed) << i;
   }
   EXPECT_EQ(asked, Refusals::kMostClosing);
   EXPECT_EQ(refusals.holding(), Refusals::kMostWaiting + Refusals::kMostClosing);
