@@ -229,7 +229,7 @@ TEST(RelayHostile, RefusalsRepeatedByOneAddressLeaveTheSpareToOthers) {
     char byte;
     let_go += test::readable_within(fd, 200) && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
   }
-  EXPECT_GE(let_go, 40u - relay::Refusals::kMostAtOnce / 2);
+  EXPECT_GE(let_go, 40u - relay::Refusals::kMostWaiting / 2);
   RawClient newcomer(server->port(), "127.0.0.9");
   EXPECT_TRUE(newcomer.closed_within(2000));
   expect_told(newcomer, relay::relay_full());
