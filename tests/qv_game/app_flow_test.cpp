@@ -20,6 +20,7 @@
 #include "qv_brain/weights.h"
 #include "qv_game/app/app.h"
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/input_events.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/scripted_clicks.h"
 #include "qv_game/campaign/file_notices.h"
@@ -1409,6 +1410,36 @@ TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
   app().sound.reset();
 }
 
+// A click on the Music track whose press and release both come before one frame (a slow frame of
+// the software renderer) moves the level there, and saves it once the release is seen.
+TEST_F(AppFlow, AClickOnAVolumeTrackWithinOneFrameMovesAndSavesTheLevel) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();
+  play()->ui.menu_open = true;
+  const float track_x = kW / 2 - 180 + 120, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  app::WindowEvent e;
+  e.kind = app::WindowEvent::Kind::CursorMoved;
+  e.x = track_x + 0.8f * 210;
+  e.y = music_row + 10;
+  app::record_input(app().input, e, app().clock);
+  e.kind = app::WindowEvent::Kind::Button;
+  e.code = frame::kLeft;
+  for (const bool down : {true, false}) {
+    e.flag = down;
+    app::record_input(app().input, e, app().clock);
+  }
+  frame();
+  EXPECT_NEAR(app().sound->volumes().music, 0.8f, 0.01f) << "the click moved the level";
+  frame();  // the release
+  EXPECT_NE(test::slurp("settings.cfg").find("volumes="), std::string::npos)
+      << "kept for the next game";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
 // A click sound started in the last frame: the mixer has not moved it on yet.
 bool click_sounded(const SoundSystem& sound) {
   const ClipRef click = sound.effects()[7];
@@ -1492,11 +1523,14 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
             (std::vector<ScriptedClick>{{5, 1, -1}}));
   frame::InputState in;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
-  app::apply_scripted_clicks(clicks, 1, in);
+  app::apply_scripted_clicks(clicks, 1, in, 0.0);
   EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
-  app::apply_scripted_clicks(clicks, 2, in);
+  app::apply_scripted_clicks(clicks, 2, in, 0.0);
   EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
+  EXPECT_TRUE(in.buttons_down[frame::kLeft]) << "a whole click, as quick as a player's";
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
+  app::end_input_frame(in);
+  EXPECT_TRUE(in.buttons_released[frame::kLeft]);
 }
 
 }  // namespace

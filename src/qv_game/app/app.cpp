@@ -184,7 +184,7 @@ void App::frame() {
 bool frame_turn(App& app, FrameLoop& loop) {
   for (const WindowEvent& e : app.window()->poll()) app.handle(e);
   if (app.exiting() || StopSignals::received() != 0) return false;
-  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input);
+  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input, app.state().clock);
   app.frame();
   if (loop.clocks) {
     if (const auto line = loop.clocks->frame(app.state(), ClockReport::Clock::now())) {

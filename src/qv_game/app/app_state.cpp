@@ -13,6 +13,7 @@
 #include "qv_data/data.h"
 #include "qv_game/app/campaign_portraits.h"
 #include "qv_game/app/fatal.h"
+#include "qv_game/app/input_events.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/app/waiting.h"
@@ -411,18 +412,6 @@ void cursor_hint(AppState& app, float width) {
   app.cursor_scale = c;
 }
 
-void input_epilogue(InputState& in) {
-  in.keys_pressed.clear();
-  in.text.clear();
-  in.wheel = 0.0f;
-  in.buttons_pressed = {};
-  in.buttons_released = {};
-  if (!in.buttons_down[0]) in.double_click = false;
-  in.prev_mouse = in.mouse;
-  in.over_ui_prev = in.over_ui;
-  in.over_ui = false;
-}
-
 // Whether a left press at height y (pixels from the top) makes the click sound on this screen.
 bool clicks_here(const Screen& screen, float y, float height) {
   // The menu and the shop are all buttons. Over a match or a briefing, where most of the window
@@ -611,7 +600,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   }
 
   cursor_hint(app, width);
-  input_epilogue(app.input);
+  end_input_frame(app.input);
   return scene;
 }
 
