@@ -2,6 +2,7 @@
 #include "qv_game/menu/lobby.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "qv_game/frame/buttons.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/menu/lobby_settings.h"
+#include "qv_game/menu/this_computer.h"
 #include "qv_base/text.h"
 #include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
@@ -65,11 +67,16 @@ void drop_link(LobbyState& st) {
   st.hello_sent = false;
 }
 
+// A link to the relay at `url`, greeted with `first`; until HOST ON THIS PC says otherwise, one
+// the player joined at the address typed.
 void open_link(LobbyState& st, std::string url, ClientMsg first) {
   const Connect& connect = st.connect ? st.connect : Connect(connect_network);
   st.link = connect(std::move(url));
   st.hello_sent = false;
   st.pending = std::move(first);
+  st.hosting = false;
+  st.host_addresses.clear();
+  st.joined_at = trim_space(st.server);
 }
 
 // The link's status and messages. A GameStart ends the page: the link and the turns that came
@@ -169,6 +176,8 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
       st.status = std::move(*failure);
     } else {
       open_link(st, fmt::format("ws://127.0.0.1:{}", st.host_port), client_msg::CreateRoom{});
+      st.hosting = true;
+      st.host_addresses = st.find_addresses ? st.find_addresses() : this_computer_addresses();
     }
   }
 
@@ -327,9 +336,12 @@ void room_view(LobbyState& st, const Defs& defs, const frame::InputState& in, Ui
   // word, in a later frame.
   const RoomView& room = *st.room;
   const bool host = st.client_id == room.host;
-  if (room.code == relay::kFixedCode) {
-    ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText,
-                  "Hosted on this PC - friends join with your IP address");
+  if (room.code == relay::kFixedCode && st.hosting) {
+    const float w = ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText,
+                                  "Hosted on this PC - friends join with your IP address");
+    ui::draw_text(ui, 80 * s + w + 16 * s, 272 * s, 18 * s, palette::kAccent, hosted_room_line(st));
+  } else if (room.code == relay::kFixedCode) {
+    ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText, hosted_room_line(st));
   } else {
     ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText, fmt::format("Game code: {}", room.code));
   }
@@ -391,6 +403,18 @@ std::string relay_url(std::string_view typed) {
   if (address.starts_with("ws://") || address.starts_with("wss://")) return std::string(address);
   if (address.find(':') != std::string_view::npos) return fmt::format("ws://{}", address);
   return fmt::format("ws://{}:{}", address, kHostPort);
+}
+
+std::string hosted_room_line(const LobbyState& st) {
+  if (!st.hosting) return fmt::format("Joined the game hosted at {}", st.joined_at);
+  if (st.host_addresses.empty()) {
+    return "No network address found on this PC: only games on this PC can join";
+  }
+  std::vector<std::string> shown;
+  for (const std::string& a : st.host_addresses) {
+    shown.push_back(st.host_port == kHostPort ? a : fmt::format("{}:{}", a, st.host_port));
+  }
+  return fmt::format("This PC: {}", fmt::join(shown, ", "));
 }
 
 LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const frame::InputState& input,
