@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
@@ -49,7 +50,7 @@ struct ListPage {
 
 MenuAction list_page(Page& p, const ListPage& kind) {
   const float s = p.s;
-  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
+  frame::draw_backed_text(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
   const std::size_t count = kind.replays ? p.menu.replays.size() : p.menu.saves.size();
   for (std::size_t i = 0; i < count; ++i) {
     ListEntry& e = kind.replays ? p.menu.replays[i] : p.menu.saves[i];
@@ -71,7 +72,8 @@ MenuAction list_page(Page& p, const ListPage& kind) {
     }
   }
   const float y = 270 * s + static_cast<float>(count) * 76 * s;
-  ui::draw_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim, kind.note);
+  frame::draw_backed_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim,
+                                  kind.note);
   if (frame::menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s,
                                false)) {
     p.menu.screen = MenuScreen::Main;
