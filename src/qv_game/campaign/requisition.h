@@ -63,6 +63,15 @@ struct RequisitionScreen {
   files::Retry retry;         // when a failed reading or save is tried again (on `time`)
   bool changed = false;       // the player changed the record since it was last stored
   bool warned_leaving = false;  // told that leaving now drops the changes that are not saved
+  // Opened after a win the file could not score yet (it could not be read): the last mission's
+  // tally is not known, and shows once a reading scores the win (the newest of `wins`).
+  bool awaits_tally = false;
+  // What a save stored that the screen had said was not saved ("Your win is saved"), one line
+  // each, for the application to tell; it takes them.
+  std::vector<std::string> stored_late;
+  // What waited and is stored now, this screen's and the application's, as the application tells
+  // it for a few seconds: set by it every frame, drawn under the screen's notices.
+  std::vector<std::string> saved;
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
