@@ -446,54 +446,10 @@ TEST_F(MenuFixture, FactionDescriptionsFitTheirTwoSetupLines) {
   test::save_picture(ui, 1600, 900, "menu_setup_kesh");
 }
 
-// The relative luminance of a linear colour, and the contrast of two luminances (1 to 21).
-float luminance(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
-float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
-float linear(std::uint8_t srgb) {
-  const float v = static_cast<float>(srgb) / 255.0f;
-  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-}
-
-// The lines of a page that do not read over a bright moon: the page drawn over a window of the
-// grey of a moon's lit face a little brighter than the battle behind the menu shows it (sRGB 211
-// at most there), each run of text against the brightest of what lies behind its glyphs, the
-// page's panels and shading included. A line under 3 : 1 (the least for large text and labels)
-// is washed out. Greyed-out text (drawn translucent) is meant to recede and is left out.
-std::vector<std::string> washed_out_lines(const UiBatch& page, float w, float h) {
-  UiBatch behind;
-  ui::fill_rect(behind, 0, 0, w, h, {0.7f, 0.7f, 0.7f, 1});
-  for (std::size_t i = 0; i + 6 <= page.vertices.size();) {
-    if (test::is_glyph(page.vertices[i])) {
-      i += 6;
-      continue;
-    }
-    behind.vertices.push_back(page.vertices[i++]);
-  }
-  std::vector<std::string> out;
-  for (const test::TextRun& run : test::text_runs(page)) {
-    if (run.colour[3] < 1.0f) continue;
-    // Only the run's own box is drawn: the whole window at once would take far longer.
-    const test::Picture under(behind, static_cast<std::uint32_t>(std::ceil(run.box.w)) + 1,
-                              static_cast<std::uint32_t>(std::ceil(run.box.h)) + 1,
-                              std::floor(run.box.x), std::floor(run.box.y));
-    float brightest = 0.0f;
-    for (std::size_t at = 0; at + 4 <= under.rgba.size(); at += 4) {
-      const std::uint8_t* p = &under.rgba[at];
-      brightest = std::max(brightest, luminance(linear(p[0]), linear(p[1]), linear(p[2])));
-    }
-    const float c = contrast(luminance(run.colour[0], run.colour[1], run.colour[2]), brightest);
-    if (c < 3.0f) {
-      out.push_back(fmt::format("text at {} reads at {:.1f} : 1", test::describe(run.box), c));
-    }
-  }
-  return out;
-}
-
 // Every page at the window's default size reads over the brightest moon the battle behind it may
 // turn past: no line of text is drawn straight over the battle. The pictures are kept for a look
 // by eye (QV_PICTURE_DIR).
 TEST_F(MenuFixture, EveryPageReadsOverABrightMoon) {
-  constexpr std::uint32_t kPw = 1600, kPh = 900;
   const std::pair<MenuScreen, const char*> pages[] = {
       {MenuScreen::Main, "menu_main"},          {MenuScreen::SkirmishSetup, "menu_setup"},
       {MenuScreen::Factions, "menu_codex"},     {MenuScreen::Campaign, "menu_campaign"},
@@ -502,33 +458,35 @@ TEST_F(MenuFixture, EveryPageReadsOverABrightMoon) {
   };
   ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
   std::ofstream(dir / "campaign.cfg") << "unlocked=2\n";
-  menu.lobby.status = "Could not connect: refused";
   menu.lobby.settings_problem =
       "Your name and address are not kept for the next game (No space left on device).";
-  const float s = 900.0f / 1080.0f;
-  for (const auto& [page, name] : pages) {
-    SCOPED_TRACE(name);
-    menu.screen = page;
-    if (std::string_view(name) == "menu_lobby_room") {
-      LobbyPlayer me;
-      me.name = "Verel";
-      me.client_id = 3;
-      LobbyPlayer guest = me;
-      guest.name = "Kesh";
-      guest.client_id = 5;
-      guest.slot = 1;
-      menu.lobby.room = lobby::RoomView{"QX7PA", {me, guest}, 5, GameSettings{4, 17, 200}};
+  LobbyPlayer me;
+  me.name = "Verel";
+  me.client_id = 3;
+  LobbyPlayer guest = me;
+  guest.name = "Kesh";
+  guest.client_id = 5;
+  guest.slot = 1;
+  // The default window, and one so small that the menu's scale stops at its least.
+  for (const auto& [w, h] : {std::pair{1600.0f, 900.0f}, std::pair{1000.0f, 560.0f}}) {
+    const float s = std::max(h / 1080.0f, 0.6f);
+    for (const auto& [page, name] : pages) {
+      SCOPED_TRACE(testing::Message() << name << " at " << w << " x " << h);
+      menu.screen = page;
+      const bool room = std::string_view(name) == "menu_lobby_room";
+      menu.lobby.room.reset();
+      if (room) menu.lobby.room = lobby::RoomView{"QX7PA", {me, guest}, 5, GameSettings{4, 17, 200}};
       menu.lobby.client_id = 3;
-      menu.lobby.status = "That game has already started";
+      menu.lobby.status = room ? "That game has already started" : "Could not connect: refused";
+      // On the campaign page the mouse rests on a difficulty, whose line shows under it.
+      const auto mouse = page == MenuScreen::Campaign ? test::mouse_at(200 * s, 748 * s)
+                                                      : test::mouse_at(120 * s, 270 * s);
+      ui.vertices.clear();
+      menu::menu_frame(menu, defs(), mouse, ui, w, h, 1.0f);
+      EXPECT_FALSE(ui.vertices.empty());
+      if (w == 1600.0f) test::save_picture(ui, 1600, 900, name);
+      for (const std::string& fault : test::washed_out_lines(ui, w, h)) ADD_FAILURE() << fault;
     }
-    // On the campaign page the mouse rests on a difficulty, whose line shows under it.
-    const auto mouse = page == MenuScreen::Campaign ? test::mouse_at(200 * s, 738 * s + 10 * s)
-                                                    : test::mouse_at(120, 270);
-    ui.vertices.clear();
-    menu::menu_frame(menu, defs(), mouse, ui, kPw, kPh, 1.0f);
-    EXPECT_FALSE(ui.vertices.empty());
-    test::save_picture(ui, kPw, kPh, name);
-    for (const std::string& fault : washed_out_lines(ui, kPw, kPh)) ADD_FAILURE() << fault;
   }
 }
 

@@ -78,11 +78,13 @@ struct RequisitionScreen {
   // record with it is saved at once. `read_before` is what an earlier try to store the wins read
   // of the file: should the file have gone since, the wins go on from that, not from a new
   // record.
+  // `awaits_tally`: opened after a win that has no score yet, the newest of `wins`.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
                                   std::vector<rpg::MissionWin> wins = {},
-                                  std::optional<rpg::Progress> read_before = {});
+                                  std::optional<rpg::Progress> read_before = {},
+                                  bool awaits_tally = false);
 };
 
 inline constexpr std::uint8_t kStay = 0;
@@ -108,10 +110,12 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
 // nothing. While the file cannot be read, or the record shown could not be saved, the screen
-// says so with the system's reason and tries again every files::kRetrySeconds (and at every
-// save), and shows what the file holds once it can read it; until the file reads, the balance
-// shows as not known and nothing can be bought. Leaving while the player's changes are not saved
-// is refused once, with a word that a second try leaves without them.
+// says so with the system's reason (naming the wins it holds with their Renown, and the
+// player's changes) and tries again every files::kRetrySeconds (and at every save), and shows
+// what the file holds once it can read it; until the file reads, the balance, the ranks and
+// what is owned or equipped show as not known and nothing can be bought. A save that stores what
+// was said not saved says so (stored_late). Leaving while the player's changes are not saved is
+// refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

@@ -66,7 +66,7 @@ MenuAction main_page(Page& p) {
   const WaitingFiles& waiting = p.menu.waiting;
   const bool warned = waiting.quit_warned && !waiting.notes.empty();
   if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit",
-                         warned ? "Again to quit without it" : "", s)) {
+                         warned ? "Again to quit without what is not saved yet" : "", s)) {
     return action::Quit{};
   }
   draw_waiting(p.ui, waiting, 600 * s, 250 * s, std::min(560 * s, p.width - 640 * s), s);
