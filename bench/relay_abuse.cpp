@@ -2029,8 +2029,9 @@ bool fresh_hosts_case(const FreshHosts& row) {
     most_counted = std::max(most_counted, now);
     return now;
   };
-  // Every connection of the crowd settled: older than a new one is.
-  const auto settled = Clock::now() + options.new_connection + 1s;
+  // Every connection of the crowd settled: older than the 15 s a message may take.
+  const auto settled_after = options.incoming.deadline + 1s;
+  const auto settled = Clock::now() + settled_after;
   while (Clock::now() < settled) {
     counted();
     std::this_thread::sleep_for(100ms);
@@ -2083,7 +2084,7 @@ bool fresh_hosts_case(const FreshHosts& row) {
              "address); each finishes its message every {} s; the relay closed {} of the crowd's "
              "and they reopened {}\n",
              opening, opened.upgraded, five ? 4 * 15 + 63 : row.thin,
-             std::chrono::duration<double>(options.new_connection + 1s).count(),
+             std::chrono::duration<double>(options.incoming.deadline + 1s).count(),
              static_cast<double>(counted_settled) / (1 << 20),
              static_cast<double>(most_counted) / (1 << 20), options.incoming.total >> 20,
              options.incoming.per_address >> 20, qv::bench::kHeldFor.count(), now.closed,

@@ -127,16 +127,13 @@ class GiveBack {
   std::optional<Clock::time_point> due_;
 };
 
-// The budgets' limits from the relay's options; a read buffer kept between messages is spared.
-// What waits for a client grows with every turn, whether it reads or not: none of it counts as
-// still coming.
+// The budgets' limits from the relay's options; every connection holds a fair share of each as
+// its own (limits.h).
 MemoryShares::Limits waiting_limits(const Options& o) {
-  return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, 0,
-          o.new_connection};
+  return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, kFairShare};
 }
 MemoryShares::Limits incoming_limits(const Options& o) {
-  return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kReadBufferKept,
-          o.new_connection, kStillArriving};
+  return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kFairShare};
 }
 
 struct Listener {
@@ -151,7 +148,7 @@ struct Listener {
   Options options;
   std::shared_ptr<Places> places;
   MemoryShares waiting;   // frames waiting to go out
-  MemoryShares incoming;  // messages still coming in; a buffer kept between messages is spared
+  MemoryShares incoming;  // messages still coming in
   GiveBack give_back;
   NoticeLog notices;
   Refusals refusals;  // newcomers being told why they are refused
@@ -473,9 +470,12 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   auto out = make_outbox(conn, lp, peer);
   conn->out = out;
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
-  // Told why before it closes, unless it is asked a second time.
+  // Told why before it closes, unless it is asked a second time: a player in a game hears that
+  // its game was ended, not the newcomer's words.
   place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
-    if (const auto c = weak.lock()) end_connection(c, relay_full());
+    if (const auto c = weak.lock()) {
+      end_connection(c, c->place->standing() == Standing::Outside ? relay_full() : seat_made_room());
+    }
   });
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
@@ -878,6 +878,8 @@ std::size_t Server::waiting_memory() const { return impl_->listener->waiting.tot
 std::size_t Server::incoming_memory() const { return impl_->listener->incoming.total(); }
 
 std::size_t Server::incoming_memory_most() const { return impl_->listener->incoming.most(); }
+
+std::size_t Server::incoming_contested() const { return impl_->listener->incoming.contested(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

@@ -580,8 +580,8 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     } else {
       EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
       EXPECT_NE(stderr_said.find(fmt::format(
-                    "Quorvane ended before it could save the win of mission 1 (+{} Renown) "
-                    "(requisition.cfg could not be written (No space left on device)); it is lost",
+                    "Quorvane ended before it could save the win of mission 1 (+{} Renown), so "
+                    "it is lost: requisition.cfg could not be written (No space left on device)",
                     gained)),
                 std::string::npos)
           << stderr_said;
@@ -637,9 +637,9 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
         EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
       } else {
         EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
-        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases "
-                                   "(requisition.cfg could not be written (No space left on "
-                                   "device)); it is lost"),
+        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases, so they "
+                                   "are lost: requisition.cfg could not be written (No space "
+                                   "left on device)"),
                   std::string::npos)
             << stderr_said;
       }
@@ -1125,17 +1125,17 @@ const std::string kDamagedRecord =
 // A won mission waits to be stored in damaged progress files on a file system without second
 // names (FAT refuses every link with EPERM), while the rename of the new file into the damaged
 // one's place fails 1, 2 or 3 tries in a row (a move back would be the next rename onto it), and
-// while the copy kept of the old file can be dropped again after a failed try or not. The damaged
-// file stays in its place until its replacement is in: after every failed try it holds what it
-// held, and nothing says the win is saved; the try that works keeps every value that read and
-// the old file once, under the first free kept name.
+// whether the system would let a kept copy be dropped again or not. The damaged file stays in its
+// place until its replacement is in: after every failed try it holds what it held, the one copy
+// of it the first try made stays beside it either way, and nothing says the win is saved; the try
+// that works keeps every value that read and the old file once, under the first free kept name.
 TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead) {
   const std::string campaign = "unlocked=5\nunlocked=5x\n";
   for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
     for (const unsigned renames : {1u, 2u, 3u}) {
-      for (const bool copy_stays : {false, true}) {
-        SCOPED_TRACE(fmt::format("{}, {} renames fail, the copy {}", failing, renames,
-                                 copy_stays ? "cannot be dropped" : "is dropped"));
+      for (const bool droppable : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}, {} renames fail, a copy {} be dropped", failing, renames,
+                                 droppable ? "could" : "could not"));
         test::ScratchDir dir;
         const std::filesystem::path file = dir / failing;
         const std::string old = failing == std::string_view("campaign.cfg") ? campaign
@@ -1148,7 +1148,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
         app::Unstored u = waiting_for(win);
         files::testing::fail_next_links(file, 1000000, EPERM);
         files::testing::fail_next_renames_onto(file, renames, EIO);
-        files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
+        files::testing::fail_next_removes(copy, droppable ? 0 : 1000000, EIO);
         float clock = 0.0f;
         for (unsigned i = 0; i < renames; ++i, clock += files::kRetrySeconds) {
           testing::internal::CaptureStderr();
@@ -1156,7 +1156,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
           testing::internal::GetCapturedStderr();
           EXPECT_FALSE(u.empty()) << "after try " << i + 1;
           EXPECT_EQ(test::slurp(file), old) << "in its place after try " << i + 1;
-          EXPECT_EQ(std::filesystem::exists(copy), copy_stays);
+          EXPECT_TRUE(std::filesystem::exists(copy)) << "kept for the next try";
           EXPECT_TRUE(u.stored_late.empty()) << "nothing is said saved";
         }
         testing::internal::CaptureStderr();
@@ -1188,24 +1188,38 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
 
 // What the first reading of a damaged file held goes on with the win that waits: a try that
 // finds the file gone (the player moved it away, or a disk dropped it) stores the win on those
-// values, not on a new record, whether the application's next try stores it or the requisition
-// screen opened meanwhile does.
+// values, not on a new record, whether the application's next try stores it, the requisition
+// screen opened meanwhile does, or that screen could not either and handed the win back as it
+// closed, before the file went.
 TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
-  for (const bool shop : {false, true}) {
-    SCOPED_TRACE(shop ? "the requisition screen stores it" : "the next try stores it");
+  enum Stores { kNextTry, kShop, kTryAfterTheShop };
+  for (const Stores stores : {kNextTry, kShop, kTryAfterTheShop}) {
+    SCOPED_TRACE(stores == kNextTry ? "the next try stores it"
+                 : stores == kShop  ? "the requisition screen stores it"
+                                    : "a try after the requisition screen stores it");
     test::spill("requisition.cfg", kDamagedRecord);
     app::Unstored& u = app().unstored;
     rpg::MissionWin win;
     win.mission = 12;
     win.elapsed = 600;
     u.wins.push_back({win, 1});
-    files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+    // The try of the application; then the screen's save as it opens and as it is left.
+    files::testing::fail_next_writes("requisition.cfg", stores == kTryAfterTheShop ? 3 : 1,
+                                     ENOSPC);
     app().screen = menu::MenuState::create();
     menu()->screen = menu::MenuScreen::Campaign;
     frame();
     ASSERT_EQ(u.wins.size(), 1u) << "the first try failed";
+    if (stores == kTryAfterTheShop) {
+      click(270, 572 + 70 + 50 + 10);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+      app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
+      frame();
+      ASSERT_NE(menu(), nullptr);
+      ASSERT_EQ(u.wins.size(), 1u) << "handed back";
+    }
     std::filesystem::rename("requisition.cfg", "elsewhere.cfg");
-    if (shop) {
+    if (stores == kShop) {
       click(270, 572 + 70 + 50 + 10);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
     } else {
@@ -1219,6 +1233,28 @@ TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
     std::filesystem::remove("requisition.cfg");
     forget_files();
   }
+}
+
+// Once the waiting wins are stored, what the tries read of the file is theirs no more: a file the
+// player then removes (to start the campaign afresh) stays a new campaign for the next win, which
+// does not bring back the record the file held before.
+TEST(Unstored, AFileRemovedAfterTheWinsAreStoredStartsAfresh) {
+  test::ScratchDir dir;
+  test::spill(dir / "requisition.cfg", kRenown900);
+  rpg::MissionWin first = mission_13_won();
+  app::Unstored u = waiting_for(first);
+  app::store_unstored(u, 0.0f, dir.path());
+  ASSERT_TRUE(u.empty());
+  std::filesystem::remove(dir / "requisition.cfg");
+
+  rpg::MissionWin next;
+  next.elapsed = 300;
+  u.wins.push_back({next, 2});
+  app::store_unstored(u, files::kRetrySeconds, dir.path());
+  ASSERT_TRUE(u.empty());
+  rpg::Progress want;
+  rpg::record_win(want, next);
+  EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
 }
 
 // A replay that waits because an older one will not move up (another user's file in a shared
@@ -1273,19 +1309,54 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   EXPECT_TRUE(u.replays.empty()) << "tried again soon";
 }
 
-// What is said on standard error when the game ends with something still unsaved.
+// What is said on standard error when the game ends with something still unsaved: every part
+// that waits, alone or with others, and nothing when none does, as Unstored::empty() says; the
+// reasons after the list, with no brackets inside brackets.
 TEST(Unstored, WhatIsLostAtExitIsSaid) {
-  app::Unstored u;
   rpg::MissionWin win;
   win.mission = 2;
   win.score = rpg::MissionScore{100, 0, 50, 0, 0, 150, 150, 0};
-  u.wins.push_back({win, 1});
-  u.unlock = 3;
-  u.progress_problem = "requisition.cfg could not be written (No space left on device)";
-  EXPECT_EQ(app::unstored_at_exit(u),
-            "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock "
-            "of mission 4 (requisition.cfg could not be written (No space left on device)); it is "
-            "lost");
+  GameRecord replay;
+  const std::string full = "requisition.cfg could not be written (No space left on device)";
+  const auto with = [&](auto change) {
+    app::Unstored u;
+    change(u);
+    return u;
+  };
+  const struct {
+    app::Unstored u;
+    std::string said;
+  } cases[] = {
+      {{}, ""},
+      {with([&](app::Unstored& u) { u.wins.push_back({win, 1}); }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown), so it is lost"},
+      {with([&](app::Unstored& u) { u.choices.push_back({4, 1}); }),
+       "Quorvane ended before it could save a side choice, so it is lost"},
+      {with([&](app::Unstored& u) { u.purchases = true; }),
+       "Quorvane ended before it could save your purchases, so they are lost"},
+      {with([&](app::Unstored& u) { u.unlock = 3; }),
+       "Quorvane ended before it could save the unlock of mission 4, so it is lost"},
+      {with([&](app::Unstored& u) {
+         u.replays.push_back({replay, 1});
+         u.replays.push_back({replay, 2});
+         u.replay_problem = "replay0.qvr could not be written (No space left on device)";
+       }),
+       "Quorvane ended before it could save 2 replays, so they are lost: replay0.qvr could not "
+       "be written (No space left on device)"},
+      {with([&](app::Unstored& u) {
+         u.wins.push_back({win, 1});
+         u.unlock = 3;
+         u.progress_problem = full;
+         u.unlock_problem = "campaign.cfg could not be read (Permission denied)";
+       }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock of "
+       "mission 4, so they are lost: requisition.cfg could not be written (No space left on "
+       "device); campaign.cfg could not be read (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::unstored_at_exit(c.u), c.said);
+    EXPECT_EQ(c.u.empty(), c.said.empty()) << c.said;
+  }
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
@@ -1306,7 +1377,7 @@ TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
 }
 
 // The replay list reads only each file's header; a replay damaged further on is found when it is
-// chosen: nothing starts, and its entry says "Damaged" from then on.
+// chosen: nothing starts, and its entry says "Damaged", and why, from then on.
 TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   GameRecord r;
   r.label = "Skirmish - Victory";
@@ -1321,12 +1392,13 @@ TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   menu()->screen = menu::MenuScreen::Replays;
   frame();
   ASSERT_NE(menu(), nullptr);
-  EXPECT_EQ(menu()->replays[0].label, std::optional<std::string>("Skirmish - Victory  (00:05)"));
+  EXPECT_EQ(menu()->replays[0].listing.label,
+            std::optional<std::string>("Skirmish - Victory  (00:05)"));
   click(100, 270 + 20);
   frame();
   ASSERT_NE(menu(), nullptr) << "nothing to play";
-  EXPECT_TRUE(menu()->replays[0].damaged);
-  EXPECT_FALSE(menu()->replays[0].label);
+  EXPECT_EQ(record::listing_text(menu()->replays[0].listing), "Damaged");
+  EXPECT_TRUE(menu()->replays[0].told) << "and it says why beside it";
 }
 
 // Which writing of the file is there: a save writes a fresh file beside it and renames it over,

@@ -30,6 +30,7 @@ namespace {
 
 using menu::MenuAction;
 using menu::MenuScreen;
+using menu::ListEntry;
 using menu::MenuState;
 
 // 1920 x 1080 gives the menu a scale of 1, so the positions below are the layout's own numbers.
@@ -382,30 +383,100 @@ GameRecord sample_record(std::string label, std::uint64_t ticks) {
   return r;
 }
 
+// Opens the load or the replay page from the main page, as the player does: the page reads its
+// files as it opens.
+void open_list(MenuFixture& f, MenuScreen page) {
+  f.menu.screen = MenuScreen::Main;
+  f.click(100, 250 + 64.0f * (page == MenuScreen::LoadGame ? 2 : 4) + 20);
+  ASSERT_EQ(f.menu.screen, page);
+  f.frame(5, 5, false);  // its first frame
+}
+
 TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
   menu.screen = MenuScreen::LoadGame;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(is_none(click(100, 270 + 76.0f * i + 20)));
   ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 1, dir.path()));
+  open_list(*this, MenuScreen::LoadGame);
   const MenuAction load = click(100, 270 + 76 + 20);
   ASSERT_TRUE(std::holds_alternative<menu::action::LoadSave>(load));
   EXPECT_EQ(std::get<menu::action::LoadSave>(load).slot, 1u);
 
-  // A file that changes is read again: a damaged slot says so and is offered no more.
+  // A file that changed is read again as the page opens: a damaged slot says so, and is offered
+  // no more.
   std::ofstream(record::save_path(1, dir.path()), std::ios::trunc) << "damaged";
+  open_list(*this, MenuScreen::LoadGame);
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
-  EXPECT_TRUE(menu.saves[1].damaged);
-  EXPECT_FALSE(menu.saves[2].damaged) << "an empty slot is no damaged one";
+  EXPECT_EQ(record::listing_text(menu.saves[1].listing), "Damaged");
+  EXPECT_EQ(record::listing_text(menu.saves[2].listing), "Empty") << "an empty slot is no damaged one";
 
   menu.screen = MenuScreen::Replays;
   EXPECT_TRUE(is_none(click(100, 270 + 20)));
   ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  open_list(*this, MenuScreen::Replays);
   const MenuAction watch = click(100, 270 + 20);
   ASSERT_TRUE(std::holds_alternative<menu::action::WatchReplay>(watch));
   EXPECT_EQ(std::get<menu::action::WatchReplay>(watch).index, 0u);
-  EXPECT_EQ(menu.replays[0].label, std::optional<std::string>("Skirmish - Victory  (75:03)"));
+  EXPECT_EQ(menu.replays[0].listing.label, std::optional<std::string>("Skirmish - Victory  (75:03)"));
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
   click(100, 270 + 6 * 76 + 70);
   EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+// A save or replay the game may not read is no damaged one: the list says it cannot be read and
+// why, on either page. A click on it, or on a damaged one, says beside it why it cannot be loaded
+// (or watched), and for a slot that saving there never writes over it. While the game may not
+// read the file the list reads it again a few times a second, and once it reads, the entry is the
+// record it holds and loads.
+TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
+  ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 0, dir.path()));
+  std::filesystem::create_directories(dir / "replays");
+  std::ofstream(record::replay_path(1, dir.path())) << "damaged";
+  ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  const auto note_drawn = [&](float y, std::string_view title, std::string line) {
+    UiBatch want;
+    campaign::draw_notice_box(want, 660, y, 520, 1, std::span(&line, 1), title,
+                              palette::kWarning);
+    return test::holds_drawing(ui, want);
+  };
+  struct Case {
+    MenuScreen page;
+    std::filesystem::path file;
+    std::string title, why;
+  };
+  const Case cases[] = {
+      {MenuScreen::LoadGame, record::save_path(0, dir.path()), "Cannot be loaded",
+       "save0.qvr cannot be read (Permission denied), so it cannot be loaded. It is left as it "
+       "is, and saving into slot 1 never writes over it."},
+      {MenuScreen::Replays, record::replay_path(0, dir.path()), "Cannot be watched",
+       "replay0.qvr cannot be read (Permission denied), so it cannot be watched."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    {
+      test::UnreadableFile locked(c.file);
+      open_list(*this, c.page);
+      const ListEntry& e = c.page == MenuScreen::LoadGame ? menu.saves[0] : menu.replays[0];
+      EXPECT_EQ(record::listing_text(e.listing), "Cannot be read (Permission denied)");
+      EXPECT_TRUE(is_none(click(100, 270 + 20)));
+      EXPECT_TRUE(e.told);
+      frame(5, 5, false);
+      EXPECT_TRUE(note_drawn(270, c.title, c.why));
+    }
+    test::save_picture(ui, kW, kH,
+                       c.page == MenuScreen::LoadGame ? "menu_load_unreadable"
+                                                      : "menu_replays_unreadable");
+    time += files::kRetrySeconds;
+    frame(5, 5, false);
+    EXPECT_FALSE(note_drawn(270, c.title, c.why)) << "read again: it is a record";
+    EXPECT_FALSE(is_none(click(100, 270 + 20)));
+  }
+  // A damaged replay says so as well when clicked.
+  open_list(*this, MenuScreen::Replays);
+  EXPECT_EQ(record::listing_text(menu.replays[1].listing), "Damaged");
+  EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+  frame(5, 5, false);
+  EXPECT_TRUE(note_drawn(270 + 76, "Cannot be watched",
+                         "replay1.qvr: it is damaged, so it cannot be watched."));
 }
 
 TEST_F(MenuFixture, ReplaysSayHowManyGamesAgo) {

@@ -506,6 +506,37 @@ TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
   EXPECT_EQ(test::slurp(file), kPlayersFile);
 }
 
+// What an earlier try read of the file, handed over with the win, counts only while the file is
+// gone: a file that is there is the record the win goes onto, whatever an earlier try read. The
+// same when the screen's own first reading failed and the file went before its next one.
+TEST_F(Requisition, AWinGoesOnFromAnEarlierReadingOnlyWhileTheFileIsGone) {
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  const EarlierReading earlier{rpg::load_progress("renown=100\nlevel=2\n")};
+  enum Case { kThere, kGone, kGoneAfterAFailedReading };
+  for (const Case c : {kThere, kGone, kGoneAfterAFailedReading}) {
+    SCOPED_TRACE(c == kThere ? "the file is there"
+                 : c == kGone ? "the file is gone"
+                              : "the file went after a reading that failed");
+    if (c != kGone) test::spill(file, kPlayersFile);
+    if (c == kGoneAfterAFailedReading) files::testing::fail_next_reads(file, 1, EIO);
+    auto sc = RequisitionScreen::create(1, 1, std::nullopt, file, {win}, earlier);
+    if (c == kGoneAfterAFailedReading) {
+      ASSERT_EQ(sc.wins.size(), 1u);
+      fs::remove(file);
+      frame::InputState idle;
+      UiBatch ui;
+      requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
+    }
+    EXPECT_TRUE(sc.wins.empty()) << "stored";
+    rpg::Progress want = c == kThere ? rpg::load_progress(kPlayersFile) : *earlier.progress;
+    rpg::MissionWin scored = win;
+    rpg::record_win(want, scored);
+    EXPECT_EQ(load_requisition(file), want);
+    fs::remove(file);
+  }
+}
+
 TEST_F(Requisition, ToastFadesAndTallyPulses) {
   auto sc = open(10);
   sc.tally = rpg::MissionScore{.base = 100, .objectives = 50, .speed = 0, .losses = 20,

@@ -146,16 +146,16 @@ Screen briefing_for(AppState& app, std::uint64_t mission) {
 Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unlocked,
                           std::optional<rpg::MissionScore> tally, bool after_win = false) {
   std::vector<rpg::MissionWin> wins;
-  std::optional<rpg::Progress> read_before;
+  requisition::EarlierReading earlier;
   if (app.writes_files) {
     for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
     app.unstored.wins.clear();
-    if (!wins.empty()) read_before = std::exchange(app.unstored.progress_read, std::nullopt);
+    if (!wins.empty()) earlier = std::exchange(app.unstored.earlier, {});
   }
   const bool awaits_tally = after_win && !tally && !wins.empty();
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
       requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
-                                             std::move(wins), std::move(read_before),
+                                             std::move(wins), std::move(earlier),
                                              awaits_tally))};
 }
 
@@ -165,7 +165,10 @@ void tell_menu(AppState& app, bool stored_some) {
   auto* menu = std::get_if<menu::MenuState>(&app.screen);
   if (menu == nullptr) return;
   menu->waiting = waiting_files(app);
-  if (stored_some) menu->campaign_files.reset();
+  if (stored_some) {
+    menu->campaign_files.reset();
+    menu->replays = {};  // a replay stored at last shows on an open Replays page
+  }
 }
 
 // The missions unlocked: campaign.cfg's count, or the one a win waits to store there. Read as a
@@ -191,11 +194,11 @@ std::size_t waiting_parts(const Unstored& u) {
   return u.wins.size() + u.choices.size() + u.replays.size() + (u.unlock != 0 ? 1 : 0);
 }
 
-// The lists read only the start of each file: damage further on shows when the file is loaded,
-// and the entry says so from then on (until the file changes).
-void mark_damaged(menu::ListEntry& entry) {
-  entry.label.reset();
-  entry.damaged = true;
+// The lists read only the start of each file: damage further on, or a read that fails past it,
+// shows when the file is loaded, and the entry says so and why from then on.
+void cannot_load(menu::ListEntry& entry, const files::Reading& reading) {
+  entry.listing = {std::nullopt, reading};
+  entry.told = !reading.clean();
 }
 
 void menu_screen(AppState& app, menu::MenuState& menu, float width, float height,
@@ -218,11 +221,17 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
           pending.screen =
               requisition_screen(app, std::min(count - 1, unlocked), unlocked, std::nullopt);
         } else if constexpr (std::is_same_v<T, act::LoadSave>) {
-          pending.saved = record::load_save(a.slot);
-          if (!pending.saved && a.slot < menu.saves.size()) mark_damaged(menu.saves[a.slot]);
+          record::Loaded loaded = record::read_save(a.slot);
+          pending.saved = std::move(loaded.record);
+          if (!pending.saved && a.slot < menu.saves.size()) {
+            cannot_load(menu.saves[a.slot], loaded.reading);
+          }
         } else if constexpr (std::is_same_v<T, act::WatchReplay>) {
-          pending.replay = record::load_replay(a.index);
-          if (!pending.replay && a.index < menu.replays.size()) mark_damaged(menu.replays[a.index]);
+          record::Loaded loaded = record::read_replay(a.index);
+          pending.replay = std::move(loaded.record);
+          if (!pending.replay && a.index < menu.replays.size()) {
+            cannot_load(menu.replays[a.index], loaded.reading);
+          }
         } else if constexpr (std::is_same_v<T, act::Quit>) {
           if (may_quit(app)) app.quit = true;
         } else if constexpr (std::is_same_v<T, act::StartMultiplayer>) {

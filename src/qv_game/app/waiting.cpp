@@ -46,8 +46,7 @@ void take_back_from_shop(AppState& app, requisition::RequisitionScreen& shop) {
   Unstored held = held_by(shop);
   for (Unstored::Win& w : held.wins) app.unstored.wins.push_back(std::move(w));
   app.unstored.progress_problem = std::move(held.progress_problem);
-  // The record the shop read, with the good values the wins go on from.
-  if (!shop.stored.reading.failed()) app.unstored.progress_read = shop.stored.progress;
+  app.unstored.earlier = std::move(shop.earlier);
   shop.wins.clear();
 }
 

@@ -41,6 +41,15 @@ files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
   return rpg::write_progress_file_as_read(path, record);
 }
 
+void EarlierReading::go_on_from(rpg::ProgressFile& reading) {
+  if (reading.reading.failed()) return;
+  if (reading.present) {
+    progress = reading.progress;
+  } else if (progress) {
+    reading.progress = *progress;
+  }
+}
+
 namespace {
 
 // The record the screen shows from a reading: what the file holds, with the wins it does not
@@ -71,6 +80,7 @@ void read_again_if_failed(RequisitionScreen& sc) {
   if (!sc.stored.reading.failed()) return;
   rpg::ProgressFile again = read_requisition(sc.file);
   if (again.reading.failed()) return;
+  sc.earlier.go_on_from(again);
   show_reading(sc, std::move(again));
 }
 
@@ -112,10 +122,10 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
                                             std::optional<rpg::MissionScore> tally,
                                             const std::filesystem::path& file,
                                             std::vector<rpg::MissionWin> wins,
-                                            std::optional<rpg::Progress> read_before,
-                                            bool awaits_tally) {
+                                            EarlierReading earlier, bool awaits_tally) {
   RequisitionScreen s;
   s.wins = std::move(wins);
+  s.earlier = std::move(earlier);
   s.awaits_tally = awaits_tally;
   s.tally = tally;
   s.next_mission = next_mission;
@@ -123,9 +133,7 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
   s.file = file;
   s.retry.tried(0.0f);
   rpg::ProgressFile reading = read_requisition(file);
-  if (!reading.present && !reading.reading.failed() && read_before) {
-    reading.progress = std::move(*read_before);
-  }
+  s.earlier.go_on_from(reading);
   show_reading(s, std::move(reading));
   // The wins go into the file at once; the others wait for a reading that works. They are here
   // because the tries before failed, and the player was told so.

@@ -38,6 +38,24 @@ files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
                                             const std::filesystem::path& path = kProgressFile);
 
 
+// What the tries to store waiting wins read of requisition.cfg, and the rule they go by when the
+// file goes missing between two of them (the player moved it away, a disk dropped it): the wins
+// go onto the good values the last try that found the file read, not onto a new record. The
+// application's tries and the requisition screen hold the wins in turn (the screen takes this
+// with them as it opens and hands it back as it closes), so every reading the wins go onto passes
+// through here. Once they are stored it is forgotten: a file removed from then on is the player's
+// choice, and the next win starts a new campaign.
+struct EarlierReading {
+  std::optional<rpg::Progress> progress;  // of the last reading that found the file; none yet
+
+  // A try's reading, before the wins go onto it: one that found the file is kept, and one that
+  // found none goes on from the last one kept. A reading the system failed does neither, since
+  // nothing is stored from it.
+  void go_on_from(rpg::ProgressFile& reading);
+  // The wins are in the file.
+  void stored() { progress.reset(); }
+};
+
 struct Toast {
   std::string text;
   float timer = 0.0f;  // seconds left
@@ -53,6 +71,7 @@ struct RequisitionScreen {
   // The application hands them over as it opens the screen and takes back what is still here
   // when the screen closes.
   std::vector<rpg::MissionWin> wins;
+  EarlierReading earlier;  // for the wins while the screen holds them
   std::uint64_t next_mission = 0;
   std::uint64_t unlocked = 0;  // missions unlocked: sets the squadron and power slots
   std::uint64_t tab = 0;       // 0 fleet upgrades, 1 veteran squadrons, 2 commander powers
@@ -75,16 +94,13 @@ struct RequisitionScreen {
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
-  // record with it is saved at once. `read_before` is what an earlier try to store the wins read
-  // of the file: should the file have gone since, the wins go on from that, not from a new
-  // record.
-  // `awaits_tally`: opened after a win that has no score yet, the newest of `wins`.
+  // record with it is saved at once. `earlier` comes with the wins, from the tries that held
+  // them before. `awaits_tally`: opened after a win that has no score yet, the newest of `wins`.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
                                   std::vector<rpg::MissionWin> wins = {},
-                                  std::optional<rpg::Progress> read_before = {},
-                                  bool awaits_tally = false);
+                                  EarlierReading earlier = {}, bool awaits_tally = false);
 };
 
 inline constexpr std::uint8_t kStay = 0;

@@ -58,7 +58,10 @@ MenuAction main_page(Page& p) {
     if (frame::menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
       p.menu.screen = e.opens;
       if (e.opens == MenuScreen::Factions) p.menu.codex_faction = 0;
-      if (e.opens == MenuScreen::Campaign) p.menu.campaign_files.reset();  // read as it opens
+      // These pages read their files as they open.
+      if (e.opens == MenuScreen::Campaign) p.menu.campaign_files.reset();
+      if (e.opens == MenuScreen::LoadGame) p.menu.saves = {};
+      if (e.opens == MenuScreen::Replays) p.menu.replays = {};
     }
   }
   // Quitting while the game still holds what the player's files could not take loses it: the
