@@ -20,9 +20,12 @@
 #include "qv_brain/weights.h"
 #include "qv_game/app/app.h"
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/input_events.h"
 #include "qv_game/app/match_end.h"
+#include "qv_game/app/waiting.h"
 #include "qv_game/app/scripted_clicks.h"
 #include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/notice_box.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 #include "qv_base/safe_file.h"
@@ -113,6 +116,10 @@ class AppFlow : public ::testing::Test {
   }
 
   std::filesystem::path dir_path() const { return dir_.path(); }
+
+  // Mission 1 of the campaign begun from a requisition.cfg of kRenown900, its first frame shown;
+  // null when it did not start.
+  Session* mission_one_begun();
 
  private:
   test::ScratchDir dir_;
@@ -275,9 +282,12 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       std::vector<std::string> in_shop =
           campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
-        in_shop.emplace_back(
-            "The Renown of your win is not saved yet: requisition.cfg could not be written "
-            "(Permission denied). The game keeps trying, here and after you leave.");
+        const auto* held = std::get_if<app::RequisitionView>(&app().screen);
+        ASSERT_TRUE(held != nullptr && held->screen->wins.size() == 1u);
+        in_shop.push_back(fmt::format(
+            "Your win (+{} Renown) is not saved yet: requisition.cfg could not be written "
+            "(Permission denied). The game keeps trying, here and after you leave.",
+            held->screen->wins[0].score->gained));
       }
       UiBatch shop;
       const float box = campaign::file_notices_height(shop, 380, 1, in_shop);
@@ -370,6 +380,14 @@ const std::string kRenown900 =
     "renown=900\nspent=0\nupgrades=0,0,0,0,0,0\nsquads=00000\nsquads_on=00000\npowers=0,0,0,0\n"
     "powers_on=0000\nbest=0,200\nchoices=\nlevel=0\n";
 
+Session* AppFlow::mission_one_begun() {
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  if (play() == nullptr) return nullptr;
+  frame();
+  return play()->session.get();
+}
+
 // The note under the end screen's buttons, as the end screen draws it.
 bool end_note_drawn(const UiBatch& ui, const std::string& note) {
   UiBatch want;
@@ -382,11 +400,9 @@ bool end_note_drawn(const UiBatch& ui, const std::string& note) {
 // once, however many frames the end screen is shown. (Written with the game's calls alone, so it
 // runs against the code before the fix too, where the win was lost for good.)
 TEST_F(AppFlow, AWinWhoseFirstSaveFailsIsSavedOnceByALaterTry) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_writes("requisition.cfg", 1, EMFILE);
   s.world.outcome = s.world.players[s.local_player].team;
   frame();
@@ -408,11 +424,9 @@ TEST_F(AppFlow, AWinWhoseFirstSaveFailsIsSavedOnceByALaterTry) {
 // the requisition screen shows it in the balance and tries to store it; quitting is refused once.
 // When the disk takes it again, the file gets it once.
 TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
   force_victory();
   for (int i = 0; i < 30; ++i) frame();
@@ -547,7 +561,7 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     menu::WaitingFiles warned;
     warned.notes = {"a note"};
     warned.quit_warned = true;
-    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without it.");
+    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without what is not saved yet.");
     EXPECT_TRUE(close_box_drawn(
         g.st.ui, {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
                               "requisition.cfg could not be written (No space left on device). "
@@ -634,6 +648,68 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
 }
 
+// The end of a won mission whose win and replay a full disk will not take. A refused close says
+// what would be lost over that end screen, the replay as this match's, and its last line reads
+// after the list; once the disk takes the win, the end screen says it is saved in its box of
+// what is saved, where the note of it stood. On the requisition screen, purchases whose save
+// failed are said saved there, once a try stores them.
+TEST_F(AppFlow, WhatWaitsIsSaidAsItIsAndWhatIsSavedAtLastIsSaidWhereThePlayerIs) {
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  files::testing::fail_next_syncs("replays/replay0.qvr", 1000000, ENOSPC);
+  force_victory();
+  ASSERT_EQ(s.file_notes.size(), 2u) << testing::PrintToString(s.file_notes);
+  const std::string replay_note = s.file_notes[1];
+  EXPECT_TRUE(replay_note.starts_with("The replay of this match is not stored yet: replay0.qvr "))
+      << replay_note;
+
+  EXPECT_FALSE(app::may_quit(app())) << "a close is refused once";
+  frame();
+  const menu::WaitingFiles waiting = app::waiting_files(app());
+  EXPECT_EQ(waiting.notes, s.file_notes) << "the end screen's own words";
+  EXPECT_TRUE(close_box_drawn(app().ui, waiting.notes));
+  EXPECT_EQ(menu::waiting_box(waiting).back(), "Quitting now goes without what is not saved yet.");
+
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+  for (int i = 0; i < 30 && s.file_notes.size() > 1; ++i) frame();
+  ASSERT_EQ(s.file_notes, std::vector<std::string>{replay_note}) << "the win is stored";
+  EXPECT_EQ(s.files_saved, std::vector<std::string>{"Your win of mission 1 is saved"});
+  UiBatch probe;
+  const float below_note = kEndButtons + 180 + 6 + ui::wrapped_text_height(probe, 720, 15, replay_note);
+  UiBatch saved_box;
+  frame::draw_notice_box(saved_box, kEndX - 360, below_note, 720, 1, s.files_saved,
+                         frame::kSavedTitle, palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved_box)) << "on the end screen";
+  test::save_picture(app().ui, 1920, 1080, "end_screen_saved");
+
+  click(kEndX, kEndButtons - 58 + 20);  // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  const std::vector<std::string> after = app::waiting_files(app()).notes;
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].starts_with("The replay of your last match is not stored yet")) << after[0];
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  const frame::Rect weapons = requisition::card_boxes(*shop->screen, app().ui, kW, kH)[0].button;
+  click(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
+  ASSERT_TRUE(shop->screen->changed) << "bought, not saved";
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+  for (int i = 0; i < 30 && shop->screen->changed; ++i) frame();
+  ASSERT_FALSE(shop->screen->changed) << "saved by a later try";
+  frame();
+  const std::vector<std::string> told = app::saved_now(app());
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), "Your purchases are saved");
+  UiBatch shop_box;
+  const float h = frame::notice_box_height(shop_box, 380, 1, told);
+  frame::draw_notice_box(shop_box, 70, kH - 232 - h, 380, 1, told, frame::kSavedTitle,
+                         palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, shop_box)) << "on the requisition screen";
+  test::save_picture(app().ui, 1920, 1080, "requisition_saved");
+  files::testing::fail_next_syncs("replays/replay0.qvr", 0, 0);
+}
+
 // Whether the box of what a close would lose is drawn over the screen, with or without the line
 // that quitting now goes without it.
 bool close_warning_drawn(const UiBatch& ui, const app::AppState& st) {
@@ -679,11 +755,9 @@ TEST_F(AppFlow, ACloseAfterTheWarningHasGoneWarnsAgain) {
 // win is not scored against a reading that failed, is said, and is kept when the player leaves;
 // once the file reads, it is scored against what the file holds and stored once.
 TEST_F(AppFlow, AWinWhileTheFileCannotBeReadAtAllIsKeptUntilItCan) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_reads("requisition.cfg", 1000000, EMFILE);
   force_victory();
   for (int i = 0; i < 30; ++i) frame();
@@ -1481,6 +1555,36 @@ TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
   app().sound.reset();
 }
 
+// A click on the Music track whose press and release both come before one frame (a slow frame of
+// the software renderer) moves the level there, and saves it once the release is seen.
+TEST_F(AppFlow, AClickOnAVolumeTrackWithinOneFrameMovesAndSavesTheLevel) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();
+  play()->ui.menu_open = true;
+  const float track_x = kW / 2 - 180 + 120, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  app::WindowEvent e;
+  e.kind = app::WindowEvent::Kind::CursorMoved;
+  e.x = track_x + 0.8f * 210;
+  e.y = music_row + 10;
+  app::record_input(app().input, e, app().clock);
+  e.kind = app::WindowEvent::Kind::Button;
+  e.code = frame::kLeft;
+  for (const bool down : {true, false}) {
+    e.flag = down;
+    app::record_input(app().input, e, app().clock);
+  }
+  frame();
+  EXPECT_NEAR(app().sound->volumes().music, 0.8f, 0.01f) << "the click moved the level";
+  frame();  // the release
+  EXPECT_NE(test::slurp("settings.cfg").find("volumes="), std::string::npos)
+      << "kept for the next game";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
 // A click sound started in the last frame: the mixer has not moved it on yet.
 bool click_sounded(const SoundSystem& sound) {
   const ClipRef click = sound.effects()[7];
@@ -1564,11 +1668,14 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
             (std::vector<ScriptedClick>{{5, 1, -1}}));
   frame::InputState in;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
-  app::apply_scripted_clicks(clicks, 1, in);
+  app::apply_scripted_clicks(clicks, 1, in, 0.0);
   EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
-  app::apply_scripted_clicks(clicks, 2, in);
+  app::apply_scripted_clicks(clicks, 2, in, 0.0);
   EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
+  EXPECT_TRUE(in.buttons_down[frame::kLeft]) << "a whole click, as quick as a player's";
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
+  app::end_input_frame(in);
+  EXPECT_TRUE(in.buttons_released[frame::kLeft]);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // random seats, the campaign list's unlocks and difficulty, and the save and replay lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "hud_fixtures.h"
+#include "text_boxes.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
@@ -514,22 +517,47 @@ TEST_F(MenuFixture, FactionDescriptionsFitTheirTwoSetupLines) {
   test::save_picture(ui, 1600, 900, "menu_setup_kesh");
 }
 
-// Every page at the window's default size, for a look by eye (QV_PICTURE_DIR).
-TEST_F(MenuFixture, Pictures) {
+// Every page at the window's default size reads over the brightest moon the battle behind it may
+// turn past: no line of text is drawn straight over the battle. The pictures are kept for a look
+// by eye (QV_PICTURE_DIR).
+TEST_F(MenuFixture, EveryPageReadsOverABrightMoon) {
   const std::pair<MenuScreen, const char*> pages[] = {
       {MenuScreen::Main, "menu_main"},          {MenuScreen::SkirmishSetup, "menu_setup"},
       {MenuScreen::Factions, "menu_codex"},     {MenuScreen::Campaign, "menu_campaign"},
       {MenuScreen::LoadGame, "menu_load"},      {MenuScreen::Replays, "menu_replays"},
-      {MenuScreen::Lobby, "menu_lobby"},
+      {MenuScreen::Lobby, "menu_lobby"},        {MenuScreen::Lobby, "menu_lobby_room"},
   };
   ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
   std::ofstream(dir / "campaign.cfg") << "unlocked=2\n";
-  for (const auto& [page, name] : pages) {
-    menu.screen = page;
-    ui.vertices.clear();
-    menu::menu_frame(menu, defs(), test::mouse_at(120, 270), ui, 1600, 900, 1.0f);
-    EXPECT_FALSE(ui.vertices.empty()) << name;
-    test::save_picture(ui, 1600, 900, name);
+  menu.lobby.settings_problem =
+      "Your name and address are not kept for the next game (No space left on device).";
+  LobbyPlayer me;
+  me.name = "Verel";
+  me.client_id = 3;
+  LobbyPlayer guest = me;
+  guest.name = "Kesh";
+  guest.client_id = 5;
+  guest.slot = 1;
+  // The default window, and one so small that the menu's scale stops at its least.
+  for (const auto& [w, h] : {std::pair{1600.0f, 900.0f}, std::pair{1000.0f, 560.0f}}) {
+    const float s = std::max(h / 1080.0f, 0.6f);
+    for (const auto& [page, name] : pages) {
+      SCOPED_TRACE(testing::Message() << name << " at " << w << " x " << h);
+      menu.screen = page;
+      const bool room = std::string_view(name) == "menu_lobby_room";
+      menu.lobby.room.reset();
+      if (room) menu.lobby.room = lobby::RoomView{"QX7PA", {me, guest}, 5, GameSettings{4, 17, 200}};
+      menu.lobby.client_id = 3;
+      menu.lobby.status = room ? "That game has already started" : "Could not connect: refused";
+      // On the campaign page the mouse rests on a difficulty, whose line shows under it.
+      const auto mouse = page == MenuScreen::Campaign ? test::mouse_at(200 * s, 748 * s)
+                                                      : test::mouse_at(120 * s, 270 * s);
+      ui.vertices.clear();
+      menu::menu_frame(menu, defs(), mouse, ui, w, h, 1.0f);
+      EXPECT_FALSE(ui.vertices.empty());
+      if (w == 1600.0f) test::save_picture(ui, 1600, 900, name);
+      for (const std::string& fault : test::washed_out_lines(ui, w, h)) ADD_FAILURE() << fault;
+    }
   }
 }
 

@@ -104,14 +104,16 @@ void store_replays(Unstored& u, const std::filesystem::path& root) {
   u.replay_retry.worked();
 }
 
-// The note of the replays that wait, on the end screen of match `match` or (0) elsewhere.
-std::string replays_note(const Unstored& u, std::uint64_t match) {
+// The note of the replays that wait; the newest may be of `match`, the run's latest, said as
+// "this match" on its end screen and as "your last match" after it.
+std::string replays_note(const Unstored& u, std::uint64_t match, bool on_its_end) {
   const std::size_t n = u.replays.size();
-  const bool this_match = match != 0 && u.replays.back().match == match;
+  const bool latest = match != 0 && u.replays.back().match == match;
+  const std::string_view it = on_its_end ? "this match" : "your last match";
   std::string which;
-  if (this_match) {
-    which = n == 1 ? "The replay of this match is"
-                   : fmt::format("The replays of this match and {} are",
+  if (latest) {
+    which = n == 1 ? fmt::format("The replay of {} is", it)
+                   : fmt::format("The replays of {} and {} are", it,
                                  counted(n - 1, "earlier match", "earlier matches"));
   } else {
     which = n == 1 ? "The replay of an earlier match is"
@@ -197,9 +199,11 @@ std::uint64_t unstored_renown(const Unstored& u) {
   return gained;
 }
 
-std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match) {
+std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match, bool on_its_end) {
   std::vector<std::string> notes = campaign_notes(u);
-  if (!u.replays.empty() && !u.replay_problem.empty()) notes.push_back(replays_note(u, match));
+  if (!u.replays.empty() && !u.replay_problem.empty()) {
+    notes.push_back(replays_note(u, match, on_its_end));
+  }
   return notes;
 }
 

@@ -91,9 +91,11 @@ std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
     Unstored& unstored, float clock, const std::filesystem::path& root = {});
 
 // One sentence per part that waits, in the player's words, with the reason its last try failed:
-// the campaign's parts (campaign_notes), then the replays, of which on the end screen of match
-// `match` (0: elsewhere) that match's is "this match".
-std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0);
+// the campaign's parts (campaign_notes), then the replays, of which the one of match `match`
+// (the run's latest; 0: none) is "this match" on that match's end screen (`on_its_end`) and
+// "your last match" after it.
+std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0,
+                                        bool on_its_end = true);
 std::vector<std::string> campaign_notes(const Unstored& unstored);
 // The Renown the waiting wins add, those already scored.
 std::uint64_t unstored_renown(const Unstored& unstored);

@@ -82,16 +82,25 @@ struct RequisitionScreen {
   files::Retry retry;         // when a failed reading or save is tried again (on `time`)
   bool changed = false;       // the player changed the record since it was last stored
   bool warned_leaving = false;  // told that leaving now drops the changes that are not saved
+  // Opened after a win the file could not score yet (it could not be read): the last mission's
+  // tally is not known, and shows once a reading scores the win (the newest of `wins`).
+  bool awaits_tally = false;
+  // What a save stored that the screen had said was not saved ("Your win is saved"), one line
+  // each, for the application to tell; it takes them.
+  std::vector<std::string> stored_late;
+  // What waited and is stored now, this screen's and the application's, as the application tells
+  // it for a few seconds: set by it every frame, drawn under the screen's notices.
+  std::vector<std::string> saved;
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
   // record with it is saved at once. `earlier` comes with the wins, from the tries that held
-  // them before.
+  // them before. `awaits_tally`: opened after a win that has no score yet, the newest of `wins`.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
                                   std::vector<rpg::MissionWin> wins = {},
-                                  EarlierReading earlier = {});
+                                  EarlierReading earlier = {}, bool awaits_tally = false);
 };
 
 inline constexpr std::uint8_t kStay = 0;
@@ -117,10 +126,12 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
 // nothing. While the file cannot be read, or the record shown could not be saved, the screen
-// says so with the system's reason and tries again every files::kRetrySeconds (and at every
-// save), and shows what the file holds once it can read it; until the file reads, the balance
-// shows as not known and nothing can be bought. Leaving while the player's changes are not saved
-// is refused once, with a word that a second try leaves without them.
+// says so with the system's reason (naming the wins it holds with their Renown, and the
+// player's changes) and tries again every files::kRetrySeconds (and at every save), and shows
+// what the file holds once it can read it; until the file reads, the balance, the ranks and
+// what is owned or equipped show as not known and nothing can be bought. A save that stores what
+// was said not saved says so (stored_late). Leaving while the player's changes are not saved is
+// refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

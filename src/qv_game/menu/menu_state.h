@@ -71,8 +71,9 @@ struct WaitingFiles {
   bool quit_warned = false;  // a quit or a close was refused once for what waits
 };
 
-// The line a refused quit adds to what waits.
-inline constexpr std::string_view kQuitLoses = "Quitting now goes without it.";
+// The line a refused quit adds to what waits: it follows one note or several, each of one thing
+// or of several.
+inline constexpr std::string_view kQuitLoses = "Quitting now goes without what is not saved yet.";
 
 // What the box of what waits says: the notes, and kQuitLoses once a quit was refused.
 std::vector<std::string> waiting_box(const WaitingFiles& waiting);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/frame/counted.h"
 #include "qv_game/menu/pages.h"
@@ -72,7 +73,7 @@ std::string why_not(const ListPage& kind, std::size_t i, const files::Reading& r
 
 MenuAction list_page(Page& p, const ListPage& kind) {
   const float s = p.s;
-  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
+  frame::draw_backed_text(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
   const std::span<ListEntry> entries = kind.replays ? std::span<ListEntry>(p.menu.replays)
                                                     : std::span<ListEntry>(p.menu.saves);
   read_entries(p, kind, entries);
@@ -110,7 +111,8 @@ MenuAction list_page(Page& p, const ListPage& kind) {
     }
   }
   const float y = 270 * s + static_cast<float>(entries.size()) * 76 * s;
-  ui::draw_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim, kind.note);
+  frame::draw_backed_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim,
+                                  kind.note);
   if (frame::menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s,
                                false)) {
     p.menu.screen = MenuScreen::Main;
