@@ -2,11 +2,13 @@
 //
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
 // has a thread of its own. The room state sits behind one std::mutex that is only ever held for
-// in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each
-// WebSocket client has a writer coroutine fed by its Outbox, whose length is capped, and whose
-// bytes count against the relay's budget of waiting frames (memory_shares.h): a client that stops
-// reading is closed, which its room sees as a Leave, instead of holding the relay's memory
-// hostage, and what it held is freed away from the lock. What a client may send is capped too
+// in-memory work (rooms.cpp), never across a co_await or a write to a socket, so no client can
+// stall another: what the rooms give a client while the lock is held is written by the same
+// thread once it has let the lock go (outbox.h), the turn clock's turns by the clock's thread.
+// What a client's socket does not take at once waits in its Outbox for its writer coroutine; the
+// queue's length is capped, and its bytes count against the relay's budget of waiting frames
+// (memory_shares.h): a client that stops reading is closed, which its room sees as a Leave,
+// instead of holding the relay's memory hostage, and what it held is freed away from the lock. What a client may send is capped too
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
 // budget, and must come whole in time. A client the relay closes is told why first (goodbye.h),
@@ -91,6 +93,9 @@ std::atomic<std::int32_t> g_next_client_id{1};
 struct Shared {
   std::mutex mutex;
   Relay relay;
+  // The clients the rooms gave frames while the lock was held, for whoever held it to write
+  // once it has let it go.
+  Deliveries deliveries;
   // How late each ticker pass woke, newest last, for measurements (the last kLatenessKept).
   std::vector<float> lateness_ms;
   std::size_t lateness_next = 0;
@@ -195,6 +200,8 @@ struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place)
       : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
         place(std::move(place)) {}
+  // No frame is written to the socket once it is closed, from any thread.
+  ~Conn() { ws.next_layer().detach(); }
   Ws ws;
   asio::steady_timer wake;
   asio::steady_timer watch;
@@ -202,7 +209,6 @@ struct Conn {
   std::shared_ptr<Outbox> out;  // from the handshake on
   bool hello = false;
   bool ended = false;    // the message loop is over
-  bool writing = false;  // the writer is sending a frame, which nothing may cut into
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
   // What tells the client why, for the writer to send after the frame it is on.
   std::string goodbye;
@@ -210,7 +216,10 @@ struct Conn {
   std::optional<Clock::time_point> message_began;
 
   Socket& socket() { return ws.next_layer().next_layer(); }
-  void close() { close_gently(socket()); }
+  void close() {
+    ws.next_layer().detach();
+    close_gently(socket());
+  }
   void send_goodbye() { send_without_waiting(socket(), std::exchange(goodbye, {})); }
 };
 
@@ -220,7 +229,7 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
 // Ends a client's connection, telling it why first: an Error with the reason (unless the rooms
 // queued one already, which then goes out after what was queued before it), then a close frame
 // saying it again, which is what the game's link reports; nothing else queued goes out. A client
-// whose writer is between frames is told and let go at once. One in the middle of a frame is told
+// with no frame partly written is told and let go at once. One in the middle of a frame is told
 // after it, if it takes the frame within the farewell's wait, and let go without a word if not.
 // Asked a second time, it lets go at once. On the connection's strand.
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool error_queued) {
@@ -230,8 +239,7 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool e
   }
   conn->leaving = true;
   conn->goodbye = goodbye_frames(why, error_queued);
-  conn->out->close(error_queued);
-  if (!conn->writing && conn->out->empty()) {
+  if (conn->out->close(error_queued)) {
     conn->send_goodbye();
     conn->close();
     return;
@@ -264,34 +272,30 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
   hooks.match_started = [place = std::weak_ptr<Place>(conn->place)] {
     if (const auto p = place.lock()) p->set_standing(Standing::Match);
   };
-  // The budget is the listener's, and lives as long as it.
+  // The budget and the list of those due are the listener's, and live as long as it.
   return Outbox::make(std::shared_ptr<MemoryShares>(l, &l->waiting), conn->place->origin(),
-                      std::move(hooks));
+                      std::move(hooks),
+                      std::shared_ptr<Deliveries>(l->shared, &l->shared->deliveries));
 }
 
-// Sends the client's frames in order until its queue is finished, then its goodbye if it has one,
-// and lets the connection go.
+// Writes what the client's socket did not take at once, waiting for it to have room, until its
+// queue is finished; then its goodbye if it has one, and lets the connection go. Idle while the
+// socket takes every frame as it comes.
 awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out) {
   for (;;) {
-    bool done = false;
-    Frame frame = out->next(done);
-    if (done) break;
-    if (!frame) {
-      conn->wake.expires_at(asio::steady_timer::time_point::max());
-      beast::error_code ec;
-      co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
-      continue;
+    const Outbox::Progress progress = out->write();
+    if (progress == Outbox::Progress::Finished) break;
+    if (progress == Outbox::Progress::Broken) {
+      conn->goodbye.clear();  // a frame may be cut off: nothing after it would make sense
+      break;
     }
     beast::error_code ec;
-    conn->ws.binary(true);
-    conn->writing = true;
-    co_await conn->ws.async_write(asio::buffer(*frame), asio::redirect_error(use_awaitable, ec));
-    conn->writing = false;
-    out->written(frame);
-    if (ec) {
-      out->close(false);
-      conn->goodbye.clear();  // the frame was cut off: nothing after it would make sense
-      break;
+    if (progress == Outbox::Progress::Blocked) {
+      co_await conn->socket().async_wait(Socket::wait_write,
+                                         asio::redirect_error(use_awaitable, ec));
+    } else {
+      conn->wake.expires_at(asio::steady_timer::time_point::max());
+      co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
   }
   conn->send_goodbye();
@@ -472,6 +476,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   place->touch();
   auto out = make_outbox(conn, lp, peer);
   conn->out = out;
+  ws.next_layer().attach(out);
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
   // Told why before it closes, unless it is asked a second time.
   place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
@@ -480,10 +485,13 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
   Client client;
+  std::vector<std::shared_ptr<Outbox>> due;
   {
     std::lock_guard lock(shared->mutex);
     client = new_client(id, out);
+    shared->deliveries.take(due);
   }
+  deliver(due);
 
   const IncomingLimits& limits = l.options.incoming;
   Allowance allowance(l.options.senders);
@@ -549,7 +557,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       std::lock_guard lock(shared->mutex);
       handle(shared->relay, client, std::move(*msg));
       place->set_standing(standing_of(shared->relay, id));
+      shared->deliveries.take(due);
     }
+    deliver(due);
     if (client.hello && !greeted) {
       conn->hello = true;
       conn->watch.cancel();  // from the Hello deadline to the idle rule
@@ -561,7 +571,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   {
     std::lock_guard lock(shared->mutex);
     remove_client(shared->relay, id);
+    shared->deliveries.take(due);
   }
+  deliver(due);
   conn->ended = true;
   conn->watch.cancel();
   if (conn->leaving) co_return;  // told why already, or being told
@@ -791,6 +803,8 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
   const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
+  // Kept from pass to pass, so that a pass allocates nothing for it.
+  std::vector<std::shared_ptr<Outbox>> given;
   for (;;) {
     timer.expires_at(due);
     beast::error_code ec;
@@ -806,7 +820,10 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
         shared->lateness_ms[shared->lateness_next++ % kLatenessKept] = late;
       }
       release_turns(shared->relay);
+      shared->deliveries.take(given);
     }
+    // This thread writes every turn: the connection threads stay free to read, accept and tell.
+    deliver(given);
     l->notices.flush();
     l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;

@@ -37,12 +37,12 @@ void hold_the_writer(RawClient& c) {
   }
   c.send(client_msg::Commands{std::vector<Command>(
       4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
-  // It has begun to come: the first piece of a binary message sent in pieces (Beast cuts long
-  // ones into pieces of 4 KB), which no other message here needs.
+  // It has begun to come: the header of a binary message of more than 64 KiB, which no other
+  // message here needs.
   EXPECT_TRUE(test::wait_for([&] {
     char head[8192];
     const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x02\x7e") !=
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
                         std::string_view::npos;
   })) << "the large turn never came";
 }
