@@ -5,12 +5,14 @@
 //
 //   relay_load [--seconds S] [--rooms R]
 //   relay_load --matches N [--processors P] [--first-processor F] [--seconds S] [--ping-ms MS]
+//              [--places C]
 //
 // With --matches, the relay at its full load instead: N solo matches against a computer player at
 // the default limits, 32 an address and 8 addresses a /24 (4,096 fill every place), held by child
 // processes that time each match's turns and send a Checksum a second and a ping every MS
-// (default 5,000, as the game does), with the relay pinned to P processors (default 1) from F on
-// (default the last P). Over S seconds (default 20): the relay's processor time per Turn
+// (default 5,000, as the game does), with the relay's places for connections at C (default its
+// own, 4,096) and the relay pinned to P processors (default 1) from F on
+// (default the last P), the matches on the others this program may use. Over S seconds (default 20): the relay's processor time per Turn
 // delivered, read from its /proc stat, the gaps between each match's turns, and a newcomer from a
 // fresh address every 250 ms, each of which must be answered, served or told why not, within 2 s.
 #include <algorithm>
@@ -106,25 +108,35 @@ Answer newcomer(std::uint16_t port, const std::string& from) {
 }
 
 // The relay at its full load of running solo matches (see the top of the file).
-int matches_mode(std::size_t match_count, int processors, int first_processor, int seconds,
-                 std::chrono::milliseconds ping_every) {
+int matches_mode(std::size_t match_count, std::size_t places, int processors, int first_processor,
+                 int seconds, std::chrono::milliseconds ping_every) {
   constexpr std::size_t kProcesses = 16;
   constexpr auto kNewcomerEvery = 250ms;
   constexpr double kAnswerWithin = 2.0;
   const int online = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
   if (first_processor < 0) first_processor = online - processors;
+  // The matches run on the processors this program may use, but the relay's: under `taskset`,
+  // two runs side by side keep off each other's relay.
+  cpu_set_t ours;
+  CPU_ZERO(&ours);
+  ::sched_getaffinity(0, sizeof ours, &ours);
   std::vector<int> relay_cpus, other_cpus;
   for (int cpu = 0; cpu < online; ++cpu) {
     const bool relays = cpu >= first_processor && cpu < first_processor + processors;
-    (relays ? relay_cpus : other_cpus).push_back(cpu);
+    if (relays) {
+      relay_cpus.push_back(cpu);
+    } else if (CPU_ISSET(cpu, &ours)) {
+      other_cpus.push_back(cpu);
+    }
   }
   const qv::test::ScratchDir dir;
-  const qv::relay::Options options;
+  qv::relay::Options options;
+  if (places > 0) options.places.connections = places;
   const qv::bench::RelayChild relay(options, {}, dir / "relay.log", std::nullopt, relay_cpus);
-  fmt::print("relay pid {} on port {}, pinned to processor(s) {}; {} solo matches, pings every {} "
-             "ms\n",
-             relay.pid(), relay.port(), fmt::join(relay_cpus, ", "), match_count,
-             ping_every.count());
+  fmt::print("relay pid {} on port {}, pinned to processor(s) {}, {} places; {} solo matches, "
+             "pings every {} ms\n",
+             relay.pid(), relay.port(), fmt::join(relay_cpus, ", "), options.places.connections,
+             match_count, ping_every.count());
   const auto t0 = Clock::now();
   std::vector<std::unique_ptr<qv::bench::MatchCrowd>> crowd;
   for (std::size_t p = 0; p < kProcesses; ++p) {
@@ -203,24 +215,26 @@ int main(int argc, char** argv) {
   std::uint64_t processors_flag = 1;
   std::uint64_t first_processor_flag = UINT64_MAX;
   std::uint64_t ping_flag = 5000;
+  std::uint64_t places_flag = 0;  // the relay's own
   const qv::cli::NumberFlag flags[] = {{"--seconds", 86400, &seconds_flag},
                                        {"--rooms", 500, &rooms_flag},
                                        {"--matches", 8192, &matches_flag},
                                        {"--processors", 64, &processors_flag},
                                        {"--first-processor", 1023, &first_processor_flag},
-                                       {"--ping-ms", 60000, &ping_flag}};
+                                       {"--ping-ms", 60000, &ping_flag},
+                                       {"--places", 65536, &places_flag}};
   if (!qv::cli::parse_flags(argc, argv, flags) || seconds_flag == 0 || rooms_flag == 0 ||
       processors_flag == 0 || ping_flag == 0) {
     std::fputs("usage: relay_load [--seconds S (1..86400, default 60)] [--rooms R (1..500, default 50)]\n"
                "       relay_load --matches N (1..8192) [--processors P (default 1)] "
                "[--first-processor F (default the last P)] [--seconds S (default 20)] "
-               "[--ping-ms MS (default 5000)]\n",
+               "[--ping-ms MS (default 5000)] [--places C (default 4096)]\n",
                stderr);
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
   if (matches_flag > 0) {
-    return matches_mode(matches_flag, static_cast<int>(processors_flag),
+    return matches_mode(matches_flag, places_flag, static_cast<int>(processors_flag),
                         first_processor_flag == UINT64_MAX ? -1
                                                            : static_cast<int>(first_processor_flag),
                         seconds_flag == UINT64_MAX ? 20 : static_cast<int>(seconds_flag),

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_net/messages.h"
@@ -161,7 +162,11 @@ class MatchCrowd {
         fds.push_back({matches[i].client->fd(), POLLIN, 0});
         which.push_back(i);
       }
-      ::poll(fds.data(), fds.size(), 10);
+      // Looked at every 2 ms rather than waited on: on loopback a reader waiting on its socket is
+      // woken by the sender's own system call, which would charge the relay for waking clients
+      // that on a network run on machines of their own.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ::poll(fds.data(), fds.size(), 0);
       const auto now = Clock::now();
       if (fds[0].revents & POLLIN) {
         char what = 0;
