@@ -1,14 +1,14 @@
 // The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
-// has a thread of its own. The room state sits behind one std::mutex that is only ever held for
-// in-memory work (rooms.cpp), never across a co_await or a write to a socket, so no client can
-// stall another: what the rooms give a client while the lock is held is written by the same
-// thread once it has let the lock go (outbox.h), the turn clock's turns by the clock's thread.
-// What a client's socket does not take at once waits in its Outbox for its writer coroutine; the
-// queue's length is capped, and its bytes count against the relay's budget of waiting frames
-// (memory_shares.h): a client that stops reading is closed, which its room sees as a Leave,
-// instead of holding the relay's memory hostage, and what it held is freed away from the lock. What a client may send is capped too
+// has two threads of its own, which write its turns. The room state sits behind one std::mutex
+// that is only ever held for in-memory work (rooms.cpp), never across a co_await or a write to a
+// socket, so no client can stall another: what the rooms give a client while the lock is held is
+// written by the same thread once it has let the lock go (outbox.h). What a client's socket does
+// not take at once waits in its Outbox for its writer coroutine; the queue is capped, and its
+// bytes count against the relay's budget of waiting frames (memory_shares.h): a client that stops
+// reading is closed, which its room sees as a Leave, instead of holding the relay's memory
+// hostage, and what it held is freed away from the lock. What a client may send is capped too
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
 // budget, and must come whole in time. A client the relay closes is told why first (goodbye.h),
@@ -68,6 +68,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
+// The threads that serve the connections, and those of the turn clock, which write its turns.
+constexpr int kConnectionThreads = 2;
+constexpr int kTurnThreads = 2;
 constexpr auto kAcceptBackoff = 100ms;
 // How often a message waiting for room in the incoming budget looks again.
 constexpr auto kRoomWait = 10ms;
@@ -796,10 +799,32 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
   }
 }
 
+// Writes a pass's turns from the turn clock's threads together, each its share in the pass's
+// order: on two processors the pass takes half as long, and every member's turn still comes at
+// the same moment of each pass. The connection threads write none of them, so that reading,
+// accepting and telling newcomers never wait behind a pass. A few go from this thread alone.
+void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_context& turn_writers) {
+  constexpr std::size_t kWorthSharing = 256;
+  if (due.size() < kWorthSharing) return deliver(due);
+  const std::size_t share = (due.size() + kTurnThreads - 1) / kTurnThreads;
+  for (std::size_t from = share; from < due.size(); from += share) {
+    const auto begin = due.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = due.begin() + static_cast<std::ptrdiff_t>(std::min(from + share, due.size()));
+    asio::post(turn_writers,
+               [part = std::vector<std::shared_ptr<Outbox>>(std::make_move_iterator(begin),
+                                                            std::make_move_iterator(end))]() mutable {
+                 deliver(part);
+               });
+  }
+  due.resize(share);
+  deliver(due);
+}
+
 // Releases one turn per period for every started room. The schedule is absolute, so a late pass
 // is followed at once by the ones it owes: no turn is skipped and the rate holds over time. The
 // held-back counts of the relay's log go out from here too.
-awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period) {
+awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period,
+                            asio::io_context& turn_writers) {
   const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
@@ -822,8 +847,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
       shared->deliveries.take(given);
     }
-    // This thread writes every turn: the connection threads stay free to read, accept and tell.
-    deliver(given);
+    deliver_together(given, turn_writers);
     l->notices.flush();
     l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;
@@ -833,10 +857,10 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 }  // namespace
 
 struct Server::Impl {
-  asio::io_context ioc{2};
-  // The turn clock has a thread of its own, so that a burst of client traffic queued on the
+  asio::io_context ioc{kConnectionThreads};
+  // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
-  asio::io_context ticker_ioc{1};
+  asio::io_context ticker_ioc{kTurnThreads};
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -875,11 +899,15 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
       std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
-  asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
-                 asio::detached);
+  asio::co_spawn(impl->ticker_ioc,
+                 turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc), asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
-  for (int i = 0; i < 2; ++i) impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
-  impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
+  for (int i = 0; i < kConnectionThreads; ++i) {
+    impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
+  }
+  for (int i = 0; i < kTurnThreads; ++i) {
+    impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
+  }
   return std::make_unique<Server>(std::move(impl));
 }
 
