@@ -1,7 +1,7 @@
 // The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
-// has two threads of its own, which write its turns. The room state sits behind one std::mutex
+// has one or two threads of its own, which write its turns. The room state sits behind one mutex
 // that is only ever held for in-memory work (rooms.cpp), never across a co_await or a write to a
 // socket, so no client can stall another: what the rooms give a client while the lock is held is
 // written by the same thread once it has let the lock go (outbox.h). What a client's socket does
@@ -18,6 +18,7 @@
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -68,9 +69,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
-// The threads that serve the connections, and those of the turn clock, which write its turns.
+// The threads that serve the connections, and at the most those of the turn clock, which write its
+// turns (`turn_threads`).
 constexpr int kConnectionThreads = 2;
-constexpr int kTurnThreads = 2;
+constexpr int kMostTurnThreads = 2;
 constexpr auto kAcceptBackoff = 100ms;
 // How often a message waiting for room in the incoming budget looks again.
 constexpr auto kRoomWait = 10ms;
@@ -799,14 +801,27 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
   }
 }
 
-// Writes a pass's turns from the turn clock's threads together, each its share in the pass's
-// order: on two processors the pass takes half as long, and every member's turn still comes at
-// the same moment of each pass. The connection threads write none of them, so that reading,
-// accepting and telling newcomers never wait behind a pass. A few go from this thread alone.
-void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_context& turn_writers) {
+// How many threads write the turn clock's turns: two where the relay may run on two processors
+// or more, so that a pass takes half as long; one on a single processor, where two would only
+// take turns with each other, and a member's turn would come early in one pass and late in the
+// next.
+int turn_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return kMostTurnThreads;
+  return std::clamp(CPU_COUNT(&set), 1, kMostTurnThreads);
+}
+
+// Writes a pass's turns from the turn clock's `threads` together, each its share in the pass's
+// order, so that every member's turn comes at the same moment of each pass. The connection
+// threads write none of them, so that reading, accepting and telling newcomers never wait behind
+// a pass. A few go from this thread alone.
+void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_context& turn_writers,
+                      int threads) {
   constexpr std::size_t kWorthSharing = 256;
-  if (due.size() < kWorthSharing) return deliver(due);
-  const std::size_t share = (due.size() + kTurnThreads - 1) / kTurnThreads;
+  if (threads < 2 || due.size() < kWorthSharing) return deliver(due);
+  const auto shares = static_cast<std::size_t>(threads);
+  const std::size_t share = (due.size() + shares - 1) / shares;
   for (std::size_t from = share; from < due.size(); from += share) {
     const auto begin = due.begin() + static_cast<std::ptrdiff_t>(from);
     const auto end = due.begin() + static_cast<std::ptrdiff_t>(std::min(from + share, due.size()));
@@ -824,7 +839,7 @@ void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_contex
 // is followed at once by the ones it owes: no turn is skipped and the rate holds over time. The
 // held-back counts of the relay's log go out from here too.
 awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period,
-                            asio::io_context& turn_writers) {
+                            asio::io_context& turn_writers, int threads) {
   const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
@@ -847,7 +862,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
       shared->deliveries.take(given);
     }
-    deliver_together(given, turn_writers);
+    deliver_together(given, turn_writers, threads);
     l->notices.flush();
     l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;
@@ -857,10 +872,12 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 }  // namespace
 
 struct Server::Impl {
+  explicit Impl(int turn_threads) : turn_threads(turn_threads), ticker_ioc(turn_threads) {}
   asio::io_context ioc{kConnectionThreads};
   // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
-  asio::io_context ticker_ioc{kTurnThreads};
+  const int turn_threads;
+  asio::io_context ticker_ioc;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -874,7 +891,7 @@ Server::~Server() {
 }
 
 std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& options) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(turn_threads());
   beast::error_code ec;
   tcp::acceptor acceptor(impl->ioc);
   const auto address = asio::ip::make_address(options.address, ec);
@@ -900,12 +917,14 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   impl->listener =
       std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
   asio::co_spawn(impl->ticker_ioc,
-                 turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc), asio::detached);
+                 turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc,
+                             impl->turn_threads),
+                 asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
   for (int i = 0; i < kConnectionThreads; ++i) {
     impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
   }
-  for (int i = 0; i < kTurnThreads; ++i) {
+  for (int i = 0; i < impl->turn_threads; ++i) {
     impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
   }
   return std::make_unique<Server>(std::move(impl));
