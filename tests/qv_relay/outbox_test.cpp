@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qv_relay/outbox.h"
+#include "server_frames.h"
 
 namespace qv::relay {
 namespace {
@@ -63,33 +64,11 @@ struct Wire {
   }
 };
 
-// A server's frame as the client reads it: its first byte (final bit and opcode) and payload.
-struct WireFrame {
-  std::uint8_t first = 0;
-  std::string payload;
-};
-
-// The whole frames in `bytes`, which must hold nothing else: an unmasked header of 2, 4 or 10
-// bytes before each.
-std::vector<WireFrame> frames_of(const std::string& bytes) {
-  std::vector<WireFrame> frames;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes.at(at + i)); };
-    std::uint64_t size = b(1) & 0x7F;
-    std::size_t head = 2;
-    if (size == 126) {
-      size = std::uint64_t{b(2)} << 8 | b(3);
-      head = 4;
-    } else if (size == 127) {
-      size = 0;
-      for (std::size_t i = 2; i < 10; ++i) size = size << 8 | b(i);
-      head = 10;
-    }
-    EXPECT_EQ(b(1) & 0x80, 0) << "a server's frames are not masked";
-    EXPECT_LE(at + head + size, bytes.size()) << "a frame cut short";
-    frames.push_back({b(0), bytes.substr(at + head, size)});
-    at += head + size;
-  }
+// The whole frames in `bytes`, which must hold nothing else.
+std::vector<test::ServerFrame> frames_of(std::string bytes) {
+  std::vector<test::ServerFrame> frames;
+  while (auto f = test::take_server_frame(bytes)) frames.push_back(std::move(*f));
+  EXPECT_EQ(bytes.size(), 0u) << "a frame cut short";
   return frames;
 }
 
