@@ -57,8 +57,8 @@ void deliver(std::vector<std::shared_ptr<Outbox>>& due) {
 
 std::shared_ptr<Outbox> Outbox::make(const std::shared_ptr<MemoryShares>& waiting,
                                      const Origin& origin, OutboxHooks hooks,
-                                     std::shared_ptr<Deliveries> deliveries) {
-  auto out = std::shared_ptr<Outbox>(new Outbox(waiting, std::move(hooks), std::move(deliveries)));
+                                     const std::shared_ptr<Deliveries>& deliveries) {
+  auto out = std::shared_ptr<Outbox>(new Outbox(waiting, std::move(hooks), deliveries));
   out->id_ = waiting->join(origin, [weak = std::weak_ptr<Outbox>(out)] {
     if (auto o = weak.lock()) o->drop("furthest behind when waiting frames met their budget");
   });
@@ -66,8 +66,8 @@ std::shared_ptr<Outbox> Outbox::make(const std::shared_ptr<MemoryShares>& waitin
 }
 
 Outbox::Outbox(const std::shared_ptr<MemoryShares>& waiting, OutboxHooks hooks,
-               std::shared_ptr<Deliveries> deliveries)
-    : waiting_(waiting), hooks_(std::move(hooks)), deliveries_(std::move(deliveries)) {}
+               const std::shared_ptr<Deliveries>& deliveries)
+    : waiting_(waiting), hooks_(std::move(hooks)), deliveries_(deliveries) {}
 
 Outbox::~Outbox() {
   if (auto w = waiting_.lock()) w->leave(id_);
@@ -107,7 +107,9 @@ void Outbox::push(Frame frame) {
     }
   }
   if (full) drop("too many frames waiting");
-  if (due) deliveries_->add(shared_from_this());
+  if (const auto deliveries = due ? deliveries_.lock() : nullptr) {
+    deliveries->add(shared_from_this());
+  }
   run_sheds(shed);  // no lock of ours held: a victim may be this very queue
 }
 

@@ -84,7 +84,7 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
  public:
   static std::shared_ptr<Outbox> make(const std::shared_ptr<MemoryShares>& waiting,
                                       const Origin& origin, OutboxHooks hooks,
-                                      std::shared_ptr<Deliveries> deliveries);
+                                      const std::shared_ptr<Deliveries>& deliveries);
   ~Outbox() override;
 
   // Queued; written once the relay's lock is let go (Deliveries), or by the writer.
@@ -126,7 +126,7 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
 
  private:
   Outbox(const std::shared_ptr<MemoryShares>& waiting, OutboxHooks hooks,
-         std::shared_ptr<Deliveries> deliveries);
+         const std::shared_ptr<Deliveries>& deliveries);
 
   // A frame in the queue, with the WebSocket header that goes before it (none for Beast's own).
   struct Waiting {
@@ -158,9 +158,11 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
   void wake_writer();
   Waiting& at(std::size_t i) { return ring_[(head_ + i) % ring_.size()]; }
 
+  // Both are the relay's, which holds this outbox in its rooms: held weakly, so that neither
+  // keeps the other alive.
   std::weak_ptr<MemoryShares> waiting_;
   OutboxHooks hooks_;
-  std::shared_ptr<Deliveries> deliveries_;
+  std::weak_ptr<Deliveries> deliveries_;
   MemoryShares::Id id_ = 0;
   mutable std::mutex mutex_;
   // The queue, oldest first, in a ring that grows and is kept: in the steady state of a frame a
