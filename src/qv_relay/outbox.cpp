@@ -11,9 +11,17 @@ namespace qv::relay {
 
 namespace {
 
-// Frames written in one system call at the most: a client that has fallen behind by more is
-// written in several, each far below the system's limit on pieces.
+// What one system call writes at the most: the frames of a client that has fallen behind by more
+// go in several, each far below the system's limit on pieces. The system takes a write whole as
+// long as its buffer was not full before it, so the bytes at once also bound how far past its
+// buffer a client that does not read holds the host's memory, beside the budget, which counts
+// only what waits here.
 constexpr std::size_t kFramesAtOnce = 32;
+constexpr std::size_t kBytesAtOnce = 16 * 1024;
+// Places in a queue's ring kept once it is empty: enough for a frame a turn and the odd message
+// beside it, while a ring grown for a backlog goes once it is written, so that a crowd whose
+// connections each fell behind once does not keep thousands of places each.
+constexpr std::size_t kRingKept = 8;
 
 // The header of a server's binary message in one frame, unmasked (RFC 6455 section 5.2).
 std::uint8_t websocket_header(std::size_t payload, std::array<std::uint8_t, 10>& head) {
@@ -211,19 +219,24 @@ bool Outbox::write_queued(std::vector<MemoryShares::Shed>& shed) {
   while (count_ > 0) {
     iov_.clear();
     std::size_t asked = 0;
-    for (std::size_t i = 0; i < count_ && i < kFramesAtOnce; ++i) {
+    const auto ask = [&](void* from, std::size_t size) {
+      size = std::min(size, kBytesAtOnce - asked);
+      if (size == 0) return;
+      iov_.push_back({from, size});
+      asked += size;
+    };
+    for (std::size_t i = 0; i < count_ && i < kFramesAtOnce && asked < kBytesAtOnce; ++i) {
       Waiting& w = at(i);
       std::size_t skip = w.sent;
       if (skip < w.head_size) {
-        iov_.push_back({w.head.data() + skip, w.head_size - skip});
+        ask(w.head.data() + skip, w.head_size - skip);
         skip = 0;
       } else {
         skip -= w.head_size;
       }
       // The bytes are never written through this pointer: sendmsg takes them as they are.
       auto* bytes = const_cast<std::uint8_t*>(w.frame->data());
-      if (skip < w.frame->size()) iov_.push_back({bytes + skip, w.frame->size() - skip});
-      asked += w.size() - w.sent;
+      if (skip < w.frame->size()) ask(bytes + skip, w.frame->size() - skip);
     }
     msghdr message{};
     message.msg_iov = iov_.data();
@@ -249,7 +262,14 @@ bool Outbox::write_queued(std::vector<MemoryShares::Shed>& shed) {
     if (static_cast<std::size_t>(n) < asked) break;  // the socket took what it had room for
   }
   if (count_ > 0) count_waiting(shed);
+  shrink_if_empty();
   return true;
+}
+
+void Outbox::shrink_if_empty() {
+  if (count_ > 0 || ring_.size() <= kRingKept) return;
+  std::vector<Waiting>(kRingKept).swap(ring_);
+  head_ = 0;
 }
 
 void Outbox::count_waiting(std::vector<MemoryShares::Shed>& shed) {
@@ -278,6 +298,7 @@ std::vector<Frame> Outbox::take_queued() {
     taken.push_back(std::move(w.frame));
   }
   count_ = kept;
+  shrink_if_empty();
   return taken;
 }
 

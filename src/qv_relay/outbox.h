@@ -149,6 +149,8 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
   // Takes every frame off the queue but the rest of one partly written, and returns them.
   std::vector<Frame> take_queued();
   bool mid_frame() const;
+  // Lets a ring grown for a backlog go once it is empty; under mutex_.
+  void shrink_if_empty();
   // A client this far behind is not reading: end it rather than keep its backlog. What waits is
   // dropped at once (but the rest of a frame partly written); the client is told why on its
   // strand, after that frame.

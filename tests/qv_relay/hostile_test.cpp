@@ -338,8 +338,10 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
       const std::size_t held = server->waiting_memory();
       hold_the_writer(*players.back());
       // The turn being written is held for a client that does not read as surely as those
-      // queued behind it.
-      EXPECT_GE(server->waiting_memory(), held + 4 * 4000 * 8);  // eight bytes a unit
+      // queued behind it, from when its socket has taken what it had room for.
+      EXPECT_TRUE(test::wait_for([&] {
+        return server->waiting_memory() >= held + 4 * 4000 * 8;  // eight bytes a unit
+      })) << server->waiting_memory();
     }
     // The last fill goes past the budget.
     test::expect_shed_after_fills(
