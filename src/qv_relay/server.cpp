@@ -843,7 +843,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
   const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
-  // Kept from pass to pass, so that a pass allocates nothing for it.
+  // Kept from pass to pass with its block.
   std::vector<std::shared_ptr<Outbox>> given;
   for (;;) {
     timer.expires_at(due);
