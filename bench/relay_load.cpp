@@ -10,11 +10,13 @@
 // With --matches, the relay at its full load instead: N solo matches against a computer player at
 // the default limits, 32 an address and 8 addresses a /24 (4,096 fill every place), held by child
 // processes that time each match's turns and send a Checksum a second and a ping every MS
-// (default 5,000, as the game does), with the relay's places for connections at C (default its
-// own, 4,096) and the relay pinned to P processors (default 1) from F on
-// (default the last P), the matches on the others this program may use. Over S seconds (default 20): the relay's processor time per Turn
-// delivered, read from its /proc stat, the gaps between each match's turns, and a newcomer from a
-// fresh address every 250 ms, each of which must be answered, served or told why not, within 2 s.
+// (default 5,000, as the game does). The relay has C places for connections (default its own,
+// 4,096) and runs pinned to P processors (default 1) from F on (default the last P), the matches
+// on the others this program may use. Over S seconds (default 20): the relay's processor time per
+// Turn delivered, read from its /proc stat, the gaps between each match's turns, and a newcomer
+// from a fresh address every 250 ms, each of which must be answered, served or told why not,
+// within 2 s. Status 1 when a turn came more than 250 ms after the last on one processor (150 ms
+// on more), a newcomer was not answered in time, or a match lost a turn or its connection.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
