@@ -1,6 +1,7 @@
 // What the relay writes to a client's socket, read frame by frame as it comes: its rooms' frames
 // and Beast's pongs share the socket, and none may cut into another.
 #include <netinet/tcp.h>
+#include <poll.h>
 
 #include "raw_client.h"
 #include "relay_fixture.h"
@@ -44,6 +45,7 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
   std::uint32_t pings = 0, pongs = 0;
   std::size_t large_turns = 0;
   std::optional<std::uint32_t> last_turn;
+  std::optional<std::string> message;  // the pieces of one so far
   // Reads at most `most` bytes, or all that has come.
   const auto read_some = [&](std::size_t most) {
     char buf[65536];
@@ -57,9 +59,14 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
         ++pongs;
         continue;
       }
-      ASSERT_EQ(f->first, 0x82) << "not a frame of the relay's";
+      // A binary message, in one frame or in pieces (a pong may come between two of them).
+      const std::uint8_t opcode = f->first & 0x0F;
+      ASSERT_TRUE(message ? opcode == 0x0 : opcode == 0x2) << "not a frame of the relay's";
+      message = message.value_or("") + f->payload;
+      if (!(f->first & 0x80)) continue;
       const auto msg = codec::decode_relay_msg(
-          std::span(reinterpret_cast<const std::uint8_t*>(f->payload.data()), f->payload.size()));
+          std::span(reinterpret_cast<const std::uint8_t*>(message->data()), message->size()));
+      message.reset();
       ASSERT_TRUE(msg) << "a message that does not decode";
       if (const auto* turn = std::get_if<relay_msg::Turn>(&*msg)) {
         if (last_turn) {
@@ -71,20 +78,25 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
     }
   };
 
+  // Sends only while its socket has room, so that it never waits to send while the relay waits
+  // for it to read.
+  const auto send_if_room = [&](std::string_view bytes) {
+    pollfd p{c.fd(), POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+    c.send_raw(bytes);
+    return true;
+  };
   const auto start = Clock::now();
   auto next_orders = start;
   while (Clock::now() - start < 600ms && !HasFatalFailure()) {
-    c.send_raw(ping(pings++));
-    if (Clock::now() >= next_orders) {
-      c.send_raw(orders);
-      next_orders += 20ms;
-    }
+    pings += send_if_room(ping(pings));
+    if (Clock::now() >= next_orders && send_if_room(orders)) next_orders += 20ms;
     read_some(1024);
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(test::wait_for([&] {
-    read_some(SIZE_MAX);
+    read_some(1 << 20);
     return pongs == pings || HasFatalFailure();
   }));
   EXPECT_EQ(pongs, pings);
