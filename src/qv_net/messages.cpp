@@ -230,11 +230,16 @@ bool get_fields(Reader& r, relay_msg::Chat& m) {
 }
 
 template <typename V>
+bool encode(const V& msg, Bytes& out) {
+  out.clear();
+  put_u8(out, static_cast<std::uint8_t>(msg.index()));
+  return std::visit([&](const auto& m) { return put_fields(out, m); }, msg);
+}
+
+template <typename V>
 std::optional<Bytes> encode(const V& msg) {
   Bytes out;
-  put_u8(out, static_cast<std::uint8_t>(msg.index()));
-  const bool ok = std::visit([&](const auto& m) { return put_fields(out, m); }, msg);
-  if (!ok) return std::nullopt;
+  if (!encode(msg, out)) return std::nullopt;
   return out;
 }
 
@@ -339,6 +344,7 @@ std::optional<ClientMsg> decode_client_msg(std::span<const std::uint8_t> bytes) 
   return decode<ClientMsg>(bytes);
 }
 std::optional<Bytes> encode_relay_msg(const RelayMsg& msg) { return encode(msg); }
+bool encode_relay_msg(const RelayMsg& msg, Bytes& out) { return encode(msg, out); }
 std::optional<RelayMsg> decode_relay_msg(std::span<const std::uint8_t> bytes) {
   return decode<RelayMsg>(bytes);
 }

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxListCommands = 65535;
 std::optional<Bytes> encode_client_msg(const ClientMsg& msg);
 std::optional<ClientMsg> decode_client_msg(std::span<const std::uint8_t> bytes);
 std::optional<Bytes> encode_relay_msg(const RelayMsg& msg);
+// The same into `out`, emptied first and its block kept: a relay encoding a message of the same
+// kind again and again allocates nothing once the block is large enough. False as above.
+bool encode_relay_msg(const RelayMsg& msg, Bytes& out);
 std::optional<RelayMsg> decode_relay_msg(std::span<const std::uint8_t> bytes);
 
 // The lobby player list: a u8 count, then each entry.

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -259,9 +260,12 @@ std::vector<LobbyPlayer> player_list(const Room& room) {
 }
 
 void send_to_members(const Room& room, const RelayMsg& msg) {
-  auto bytes = codec::encode_relay_msg(msg);
-  if (!bytes) return;
-  const Frame frame = std::make_shared<const codec::Bytes>(std::move(*bytes));
+  if (auto bytes = codec::encode_relay_msg(msg)) {
+    send_to_members(room, std::make_shared<const codec::Bytes>(std::move(*bytes)));
+  }
+}
+
+void send_to_members(const Room& room, const Frame& frame) {
   for (const Seat& s : room.seats) {
     if (s.connected && s.sender) s.sender->push(frame);
   }
@@ -309,6 +313,26 @@ void prune_empty_rooms(Relay& relay) {
   });
 }
 
+namespace {
+
+// The room's Turn, encoded once for all its members. Every member's socket takes it long before
+// the next pass, so the next one reuses its block and a running match allocates nothing for its
+// turns; a block still held (a member has fallen behind) or grown large is left to its holders.
+Frame encode_turn(Room& room, const relay_msg::Turn& turn) {
+  constexpr std::size_t kKeptBlock = 4096;
+  std::shared_ptr<codec::Bytes>& block = room.turn_block;
+  if (block && block.use_count() == 1 && block->capacity() <= kKeptBlock) {
+    // Ordered after the last holder let it go, on whichever thread: what it read stays as read.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  } else {
+    block = std::make_shared<codec::Bytes>();
+  }
+  if (!codec::encode_relay_msg(turn, *block)) return nullptr;
+  return block;
+}
+
+}  // namespace
+
 void release_turns(Relay& relay) {
   for (auto& [code, room] : relay.rooms) {
     if (!room.started) continue;
@@ -323,7 +347,7 @@ void release_turns(Relay& relay) {
       turn.commands.push_back(std::move(room.pending.front()));
       room.pending.pop_front();
     }
-    send_to_members(room, turn);
+    if (const Frame frame = encode_turn(room, turn)) send_to_members(room, frame);
     ++room.turn;
   }
   prune_empty_rooms(relay);

@@ -79,6 +79,8 @@ struct Room {
   std::vector<LobbyPlayer> players;  // frozen at the start
   std::map<std::uint32_t, std::vector<std::pair<std::int32_t, std::uint64_t>>> checksums;
   bool desync_reported = false;
+  // The block the last Turn was encoded into, for the next one once no member holds it.
+  std::shared_ptr<codec::Bytes> turn_block;
 };
 
 struct Relay {
@@ -117,6 +119,7 @@ std::string new_room_code(const Relay& relay,
                           const std::function<std::uint32_t()>& draw = random_code_bits);
 std::vector<LobbyPlayer> player_list(const Room& room);
 void send_to_members(const Room& room, const RelayMsg& msg);
+void send_to_members(const Room& room, const Frame& frame);
 void broadcast_state(const Room& room);
 std::vector<std::uint8_t> ai_slots(std::span<const LobbyPlayer> players);
 void prune_empty_rooms(Relay& relay);

@@ -1,9 +1,11 @@
 // The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
 // Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
-// has a thread of its own. The room state sits behind one std::mutex that is only ever held for
-// in-memory work (rooms.cpp), never across a co_await, so no client can stall another. Each
-// WebSocket client has a writer coroutine fed by its Outbox, whose length is capped, and whose
+// has one or two threads of its own, which write its turns. The room state sits behind one mutex
+// that is only ever held for in-memory work (rooms.cpp), never across a co_await or a write to a
+// socket, so no client can stall another: what the rooms give a client while the lock is held is
+// written by the same thread once it has let the lock go (outbox.h). What a client's socket does
+// not take at once waits in its Outbox for its writer coroutine; the queue is capped, and its
 // bytes count against the relay's budget of waiting frames (memory_shares.h): a client that stops
 // reading is closed, which its room sees as a Leave, instead of holding the relay's memory
 // hostage, and what it held is freed away from the lock. What a client may send is capped too
@@ -16,6 +18,7 @@
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -68,6 +71,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstLookPause = 10ms;
 constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
+// The threads that serve the connections, and at the most those of the turn clock, which write its
+// turns (`turn_threads`).
+constexpr int kConnectionThreads = 2;
+constexpr int kMostTurnThreads = 2;
 constexpr auto kAcceptBackoff = 100ms;
 // How often a message waiting for room in the incoming budget looks again.
 constexpr auto kRoomWait = 10ms;
@@ -92,6 +99,9 @@ std::atomic<std::int32_t> g_next_client_id{1};
 struct Shared {
   std::mutex mutex;
   Relay relay;
+  // The clients the rooms gave frames while the lock was held, for whoever held it to write
+  // once it has let it go.
+  Deliveries deliveries;
   // How late each ticker pass woke, newest last, for measurements (the last kLatenessKept).
   std::vector<float> lateness_ms;
   std::size_t lateness_next = 0;
@@ -193,6 +203,8 @@ struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place)
       : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
         place(std::move(place)) {}
+  // No frame is written to the socket once it is closed, from any thread.
+  ~Conn() { ws.next_layer().detach(); }
   Ws ws;
   asio::steady_timer wake;
   asio::steady_timer watch;
@@ -200,7 +212,6 @@ struct Conn {
   std::shared_ptr<Outbox> out;  // from the handshake on
   bool hello = false;
   bool ended = false;    // the message loop is over
-  bool writing = false;  // the writer is sending a frame, which nothing may cut into
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
   // What tells the client why, for the writer to send after the frame it is on.
   std::string goodbye;
@@ -208,7 +219,10 @@ struct Conn {
   std::optional<Clock::time_point> message_began;
 
   Socket& socket() { return ws.next_layer().next_layer(); }
-  void close() { close_gently(socket()); }
+  void close() {
+    ws.next_layer().detach();
+    close_gently(socket());
+  }
   void send_goodbye() { send_without_waiting(socket(), std::exchange(goodbye, {})); }
 };
 
@@ -218,7 +232,7 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
 // Ends a client's connection, telling it why first: an Error with the reason (unless the rooms
 // queued one already, which then goes out after what was queued before it), then a close frame
 // saying it again, which is what the game's link reports; nothing else queued goes out. A client
-// whose writer is between frames is told and let go at once. One in the middle of a frame is told
+// with no frame partly written is told and let go at once. One in the middle of a frame is told
 // after it, if it takes the frame within the farewell's wait, and let go without a word if not.
 // Asked a second time, it lets go at once. On the connection's strand.
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool error_queued) {
@@ -228,8 +242,7 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool e
   }
   conn->leaving = true;
   conn->goodbye = goodbye_frames(why, error_queued);
-  conn->out->close(error_queued);
-  if (!conn->writing && conn->out->empty()) {
+  if (conn->out->close(error_queued)) {
     conn->send_goodbye();
     conn->close();
     return;
@@ -262,34 +275,30 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
   hooks.match_started = [place = std::weak_ptr<Place>(conn->place)] {
     if (const auto p = place.lock()) p->set_standing(Standing::Match);
   };
-  // The budget is the listener's, and lives as long as it.
+  // The budget and the list of those due are the listener's, and live as long as it.
   return Outbox::make(std::shared_ptr<MemoryShares>(l, &l->waiting), conn->place->origin(),
-                      std::move(hooks));
+                      std::move(hooks),
+                      std::shared_ptr<Deliveries>(l->shared, &l->shared->deliveries));
 }
 
-// Sends the client's frames in order until its queue is finished, then its goodbye if it has one,
-// and lets the connection go.
+// Writes what the client's socket did not take at once, waiting for it to have room, until its
+// queue is finished; then its goodbye if it has one, and lets the connection go. Idle while the
+// socket takes every frame as it comes.
 awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out) {
   for (;;) {
-    bool done = false;
-    Frame frame = out->next(done);
-    if (done) break;
-    if (!frame) {
-      conn->wake.expires_at(asio::steady_timer::time_point::max());
-      beast::error_code ec;
-      co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
-      continue;
+    const Outbox::Progress progress = out->write();
+    if (progress == Outbox::Progress::Finished) break;
+    if (progress == Outbox::Progress::Broken) {
+      conn->goodbye.clear();  // a frame may be cut off: nothing after it would make sense
+      break;
     }
     beast::error_code ec;
-    conn->ws.binary(true);
-    conn->writing = true;
-    co_await conn->ws.async_write(asio::buffer(*frame), asio::redirect_error(use_awaitable, ec));
-    conn->writing = false;
-    out->written(frame);
-    if (ec) {
-      out->close(false);
-      conn->goodbye.clear();  // the frame was cut off: nothing after it would make sense
-      break;
+    if (progress == Outbox::Progress::Blocked) {
+      co_await conn->socket().async_wait(Socket::wait_write,
+                                         asio::redirect_error(use_awaitable, ec));
+    } else {
+      conn->wake.expires_at(asio::steady_timer::time_point::max());
+      co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
   }
   conn->send_goodbye();
@@ -470,6 +479,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   place->touch();
   auto out = make_outbox(conn, lp, peer);
   conn->out = out;
+  ws.next_layer().attach(out);
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
   // Told why before it closes, unless it is asked a second time: a player in a game hears that
   // its game was ended, not the newcomer's words.
@@ -481,10 +491,13 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
   Client client;
+  std::vector<std::shared_ptr<Outbox>> due;
   {
     std::lock_guard lock(shared->mutex);
     client = new_client(id, out);
+    shared->deliveries.take(due);
   }
+  deliver(due);
 
   const IncomingLimits& limits = l.options.incoming;
   Allowance allowance(l.options.senders);
@@ -550,7 +563,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       std::lock_guard lock(shared->mutex);
       handle(shared->relay, client, std::move(*msg));
       place->set_standing(standing_of(shared->relay, id));
+      shared->deliveries.take(due);
     }
+    deliver(due);
     if (client.hello && !greeted) {
       conn->hello = true;
       conn->watch.cancel();  // from the Hello deadline to the idle rule
@@ -562,7 +577,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   {
     std::lock_guard lock(shared->mutex);
     remove_client(shared->relay, id);
+    shared->deliveries.take(due);
   }
+  deliver(due);
   conn->ended = true;
   conn->watch.cancel();
   if (conn->leaving) co_return;  // told why already, or being told
@@ -841,13 +858,50 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
   }
 }
 
+// How many threads write the turn clock's turns: two where the relay may run on two processors
+// or more, so that a pass takes half as long; one on a single processor, where two would only
+// take turns with each other, and a member's turn would come early in one pass and late in the
+// next.
+int turn_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return kMostTurnThreads;
+  return std::clamp(CPU_COUNT(&set), 1, kMostTurnThreads);
+}
+
+// Writes a pass's turns from the turn clock's `threads` together, each its share in the pass's
+// order, so that every member's turn comes at the same moment of each pass. The connection
+// threads write none of them, so that reading, accepting and telling newcomers never wait behind
+// a pass. A few go from this thread alone.
+void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_context& turn_writers,
+                      int threads) {
+  constexpr std::size_t kWorthSharing = 256;
+  if (threads < 2 || due.size() < kWorthSharing) return deliver(due);
+  const auto shares = static_cast<std::size_t>(threads);
+  const std::size_t share = (due.size() + shares - 1) / shares;
+  for (std::size_t from = share; from < due.size(); from += share) {
+    const auto begin = due.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = due.begin() + static_cast<std::ptrdiff_t>(std::min(from + share, due.size()));
+    asio::post(turn_writers,
+               [part = std::vector<std::shared_ptr<Outbox>>(std::make_move_iterator(begin),
+                                                            std::make_move_iterator(end))]() mutable {
+                 deliver(part);
+               });
+  }
+  due.resize(share);
+  deliver(due);
+}
+
 // Releases one turn per period for every started room. The schedule is absolute, so a late pass
 // is followed at once by the ones it owes: no turn is skipped and the rate holds over time. The
 // held-back counts of the relay's log go out from here too.
-awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period) {
+awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period,
+                            asio::io_context& turn_writers, int threads) {
   const std::shared_ptr<Shared> shared = l->shared;
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = asio::steady_timer::clock_type::now();
+  // Kept from pass to pass with its block.
+  std::vector<std::shared_ptr<Outbox>> given;
   for (;;) {
     timer.expires_at(due);
     beast::error_code ec;
@@ -863,7 +917,9 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
         shared->lateness_ms[shared->lateness_next++ % kLatenessKept] = late;
       }
       release_turns(shared->relay);
+      shared->deliveries.take(given);
     }
+    deliver_together(given, turn_writers, threads);
     l->notices.flush();
     l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;
@@ -873,10 +929,12 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 }  // namespace
 
 struct Server::Impl {
-  asio::io_context ioc{2};
-  // The turn clock has a thread of its own, so that a burst of client traffic queued on the
+  explicit Impl(int turn_threads) : turn_threads(turn_threads), ticker_ioc(turn_threads) {}
+  asio::io_context ioc{kConnectionThreads};
+  // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
-  asio::io_context ticker_ioc{1};
+  const int turn_threads;
+  asio::io_context ticker_ioc;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -890,7 +948,7 @@ Server::~Server() {
 }
 
 std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& options) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(turn_threads());
   beast::error_code ec;
   tcp::acceptor acceptor(impl->ioc);
   const auto address = asio::ip::make_address(options.address, ec);
@@ -915,11 +973,17 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
       std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
-  asio::co_spawn(impl->ticker_ioc, turn_ticker(impl->listener, options.turn_period),
+  asio::co_spawn(impl->ticker_ioc,
+                 turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc,
+                             impl->turn_threads),
                  asio::detached);
   asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
-  for (int i = 0; i < 2; ++i) impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
-  impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
+  for (int i = 0; i < kConnectionThreads; ++i) {
+    impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
+  }
+  for (int i = 0; i < impl->turn_threads; ++i) {
+    impl->threads.emplace_back([ioc = &impl->ticker_ioc] { ioc->run(); });
+  }
   return std::make_unique<Server>(std::move(impl));
 }
 

@@ -5,6 +5,11 @@
 // words, as every other close of the relay does (goodbye.h), and tells Beast its frame went out.
 // What does not fit in the socket's buffer at once is not sent: the goodbye is cut, and nothing
 // follows it.
+//
+// Once the connection's frames are written from its Outbox (outbox.h), so are Beast's: a pong or
+// a close reply is queued there whole, after what waits, and Beast is told it went, so that its
+// bytes never cut into a frame of the rooms'. Every way the relay closes the socket after that
+// detaches the outbox first (Beast's teardown comes through here too).
 #pragma once
 
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
@@ -13,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +26,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "qv_relay/goodbye.h"
+#include "qv_relay/outbox.h"
 
 namespace qv::relay {
 
@@ -34,6 +41,16 @@ class TellingSocket {
   executor_type get_executor() { return socket_.get_executor(); }
   tcp::socket& next_layer() { return socket_; }
 
+  // From the handshake on, what is written goes through `out`.
+  void attach(std::shared_ptr<Outbox> out) {
+    out_ = std::move(out);
+    out_->attach(socket_.native_handle());
+  }
+  // Before the socket closes.
+  void detach() {
+    if (out_) out_->detach();
+  }
+
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
     return socket_.async_read_some(buffers, std::forward<Token>(token));
@@ -44,17 +61,30 @@ class TellingSocket {
     namespace asio = boost::asio;
     return asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
         [this](auto handler, const Buffers& buffers) {
+          const std::size_t size = asio::buffer_size(buffers);
+          const auto done = [this, size](auto handler) {
+            asio::post(socket_.get_executor(), [handler = std::move(handler), size]() mutable {
+              std::move(handler)(boost::system::error_code{}, size);
+            });
+          };
+          if (out_) {
+            if (const auto why = failing(buffers)) {
+              out_->last_words(goodbye_frames(*why, false));
+            } else {
+              std::string frame(size, '\0');
+              asio::buffer_copy(asio::buffer(frame), buffers);
+              out_->push_control(frame);
+            }
+            done(std::move(handler));
+            return;
+          }
           if (const auto why = failing(buffers)) {
             const std::string told = goodbye_frames(*why, false);
             // Whatever part of it went out, nothing may follow: the client would read Beast's
             // frame as the rest of a cut one. Only when none of it went does Beast's go instead.
             if (::send(socket_.native_handle(), told.data(), told.size(),
                        MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
-              const std::size_t size = asio::buffer_size(buffers);
-              asio::post(socket_.get_executor(),
-                         [handler = std::move(handler), size]() mutable {
-                           std::move(handler)(boost::system::error_code{}, size);
-                         });
+              done(std::move(handler));
               return;
             }
           }
@@ -79,16 +109,19 @@ class TellingSocket {
   }
 
   tcp::socket socket_;
+  std::shared_ptr<Outbox> out_;
 };
 
 // Beast closes the stream under a WebSocket through these, found by argument-dependent lookup.
 inline void teardown(boost::beast::role_type role, TellingSocket& socket,
                      boost::system::error_code& ec) {
+  socket.detach();
   boost::beast::websocket::teardown(role, socket.next_layer(), ec);
 }
 
 template <typename Handler>
 void async_teardown(boost::beast::role_type role, TellingSocket& socket, Handler&& handler) {
+  socket.detach();
   boost::beast::websocket::async_teardown(role, socket.next_layer(),
                                           std::forward<Handler>(handler));
 }

@@ -39,12 +39,12 @@ void hold_the_writer(RawClient& c) {
   }
   c.send(client_msg::Commands{std::vector<Command>(
       4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
-  // It has begun to come: the first piece of a binary message sent in pieces (Beast cuts long
-  // ones into pieces of 4 KB), which no other message here needs.
+  // It has begun to come: the header of a binary message of more than 64 KiB, which no other
+  // message here needs.
   EXPECT_TRUE(test::wait_for([&] {
     char head[8192];
     const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x02\x7e") !=
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
                         std::string_view::npos;
   })) << "the large turn never came";
 }
@@ -340,8 +340,10 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
       const std::size_t held = server->waiting_memory();
       hold_the_writer(*players.back());
       // The turn being written is held for a client that does not read as surely as those
-      // queued behind it.
-      EXPECT_GE(server->waiting_memory(), held + 4 * 4000 * 8);  // eight bytes a unit
+      // queued behind it, from when its socket has taken what it had room for.
+      EXPECT_TRUE(test::wait_for([&] {
+        return server->waiting_memory() >= held + 4 * 4000 * 8;  // eight bytes a unit
+      })) << server->waiting_memory();
     }
     // The last fill goes past the budget.
     test::expect_shed_after_fills(

@@ -1,13 +1,19 @@
-// A client's waiting frames without a socket: what is counted against the waiting budget and for
-// how long, when the writer is woken, and whom the caps and the budget drop. The strand is a list
-// of what was posted to it, run when the test says.
+// A client's waiting frames on one end of a socket pair, whose other end the test reads as the
+// client would: what goes straight to the socket, what waits and is counted against the waiting
+// budget, when the writer is woken, how Beast's own frames take their turn, and whom the caps and
+// the budget drop. The strand is a list of what was posted to it, run when the test says.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qv_relay/outbox.h"
+#include "server_frames.h"
 
 namespace qv::relay {
 namespace {
@@ -32,107 +38,241 @@ struct Strand {
   }
 };
 
+// A connection: the relay's end with a small send buffer, so that a frame of a few dozen
+// kilobytes does not go at once while the client does not read, and the client's end.
+struct Wire {
+  int relay = -1, client = -1;
+  Wire() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    relay = fds[0];
+    client = fds[1];
+    const int small = 4096;
+    ::setsockopt(relay, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::fcntl(client, F_SETFL, O_NONBLOCK);
+  }
+  ~Wire() {
+    ::close(relay);
+    ::close(client);
+  }
+  // What the client can read now.
+  std::string read() {
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(client, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    return got;
+  }
+};
+
+// The whole frames in `bytes`, which must hold nothing else.
+std::vector<test::ServerFrame> frames_of(std::string bytes) {
+  std::vector<test::ServerFrame> frames;
+  while (auto f = test::take_server_frame(bytes)) frames.push_back(std::move(*f));
+  EXPECT_EQ(bytes.size(), 0u) << "a frame cut short";
+  return frames;
+}
+
 Frame frame(std::size_t bytes, std::uint8_t fill = 0) {
   return std::make_shared<const codec::Bytes>(bytes, fill);
 }
+std::string bytes_of(const Frame& f) { return std::string(f->begin(), f->end()); }
 
-// Frames go out in order, each counted from its push until its write has ended; the writer is
-// woken once for each time it waited, and a closed queue lets what it holds go out, then stops.
-TEST(RelayOutbox, FramesCountUntilWrittenAndWakeAWaitingWriter) {
-  auto waiting =
-      std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 1 << 20, .per_address = 1 << 20});
+// Lets the client read until the writer has written everything; what the client read.
+std::string drain(Outbox& out, Wire& wire) {
+  std::string got;
+  for (int i = 0; i < 100000 && out.write() == Outbox::Progress::Blocked; ++i) got += wire.read();
+  return got + wire.read();
+}
+
+struct Fixture {
+  std::shared_ptr<MemoryShares> waiting = std::make_shared<MemoryShares>(
+      MemoryShares::Limits{.total = 64 << 20, .per_address = 64 << 20});
+  std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
   Strand strand;
-  auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
-  bool done = false;
-  EXPECT_EQ(out->next(done), nullptr);  // the writer waits
-  EXPECT_FALSE(done);
-  const Frame first = frame(100, 1), second = frame(300, 2);
-  out->push(first);
-  out->push(second);
-  strand.run();
-  EXPECT_EQ(strand.wakes, 1);
-  EXPECT_EQ(waiting->total(), frame_memory(first) + frame_memory(second));
+  Wire wire;
+  std::shared_ptr<Outbox> out = Outbox::make(waiting, {"a", "a"}, strand.hooks(), deliveries);
+  Fixture() { out->attach(wire.relay); }
 
-  const Frame writing = out->next(done);
-  EXPECT_EQ(writing, first);
-  EXPECT_EQ(waiting->total(), frame_memory(first) + frame_memory(second));  // being written
-  out->written(writing);
-  EXPECT_EQ(waiting->total(), frame_memory(second));
+  // What the rooms gave is written as the relay's lock is let go.
+  std::size_t deliver_due() {
+    std::vector<std::shared_ptr<Outbox>> due;
+    deliveries->take(due);
+    const std::size_t n = due.size();
+    deliver(due);
+    return n;
+  }
+  // The socket takes part of a frame and no more, as when the client stops reading.
+  Frame stuck() {
+    Frame large = frame(256 * 1024, 7);
+    out->push(large);
+    deliver_due();
+    EXPECT_FALSE(out->empty());
+    return large;
+  }
+};
 
-  out->close(true);
-  EXPECT_EQ(out->next(done), second);
-  out->written(second);
-  EXPECT_EQ(out->next(done), nullptr);
-  EXPECT_TRUE(done);
-  out->push(frame(10));  // after the close: dropped
-  EXPECT_TRUE(out->empty());
-  EXPECT_EQ(waiting->total(), 0u);
-  EXPECT_TRUE(strand.behind.empty());
+// Frames go straight to the socket, whole and in order, each as one binary message, and the
+// writer is never woken; one the socket does not take whole waits, counted, and so does every
+// frame after it, until the writer has written them as the client reads.
+TEST(RelayOutbox, FramesGoStraightToTheSocketAndCountOnlyWhileTheyWait) {
+  Fixture f;
+  EXPECT_EQ(f.out->write(), Outbox::Progress::Idle);
+  const Frame small = frame(100, 1), middling = frame(300, 2);
+  f.out->push(small);
+  f.out->push(middling);
+  EXPECT_EQ(f.waiting->total(), 0u);
+  EXPECT_EQ(f.deliver_due(), 1u);  // once for however many frames
+  auto got = frames_of(f.wire.read());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].first, 0x82);
+  EXPECT_EQ(got[0].payload, bytes_of(small));
+  EXPECT_EQ(got[1].payload, bytes_of(middling));
+  EXPECT_EQ(f.waiting->total(), 0u);
+  EXPECT_TRUE(f.strand.posted.empty());
+
+  const Frame large = f.stuck();
+  EXPECT_EQ(f.waiting->total(), frame_memory(large));
+  f.strand.run();
+  EXPECT_EQ(f.strand.wakes, 1);
+  const Frame after = frame(70'000, 3);  // a header of 4 bytes, after one of 10
+  f.out->push(after);
+  EXPECT_EQ(f.deliver_due(), 0u);  // the writer's now
+  EXPECT_EQ(f.waiting->total(), frame_memory(large) + frame_memory(after));
+  got = frames_of(drain(*f.out, f.wire));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].payload, bytes_of(large));
+  EXPECT_EQ(got[1].payload, bytes_of(after));
+  EXPECT_EQ(f.waiting->total(), 0u);
+  EXPECT_EQ(f.out->write(), Outbox::Progress::Idle);
+  f.out->push(small);  // the socket takes frames as they come again
+  f.deliver_due();
+  EXPECT_EQ(frames_of(f.wire.read()).size(), 1u);
+}
+
+// A pong or close reply of Beast's goes at once when nothing waits, and otherwise after the frame
+// partly written and those queued before it, never inside one.
+TEST(RelayOutbox, BeastsOwnFramesTakeTheirTurn) {
+  Fixture f;
+  const std::string pong("\x8A\x02hi", 4);
+  f.out->push_control(pong);
+  auto got = frames_of(f.wire.read());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, 0x8A);
+  EXPECT_EQ(got[0].payload, "hi");
+
+  const Frame large = f.stuck();
+  const Frame before = frame(10, 1), after = frame(20, 2);
+  f.out->push(before);
+  f.out->push_control(pong);
+  f.out->push(after);
+  got = frames_of(drain(*f.out, f.wire));
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].payload, bytes_of(large));
+  EXPECT_EQ(got[1].payload, bytes_of(before));
+  EXPECT_EQ(got[2].first, 0x8A);
+  EXPECT_EQ(got[3].payload, bytes_of(after));
 }
 
 // A client too far behind, by frames or by bytes, is dropped: what waited is let go at once, the
 // connection is told on its strand with how much waited, and it takes nothing more. The budget
 // sheds the queue furthest behind, not the one whose frame passed it.
 TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
+  constexpr std::size_t kStuck = 256 * 1024;  // what Fixture::stuck leaves partly written
   const struct {
     const char* what;
-    std::size_t frames, bytes;
+    std::size_t fill, bytes;  // frames that fit behind the one stuck, and their size
   } caps[] = {
-      {"frames", kOutboxFrames + 1, 8},
-      {"bytes", 17, kOutboxBytes / 16},
+      {"frames", kOutboxFrames - 1, 8},
+      {"bytes", 15, (kOutboxBytes - kStuck) / 15},
   };
   for (const auto& c : caps) {
     SCOPED_TRACE(c.what);
-    auto waiting = std::make_shared<MemoryShares>(MemoryShares::Limits{});
-    Strand strand;
-    auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
-    for (std::size_t i = 0; i < c.frames; ++i) out->push(frame(c.bytes));
-    EXPECT_TRUE(out->empty());
-    EXPECT_EQ(waiting->total(), 0u);
-    EXPECT_TRUE(strand.behind.empty());  // said on the strand only
-    strand.run();
-    ASSERT_EQ(strand.behind.size(), 1u);
-    EXPECT_EQ(strand.behind[0].first, "too many frames waiting");
-    EXPECT_EQ(strand.behind[0].second, (c.frames - 1) * c.bytes);
-    out->push(frame(c.bytes));
-    EXPECT_TRUE(out->empty());
+    Fixture f;
+    f.stuck();
+    f.strand.run();
+    for (std::size_t i = 0; i < c.fill; ++i) f.out->push(frame(c.bytes));
+    EXPECT_TRUE(f.strand.behind.empty());
+    f.out->push(frame(c.bytes));
+    EXPECT_EQ(f.waiting->total(), 0u);
+    EXPECT_TRUE(f.strand.behind.empty());  // said on the strand only
+    f.strand.run();
+    ASSERT_EQ(f.strand.behind.size(), 1u);
+    EXPECT_EQ(f.strand.behind[0].first, "too many frames waiting");
+    EXPECT_EQ(f.strand.behind[0].second, kStuck + c.fill * c.bytes);
+    f.out->push(frame(c.bytes));
+    // The rest of the frame partly written goes, and nothing after it.
+    const auto got = frames_of(drain(*f.out, f.wire));
+    EXPECT_EQ(got.size(), 1u);
   }
 
-  auto waiting = std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 3500});
+  // Room for both frames partly written and five small ones.
+  const Frame small = frame(900);
+  auto waiting = std::make_shared<MemoryShares>(MemoryShares::Limits{
+      .total = frame_memory(frame(kStuck)) + frame_memory(frame(64 * 1024)) +
+               5 * frame_memory(small)});
+  auto deliveries = std::make_shared<Deliveries>();
   Strand behind, reading;
-  auto slow = Outbox::make(waiting, {"a", "a"}, behind.hooks());
-  auto quick = Outbox::make(waiting, {"b", "b"}, reading.hooks());
-  for (int i = 0; i < 3; ++i) slow->push(frame(900));
+  Wire slow_wire, quick_wire;
+  auto slow = Outbox::make(waiting, {"a", "a"}, behind.hooks(), deliveries);
+  auto quick = Outbox::make(waiting, {"b", "b"}, reading.hooks(), deliveries);
+  slow->attach(slow_wire.relay);
+  quick->attach(quick_wire.relay);
+  std::vector<std::shared_ptr<Outbox>> due;
+  slow->push(frame(kStuck));
+  quick->push(frame(64 * 1024));
+  deliveries->take(due);
+  deliver(due);
+  for (int i = 0; i < 3; ++i) slow->push(small);
+  quick->push(small);
+  quick->push(small);
   EXPECT_TRUE(behind.behind.empty());
-  quick->push(frame(900));  // past the budget
+  quick->push(small);  // past the budget
   behind.run();
   reading.run();
   ASSERT_EQ(behind.behind.size(), 1u);
   EXPECT_EQ(behind.behind[0].first, "furthest behind when waiting frames met their budget");
   EXPECT_TRUE(reading.behind.empty());
   EXPECT_FALSE(quick->empty());
-  EXPECT_EQ(waiting->total(), frame_memory(frame(900)));
 }
 
-// Closed without keeping what waits, the queue lets it go and the budget no longer counts it,
-// even the frame being written.
-TEST(RelayOutbox, ClosingWithoutKeepingLetsEverythingGo) {
-  auto waiting =
-      std::make_shared<MemoryShares>(MemoryShares::Limits{.total = 1 << 20, .per_address = 1 << 20});
-  Strand strand;
-  auto out = Outbox::make(waiting, {"a", "a"}, strand.hooks());
-  out->push(frame(100));
-  out->push(frame(100));
-  bool done = false;
-  const Frame writing = out->next(done);
-  out->close(false);
-  EXPECT_EQ(waiting->total(), 0u);
-  out->written(writing);
-  EXPECT_EQ(waiting->total(), 0u);
-  strand.run();
-  EXPECT_EQ(out->next(done), nullptr);
-  EXPECT_TRUE(done);
-  EXPECT_TRUE(strand.behind.empty());
+// Closed, the queue lets what waits go first when it is kept, and otherwise only the rest of a
+// frame partly written, which the budget no longer counts; detached, nothing more is written.
+TEST(RelayOutbox, ClosingAndDetachingEndTheQueue) {
+  {
+    SCOPED_TRACE("kept");
+    Fixture f;
+    f.out->push(frame(10, 1));
+    f.out->push(frame(20, 2));
+    EXPECT_TRUE(f.out->close(true));  // written at once: what says why may follow now
+    EXPECT_EQ(frames_of(f.wire.read()).size(), 2u);
+    EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
+  }
+  {
+    SCOPED_TRACE("not kept");
+    Fixture f;
+    const Frame large = f.stuck();
+    f.out->push(frame(10));
+    EXPECT_FALSE(f.out->close(false));
+    EXPECT_EQ(f.waiting->total(), 0u);
+    f.out->push(frame(10));  // after the close: dropped
+    const auto got = frames_of(drain(*f.out, f.wire));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, bytes_of(large));
+    EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
+  }
+  {
+    SCOPED_TRACE("detached");
+    Fixture f;
+    f.stuck();
+    f.wire.read();
+    f.out->detach();
+    EXPECT_EQ(f.waiting->total(), 0u);
+    f.out->push(frame(10));
+    f.out->push_control("\x8A\x00");
+    f.deliver_due();
+    EXPECT_EQ(f.out->write(), Outbox::Progress::Broken);
+    EXPECT_EQ(f.wire.read(), "");
+  }
 }
 
 }  // namespace

@@ -267,6 +267,37 @@ TEST(RelayRooms, ALongBacklogIsReleasedInOrderAcrossTurns) {
   }
 }
 
+// A running match's turns are encoded into one block again and again once its members' sockets
+// have taken the last, and never into a block a member still holds.
+TEST(RelayRooms, TurnsReuseTheirBlockOnceNoMemberHoldsIt) {
+  struct Holding : Mailbox {
+    void push(Frame frame) override { frames.push_back(std::move(frame)); }
+    std::vector<Frame> frames;
+  };
+  const auto member = std::make_shared<Holding>();
+  Relay relay;
+  Room& room = relay.rooms["HOMEZ"];
+  room.started = true;
+  Seat& seat = room.seats.emplace_back();
+  seat.sender = member;
+  seat.client_id = 1;
+  seat.slot = 0;
+  const auto turn_of = [](const Frame& f) {
+    return std::get<relay_msg::Turn>(*codec::decode_relay_msg(*f)).turn;
+  };
+  release_turns(relay);
+  release_turns(relay);  // the first is still held
+  ASSERT_EQ(member->frames.size(), 2u);
+  EXPECT_NE(member->frames[0].get(), member->frames[1].get());
+  EXPECT_EQ(turn_of(member->frames[0]), 0u);
+  const codec::Bytes* block = member->frames[1].get();
+  member->frames.clear();  // written
+  release_turns(relay);
+  ASSERT_EQ(member->frames.size(), 1u);
+  EXPECT_EQ(member->frames[0].get(), block);
+  EXPECT_EQ(turn_of(member->frames[0]), 2u);
+}
+
 // A flood of commands fills a room only up to the memory they really occupy once decoded, cheap
 // ones and ones with long unit lists alike; a leaver's Leave still gets in, and releasing the
 // turns gives the room its allowance back.
