@@ -76,6 +76,7 @@ struct RelayAtFileLimit {
     const rlimit limit{files, files};
     if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
       relay::Options o;
+      o.port = 0;  // any free one: the game's own port may be another test's
       o.address = "127.0.0.1";
       auto started = relay::Server::start(o);
       if (auto* s = std::get_if<std::unique_ptr<relay::Server>>(&started)) server = std::move(*s);
