@@ -32,18 +32,28 @@ std::string answer_on(int fd) {
   return answer;
 }
 
+// A relay whose one place a player holds: every newcomer is refused.
+struct FullRelay {
+  std::unique_ptr<relay::Server> server;
+  std::unique_ptr<RawClient> player;
+  FullRelay() {
+    relay::Options o;
+    o.places.connections = 1;
+    server = test::start_relay(o);
+    if (server) player = test::greeted(server->port(), "127.0.0.2");
+  }
+};
+
 // A relay whose one place a player holds, and more sockets than its spare for telling holds, each
 // from a network of its own, half of them sending nothing and half the first bytes of a request:
 // each would hold its place in the spare for the whole wait. Newcomers from fresh networks, over
 // WebSocket or HTTP, whose request has come when the relay accepts them or comes in two pieces,
 // are each told why, and so is one told a moment ago asking again.
 TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
-  relay::Options o;
-  o.places.connections = 1;
-  auto server = test::start_relay(o);
-  ASSERT_TRUE(server);
-  const std::uint16_t port = server->port();
-  auto player = test::greeted(port, "127.0.0.2");
+  const FullRelay full;
+  ASSERT_TRUE(full.server);
+  const std::uint16_t port = full.server->port();
+  const auto& player = full.player;
   std::vector<int> crowd;
   for (int i = 0; i < 3 * static_cast<int>(relay::Refusals::kMostAtOnce); ++i) {
     crowd.push_back(test::dial(port, network_address(1, i).c_str()));
@@ -84,12 +94,9 @@ TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
 // A newcomer waiting for the rest of its request keeps its place in the spare however many sockets
 // of one other network come after it: they take each other's.
 TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
-  relay::Options o;
-  o.places.connections = 1;
-  auto server = test::start_relay(o);
-  ASSERT_TRUE(server);
-  const std::uint16_t port = server->port();
-  auto player = test::greeted(port, "127.0.0.2");
+  const FullRelay full;
+  ASSERT_TRUE(full.server);
+  const std::uint16_t port = full.server->port();
   const int newcomer = test::dial(port, "127.0.9.1");
   test::send_all(newcomer, kHttpRequest.substr(0, 8));
   std::vector<int> crowd;
