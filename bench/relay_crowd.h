@@ -42,7 +42,8 @@ enum class Opening : std::uint8_t {
 enum class Holding : std::uint8_t {
   Nothing,
   // A binary message announcing kHeldMessage bytes, all of them but the last sent at once; the
-  // last follows every kHeldFor, and the next such message begins.
+  // last follows every `held_for` (kHeldFor unless the plan says), and the next such message
+  // begins.
   LargeMessage,
   // A text message that never ends: a first frame of one byte, then continuation frames of one
   // byte each, 100 a second.
@@ -65,6 +66,8 @@ struct CrowdPlan {
   // Sends its messages at once, as the game's client does, instead of in Nagle's step with the
   // relay's delayed acknowledgements (about 40 ms a message after the first).
   bool no_delay = false;
+  // How long a LargeMessage connection holds its message back before it sends the last byte.
+  std::chrono::milliseconds held_for = kHeldFor;
 };
 
 // What the relay told the connections it closed, by the reason its close frame gave.
@@ -94,6 +97,7 @@ class CrowdChild {
     // its reason is upgraded too, and hears only its close.
     std::size_t admitted = 0;
     std::array<std::size_t, kToldKinds> told{};  // of those closed
+    std::uint64_t messages = 0;  // that the relay sent the connections after they opened
 
     Counts& operator+=(const Counts& other) {
       upgraded += other.upgraded;
@@ -104,6 +108,7 @@ class CrowdChild {
       open += other.open;
       admitted += other.admitted;
       for (std::size_t k = 0; k < told.size(); ++k) told[k] += other.told[k];
+      messages += other.messages;
       return *this;
     }
   };
@@ -255,7 +260,10 @@ class CrowdChild {
         const std::size_t i = which[k];
         bool lost = false;
         if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-          while (sockets[i]->read(0)) heard[i] = true;
+          while (sockets[i]->read(0)) {
+            heard[i] = true;
+            ++counts.messages;
+          }
           lost = sockets[i]->closed();
         }
         if (!lost && (fds[k].revents & POLLOUT)) {
@@ -266,7 +274,7 @@ class CrowdChild {
           if (n > 0) sent[i] += static_cast<std::size_t>(n);
           lost = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
         }
-        if (!lost && !held.empty() && sent[i] == held.size() && now - began[i] >= kHeldFor) {
+        if (!lost && !held.empty() && sent[i] == held.size() && now - began[i] >= plan.held_for) {
           test::send_all(fds[k].fd, "\xFF");  // the last byte: the message is whole
           sent[i] = 0;
           began[i] = now;

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace qv::bench {
@@ -43,6 +45,32 @@ std::string memory_line(const RelayChild& relay, const qv::relay::Options& optio
                      options.incoming.per_address >> 20);
 }
 
+std::string setting_text(const RelaySetting& setting) {
+  if (!setting.files && setting.cpus.empty()) return "at its default limits";
+  return fmt::format("{}{}", setting.files ? limit_text(setting.files) : "at its default limits",
+                     setting.cpus.empty() ? "" : ", " + cpus_text(setting.cpus));
+}
+
+std::size_t relay_places(const qv::relay::Options& options, const std::optional<rlimit>& files) {
+  constexpr rlim_t kKeptBack = 80;
+  if (!files || files->rlim_cur == RLIM_INFINITY) return options.places.connections;
+  const rlim_t room = files->rlim_cur > 2 * kKeptBack ? files->rlim_cur - kKeptBack
+                                                      : files->rlim_cur / 2;
+  return std::min<std::size_t>(options.places.connections, room);
+}
+
+std::string bound_line(const RelayChild& relay, const qv::relay::Options& options,
+                       std::size_t places) {
+  const double shares = static_cast<double>(places * qv::relay::kFairShare) / (1 << 20);
+  const double incoming = shares + static_cast<double>(options.incoming.total >> 20);
+  const double waiting = shares + static_cast<double>(options.waiting.total >> 20);
+  return fmt::format("      bound: {} places x {} KiB of fair share = {:.0f} MiB, beside each "
+                     "budget: incoming {:.0f} MiB, waiting {:.0f} MiB, {:.0f} MiB together; the "
+                     "relay's peak {:.1f} MiB resident\n",
+                     places, qv::relay::kFairShare >> 10, shares, incoming, waiting,
+                     incoming + waiting, relay.mib("VmHWM:"));
+}
+
 std::vector<int> last_cpus(std::size_t n) {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -59,6 +87,17 @@ std::string cpus_text(const std::vector<int>& cpus) {
   std::string text;
   for (const int cpu : cpus) text += fmt::format("{}{}", text.empty() ? "" : ", ", cpu);
   return fmt::format("pinned to processor{} {}", cpus.size() == 1 ? "" : "s", text);
+}
+
+KeepOff::KeepOff(const std::vector<int>& cpus) {
+  if (cpus.empty() || ::sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+  cpu_set_t rest = before_;
+  for (const int cpu : cpus) CPU_CLR(cpu, &rest);
+  moved_ = CPU_COUNT(&rest) > 0 && ::sched_setaffinity(0, sizeof rest, &rest) == 0;
+}
+
+KeepOff::~KeepOff() {
+  if (moved_) ::sched_setaffinity(0, sizeof before_, &before_);
 }
 
 }  // namespace qv::bench

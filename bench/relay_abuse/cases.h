@@ -13,6 +13,12 @@ struct Flags {
   std::uint64_t idle = 4096;         // case 3's idle sockets
   std::uint64_t newcomers = 20;      // case 12's, one every 3 s
   rlim_t hard_files = RLIM_INFINITY; // this process's hard limit on open files
+  std::uint64_t runs = 3;            // of each row of cases 20 and 21
+  std::uint64_t arrive_ms = 0;       // case 20's one step; 0: every step
+  // The limit on open files of the rows of cases 20 to 22: kBothLimits for the default limits
+  // and 1,024 each, 0 for the default limits alone, else that limit alone.
+  std::uint64_t files = kBothLimits;
+  static constexpr std::uint64_t kBothLimits = UINT64_MAX;
 };
 
 // Each case prints its rows; the checks among them (16 on) say whether every honest player held,
@@ -41,8 +47,15 @@ bool unfinished_messages(const Flags& flags);     // 14
 bool holding_crowds(const Flags& flags);          // 16
 // orders_cases.cpp
 bool thin_budget_holders(const Flags& flags);     // 18
+bool fresh_hosts_at_every_age(const Flags& flags); // 21
+bool budget_rows_pinned(const Flags& flags);      // 22
+// arriving_crowd_cases.cpp
+bool arriving_thin_crowd(const Flags& flags);     // 20
 // refusal_cases.cpp
 bool newcomer_burst(const Flags& flags);          // 13
+bool slow_requests_beside_newcomers(const Flags& flags); // 23
+// load_cases.cpp
+bool full_load(const Flags& flags);               // 24
 // game_flood_cases.cpp
 bool game_under_flood(const Flags& flags);        // 15
 

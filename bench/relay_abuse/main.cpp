@@ -2,7 +2,8 @@
 // that show it holds. Each case runs a fresh relay in a child process, so that its memory, its
 // standard error and its limit on open files are its own.
 //
-//   relay_abuse [--case N] [--http-clients N] [--idle N] [--newcomers N]
+//   relay_abuse [--case N] [--http-clients N] [--idle N] [--newcomers N] [--runs N] [--arrive MS]
+//               [--files N]
 //
 // The cases by family, each family's file saying what its cases do:
 //   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files
@@ -12,16 +13,22 @@
 //   flood_cases.cpp       5 a command flood, 7 a chat flood
 //   memory_cases.cpp      6 members that never read, 11 mixed crowds, 14 unfinished messages,
 //                         16 crowds holding messages back
-//   orders_cases.cpp      18 a player's large orders beside a crowd holding the incoming budget
-//   refusal_cases.cpp     13 a burst of newcomers at a full relay
+//   orders_cases.cpp      18 a player's large orders beside a crowd holding the incoming budget,
+//                         21 fresh hosts sending them at every age of their first seconds, 22
+//                         case 18's rows under both limits on two processors
+//   arriving_crowd_cases.cpp  20 a host's large orders as a thin crowd arrives
+//   refusal_cases.cpp     13 a burst of newcomers at a full relay, 23 crowds sending their
+//                         requests a byte at a time beside newcomers who must be told why
+//   load_cases.cpp        24 a relay at its full load on one processor or two
 //   game_flood_cases.cpp  15 the game's own client against a relay that floods it
 // Beside them: what the relay's log says (relay_log.h), the honest players (players.h,
-// there_first.h), newcomers (newcomers.h), a crowd's processes together (crowds.h) and what every
+// there_first.h), newcomers (newcomers.h), a crowd's processes together (crowds.h), a crowd
+// sending its requests slowly (slow_requests.h), a player's large orders (orders.h) and what every
 // case shares (basics.h); the relay and the crowds run in child processes (../relay_child.h,
 // ../relay_crowd.h).
 //
-// Cases 16 to 19 are checks too: each ends with a line "FAILED: ..." and status 1 when an
-// honest player lost.
+// Cases 16 on are checks too: each ends with a line "FAILED: ..." and status 1 when an honest
+// player or a canary lost (or, in 24, a turn came later than its target).
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -50,9 +57,11 @@ constexpr Case kCases[] = {
     {13, qv::bench::newcomer_burst},         {14, qv::bench::unfinished_messages},
     {15, qv::bench::game_under_flood},       {16, qv::bench::holding_crowds},
     {17, qv::bench::thin_places},            {18, qv::bench::thin_budget_holders},
-    {19, qv::bench::crowd_inside_one_network},
+    {19, qv::bench::crowd_inside_one_network}, {20, qv::bench::arriving_thin_crowd},
+    {21, qv::bench::fresh_hosts_at_every_age}, {22, qv::bench::budget_rows_pinned},
+    {23, qv::bench::slow_requests_beside_newcomers}, {24, qv::bench::full_load},
 };
-constexpr std::uint64_t kLastCase = 19;
+constexpr std::uint64_t kLastCase = 24;
 
 }  // namespace
 
@@ -62,11 +71,17 @@ int main(int argc, char** argv) {
   const qv::cli::NumberFlag number_flags[] = {{"--case", kLastCase, &chosen},
                                               {"--http-clients", 1000, &flags.http_clients},
                                               {"--idle", 16000, &flags.idle},
-                                              {"--newcomers", 100, &flags.newcomers}};
+                                              {"--newcomers", 100, &flags.newcomers},
+                                              {"--runs", 100, &flags.runs},
+                                              {"--arrive", 60'000, &flags.arrive_ms},
+                                              {"--files", 65'536, &flags.files}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..19, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..24, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
-               "default 20: case 12's, one every 3 s)]\n",
+               "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
+               "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "
+               "20)] [--files N (0..65536: the limit on open files of cases 20 to 22's rows, 0 "
+               "for the default limits; both the default and 1,024 when not given)]\n",
                stderr);
     return 2;
   }

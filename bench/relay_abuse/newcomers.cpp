@@ -58,7 +58,7 @@ std::size_t count_of(const std::vector<Arrival>& arrivals, Arrival::Kind kind) {
       arrivals.begin(), arrivals.end(), [&](const Arrival& a) { return a.kind == kind; }));
 }
 
-std::string newcomers_line(const std::vector<Arrival>& arrivals) {
+std::string newcomers_line(const std::vector<Arrival>& arrivals, std::string_view pace) {
   const std::size_t in_time = count_of(arrivals, Arrival::Kind::Served);
   double slowest = 0;
   std::string others;
@@ -91,9 +91,9 @@ std::string newcomers_line(const std::vector<Arrival>& arrivals) {
                           : told.empty() ? std::string()
                                          : fmt::format(" (told {})", told));
   }
-  return fmt::format("      newcomers from fresh addresses, one every 3 s: {} of {} had Welcome "
-                     "and their room's RoomState within 5 s{}{}\n",
-                     in_time, arrivals.size(),
+  return fmt::format("      newcomers from fresh addresses, {}: {} of {} had Welcome and their "
+                     "room's RoomState within 5 s{}{}\n",
+                     pace, in_time, arrivals.size(),
                      in_time ? fmt::format(", the slowest after {:.2f} s", slowest) : std::string(),
                      others.empty() ? std::string() : "; the others: " + others);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,16 +41,17 @@ Arrival newcomer_arrival(std::uint16_t port, const char* from, std::chrono::mill
 // The address of the `i`-th newcomer: by default each of a /24 of its own (nth_address(3, i)).
 using NewcomerFrom = std::function<std::string(std::size_t)>;
 
-// How each of `count` newcomers from fresh addresses fared, one every 3 s from now, each given
+// How each of `count` newcomers from fresh addresses fared, one every `gap` from now, each given
 // 5 s; while they come, `meanwhile` runs every 250 ms.
 template <typename F>
-std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile,
-                                        const NewcomerFrom& address = {}) {
+std::vector<Arrival> newcomers_every(std::uint16_t port, std::size_t count,
+                                     std::chrono::milliseconds gap, F meanwhile,
+                                     const NewcomerFrom& address = {}) {
   std::vector<Arrival> arrivals(count);
   std::vector<std::thread> waiting;
   const auto from = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
-    while (Clock::now() < from + i * 3s) {
+    while (Clock::now() < from + i * gap) {
       meanwhile();
       std::this_thread::sleep_for(250ms);
     }
@@ -61,11 +63,19 @@ std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F
   return arrivals;
 }
 
+template <typename F>
+std::vector<Arrival> newcomers_every_3s(std::uint16_t port, std::size_t count, F meanwhile,
+                                        const NewcomerFrom& address = {}) {
+  return newcomers_every(port, count, 3s, meanwhile, address);
+}
+
 std::size_t count_of(const std::vector<Arrival>& arrivals, Arrival::Kind kind);
 
 // How many newcomers were served in time, and the slowest of them, as a line of figures; and how
-// the others were turned away, the slowest of those refused with their reason.
-std::string newcomers_line(const std::vector<Arrival>& arrivals);
+// the others were turned away, the slowest of those refused with their reason. `pace` says how
+// often they came.
+std::string newcomers_line(const std::vector<Arrival>& arrivals,
+                           std::string_view pace = "one every 3 s");
 
 // How one newcomer fared, in words.
 std::string arrival_text(const Arrival& a);

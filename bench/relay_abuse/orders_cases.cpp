@@ -37,101 +37,79 @@
 #include "players.h"
 #include "qv_net/codec.h"
 #include "qv_net/net_client.h"
+#include "qv_relay/goodbye.h"
+#include "orders.h"
 #include "there_first.h"
 
 namespace qv::bench {
 namespace {
 
-// What became of one fresh host: what the incoming budget counted just before it sent, whether
-// its match started, the Moves its turns carried, and whether the relay closed it, when and why.
-struct HostFate {
-  std::string from;
-  std::uint64_t counted = 0;
-  bool started = false;
-  std::size_t moves = 0;
-  bool closed = false;
-  double closed_after = 0;  // seconds from its connecting
-  std::string told;
-};
-
-// A fresh host from `from`: connects, creates a room with a computer seat, starts at once and,
-// 0.5 s after connecting, sends `message` (carrying `moves` Moves) in `writes` writes over 1 s;
-// then reads its turns until they have carried the Moves (3 s at most) and 1 s more.
-HostFate fresh_host(const RelayChild& relay, const std::string& from, const std::string& message,
-                    std::size_t moves, std::size_t writes) {
-  HostFate f;
-  f.from = from;
-  const auto connected = Clock::now();
-  RawClient host(relay.port(), from.c_str());
-  const int one = 1;  // as the game's client sends
-  ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  host.send(qv::client_msg::Hello{qv::net::PROTOCOL_VERSION, "Fresh host"});
-  host.send(qv::client_msg::CreateRoom{});
-  host.send(qv::client_msg::SetAiSeat{0, 1, 1, 1});
-  host.send(qv::client_msg::StartGame{});
-  // Reads what comes until `until`, or until `enough` holds.
-  const auto read_until = [&](Clock::time_point until, auto enough) {
-    while (Clock::now() < until && !host.closed() && !enough()) {
-      const auto msg = host.read(20);
-      if (!msg) continue;
-      f.started = f.started || std::holds_alternative<qv::relay_msg::GameStart>(*msg);
-      if (const auto* turn = std::get_if<qv::relay_msg::Turn>(&*msg)) {
-        f.moves += static_cast<std::size_t>(
-            std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
-              return std::holds_alternative<qv::cmd::Move>(c.kind);
-            }));
-      }
-    }
-  };
-  const auto never = [] { return false; };
-  read_until(connected + 500ms, never);
-  f.counted = relay.figures().incoming_memory;
-  const auto sending = Clock::now();
-  const std::size_t piece = (message.size() + writes - 1) / writes;
-  for (std::size_t k = 0; k < writes && !host.closed(); ++k) {
-    qv::test::send_all(host.fd(), std::string_view(message).substr(k * piece, piece));
-    read_until(sending + 1000ms * static_cast<int>(k + 1) / static_cast<int>(writes), never);
-  }
-  read_until(Clock::now() + 3s, [&] { return f.moves >= moves; });
-  read_until(Clock::now() + 1s, never);
-  f.closed = host.closed() || !host.upgraded();
-  f.closed_after = seconds_since(connected);
-  f.told = host.close_frame() ? fmt::format("{} \"{}\"", host.close_frame()->code,
-                                            host.close_frame()->reason)
-                              : std::string("no close frame");
-  return f;
-}
-
-// Who holds the incoming budget beside fresh hosts: five addresses on settled connections (four
-// in two /24s x 15 sockets holding all but the last byte of a 1,048,001-byte message, one x 63
-// holding 60,000 bytes, just under the 64 MiB budget in all), or thin holders of 20,000 bytes
-// each, one an address (their 32 KiB blocks just under it too); each finishing its message every
-// 14 s and beginning the next, and opening again at once whatever the relay closes.
+// Who holds the incoming budget beside fresh hosts: five addresses (four in two /24s x 15 sockets
+// holding all but the last byte of a 1,048,001-byte message, one x 63 holding 60,000 bytes, just
+// under the 64 MiB budget in all), or thin holders of 20,000 bytes each, one an address (their
+// 32 KiB blocks just under it too); each finishing its message every `held_for` and beginning the
+// next, and opening again at once whatever the relay closes.
 enum class BudgetHolders : std::uint8_t { FiveAddresses, Thin };
 
 struct FreshHosts {
   BudgetHolders crowd;
-  std::size_t moves = 2;   // of 4,000 units, in the host's one Commands message
-  std::size_t writes = 1;  // over 1 s when more than one
+  std::size_t moves = 2;  // of 4,000 units, in the host's one Commands message
+  HostSends sends{};      // 0.5 s after connecting, in one write
   // Thin holders: 2,046 leave the budget less than a two-Move message's 64 KiB block, 2,047
   // less than one Move's 32 KiB.
   std::size_t thin = 2046;
+  std::chrono::milliseconds held_for = kHeldFor;
+  // Whether the hosts wait until every connection of the crowd has settled: is older than a
+  // relay that tells new connections from old counts a new one.
+  bool settle = true;
+  std::size_t hosts = 10;
+  RelaySetting setting{};
 };
 
-// Fresh hosts one after another beside a crowd holding the incoming budget on connections older
-// than a new one: each from a fresh address, a room with a computer seat started at once and,
-// 0.5 s after connecting, a frame's large orders. Whether every player there first and every
-// host stayed, and every host's orders reached its turns.
+// How long a crowd's connections take to settle, as a relay that tells new connections from old
+// counts it; a relay without that distinction is waited out as long, for the same shape.
+template <typename Options>
+std::chrono::milliseconds settling(const Options& options) {
+  if constexpr (requires { options.new_connection; }) {
+    return options.new_connection;
+  } else {
+    return options.incoming.deadline;
+  }
+}
+
+// When and how a fresh host sends, in words: "0.5 s after connecting, ... in one write".
+std::string seconds_text(std::chrono::milliseconds t) {
+  return fmt::format("{:g}", std::chrono::duration<double>(t).count());
+}
+std::string ages_text(const HostSends& sends) {
+  std::string ages;
+  for (std::size_t i = 0; i < sends.ages.size(); ++i) {
+    ages += fmt::format("{}{}", i == 0 ? "" : i + 1 == sends.ages.size() ? " and " : ", ",
+                        seconds_text(sends.ages[i]));
+  }
+  return fmt::format("{}{} s after connecting", sends.ages.size() > 1 ? "at " : "", ages);
+}
+std::string writes_text(const HostSends& sends) {
+  if (sends.writes <= 1) return "in one write";
+  if (sends.over.count() == 0) return fmt::format("in {} writes back to back", sends.writes);
+  return fmt::format("in {} writes over {} s", sends.writes, seconds_text(sends.over));
+}
+
+// Fresh hosts one after another beside a crowd holding the incoming budget: each from a fresh
+// address, a room with a computer seat started at once and a frame's large orders sent as
+// `row.sends` says. Whether every player there first and every host stayed, and every host's
+// orders reached its turns.
 bool fresh_hosts_case(const FreshHosts& row) {
-  constexpr std::size_t kHosts = 10;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
-  const RelayChild relay(options, {}, dir / "relay.log");
+  const KeepOff keep_off(row.setting.cpus);
+  const RelayChild relay(options, {}, dir / "relay.log", row.setting.files, row.setting.cpus);
   ThereFirst first(relay);
   const auto t0 = Clock::now();
   const CrowdPlan holding{.opening = Opening::Seated,
                           .reopen_at_once = true,
-                          .holding = Holding::LargeMessage};
+                          .holding = Holding::LargeMessage,
+                          .held_for = row.held_for};
   std::vector<std::unique_ptr<CrowdChild>> crowd;
   const bool five = row.crowd == BudgetHolders::FiveAddresses;
   if (five) {
@@ -154,8 +132,7 @@ bool fresh_hosts_case(const FreshHosts& row) {
     most_counted = std::max(most_counted, now);
     return now;
   };
-  // Every connection of the crowd settled: older than a new one is.
-  const auto settled = Clock::now() + options.new_connection + 1s;
+  const auto settled = Clock::now() + (row.settle ? settling(options) + 1s : 0s);
   while (Clock::now() < settled) {
     counted();
     std::this_thread::sleep_for(100ms);
@@ -163,75 +140,88 @@ bool fresh_hosts_case(const FreshHosts& row) {
   const std::uint64_t counted_settled = counted();
 
   const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, row.moves);
+  const std::size_t moves_each = row.moves * row.sends.ages.size();
   std::vector<HostFate> hosts;
-  for (std::size_t i = 0; i < kHosts; ++i) {
+  for (std::size_t i = 0; i < row.hosts; ++i) {
     // The crowd holds the budget as each host comes (it dips as its messages are finished).
     wait_until([&] { return counted() + (1u << 20) >= options.incoming.total; }, 5s);
-    hosts.push_back(fresh_host(relay, nth_address(3, i), message, row.moves, row.writes));
+    hosts.push_back(fresh_host(relay, nth_address(3, i), message, row.moves, row.sends));
   }
   const CrowdChild::Counts now = latest_of(crowd);
   const HowTheyFared fared = first.finish();
-  const std::string memory = memory_line(relay, options, "with the crowd there");
+  const std::string memory = memory_line(relay, options, "with the crowd there") +
+                             bound_line(relay, options, relay_places(options, row.setting.files));
   crowd.clear();
 
-  std::size_t kept = 0, carried = 0;
+  // Under a limit on open files a thin crowd of one place an address fills every place (944
+  // under 1,024) and none of them may give way: a fresh host refused with 1013 and the full
+  // relay's reason before it sent is refused as a full relay must, and its orders are not owed.
+  const auto full = qv::relay::relay_full();
+  const bool may_refuse = !five && row.setting.files.has_value();
+  const auto refused = [&](const HostFate& h) {
+    return may_refuse && h.closed && h.sent_at.empty() && h.closed_after <= 2.0 &&
+           h.told == fmt::format("{} \"{}\"", full.code, full.text);
+  };
+  std::size_t kept = 0, turned_away = 0, carried = 0;
   std::uint64_t least = UINT64_MAX, most = 0;
   std::string lost;
   for (const HostFate& h : hosts) {
-    const bool whole = h.started && !h.closed && h.moves >= row.moves;
+    if (refused(h)) {
+      ++turned_away;
+      continue;
+    }
+    const bool whole = h.started && !h.closed && h.moves >= moves_each;
     kept += !h.closed;
-    carried += std::min(h.moves, row.moves);
+    carried += std::min(h.moves, moves_each);
     least = std::min(least, h.counted);
     most = std::max(most, h.counted);
-    if (!whole) {
-      lost += fmt::format("{} {} ({:.2f} MiB counted as it sent): {}, {} of {} Moves{}",
-                          lost.empty() ? ":" : ";", h.from,
-                          static_cast<double>(h.counted) / (1 << 20),
-                          h.closed ? fmt::format("closed {:.2f} s after connecting, told {}",
-                                                 h.closed_after, h.told)
-                                   : std::string("kept"),
-                          h.moves, row.moves, h.started ? "" : ", its match NOT started");
-    }
+    if (!whole) lost += fmt::format("{} {}", lost.empty() ? ":" : ";", host_fate_text(h, moves_each));
   }
   const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
-  fmt::print("fresh hosts, {} {}: {}; relay at its default limits\n",
-             row.moves == 2 ? "two Moves" : "one Move",
-             row.writes == 1 ? "in one write" : fmt::format("in {} writes over 1 s", row.writes),
+  fmt::print("fresh hosts, {} {}: {}; relay {}\n", row.moves == 2 ? "two Moves" : "one Move",
+             writes_text(row.sends),
              five ? "beside five addresses holding the incoming budget (4 in two /24s x 15 sockets "
                     "holding all but the last byte of a 1,048,001-byte message, 1 x 63 holding "
                     "60,000 bytes)"
                   : fmt::format("beside {} addresses x 1 seated socket, each holding all but the "
                                 "last byte of a 20,000-byte message",
-                                row.thin));
-  fmt::print("      in {:.1f} s {} of {} upgraded; {:.0f} s later, all settled, the incoming budget "
-             "counted {:.2f} MiB, at most {:.2f} MiB over the row (budget {} MiB, {} MiB an "
-             "address); each finishes its message every {} s; the relay closed {} of the crowd's "
-             "and they reopened {}\n",
+                                row.thin),
+             setting_text(row.setting));
+  fmt::print("      in {:.1f} s {} of {} upgraded; {}the incoming budget counted {:.2f} MiB, at "
+             "most {:.2f} MiB over the row (budget {} MiB, {} MiB an address); each finishes its "
+             "message every {} s; the relay closed {} of the crowd's and they reopened {}\n",
              opening, opened.upgraded, five ? 4 * 15 + 63 : row.thin,
-             std::chrono::duration<double>(options.new_connection + 1s).count(),
+             row.settle ? fmt::format("{:.0f} s later, all settled, ",
+                                      std::chrono::duration<double>(settling(options) + 1s).count())
+                        : std::string("as the hosts began, "),
              static_cast<double>(counted_settled) / (1 << 20),
              static_cast<double>(most_counted) / (1 << 20), options.incoming.total >> 20,
-             options.incoming.per_address >> 20, qv::bench::kHeldFor.count(), now.closed,
+             options.incoming.per_address >> 20, seconds_text(row.held_for), now.closed,
              now.reopened);
   fmt::print("{}", told_line(now));
   fmt::print("      {} fresh hosts, one after another from fresh addresses, each a room with a "
-             "computer seat started at once and, 0.5 s after connecting, one Commands message of "
-             "{} bytes ({} Move{} of {} units) {}: {} of {} kept, their turns carried {} of {} "
-             "Moves; the incoming budget counted {:.2f} to {:.2f} MiB just before they sent{}\n",
-             hosts.size(), payload, row.moves, row.moves == 1 ? "" : "s", qv::codec::kMaxUnits,
-             row.writes == 1 ? "in one write" : fmt::format("in {} writes over 1 s", row.writes),
-             kept, hosts.size(), carried, row.moves * hosts.size(),
+             "computer seat started at once and, {}, one Commands message of {} bytes ({} Move{} "
+             "of {} units) {}: {} of {} kept{}, their turns carried {} of {} Moves; the incoming "
+             "budget counted {:.2f} to {:.2f} MiB just before they sent{}\n",
+             hosts.size(), ages_text(row.sends), payload, row.moves, row.moves == 1 ? "" : "s",
+             qv::codec::kMaxUnits, writes_text(row.sends), kept, hosts.size(),
+             turned_away ? fmt::format(", {} refused for a full relay before they sent (told {} "
+                                       "\"{}\" within 2 s)",
+                                       turned_away, full.code, full.text)
+                         : std::string(),
+             carried, moves_each * (hosts.size() - turned_away),
              static_cast<double>(least) / (1 << 20), static_cast<double>(most) / (1 << 20), lost);
   fmt::print("{}{}{}", honest_closes_line(fared),
              fared_lines(fared, "held its messages", options.turn_period), memory);
-  const bool held = all_stayed(fared) && kept == hosts.size() && carried == row.moves * hosts.size();
+  const std::size_t owed = moves_each * (hosts.size() - turned_away);
+  const bool held = all_stayed(fared) && kept + turned_away == hosts.size() && carried == owed;
   if (held) {
-    fmt::print("      held: every player and every fresh host stayed, and every order came\n");
+    fmt::print("      held: every player and every fresh host {}stayed, and every order came\n",
+               turned_away ? "let in " : "");
   } else {
     fmt::print("      FAILED: {} of the players there first and {} of {} fresh hosts closed, {} "
                "of {} Moves came\n",
-               fared.closed.size(), hosts.size() - kept, hosts.size(), carried,
-               row.moves * hosts.size());
+               fared.closed.size(), hosts.size() - kept - turned_away, hosts.size(), carried, owed);
   }
   return held;
 }
@@ -300,7 +290,7 @@ class OrdersMatch {
 // two selections of as many units as an order may name ordered to move (64,051 bytes). One a
 // second in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each.
 // Whether every player stayed and every order the host sent reached the guest's turns.
-bool thin_holders_case(bool in_pieces) {
+bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
   constexpr std::size_t kAddresses = 2100;
   constexpr std::size_t kHeld = 20'000;
   constexpr std::size_t kProcesses = 8;
@@ -309,7 +299,8 @@ bool thin_holders_case(bool in_pieces) {
   const std::size_t messages = in_pieces ? 2 : 10;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
-  const RelayChild relay(options, {}, dir / "relay.log");
+  const KeepOff keep_off(setting.cpus);
+  const RelayChild relay(options, {}, dir / "relay.log", setting.files, setting.cpus);
   ThereFirst first(relay);
   OrdersMatch orders(relay.port(), "127.0.1.40");
   const auto t0 = Clock::now();
@@ -334,7 +325,7 @@ bool thin_holders_case(bool in_pieces) {
   wait_until([&] { return counted() >= options.incoming.total * 9 / 10; }, 5s);
   const std::uint64_t counted_before = most_counted;
 
-  const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, 2);
+  const std::string message = largest_orders();
   const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
   TurnWatch& host = orders.host();
   if (in_pieces) {
@@ -369,15 +360,16 @@ bool thin_holders_case(bool in_pieces) {
   const CrowdChild::Counts now = latest_of(crowds);
   HowTheyFared fared = first.finish();
   orders.closed_since(t0, fared.closed);
-  const std::string memory = memory_line(relay, options, "with the crowd there");
+  const std::string memory = memory_line(relay, options, "with the crowd there") +
+                             bound_line(relay, options, relay_places(options, setting.files));
   crowds.clear();
 
   fmt::print("thin holders, {}: {} addresses x 1 seated socket, each holding all but the last byte "
              "of a {}-byte message (finished every {} s) and reopening at once what the relay "
-             "closes; relay at its default limits\n",
+             "closes; relay {}\n",
              in_pieces ? "the host's message in 128 pieces over 6 s"
                        : "the host's message in one write",
-             kAddresses, kHeld, qv::bench::kHeldFor.count());
+             kAddresses, kHeld, qv::bench::kHeldFor.count(), setting_text(setting));
   fmt::print("      in {:.1f} s {} of {} upgraded; the incoming budget counted at most {:.1f} MiB "
              "before the host began, {:.1f} MiB over {:.0f} s (budget {} MiB, {} MiB an "
              "address); the relay closed {} of the crowd's and they reopened {}\n",
@@ -415,11 +407,59 @@ bool thin_budget_holders(const Flags&) {
   budget_kept &= thin_holders_case(true);
   budget_kept &= fresh_hosts_case({BudgetHolders::FiveAddresses});
   budget_kept &= fresh_hosts_case({BudgetHolders::Thin});
-  budget_kept &= fresh_hosts_case({BudgetHolders::Thin, 1, 1, 2047});
-  budget_kept &= fresh_hosts_case({BudgetHolders::Thin, 2, 16});
+  budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::Thin, .moves = 1, .thin = 2047});
+  budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::Thin, .sends = {.writes = 16}});
   if (!budget_kept) {
     fmt::print("FAILED: a thin crowd holding messages back cost a player sending a frame's "
                "orders\n");
+  }
+  return budget_kept;
+}
+
+// Fresh hosts beside five addresses renewing what they hold twice a second, so that every socket
+// of theirs is closed and opened again about as often: each host sends at every age its first
+// seconds take, in one write or in pieces spread out.
+bool fresh_hosts_at_every_age(const Flags& flags) {
+  const HostSends every_age{.ages = {500ms, 2000ms, 3500ms, 5000ms, 8000ms, 11000ms, 14000ms,
+                                     17000ms}};
+  const std::pair<std::size_t, std::chrono::milliseconds> writes[] = {
+      {1, 0ms},    {8, 0ms},    {8, 500ms},  {8, 1000ms}, {8, 3000ms},
+      {64, 0ms},   {64, 500ms}, {64, 1000ms}, {64, 3000ms}};
+  bool hosts_kept = true;
+  for (const RelaySetting& setting : pinned_settings(flags)) {
+    for (const auto& [count, over] : writes) {
+      HostSends sends = every_age;
+      sends.writes = count;
+      sends.over = over;
+      hosts_kept &= fresh_hosts_case({.crowd = BudgetHolders::FiveAddresses,
+                                      .sends = sends,
+                                      .held_for = 500ms,
+                                      .settle = false,
+                                      .hosts = flags.runs,
+                                      .setting = setting});
+    }
+  }
+  if (!hosts_kept) {
+    fmt::print("FAILED: a crowd renewing what it holds cost a fresh host its orders\n");
+  }
+  return hosts_kept;
+}
+
+// Case 18's rows again, under both limits and on two processors.
+bool budget_rows_pinned(const Flags& flags) {
+  bool budget_kept = true;
+  for (const RelaySetting& setting : pinned_settings(flags)) {
+    budget_kept &= thin_holders_case(false, setting);
+    budget_kept &= thin_holders_case(true, setting);
+    budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::FiveAddresses, .setting = setting});
+    budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::Thin, .setting = setting});
+    budget_kept &= fresh_hosts_case(
+        {.crowd = BudgetHolders::Thin, .moves = 1, .thin = 2047, .setting = setting});
+    budget_kept &= fresh_hosts_case(
+        {.crowd = BudgetHolders::Thin, .sends = {.writes = 16}, .setting = setting});
+  }
+  if (!budget_kept) {
+    fmt::print("FAILED: a crowd holding messages back cost a player sending a frame's orders\n");
   }
   return budget_kept;
 }

@@ -3,6 +3,7 @@
 // lobby's waiting pair, and a household of players behind one address.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,12 @@ class TurnWatch {
           closed_ = true;
           break;
         }
-        if (!client_->read_until<qv::relay_msg::Turn>(200)) continue;
+        const auto turn = client_->read_until<qv::relay_msg::Turn>(200);
+        if (!turn) continue;
+        moves_ += static_cast<std::size_t>(
+            std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
+              return std::holds_alternative<qv::cmd::Move>(c.kind);
+            }));
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
@@ -59,6 +65,8 @@ class TurnWatch {
   // The largest gap since the last call, and the turns received in all.
   double largest_gap_ms() { return largest_ms_.exchange(0); }
   std::size_t turns() const { return turns_; }
+  // The Move orders its turns have carried.
+  std::size_t moves() const { return moves_; }
   // Whether the relay has closed the connection; the watch has stopped then.
   bool closed() const { return closed_; }
   // When it was seen closed, and the client, whose close frame says why: once closed() holds.
@@ -74,6 +82,7 @@ class TurnWatch {
   Clock::time_point closed_at_;  // written before closed_ is set
   std::atomic<double> largest_ms_{0};
   std::atomic<std::size_t> turns_{0};
+  std::atomic<std::size_t> moves_{0};
   std::thread thread_;
 };
 
@@ -191,17 +200,24 @@ constexpr std::size_t kHouseholdRooms = 15;
 
 class HouseholdPlayers {
  public:
-  HouseholdPlayers(std::uint16_t port, Household kind) {
-    for (std::size_t i = 0; i < kHouseholdRooms && kind != Household::None; ++i) {
+  // `rooms` rooms of two, and with `one_more` a player alone in a match against a computer seat
+  // besides, the last to sit down.
+  HouseholdPlayers(std::uint16_t port, Household kind, std::size_t rooms = kHouseholdRooms,
+                   bool one_more = false) {
+    for (std::size_t i = 0; i < rooms && kind != Household::None; ++i) {
       if (kind == Household::Matches) {
         matches_.push_back(std::make_unique<RunningMatch>(port, kHouseholdFrom, kHouseholdFrom));
       } else {
         lobbies_.push_back(std::make_unique<WaitingLobby>(port, kHouseholdFrom, kHouseholdFrom));
       }
     }
+    if (one_more) one_more_.emplace(solo_match(port, kHouseholdFrom));
     for (auto& m : matches_) m->largest_gap_ms();
+    if (one_more_) one_more_->largest_gap_ms();
   }
-  std::size_t players() const { return 2 * (matches_.size() + lobbies_.size()); }
+  std::size_t players() const {
+    return 2 * (matches_.size() + lobbies_.size()) + (one_more_ ? 1 : 0);
+  }
 
   struct Fared {
     std::vector<HonestClose> closed;
@@ -221,12 +237,19 @@ class HouseholdPlayers {
       l->closed_since(since, f.closed);
     }
     for (HonestClose& c : f.closed) c.who = "a household " + c.who.substr(4);  // "the match's..."
+    if (one_more_) {
+      f.largest_gap_ms = std::max(f.largest_gap_ms, one_more_->largest_gap_ms());
+      note_closed(f.closed, "the household's player alone in a match", one_more_->client(),
+                  one_more_->closed() ? std::optional(one_more_->closed_at()) : std::nullopt,
+                  since);
+    }
     return f;
   }
 
  private:
   std::vector<std::unique_ptr<RunningMatch>> matches_;
   std::vector<std::unique_ptr<WaitingLobby>> lobbies_;
+  std::optional<TurnWatch> one_more_;
 };
 
 }  // namespace qv::bench
