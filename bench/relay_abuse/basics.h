@@ -20,7 +20,8 @@
 
 // A relay built before fair shares has no kFairShare of its own: qualified lookup of
 // qv::relay::kFairShare finds the relay's where limits.h declares it, and this one, named through
-// the using-directive, only where it does not: 64 KiB, the largest message the game sends at once.
+// the using-directive, only where it does not: 64 KiB, room for the largest message the game sends
+// at once (64,051 bytes).
 namespace qv::bench::before_fair_shares {
 inline constexpr std::size_t kFairShare = 64 * 1024;
 }

@@ -19,6 +19,9 @@ struct Flags {
   // and 1,024 each, 0 for the default limits alone, else that limit alone.
   std::uint64_t files = kBothLimits;
   static constexpr std::uint64_t kBothLimits = UINT64_MAX;
+  // Case 24's crowd and players may run on the relay's processors too, as on a machine that
+  // measures a relay beside the crowd it hosts, instead of on the others.
+  std::uint64_t share_processors = 0;
 };
 
 // Each case prints its rows; the checks among them (16 on) say whether every honest player held,

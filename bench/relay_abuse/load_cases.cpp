@@ -5,10 +5,11 @@
 //    its own with a computer seat, started; reading its turns, pinging every 0.5 s, reopening at
 //    once whatever the relay closes): 128 addresses x 32 over 16 /24s beside a household of 32
 //    (16 running matches of two behind 127.0.1.30), and 4,100 addresses x 1 beside a household
-//    of 33 (one more alone in a match), with the relay on the last processor, and on the last two
-//    (the crowd and the players on the others). With the players there first, 16 canary newcomers
-//    from fresh addresses, one a second, must each be answered within 2 s: served, or told 1013
-//    and the reason. The running match's and the household's largest gaps between turns (targets:
+//    of 33 (one more alone in a match), with the relay on the last processor, and on the last
+//    two; the crowd and the players run on the others (on every processor, the relay's among
+//    them, with --share-processors 1). With the players there first, 16 canary newcomers from
+//    fresh addresses, one a second, must each be answered within 2 s: served, or told 1013 and
+//    the reason. The running match's and the household's largest gaps between turns (targets:
 //    250 ms on one processor, 150 ms on two), and the relay's processor time per frame it
 //    delivered to the crowd's matches. No player there first may be closed, nor the household's
 //    seats within its share.
@@ -38,6 +39,7 @@ struct LoadRow {
   std::size_t addresses, per_address;
   std::size_t household;  // players behind one address, two to a running match (one alone)
   std::size_t processors;
+  bool share_processors = false;  // the crowd and the players may run on the relay's too
 };
 
 // The crowd's addresses: up to 250 each of a /24 of its own, or, for 128 of them, 8 to a /24.
@@ -56,7 +58,7 @@ bool load_row(const LoadRow& row) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const std::vector<int> cpus = last_cpus(row.processors);
-  const KeepOff keep_off(cpus);
+  const KeepOff keep_off(row.share_processors ? std::vector<int>() : cpus);
   const RelayChild relay(options, {}, dir / "relay.log", {}, cpus);
   ThereFirst first(relay);
   HouseholdPlayers household(relay.port(), Household::Matches, row.household / 2,
@@ -110,8 +112,11 @@ bool load_row(const LoadRow& row) {
   const std::size_t household_stayed = household.players() - home.closed.size();
   fmt::print("load, {}: {} addresses x {} solo match(es), reading their turns, pinging every 0.5 "
              "s and reopening at once what the relay closes, from {} processes; relay at its "
-             "default limits, {}\n",
-             row.what, row.addresses, row.per_address, kProcesses, cpus_text(cpus));
+             "default limits, {}{}\n",
+             row.what, row.addresses, row.per_address, kProcesses, cpus_text(cpus),
+             row.share_processors ? ", the crowd and the players on every processor, the relay's "
+                                    "among them"
+                                  : ", the crowd and the players on the others");
   fmt::print("      in {:.1f} s {} of {} upgraded and {} started solo matches; the relay held at "
              "most {} connections (cap {}), closed {} of the crowd's and they reopened {}\n",
              opening, opened.upgraded, row.addresses * row.per_address, opened.started, most_held,
@@ -157,7 +162,7 @@ bool load_row(const LoadRow& row) {
 
 }  // namespace
 
-bool full_load(const Flags&) {
+bool full_load(const Flags& flags) {
   const LoadRow rows[] = {
       {"128 addresses x 32 over 16 /24s beside a household of 32", 128, 32, 32, 1},
       {"4,100 one-place solo matches beside a household of 33", 4100, 1, 33, 1},
@@ -165,7 +170,10 @@ bool full_load(const Flags&) {
       {"4,100 one-place solo matches beside a household of 33", 4100, 1, 33, 2},
   };
   bool kept = true;
-  for (const LoadRow& row : rows) kept &= load_row(row);
+  for (LoadRow row : rows) {
+    row.share_processors = flags.share_processors != 0;
+    kept &= load_row(row);
+  }
   if (!kept) {
     fmt::print("FAILED: a relay at its full load lost a player, kept a canary waiting or let "
                "turns lag\n");

@@ -3,7 +3,7 @@
 // standard error and its limit on open files are its own.
 //
 //   relay_abuse [--case N] [--http-clients N] [--idle N] [--newcomers N] [--runs N] [--arrive MS]
-//               [--files N]
+//               [--files N] [--share-processors 0|1]
 //
 // The cases by family, each family's file saying what its cases do:
 //   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files
@@ -74,14 +74,16 @@ int main(int argc, char** argv) {
                                               {"--newcomers", 100, &flags.newcomers},
                                               {"--runs", 100, &flags.runs},
                                               {"--arrive", 60'000, &flags.arrive_ms},
-                                              {"--files", 65'536, &flags.files}};
+                                              {"--files", 65'536, &flags.files},
+                                              {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
     std::fputs("usage: relay_abuse [--case N (1..24, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "
                "20)] [--files N (0..65536: the limit on open files of cases 20 to 22's rows, 0 "
-               "for the default limits; both the default and 1,024 when not given)]\n",
+               "for the default limits; both the default and 1,024 when not given)] [--share-processors 0|1 "
+               "(case 24's crowd on the relay's processors too; default 0)]\n",
                stderr);
     return 2;
   }
