@@ -4,12 +4,12 @@
 // by a process of its own, as relay_crowd.h's crowds are.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "relay_crowd.h"
 
 namespace qv::bench {
 
@@ -31,17 +31,12 @@ class SlowRequesters {
   // a WebSocket request every `byte_every`, the first as soon as it is open.
   SlowRequesters(std::uint16_t port, const std::vector<std::string>& from,
                  std::chrono::milliseconds byte_every);
-  ~SlowRequesters();
-  SlowRequesters(const SlowRequesters&) = delete;
-  SlowRequesters& operator=(const SlowRequesters&) = delete;
 
   // What the crowd has done so far, as it reported last (once a second).
-  Counts latest() const;
+  Counts latest() const { return child_.latest(); }
 
  private:
-  pid_t pid_ = -1;
-  int report_ = -1;
-  mutable Counts last_;
+  ReportingChild<Counts> child_;
 };
 
 }  // namespace qv::bench
