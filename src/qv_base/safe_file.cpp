@@ -64,12 +64,15 @@ bool is_temporary_name(std::string_view name) {
   return name[name.size() - kTemporaryDigits - 1] == '.';
 }
 
+// How far a test moved the clock of the looks through folders (testing::pass_sweep_time).
+std::atomic<std::int64_t> sweep_clock_moved{0};
+
 // Whether `folder` is due to be looked through for leftovers: at the first write into it, then
 // once they may have grown stale since the last look.
 bool sweep_due(const std::filesystem::path& folder) {
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> swept;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now() + std::chrono::seconds(sweep_clock_moved);
   const std::lock_guard lock(mutex);
   const auto [at, first] = swept.try_emplace(folder.lexically_normal(), now);
   if (first) return true;
@@ -152,6 +155,16 @@ int planned_failure(PlannedFailures& p, const std::filesystem::path& path) {
   return p.error;
 }
 
+// Pushes what was written to `fd`, the new file for `target`, to the disk: 0, or the errno. Every
+// write that must reach the disk before it counts syncs here. A sync failure a test planned is
+// the answer to the real call, never a stand-in for it: a write that leaves its sync out never
+// meets the planned failure, so the test that planned one sees the sync missing.
+int sync_to_disk(int fd, const std::filesystem::path& target) {
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  if (const int failed = planned_failure(planned(Planned::syncs), target)) return failed;
+  return err;
+}
+
 // The errno a test planned for a rename that takes `from` away or puts a file at `to`, or 0.
 int planned_rename_failure(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (const int err = planned_failure(planned(Planned::renames), from)) return err;
@@ -204,12 +217,8 @@ int copy_file(const std::filesystem::path& from, const std::filesystem::path& to
   // O_EXCL: a name something took meanwhile is never written over, nor a link there followed.
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
-  int err = 0;
-  if (!write_all(fd, read.bytes.data(), read.bytes.size())) {
-    err = errno;
-  } else if ((err = planned_failure(planned(Planned::syncs), to)) == 0 && ::fsync(fd) != 0) {
-    err = errno;
-  }
+  // A copy that is not on the disk yet is no copy: the caller may drop the only other one next.
+  int err = write_all(fd, read.bytes.data(), read.bytes.size()) ? sync_to_disk(fd, to) : errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(to.c_str());
   return err;
@@ -264,12 +273,8 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
   }
   // The data must be on the disk before the name points at it, or a crash could leave an empty
   // file under the target's name.
-  if (const int err = planned_failure(planned(Planned::syncs), target)) {
+  if (const int err = sync_to_disk(fd, target)) {
     fail("cannot sync", err);
-    return;
-  }
-  if (::fsync(fd) != 0) {
-    fail("cannot sync", errno);
     return;
   }
   const int closed = ::close(fd);
@@ -382,6 +387,8 @@ void testing::fail_next_links(const std::filesystem::path& path, unsigned count,
 void testing::fail_next_removes(const std::filesystem::path& path, unsigned count, int error) {
   plan(planned(Planned::removes), path, count, error);
 }
+
+void testing::pass_sweep_time(unsigned seconds) { sweep_clock_moved += seconds; }
 
 namespace {
 

@@ -147,8 +147,9 @@ void fail_next_reads(const std::filesystem::path& path, unsigned count, int erro
 // copy_file) fail as the system fails to create their temporary file or the copy, with errno
 // `error` (ENOSPC, EMFILE, EIO, ...), and the file stays as it was.
 void fail_next_writes(const std::filesystem::path& path, unsigned count, int error);
-// The same a step later: the temporary file is written whole, then the system refuses to sync it
-// to the disk (EIO, ENOSPC, EDQUOT, as a full or failing disk does).
+// The same a step later: the temporary file or the copy is written whole, then the system refuses
+// to sync it to the disk (EIO, ENOSPC, EDQUOT, as a full or failing disk does). The failure is
+// the answer to the real sync, made all the same: a write that never syncs never fails this way.
 void fail_next_syncs(const std::filesystem::path& path, unsigned count, int error);
 // The next `count` renames that take `path` away or put a file in its place (rename_file, a
 // staged file's commit, a file moved aside) fail with errno `error`, both names as they were.
@@ -161,6 +162,9 @@ void fail_next_renames_onto(const std::filesystem::path& path, unsigned count, i
 void fail_next_links(const std::filesystem::path& path, unsigned count, int error);
 // The next `count` removals of the name `path` (remove_file) fail with errno `error`.
 void fail_next_removes(const std::filesystem::path& path, unsigned count, int error);
+// Moves the clock by which folders are looked through for leftovers of killed writes `seconds`
+// on, for every folder of the process, as if that long had passed since each one's last look.
+void pass_sweep_time(unsigned seconds);
 }  // namespace testing
 
 // Says on standard error, once per path for the whole run, that the file there cannot be used as

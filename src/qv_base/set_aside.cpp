@@ -139,16 +139,17 @@ bool copied_not_moved(const std::filesystem::path& file) {
 
 // The file under the first free kept name as well as its own, so that a write that then fails
 // to replace it leaves it where it was: a second name, or, on a file system without them (FAT), a
-// copy of its bytes. Only what cannot be copied, a folder or a file far too large to be a record,
-// is moved there instead. A kept name that holds the same bytes already is taken as it is.
-Kept keep_aside(const std::filesystem::path& file) {
+// copy of its bytes. Only what cannot be copied, a folder, a file far too large to be a record or
+// one the game could not read (`readable` false), is moved there instead. A kept name that holds
+// the same bytes already is taken as it is.
+Kept keep_aside(const std::filesystem::path& file, bool readable) {
   for (int n = 0; n < kKeptNames; ++n) {
     const std::filesystem::path kept = kept_name(file, n);
     if (holds_the_same(kept, file)) return {kept, KeptAs::found, {}};
     int err = link_file(file, kept);
     if (err == 0) return {kept, KeptAs::second_name, {}};
     if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS) {
-      if (copied_not_moved(file)) {
+      if (readable && copied_not_moved(file)) {
         err = copy_file(file, kept, kCopyBytes);
         if (err == 0) return {kept, KeptAs::copy, {}};
       } else {
@@ -161,16 +162,15 @@ Kept keep_aside(const std::filesystem::path& file) {
   return {{}, KeptAs::second_name, std::string(kNoFreeName)};
 }
 
-// Undoes keep_aside after the write that was to replace the file failed: true when everything is
-// as it was before (a kept copy that was there already stays, as it was).
-bool put_back(const Kept& k, const std::filesystem::path& file) {
-  switch (k.as) {
-    case KeptAs::second_name:
-    case KeptAs::copy: return remove_file(k.kept) == 0;
-    case KeptAs::found: return true;
-    case KeptAs::moved: return rename_file(k.kept, file, false) == 0;
-  }
-  return false;
+// What is wrong with a file that did not read cleanly, as a clause for standard error.
+std::string what_is_wrong(const Reading& reading) {
+  return reading.failed() ? "it cannot be read (" + reading.problem + ")" : reading.problem;
+}
+
+// Why a file could not be kept aside, as a write that did not go ahead says it.
+WriteResult not_moved_aside(const std::filesystem::path& file, const std::string& why) {
+  const std::string reason = why.empty() ? std::string{} : " (" + why + ")";
+  return {file.filename().string() + " could not be moved aside" + reason};
 }
 
 // What the game goes on from while a file that did not read cleanly stays as it is.
@@ -181,13 +181,13 @@ std::string_view goes_on_from(const Reading& reading) {
 // A file that did not read cleanly and could not be kept aside: remembered, said once.
 void note_stuck(const std::filesystem::path& file, const Reading& reading, std::string why) {
   SetAside entry{key_of(file), reading.kind, reading.problem, {}, std::move(why), reading.lasting};
-  if (reading.failed()) {
+  if (reading.failed() && entry.move_error.empty()) {
     const char* how =
         reading.lasting ? ": the game may not read it (" : ": it cannot be read just now (";
     report_unusable_once(file, file.string() + how + reading.problem + ")");
   } else {
     report_unusable_once(file,
-                         file.string() + ": " + entry.problem +
+                         file.string() + ": " + what_is_wrong(reading) +
                              "; it cannot be moved aside: " + entry.move_error,
                          goes_on_from(reading));
   }
@@ -198,21 +198,39 @@ void note_stuck(const std::filesystem::path& file, const Reading& reading, std::
 // there by one that could neither replace it nor move it back.
 void note_kept(const std::filesystem::path& file, const Reading& reading,
                const std::filesystem::path& kept, bool replaced) {
-  std::fprintf(stderr, "%s: %s; kept as %s, %s\n", file.c_str(), reading.problem.c_str(),
+  std::fprintf(stderr, "%s: %s; kept as %s, %s\n", file.c_str(), what_is_wrong(reading).c_str(),
                kept.c_str(),
                replaced ? "and a new one is started" : "and no new one is written yet");
   forget_stuck_notes(file, false);  // it moved: nothing is stuck there any more
   remember({key_of(file), reading.kind, reading.problem, key_of(kept), {}});
 }
 
-// A write that could not replace the file left a copy of it (or a second name) it could not
-// drop: the file is where it was, and the next try takes that copy as it is.
+// A write that could not replace the file left a copy of it beside it (one it made, or a second
+// name it could not drop): the file is where it was, and the next try takes that copy as it is.
 void note_left_copy(const std::filesystem::path& file, const Reading& reading,
                     const std::filesystem::path& kept) {
   std::fprintf(stderr,
                "%s: %s; it stays as it is until a new one can be written, and a copy of it is "
                "left as %s\n",
-               file.c_str(), reading.problem.c_str(), kept.c_str());
+               file.c_str(), what_is_wrong(reading).c_str(), kept.c_str());
+}
+
+// After the write that was to replace the file failed: a second name goes again and a moved file
+// goes back, so the file is where it was. A copy stays for the next try, which takes it as it is:
+// a drive that keeps refusing the rename would otherwise have the whole file copied, synced and
+// removed again a few times a second for as long as it refuses. What stays is said once.
+void after_failed_replace(const Kept& k, const std::filesystem::path& file, const Reading& now) {
+  switch (k.as) {
+    case KeptAs::found: return;  // as the try that made it left it
+    case KeptAs::copy: note_left_copy(file, now, k.kept); return;
+    case KeptAs::second_name:
+      if (remove_file(k.kept) != 0) note_left_copy(file, now, k.kept);
+      return;
+    case KeptAs::moved:
+      // Only a file that had to move can be left away from its place, where the kept name says.
+      if (rename_file(k.kept, file, false) != 0) note_kept(file, now, k.kept, false);
+      return;
+  }
 }
 
 }  // namespace
@@ -249,6 +267,31 @@ void note_reading(const std::filesystem::path& file, const Reading& reading) {
   }
 }
 
+namespace {
+
+// The new bytes beside the file, then the file kept aside unless it read cleanly, then the new
+// file in its place; what the write did with the old file is noted.
+Replaced replace(const std::filesystem::path& file, std::string_view bytes, const Reading& now) {
+  StagedFile staged(file, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size()});
+  if (!staged.error().empty()) return {staged.result(), {}};
+  if (now.clean()) return {staged.commit(), {}};
+  const Kept kept = keep_aside(file, !now.failed());
+  if (kept.kept.empty()) {
+    note_stuck(file, now, kept.error);
+    return {not_moved_aside(file, kept.error), {}};
+  }
+  WriteResult replaced = staged.commit();
+  if (!replaced) {
+    after_failed_replace(kept, file, now);
+    return {std::move(replaced), {}};
+  }
+  note_kept(file, now, kept.kept, true);
+  return {std::move(replaced), kept.kept};
+}
+
+}  // namespace
+
 WriteResult write_replacing(const std::filesystem::path& file, std::string_view bytes,
                             const Reading& now) {
   note_reading(file, now);
@@ -256,28 +299,13 @@ WriteResult write_replacing(const std::filesystem::path& file, std::string_view 
     note_stuck(file, now, {});
     return refused_write(file, now);
   }
-  StagedFile staged(file, std::span{reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                    bytes.size()});
-  if (!staged.error().empty()) return staged.result();
-  if (now.clean()) return staged.commit();
-  const Kept kept = keep_aside(file);
-  if (kept.kept.empty()) {
-    note_stuck(file, now, kept.error);
-    return refused_write(file, now);
-  }
-  WriteResult replaced = staged.commit();
-  if (replaced) {
-    note_kept(file, now, kept.kept, true);
-  } else if (!put_back(kept, file)) {
-    // Only a file that had to move can be left away from its place, where the kept name says;
-    // one kept by a copy or a second name is still where it was.
-    if (kept.as == KeptAs::moved) {
-      note_kept(file, now, kept.kept, false);
-    } else {
-      note_left_copy(file, now, kept.kept);
-    }
-  }
-  return replaced;
+  return replace(file, bytes, now).written;
+}
+
+Replaced write_keeping_aside(const std::filesystem::path& file, std::string_view bytes,
+                             const Reading& now) {
+  note_reading(file, now);
+  return replace(file, bytes, now);
 }
 
 WriteResult refused_write(const std::filesystem::path& file, const Reading& now) {
@@ -290,10 +318,10 @@ WriteResult refused_write(const std::filesystem::path& file, const Reading& now)
     const std::filesystem::path key = key_of(file);
     const std::lock_guard lock(t.mutex);
     for (const SetAside& e : t.entries) {
-      if (e.file == key && e.kept.empty() && !e.move_error.empty()) why = " (" + e.move_error + ")";
+      if (e.file == key && e.kept.empty() && !e.move_error.empty()) why = e.move_error;
     }
   }
-  return {name + " could not be moved aside" + why};
+  return not_moved_aside(file, why);
 }
 
 std::vector<SetAside> set_aside_in(const std::filesystem::path& folder) {

@@ -9,9 +9,10 @@
 // new one takes its place. The old file stays in its place until the new one is in: it is kept
 // as a second name of itself, or, on a file system that has none (FAT), as a copy of its bytes,
 // written and synced. A save that fails at any step (a full disk, a failing one, a rename the
-// system refuses) leaves the old file where it was and nothing kept aside, so the next try reads
-// what this one read; a kept copy that cannot be dropped again is taken as it is by the next
-// try, so the file is kept once however many tries fail. Reading alone moves nothing.
+// system refuses) leaves the old file where it was, so the next try reads what this one read. A
+// second name goes again; a copy stays beside it until the new file is in, and every later try
+// takes it as it is (as it takes a second name that could not be dropped), so the file is copied
+// once for the whole outage however many tries fail. Reading alone moves nothing.
 //
 // A read the system failed (out of descriptors or memory, a failing disk) says nothing about the
 // file: it is neither moved nor written over, only read again later.
@@ -88,14 +89,27 @@ void note_reading(const std::filesystem::path& file, const Reading& reading);
 // cleanly is replaced by it, and one that did not is kept aside (at the first free name of
 // move_aside, or one that holds its bytes already: as a second name of the file, as a synced copy
 // where it can have none, and moved there only when it cannot be copied, being a folder or far
-// too large to be a record) and replaced. When the replacing fails, what was kept aside goes
-// again. So at every moment `file` holds the old file or the new one (but for a folder or
-// oversized file whose move back failed too), and each file is kept once. A failed reading writes nothing and leaves the file as it is,
+// too large to be a record) and replaced. When the replacing fails, a second name goes again, a
+// moved file goes back and a copy stays for the next try. So at every moment `file` holds the
+// old file or the new one (but for a folder or oversized file whose move back failed too), and
+// each file is kept once. A failed reading writes nothing and leaves the file as it is,
 // to be read again. What became of the file is remembered for the screens and said on standard
 // error once. Success when the new file is in place; otherwise why not: the system's reason
 // when the write failed, or refused_write's.
 WriteResult write_replacing(const std::filesystem::path& file, std::string_view bytes,
                             const Reading& now);
+
+// The same for a file whose new bytes owe nothing to what it holds (a save slot, written from the
+// match being played, never from the old file): one the system could not read is kept aside too,
+// by a second name or else moved there (it cannot be copied), since the new file keeps nothing of
+// it and the player may still want it. What was written, and where the old file is kept when it
+// was kept aside.
+struct Replaced {
+  WriteResult written;
+  std::filesystem::path kept;  // empty when the file read cleanly, or nothing was written
+};
+Replaced write_keeping_aside(const std::filesystem::path& file, std::string_view bytes,
+                             const Reading& now);
 
 // Why a writer that looked at `file` as `now` says did not write it (write_replacing refused),
 // in the player's words, with the file's name: "requisition.cfg could not be read (Permission

@@ -60,6 +60,11 @@ std::string goodbye_frames(const Reason& reason, bool error_queued) {
 }
 
 Reason relay_full() { return {"The relay is full. Try again later.", 1013}; }
+Reason seat_made_room() {
+  return {"The relay is full and ended this game to make room: your address held more games than "
+          "it keeps for one.",
+          1013};
+}
 Reason too_many_from_one_network() {
   return {"The relay holds too many connections from your network. Try again later.", 1013};
 }

@@ -28,6 +28,8 @@ std::string goodbye_frames(const Reason& reason, bool error_queued);
 
 // The words of every close the relay makes.
 Reason relay_full();
+// A seat in a lobby or a match beyond its address's household share, closed for a newcomer.
+Reason seat_made_room();
 Reason too_many_from_one_network();
 Reason sent_too_fast();
 Reason no_hello(double seconds);

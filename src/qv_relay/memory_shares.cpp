@@ -2,7 +2,6 @@
 #include "qv_relay/memory_shares.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace qv::relay {
 
@@ -20,12 +19,11 @@ void MemoryShares::let_go(std::unordered_map<std::string, Share>& in, Share& sha
   in.erase(key);
 }
 
-MemoryShares::Id MemoryShares::join(const Origin& origin, Shed shed, Clock::time_point now) {
+MemoryShares::Id MemoryShares::join(const Origin& origin, Shed shed) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
   holders_.emplace(id, Holder{id, &share(addresses_, origin.address),
-                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed), now,
-                              {}, now});
+                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed)});
   return id;
 }
 
@@ -42,8 +40,7 @@ void MemoryShares::leave(Id id) {
   let_go(neighbourhoods_, neighbourhood);
 }
 
-std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes,
-                                                  Clock::time_point now) {
+std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
   std::lock_guard lock(mutex_);
   std::vector<Shed> shed;
   const auto it = holders_.find(id);
@@ -52,18 +49,16 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes,
   const bool was_sheddable = may_shed(holder);
   uncount(holder);
   holder.bytes += bytes;
-  if (!was_sheddable) holder.since = now;
+  // How long it has been beyond its share counts from when it went there, not from its latest
+  // bytes: a crowd's holder topping up what it holds stays the first of its address to go.
+  if (!was_sheddable && may_shed(holder)) holder.since = ++moments_;
   count(holder);
+  if (beyond(holder) == 0) return shed;  // nothing it holds is counted against any limit
   // The narrowest limit first: shedding within it also brings the wider ones down.
-  shed_past(holder.address, limits_.per_address, now, shed);
-  shed_past(holder.neighbourhood, limits_.per_neighbourhood, now, shed);
-  shed_past(nullptr, limits_.total, now, shed);
+  shed_past(holder.address, limits_.per_address, shed);
+  shed_past(holder.neighbourhood, limits_.per_neighbourhood, shed);
+  shed_past(nullptr, limits_.total, shed);
   return shed;
-}
-
-void MemoryShares::came(Id id, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  if (const auto it = holders_.find(id); it != holders_.end()) it->second.came = now;
 }
 
 void MemoryShares::remove(Id id, std::size_t bytes) {
@@ -86,51 +81,64 @@ std::size_t MemoryShares::most() const {
   return most_;
 }
 
-bool MemoryShares::waits(Id id) const {
+std::size_t MemoryShares::contested() const {
+  std::lock_guard lock(mutex_);
+  return contested_;
+}
+
+bool MemoryShares::waits(Id id, std::size_t would_hold) const {
+  if (would_hold <= limits_.share) return false;
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
   if (it == holders_.end()) return false;
   const Share& at = *it->second.address;
   if (at.leaving > 0) return true;
-  const bool over_with_leaving = total_ > limits_.total && total_ > live_;
+  const bool over_with_leaving = contested_ > limits_.total && contested_ > live_;
   return over_with_leaving && at.live * addresses_.size() > live_;  // more than the average
 }
 
+std::size_t MemoryShares::beyond(const Holder& holder) const {
+  return holder.bytes > limits_.share ? holder.bytes - limits_.share : 0;
+}
+
 bool MemoryShares::may_shed(const Holder& holder) const {
-  return holder.shed && !holder.shed_already && holder.bytes > limits_.spared;
+  return holder.shed && !holder.shed_already && beyond(holder) > 0;
 }
 
 void MemoryShares::uncount(Holder& holder) {
+  const std::size_t over = beyond(holder);
   total_ -= holder.bytes;
+  contested_ -= over;
   if (holder.shed_already) {
-    holder.address->leaving -= holder.bytes;
-    holder.neighbourhood->leaving -= holder.bytes;
+    holder.address->leaving -= over;
+    holder.neighbourhood->leaving -= over;
     return;
   }
-  live_ -= holder.bytes;
-  holder.address->live -= holder.bytes;
-  holder.neighbourhood->live -= holder.bytes;
+  live_ -= over;
+  holder.address->live -= over;
+  holder.neighbourhood->live -= over;
   if (may_shed(holder)) sheddable_.erase(&holder);
 }
 
 void MemoryShares::count(Holder& holder) {
+  const std::size_t over = beyond(holder);
   total_ += holder.bytes;
   most_ = std::max(most_, total_);
+  contested_ += over;
   if (holder.shed_already) {
-    holder.address->leaving += holder.bytes;
-    holder.neighbourhood->leaving += holder.bytes;
+    holder.address->leaving += over;
+    holder.neighbourhood->leaving += over;
     return;
   }
-  live_ += holder.bytes;
-  holder.address->live += holder.bytes;
-  holder.neighbourhood->live += holder.bytes;
+  live_ += over;
+  holder.address->live += over;
+  holder.neighbourhood->live += over;
   if (may_shed(holder)) sheddable_.insert(&holder);
 }
 
-void MemoryShares::shed_past(const Share* within, std::size_t limit, Clock::time_point now,
-                             std::vector<Shed>& shed) {
+void MemoryShares::shed_past(const Share* within, std::size_t limit, std::vector<Shed>& shed) {
   while ((within ? within->live : live_) > limit) {
-    Holder* holder = choose(within, now);
+    Holder* holder = choose(within);
     if (!holder) return;
     uncount(*holder);
     holder->shed_already = true;
@@ -143,75 +151,31 @@ bool MemoryShares::in(const Holder& holder, const Share* within) {
   return !within || holder.address == within || holder.neighbourhood == within;
 }
 
-bool MemoryShares::fresh(const Holder& holder, Clock::time_point now) const {
-  return now - holder.joined < limits_.settling;
-}
-
-bool MemoryShares::arriving(const Holder& holder, Clock::time_point now) const {
-  return now - holder.came < limits_.arriving;
-}
-
-MemoryShares::Holder* MemoryShares::choose(const Share* within, Clock::time_point now) {
-  // What new connections hold, and what settled ones have held longer than the first of them.
-  std::size_t on_new = 0, settled_before = 0;
-  Holder* first_new = nullptr;
-  Holder* first_sitting = nullptr;  // of the new ones, whose bytes are no longer coming
-  for (Holder* holder : sheddable_) {
-    if (!in(*holder, within)) continue;
-    if (fresh(*holder, now)) {
-      on_new += holder->bytes;
-      if (!first_new) first_new = holder;
-      if (!first_sitting && !arriving(*holder, now)) first_sitting = holder;
-    } else if (!first_new) {
-      settled_before += holder->bytes;
-    }
-  }
-  if (!first_new || on_new < settled_before) {
-    return choose_fairest(within, [&](const Holder& h) { return !fresh(h, now); });
-  }
-  // Of the new ones, those sitting on what they hold go before any whose message is still coming;
-  // when every one is outweighed by what was held longer, the one that has held longest goes.
-  const auto among = [&](const Holder& h) {
-    return fresh(h, now) && (!first_sitting || !arriving(h, now));
-  };
-  if (Holder* chosen = choose_fairest(within, among)) return chosen;
-  return first_sitting ? first_sitting : first_new;
-}
-
-template <typename Among>
-MemoryShares::Holder* MemoryShares::choose_fairest(const Share* within, const Among& among) {
-  // One walk from the holder that has held longest: what each address and neighbourhood holds of
-  // those it chooses among, each address's first holder, and what every holder there held longer
-  // than it.
+MemoryShares::Holder* MemoryShares::choose(const Share* within) {
+  // One walk from the holder that went beyond its share first: what each address and
+  // neighbourhood holds beyond shares, and each address's first holder.
   ++pass_;
   touched_.clear();
-  std::size_t before = 0;
   for (Holder* holder : sheddable_) {
     if (!in(*holder, within)) continue;
-    if (among(*holder)) {
-      for (Share* at : {holder->address, holder->neighbourhood}) {
-        if (at->pass == pass_) continue;
-        at->pass = pass_;
-        at->weight = 0;
-        at->first = holder;
-        at->held_longer = before;
-        if (at == holder->address) touched_.push_back(at);
-      }
-      holder->address->weight += holder->bytes;
-      holder->neighbourhood->weight += holder->bytes;
+    for (Share* at : {holder->address, holder->neighbourhood}) {
+      if (at->pass == pass_) continue;
+      at->pass = pass_;
+      at->weight = 0;
+      at->first = holder;
+      if (at == holder->address) touched_.push_back(at);
     }
-    before += holder->bytes;
+    holder->address->weight += beyond(*holder);
+    holder->neighbourhood->weight += beyond(*holder);
   }
-  // The fairest address not outweighed by what was held longer than its first holder.
   const auto fairer = [](const Share& a, const Share& b) {
     const std::size_t na = a.first->neighbourhood->weight, nb = b.first->neighbourhood->weight;
     if (na != nb) return na > nb;
     if (a.weight != b.weight) return a.weight > b.weight;
-    return HeldLonger{}(a.first, b.first);
+    return WentFirst{}(a.first, b.first);
   };
   const Share* best = nullptr;
   for (const Share* at : touched_) {
-    if (at->held_longer > at->weight) continue;
     if (!best || fairer(*at, *best)) best = at;
   }
   return best ? best->first : nullptr;

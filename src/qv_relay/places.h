@@ -16,27 +16,30 @@
 // what a crowd controls (pinging every second, it would be kept over players waiting quietly in a
 // lobby); how many places an address holds, how long a connection has held its seat and the
 // neighbourhood's share are what it cannot buy cheaply. A neighbourhood that has reached its share
-// (256 places) makes room within itself by the same rule, so that a few machines holding a /24's
-// share do not shut the rest of that network out: the newcomer takes a place of its neighbourhood
-// or is refused, and players elsewhere keep theirs.
+// (`per_neighbourhood` places) makes room within itself by the same rule, so that a few machines
+// holding a /24's share do not shut the rest of that network out: the newcomer takes a place of
+// its neighbourhood or is refused, and players elsewhere keep theirs.
 //
 // So a crowd holding one place an address, however many addresses it brings, takes no one's
 // place: a newcomer is refused instead, with a reason, and a relay full of one-place addresses is
 // full. Refusing a newcomer is sounder than ending a match in progress. A socket whose place was
 // just taken and that reopens from the same address counts the place still leaving, so it takes
-// nobody's either. What the rule guarantees, at the default limits:
-// - A household of up to 32 players seated behind one address (a café, a LAN party, a
+// nobody's either. What the rule guarantees, in the terms of PlaceLimits (limits.h), where the
+// relay's places are `connections`, or fewer under the process's limit on open files
+// (`descriptors`):
+// - A household of up to `household` players seated behind one address (a café, a LAN party, a
 //   carrier-grade NAT) never loses a seat, whatever crowd comes; its sockets without a seat give
 //   way like any other. Neighbourhoods take no part in who gives way (players of one campus share
 //   a /24 as a crowd's addresses would), so a campus of one place an address keeps every one.
-// - An address seating more than 32 gives way down to 32 seats, beyond its sockets without seats,
-//   as many newcomers as it seats beyond that: a crowd of 64 addresses of 64 solo matches admits
-//   2,048 newcomers.
-// - To keep newcomers out, a crowd must fill the relay with places nobody may take: 4,096
-//   addresses of one place, or 128 addresses of 32 seats spread over at least 16 neighbourhoods
-//   (a /24 or /48 holds 8 such addresses); under a limit of 1,024 open files, 944 addresses of one
-//   place, or 30 addresses of 32 seats in 4 neighbourhoods. To shut one neighbourhood, all its
-//   256 places. Newcomers are then refused and told, never let in by ending a seat.
+// - An address seating more than `household` gives way down to `household` seats, beyond its
+//   sockets without seats: a crowd of addresses each seating `per_address` admits
+//   `per_address - household` newcomers for each of them.
+// - To keep newcomers out, a crowd must fill the relay with places nobody may take: as many
+//   addresses of one place as the relay has places, or places / `household` addresses of
+//   `household` seats spread over at least places / `per_neighbourhood` neighbourhoods (one holds
+//   `per_neighbourhood / household` such addresses). To shut one neighbourhood, all its
+//   `per_neighbourhood` places. Newcomers are then refused and told, never let in by ending a
+//   seat.
 // A file to be served takes its descriptor the same way, from an address holding more places than
 // the one it is served to, never from the connection serving it or its address.
 //

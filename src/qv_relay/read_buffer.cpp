@@ -24,22 +24,25 @@ bool ReadBuffer::needs_room(std::size_t coming) const {
   return buffer_.capacity() - buffer_.size() < std::min(coming, kReadPiece);
 }
 
+std::size_t ReadBuffer::grown_for(std::size_t coming) const {
+  const std::size_t wanted = buffer_.size() + std::min(coming, kReadPiece);
+  const std::size_t share = shares_.limits().share;
+  const std::size_t block = wanted <= share ? std::min(std::bit_ceil(wanted), share)
+                                            : std::bit_ceil(wanted);
+  return std::min(block, buffer_.max_size());
+}
+
 void ReadBuffer::make_room(std::size_t coming) {
   if (!needs_room(coming)) return;
-  const std::size_t piece = std::min(coming, kReadPiece);
-  buffer_.reserve(std::min(std::bit_ceil(buffer_.size() + piece), buffer_.max_size()));
+  buffer_.reserve(grown_for(coming));
   recount();
 }
 
 bool ReadBuffer::waits_for_room(std::size_t coming) const {
-  return needs_room(coming) && shares_.waits(id_);
+  return needs_room(coming) && shares_.waits(id_, grown_for(coming));
 }
 
 void ReadBuffer::recount() {
-  // What has come into a block the budget may shed says the message is still coming; a small
-  // one, within the block a client keeps, is never shed and need not say it.
-  if (buffer_.size() > filled_ && buffer_.capacity() > kReadBufferKept) shares_.came(id_);
-  filled_ = buffer_.size();
   const std::size_t now = buffer_.capacity();
   if (now > counted_) {
     const auto sheds = shares_.add(id_, now - counted_);

@@ -15,16 +15,19 @@ namespace qv::relay {
 
 // A message is read in pieces of at most this much, each counted as it comes.
 inline constexpr std::size_t kReadPiece = 64 * 1024;
-// A read buffer larger than this is let go once its message has been handled. What a client that
-// is not sending keeps, so the incoming budget spares it.
+// A read buffer larger than this is let go once its message has been handled: what a client that
+// is not sending keeps, well within its fair share.
 inline constexpr std::size_t kReadBufferKept = 4096;
 // Sniffing looks at up to this much of the request head; the rest waits for the handshake.
 inline constexpr std::size_t kPeekBytes = 4096;
 
-// A client's read buffer, whose whole block counts against the incoming budget while it lives.
-// A message that does not come whole at once grows it to powers of two, in steps of the relay's
-// own, so that the block depends on the message's size alone, not on how its bytes happened to
-// arrive, and never holds room for more than the message's last frame has still to bring.
+// A client's read buffer, whose whole block counts against the incoming budget while it lives:
+// the block, not the bytes in it, is what the relay holds, and a holder within its fair share
+// (limits.h) is never shed however it is counted. A message that does not come whole at once grows
+// it to powers of two, in steps of the relay's own, so that the block depends on the message's
+// size alone, not on how its bytes happened to arrive, and never holds room for more than the
+// message's last frame has still to bring; but a message that fits in the fair share grows it to
+// the share at most, so that the largest message the game sends is never counted beyond it.
 // One grown past kReadBufferKept is let go once its message has been handled: thousands of quiet
 // clients, each having sent one message as large as its allowance lets it, would otherwise hold
 // that much each for as long as they stay.
@@ -53,12 +56,13 @@ class ReadBuffer {
 
  private:
   bool needs_room(std::size_t coming) const;
+  // The block that room for `coming` more bytes takes.
+  std::size_t grown_for(std::size_t coming) const;
 
   MemoryShares& shares_;
   const MemoryShares::Id id_;
   boost::beast::flat_buffer buffer_;
   std::size_t counted_ = 0;
-  std::size_t filled_ = 0;  // of the block, when last counted
 };
 
 // The request head as it is peeked, counted against the incoming budget for as long as it lives.

@@ -1,39 +1,90 @@
-// Telling refused newcomers why: once in a while for each address, fresh ones first.
+// Telling refused newcomers why: at once when they have asked, fresh addresses first, and a spare
+// for those still asking in which the newest newcomer always finds a place.
 #include "qv_relay/refusals.h"
 
 #include <algorithm>
 
 namespace qv::relay {
 
-bool Refusals::tell(const Origin& origin, Clock::time_point now) {
+bool Refusals::tell_at_once(const Origin& origin, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  if (telling_ >= kMostAtOnce) return false;
-  if (const auto at = addresses_.find(origin.address);
-      at != addresses_.end() && now - at->second < kToldFor) {
-    // A repeat: now and then, while the spare is mostly free.
-    if (telling_ >= kMostAtOnce / 2 || now < next_repeat_) return false;
-    next_repeat_ = now + kRepeatEvery;
+  if (told_lately(origin, now)) {
+    if (now < next_repeat_at_once_) return false;
+    next_repeat_at_once_ = now + kRepeatEvery;
+  } else {
+    remember(origin, now);
+  }
+  return true;
+}
+
+Refusals::Waiting Refusals::wait_for_request(const Origin& origin, Close close,
+                                             Clock::time_point now) {
+  Waiting waiting;
+  std::lock_guard lock(mutex_);
+  const std::size_t waiters = waiters_.size() - closing_;
+  const bool full = waiters >= kMostWaiting;
+  if (full && closing_ >= kMostClosing) return waiting;
+  if (told_lately(origin, now)) {
+    // Repeats never make anyone give way, and leave half the spare to newcomers not yet told.
+    if (waiters >= kMostWaiting / 2 || now < next_repeat_waiting_) return waiting;
+    next_repeat_waiting_ = now + kRepeatEvery;
   } else if (Neighbourhood* hood = told_often(origin, now)) {
-    // A new address of a network told many times: as often as a repeat, but on a turn of that
-    // network's own, which the repeats of the addresses told already cannot take.
-    if (now < hood->next_new) return false;
+    // A new address of a network told many times: on a turn of that network's own, which the
+    // repeats of the addresses told already cannot take.
+    if (now < hood->next_new) return waiting;
     hood->next_new = now + kRepeatEvery;
     remember(origin, now);
   } else {
     remember(origin, now);
   }
-  ++telling_;
-  return true;
+  if (full) {
+    Waiter& going = giving_way(origin.neighbourhood);
+    going.closing = true;
+    ++closing_;
+    waiting.make_room = std::move(going.close);
+  }
+  waiting.ticket = ++last_ticket_;
+  waiters_.push_back({waiting.ticket, origin.neighbourhood, now, std::move(close)});
+  return waiting;
 }
 
-void Refusals::done() {
+void Refusals::done(Ticket ticket) {
   std::lock_guard lock(mutex_);
-  if (telling_ > 0) --telling_;
+  const auto at = std::find_if(waiters_.begin(), waiters_.end(),
+                               [&](const Waiter& w) { return w.ticket == ticket; });
+  if (at == waiters_.end()) return;
+  closing_ -= at->closing;
+  waiters_.erase(at);
 }
 
-std::size_t Refusals::telling() const {
+std::size_t Refusals::holding() const {
   std::lock_guard lock(mutex_);
-  return telling_;
+  return waiters_.size();
+}
+
+Refusals::Waiter& Refusals::giving_way(const std::string& neighbourhood) {
+  // A dozen waiters at most: counting each one's neighbourhood again costs less than keeping
+  // counts up to date.
+  const auto held = [&](const std::string& hood) {
+    std::size_t n = hood == neighbourhood;  // the newcomer, once it holds its place
+    for (const Waiter& w : waiters_) n += !w.closing && w.neighbourhood == hood;
+    return n;
+  };
+  Waiter* going = nullptr;
+  std::size_t most = 0;
+  for (Waiter& w : waiters_) {  // oldest first, so that the first of the most held goes
+    if (w.closing) continue;
+    if (const std::size_t n = held(w.neighbourhood); n > most) {
+      most = n;
+      going = &w;
+    }
+  }
+  return *going;
+}
+
+bool Refusals::told_lately(const Origin& origin, Clock::time_point now) const {
+  const auto at = addresses_.find(origin.address);
+  return at != addresses_.end() && now - at->second < kToldFor;
 }
 
 Refusals::Neighbourhood* Refusals::told_often(const Origin& origin, Clock::time_point now) {

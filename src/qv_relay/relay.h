@@ -42,12 +42,10 @@ struct Options {
   // An HTTP client must take each piece of its answer within this.
   std::chrono::milliseconds send_deadline{15'000};
   SenderLimits senders;
-  // Frames waiting for clients that do not read, in all and for one address (memory_shares.h).
+  // Frames waiting for clients that do not read, beyond each one's fair share (limits.h).
   WaitingLimits waiting;
   // Messages still coming in: their bytes, their size, how long they take (limits.h).
   IncomingLimits incoming;
-  // How long a connection counts as new in both memory budgets (limits.h).
-  std::chrono::milliseconds new_connection = kNewConnection;
 };
 
 class Server {
@@ -71,6 +69,8 @@ class Server {
   // as the relay's budget counts them, now and at the most.
   std::size_t incoming_memory() const;
   std::size_t incoming_memory_most() const;
+  // Of that, what is beyond each connection's fair share: what the incoming budget bounds.
+  std::size_t incoming_contested() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

@@ -10,7 +10,7 @@
 // (allowance.h), so that the one closed is the client flooding a room, not the members who read
 // what it caused; and what it has sent of a message not yet whole counts against the incoming
 // budget, and must come whole in time. A client the relay closes is told why first (goodbye.h),
-// and so is a newcomer it has no place for, a few at a time (refusals.h). Places and descriptors
+// and so is a newcomer it has no place for, once it asks (refusals.h). Places and descriptors
 // are places.cpp's, HTTP answers http.cpp's, the rules of what waits for a client outbox.cpp's
 // and of what is read from one read_buffer.cpp's: this file wires them to the sockets.
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
@@ -24,7 +24,9 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +74,8 @@ constexpr auto kRoomWait = 10ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
-// Newcomers the relay has no place for are told why (refusals.h), each for as long as its request
-// and handshake take (kRefusalWait at most) from a spare of their own; past that, or once the
-// wait is over, a newcomer is let go without a word.
+// Newcomers the relay has no place for are told why (refusals.h): at once when their request has
+// come, or once it comes, if it does within this; past that, a newcomer is let go without a word.
 constexpr auto kRefusalWait = 2s;
 // Descriptors kept back from the relay's budget: those of connections asked to make room that are
 // still saying goodbye, of newcomers being told they are refused, and the relay's own (limits.h).
@@ -127,16 +128,13 @@ class GiveBack {
   std::optional<Clock::time_point> due_;
 };
 
-// The budgets' limits from the relay's options; a read buffer kept between messages is spared.
-// What waits for a client grows with every turn, whether it reads or not: none of it counts as
-// still coming.
+// The budgets' limits from the relay's options; every connection holds a fair share of each as
+// its own (limits.h).
 MemoryShares::Limits waiting_limits(const Options& o) {
-  return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, 0,
-          o.new_connection};
+  return {o.waiting.total, o.waiting.per_neighbourhood, o.waiting.per_address, kFairShare};
 }
 MemoryShares::Limits incoming_limits(const Options& o) {
-  return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kReadBufferKept,
-          o.new_connection, kStillArriving};
+  return {o.incoming.total, o.incoming.per_neighbourhood, o.incoming.per_address, kFairShare};
 }
 
 struct Listener {
@@ -151,7 +149,7 @@ struct Listener {
   Options options;
   std::shared_ptr<Places> places;
   MemoryShares waiting;   // frames waiting to go out
-  MemoryShares incoming;  // messages still coming in; a buffer kept between messages is spared
+  MemoryShares incoming;  // messages still coming in
   GiveBack give_back;
   NoticeLog notices;
   Refusals refusals;  // newcomers being told why they are refused
@@ -473,9 +471,12 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
   auto out = make_outbox(conn, lp, peer);
   conn->out = out;
   asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
-  // Told why before it closes, unless it is asked a second time.
+  // Told why before it closes, unless it is asked a second time: a player in a game hears that
+  // its game was ended, not the newcomer's words.
   place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
-    if (const auto c = weak.lock()) end_connection(c, relay_full());
+    if (const auto c = weak.lock()) {
+      end_connection(c, c->place->standing() == Standing::Outside ? relay_full() : seat_made_room());
+    }
   });
   const std::int32_t id = g_next_client_id.fetch_add(1);
   asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
@@ -590,6 +591,12 @@ awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
   timer.cancel();
 }
 
+// Whether what was peeked of a request is as much of its head as sniffing looks at: the head
+// whole, up to its first empty line, or a look's worth of it.
+bool head_has_come(std::string_view peeked) {
+  return peeked.find("\r\n\r\n") != std::string_view::npos || peeked.size() >= kPeekBytes;
+}
+
 // Peeks at the request head until it has come whole (its first empty line, or as much as the
 // buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
 // Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
@@ -610,9 +617,7 @@ awaitable<std::string> peek_head(Socket& socket, Listener& l, const Origin& orig
     }
     if (!ec) {
       peeked = n;
-      const bool whole =
-          std::string_view(buf.bytes.data(), n).find("\r\n\r\n") != std::string_view::npos;
-      if (whole || n == buf.bytes.size()) break;
+      if (head_has_come(std::string_view(buf.bytes.data(), n))) break;
     }
     const auto now = Clock::now();
     if (now >= deadline) break;
@@ -687,33 +692,92 @@ bool transient_accept_error(const beast::error_code& ec) {
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
 }
 
-// Tells a newcomer refused a place why, and lets it go: a WebSocket client has its handshake and
-// then the goodbye, an HTTP client the busy answer. One that has not got that far within
-// kRefusalWait is let go without a word. Holds its place in `l->refusals` until it ends.
-awaitable<void> refuse(Socket socket, std::shared_ptr<Listener> l, Origin origin, Reason why) {
-  struct Counted {
-    Refusals& refusals;
-    ~Counted() { refusals.done(); }
-  } counted{l->refusals};
-  const auto by = Clock::now() + kRefusalWait;
+// Tells a newcomer refused a place, whose request head `head` has come, why, and lets it go: an
+// HTTP client has the busy answer, a WebSocket client the handshake's answer and then the goodbye.
+// Nothing here waits: the head is in the socket already, and a socket just accepted takes a few
+// hundred bytes at once; a client for which either is not so goes without a word.
+void tell_refused(Socket& socket, std::string_view head, const Reason& why) {
   beast::error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
-  const Sniffed sniffed = sniff(co_await peek_head(socket, *l, origin, by, ec));
-  if (ec || !socket.is_open() || Clock::now() >= by) co_return;
-  if (!sniffed.websocket) {
+  socket.non_blocking(true, ec);  // so that Beast's reads and writes fail rather than wait
+  if (!sniff(head).websocket) {
     send_without_waiting(socket, busy_answer());
-    close_gently(socket);
-    co_return;
+  } else {
+    websocket::stream<Socket&> ws(socket);
+    ws.accept(ec);
+    if (!ec) send_without_waiting(socket, goodbye_frames(why, false));
   }
-  Ws ws(std::move(socket));
-  websocket::stream_base::timeout timeouts{};
-  timeouts.handshake_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(by - Clock::now());
-  timeouts.idle_timeout = websocket::stream_base::none();
-  ws.set_option(timeouts);
-  co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
-  if (ec) co_return;
-  send_without_waiting(ws.next_layer().next_layer(), goodbye_frames(why, false));
-  close_gently(ws.next_layer().next_layer());
+  close_gently(socket);
+}
+
+// A refused newcomer waiting in the spare for its request, as the spare's close reaches it. Read
+// and written on the newcomer's strand only.
+struct WaitingNewcomer {
+  Socket* socket = nullptr;  // while its wait lasts
+  Refusals::Ticket ticket = 0;
+};
+
+// Waits for the request head of a refused newcomer, for kRefusalWait at most or until a newcomer
+// takes its place, tells it why if it comes, and gives its place in the spare back.
+awaitable<void> tell_when_asked(Socket socket, std::shared_ptr<Listener> l, Origin origin,
+                                Reason why, std::shared_ptr<WaitingNewcomer> waiting) {
+  waiting->socket = &socket;
+  struct GiveBack {
+    Refusals& refusals;
+    WaitingNewcomer& waiting;
+    ~GiveBack() {
+      beast::error_code ignored;
+      waiting.socket->close(ignored);  // its descriptor is free before its place is
+      waiting.socket = nullptr;
+      refusals.done(waiting.ticket);
+    }
+  } give_back{l->refusals, *waiting};
+  beast::error_code ec;
+  const std::string head =
+      co_await peek_head(socket, *l, origin, Clock::now() + kRefusalWait, ec);
+  if (!ec && socket.is_open() && head_has_come(head)) tell_refused(socket, head, why);
+}
+
+// Tells a newcomer refused a place why (refusals.h), or lets it go without a word. One whose
+// request has come whole is told there and then; one whose request is still coming waits for it
+// in the spare, which may close the one it takes the place of.
+void refuse(Socket socket, const std::shared_ptr<Listener>& l, const Origin& origin,
+            const Reason& why) {
+  std::array<char, kPeekBytes> bytes;
+  const ssize_t n = ::recv(socket.native_handle(), bytes.data(), bytes.size(),
+                           MSG_PEEK | MSG_DONTWAIT);
+  const std::string_view peeked(bytes.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+  beast::error_code ec;
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    socket.close(ec);  // it has closed its side already, or broken
+    return;
+  }
+  if (head_has_come(peeked)) {
+    if (l->refusals.tell_at_once(origin)) {
+      tell_refused(socket, peeked, why);
+    } else {
+      socket.close(ec);
+    }
+    return;
+  }
+  auto waiting = std::make_shared<WaitingNewcomer>();
+  const auto strand = socket.get_executor();
+  Refusals::Waiting place = l->refusals.wait_for_request(
+      origin, [waiting, strand, weak = std::weak_ptr<Listener>(l)] {
+        asio::post(strand, [waiting, weak] {
+          beast::error_code ignored;
+          if (waiting->socket) waiting->socket->close(ignored);  // its wait ends
+          if (const auto lp = weak.lock()) lp->refusals.done(waiting->ticket);
+        });
+      });
+  if (place.make_room) place.make_room();
+  if (!place.ticket) {
+    socket.close(ec);
+    return;
+  }
+  waiting->ticket = place.ticket;
+  asio::co_spawn(strand, tell_when_asked(std::move(socket), l, origin, why, std::move(waiting)),
+                 asio::detached);
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
@@ -765,15 +829,8 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
                                       l->places->connections()));
           break;
       }
-      if (l->refusals.tell(origin)) {
-        asio::co_spawn(executor,
-                       refuse(std::move(socket), l, origin,
-                              *refusal == Places::Refusal::RelayFull ? relay_full()
-                                                                     : too_many_from_one_network()),
-                       asio::detached);
-      } else {
-        socket.close(ec);
-      }
+      refuse(std::move(socket), l, origin,
+             *refusal == Places::Refusal::RelayFull ? relay_full() : too_many_from_one_network());
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
@@ -878,6 +935,8 @@ std::size_t Server::waiting_memory() const { return impl_->listener->waiting.tot
 std::size_t Server::incoming_memory() const { return impl_->listener->incoming.total(); }
 
 std::size_t Server::incoming_memory_most() const { return impl_->listener->incoming.most(); }
+
+std::size_t Server::incoming_contested() const { return impl_->listener->incoming.contested(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -120,6 +121,36 @@ TEST(WriteAtomic, RemovesOnlyStaleTemporariesOfItsOwn) {
   EXPECT_EQ(names_in(dir.path()), want);
 }
 
+// A folder is looked through for leftovers at the first write into it and then once a minute at
+// most: a file written again a few times a second does not have its folder listed every time,
+// and a leftover found later goes at the first write a minute after the last look.
+TEST(WriteAtomic, LooksForLeftoversAtTheFirstWriteAndThenOnceAMinute) {
+  test::ScratchDir dir;
+  const auto file = dir / "requisition.cfg";
+  const auto leave = [&](const char* digits) {
+    const auto left = dir / (std::string(".requisition.cfg.") + digits + ".tmp");
+    spill(left, "left by a killed write");
+    std::filesystem::last_write_time(
+        left, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  const auto write_then_names = [&] {
+    EXPECT_TRUE(write_atomic(file, std::string_view{"renown=0\n"}));
+    return names_in(dir.path());
+  };
+  const std::vector<std::string> alone{"requisition.cfg"};
+  const std::vector<std::string> left{".requisition.cfg.00000000000000bb.tmp", "requisition.cfg"};
+  leave("00000000000000aa");
+  EXPECT_EQ(write_then_names(), alone) << "the first write looks";
+  leave("00000000000000bb");
+  EXPECT_EQ(write_then_names(), left) << "not at every write";
+  testing::pass_sweep_time(59);
+  EXPECT_EQ(write_then_names(), left) << "not within the minute";
+  testing::pass_sweep_time(2);
+  EXPECT_EQ(write_then_names(), alone) << "a minute after the last look";
+  leave("00000000000000bb");
+  EXPECT_EQ(write_then_names(), left) << "and then not again at once";
+}
+
 // Output files named on a command line go only where nothing is or a regular file is; anything
 // else at that name stays exactly what it was.
 TEST(WriteOutput, RefusesAnythingButARegularFile) {
@@ -197,6 +228,36 @@ TEST(WriteAtomic, ConcurrentWritersNeverExposeAPartialFile) {
   EXPECT_EQ(failed_writes, 0);
   EXPECT_EQ(bad_reads, 0);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"brain.bin"});
+}
+
+// A copy is whole and on the disk, with the file's permissions, or there is none: a name taken
+// meanwhile is never written over, a file past the bound is not copied, and a copy whose write or
+// sync the system refuses is removed again.
+TEST(CopyFile, MakesAWholeSyncedCopyOrNone) {
+  test::ScratchDir dir;
+  const auto from = dir / "requisition.cfg", to = dir / "requisition.cfg.unusable";
+  spill(from, "renown=12x\n");
+  ::chmod(from.c_str(), 0600);
+  ASSERT_EQ(copy_file(from, to, 1000), 0);
+  EXPECT_EQ(slurp(to), "renown=12x\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(to.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(copy_file(from, to, 1000), EEXIST);
+  std::filesystem::remove(to);
+
+  struct Fault {
+    void (*plan)(const std::filesystem::path&, unsigned, int);
+    int error;
+  };
+  for (const Fault f : {Fault{testing::fail_next_writes, ENOSPC},
+                        Fault{testing::fail_next_syncs, EIO}}) {
+    f.plan(to, 1, f.error);
+    EXPECT_EQ(copy_file(from, to, 1000), f.error);
+    EXPECT_FALSE(std::filesystem::exists(to));
+  }
+  EXPECT_EQ(copy_file(from, to, 4), EFBIG);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"requisition.cfg"});
 }
 
 TEST(ReadRegular, TellsEachKindOfFault) {

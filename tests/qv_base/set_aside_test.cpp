@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "common/file_faults.h"
 #include "common/scratch_dir.h"
@@ -166,11 +167,12 @@ struct DamagedRecord {
 
 // A write over a file that did not read cleanly fails at each of its steps in turn: making the
 // new file, syncing it, keeping the old one (on a file system without second names, where it is
-// copied: the copy cannot be made), renaming the new one over the old. Each failure leaves the
-// old file where it was with nothing kept aside, and what was kept aside before stays as it
-// was; the write that works keeps the old file once, under the next free name. The same with
-// second names and without them (FAT has none).
-TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
+// copied: the copy cannot be made, or not synced), renaming the new one over the old. Each
+// failure leaves the old file where it was, and what was kept aside before stays as it was;
+// nothing more is kept aside but, without second names, the copy made before a failed rename,
+// which stays for the next try. The write that works keeps the old file once, under the next
+// free name. The same with second names and without them (FAT has none).
+TEST(WriteReplacing, AWriteThatFailsAtAnyStepLeavesTheFileInItsPlace) {
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "with second names" : "without second names");
     DamagedRecord d(links);
@@ -181,19 +183,23 @@ TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
     };
     std::vector<Fault> faults = {
         {testing::fail_next_writes, d.file, ENOSPC}, {testing::fail_next_writes, d.file, EIO},
-        {testing::fail_next_syncs, d.file, EIO},     {testing::fail_next_syncs, d.file, EDQUOT},
-        {testing::fail_next_renames, d.file, EIO},   {testing::fail_next_renames_onto, d.file, EBUSY}};
+        {testing::fail_next_syncs, d.file, EIO},     {testing::fail_next_syncs, d.file, EDQUOT}};
     if (!links) {
       faults.push_back({testing::fail_next_writes, d.copy, ENOSPC});
       faults.push_back({testing::fail_next_syncs, d.copy, EIO});
     }
-    const std::vector<std::string> before{"requisition.cfg", "requisition.cfg.unusable"};
-    for (const Fault& f : faults) {
+    const std::size_t renames = faults.size();  // the faults from here on come after the keeping
+    faults.push_back({testing::fail_next_renames, d.file, EIO});
+    faults.push_back({testing::fail_next_renames_onto, d.file, EBUSY});
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+      const Fault& f = faults[i];
       f.plan(f.at, 1, f.error);
       const WriteResult r = d.write();
       EXPECT_FALSE(r) << f.at;
       EXPECT_EQ(slurp(d.file), d.kOld);
-      EXPECT_EQ(test::names_in(d.dir.path()), before) << r.error;
+      std::vector<std::string> names{"requisition.cfg", "requisition.cfg.unusable"};
+      if (!links && i >= renames) names.push_back("requisition.cfg.unusable.1");
+      EXPECT_EQ(test::names_in(d.dir.path()), names) << r.error;
     }
     ASSERT_TRUE(d.write());
     EXPECT_EQ(slurp(d.file), d.kNew);
@@ -202,40 +208,75 @@ TEST(WriteReplacing, AWriteThatFailsAtAnyStepMovesNothing) {
   }
 }
 
-// A write whose rename in fails, with a kept copy (a second name, or the bytes where there are
-// none) that then cannot be dropped, over ten tries: the file stays in its place, one copy of it
-// is kept however many tries there are, and standard error says once that the file stays as it
-// is beside that copy. The try that works takes that copy as the kept one.
-TEST(WriteReplacing, ACopyThatCannotBeDroppedIsKeptOnceAndSaidAsItIs) {
+// A file kept last week of the same size as the damaged file, but not its bytes, is no copy of
+// it: the write keeps the damaged file under the next free name and says that name, with second
+// names and without.
+TEST(WriteReplacing, AKeptFileOfTheSameSizeIsNoCopyOfIt) {
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "with second names" : "without second names");
     DamagedRecord d(links);
-    testing::fail_next_renames_onto(d.file, 10, EIO);
-    testing::fail_next_removes(d.copy, 1000000, EIO);
-    ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(d.write().system_error, EIO);
-      EXPECT_EQ(slurp(d.file), d.kOld) << "in its place";
-    }
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    const std::vector<std::string> kept{"requisition.cfg", "requisition.cfg.unusable",
-                                        "requisition.cfg.unusable.1"};
-    EXPECT_EQ(test::names_in(d.dir.path()), kept);
-    EXPECT_EQ(said, d.file.string() +
-                        ": a damaged line; it stays as it is until a new one can be written, and "
-                        "a copy of it is left as " +
-                        d.copy.string() + "\n")
-        << "said once, and true";
-    EXPECT_TRUE(set_aside_in(d.dir.path()).empty()) << "nothing is said kept aside on the screens";
-
+    const std::string last_week = "renown=99x\nspent=100\n";
+    ASSERT_EQ(last_week.size(), std::string_view(d.kOld).size());
+    spill(d.dir / "requisition.cfg.unusable", last_week);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(d.write());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               d.file.string() + ": a damaged line; kept as " + d.copy.string() +
                   ", and a new one is started\n");
+    EXPECT_EQ(slurp(d.dir / "requisition.cfg.unusable"), last_week);
     EXPECT_EQ(slurp(d.copy), d.kOld);
-    EXPECT_EQ(test::names_in(d.dir.path()), kept);
-    testing::fail_next_removes(d.copy, 0, 0);
+    EXPECT_EQ(slurp(d.file), d.kNew);
+  }
+}
+
+// A write whose rename in fails ten tries in a row, as a drive that refuses it for a while does:
+// the file stays in its place all along. Without second names its copy is made once, by the
+// first try, and stays for the whole outage; with them the second name goes again after every
+// try, unless it cannot be dropped, when it stays the same way. Standard error says once that the
+// file stays as it is beside the copy left, and the try that works takes that copy as the kept
+// one, the very file the first try made.
+TEST(WriteReplacing, ACopyIsMadeOnceForAWholeOutage) {
+  for (const bool links : {true, false}) {
+    for (const bool drops : {true, false}) {
+      SCOPED_TRACE(std::string(links ? "with" : "without") + " second names, a kept name " +
+                   (drops ? "can" : "cannot") + " be dropped");
+      DamagedRecord d(links);
+      const bool left = !links || !drops;
+      testing::fail_next_renames_onto(d.file, 10, EIO);
+      testing::fail_next_removes(d.copy, drops ? 0 : 1000000, EIO);
+      const auto made_at = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+      ::testing::internal::CaptureStderr();
+      for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(d.write().system_error, EIO);
+        EXPECT_EQ(slurp(d.file), d.kOld) << "in its place";
+        if (i == 0 && left) std::filesystem::last_write_time(d.copy, made_at);
+      }
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      std::vector<std::string> names{"requisition.cfg", "requisition.cfg.unusable"};
+      if (left) names.push_back("requisition.cfg.unusable.1");
+      EXPECT_EQ(test::names_in(d.dir.path()), names);
+      EXPECT_EQ(said, left ? d.file.string() +
+                                 ": a damaged line; it stays as it is until a new one can be "
+                                 "written, and a copy of it is left as " +
+                                 d.copy.string() + "\n"
+                           : "")
+          << "said once, and true";
+      EXPECT_TRUE(set_aside_in(d.dir.path()).empty())
+          << "nothing is said kept aside on the screens";
+
+      ::testing::internal::CaptureStderr();
+      ASSERT_TRUE(d.write());
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                d.file.string() + ": a damaged line; kept as " + d.copy.string() +
+                    ", and a new one is started\n");
+      EXPECT_EQ(slurp(d.copy), d.kOld);
+      if (left) {
+        EXPECT_EQ(std::filesystem::last_write_time(d.copy), made_at) << "copied once";
+      }
+      names = {"requisition.cfg", "requisition.cfg.unusable", "requisition.cfg.unusable.1"};
+      EXPECT_EQ(test::names_in(d.dir.path()), names);
+      testing::fail_next_removes(d.copy, 0, 0);
+    }
   }
 }
 

@@ -20,9 +20,12 @@
 #include "qv_brain/weights.h"
 #include "qv_game/app/app.h"
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/input_events.h"
 #include "qv_game/app/match_end.h"
+#include "qv_game/app/waiting.h"
 #include "qv_game/app/scripted_clicks.h"
 #include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/notice_box.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/session/record.h"
 #include "qv_base/safe_file.h"
@@ -113,6 +116,10 @@ class AppFlow : public ::testing::Test {
   }
 
   std::filesystem::path dir_path() const { return dir_.path(); }
+
+  // Mission 1 of the campaign begun from a requisition.cfg of kRenown900, its first frame shown;
+  // null when it did not start.
+  Session* mission_one_begun();
 
  private:
   test::ScratchDir dir_;
@@ -275,9 +282,12 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       std::vector<std::string> in_shop =
           campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
-        in_shop.emplace_back(
-            "The Renown of your win is not saved yet: requisition.cfg could not be written "
-            "(Permission denied). The game keeps trying, here and after you leave.");
+        const auto* held = std::get_if<app::RequisitionView>(&app().screen);
+        ASSERT_TRUE(held != nullptr && held->screen->wins.size() == 1u);
+        in_shop.push_back(fmt::format(
+            "Your win (+{} Renown) is not saved yet: requisition.cfg could not be written "
+            "(Permission denied). The game keeps trying, here and after you leave.",
+            held->screen->wins[0].score->gained));
       }
       UiBatch shop;
       const float box = campaign::file_notices_height(shop, 380, 1, in_shop);
@@ -370,6 +380,14 @@ const std::string kRenown900 =
     "renown=900\nspent=0\nupgrades=0,0,0,0,0,0\nsquads=00000\nsquads_on=00000\npowers=0,0,0,0\n"
     "powers_on=0000\nbest=0,200\nchoices=\nlevel=0\n";
 
+Session* AppFlow::mission_one_begun() {
+  test::spill("requisition.cfg", kRenown900);
+  app::start_campaign_mission(app(), 0);
+  if (play() == nullptr) return nullptr;
+  frame();
+  return play()->session.get();
+}
+
 // The note under the end screen's buttons, as the end screen draws it.
 bool end_note_drawn(const UiBatch& ui, const std::string& note) {
   UiBatch want;
@@ -382,11 +400,9 @@ bool end_note_drawn(const UiBatch& ui, const std::string& note) {
 // once, however many frames the end screen is shown. (Written with the game's calls alone, so it
 // runs against the code before the fix too, where the win was lost for good.)
 TEST_F(AppFlow, AWinWhoseFirstSaveFailsIsSavedOnceByALaterTry) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_writes("requisition.cfg", 1, EMFILE);
   s.world.outcome = s.world.players[s.local_player].team;
   frame();
@@ -408,11 +424,9 @@ TEST_F(AppFlow, AWinWhoseFirstSaveFailsIsSavedOnceByALaterTry) {
 // the requisition screen shows it in the balance and tries to store it; quitting is refused once.
 // When the disk takes it again, the file gets it once.
 TEST_F(AppFlow, AWinThatCannotBeSavedIsSaidAndKeptAfterTheEndScreen) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
   force_victory();
   for (int i = 0; i < 30; ++i) frame();
@@ -547,7 +561,7 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     menu::WaitingFiles warned;
     warned.notes = {"a note"};
     warned.quit_warned = true;
-    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without it.");
+    ASSERT_EQ(menu::waiting_box(warned).back(), "Quitting now goes without what is not saved yet.");
     EXPECT_TRUE(close_box_drawn(
         g.st.ui, {fmt::format("Your win of mission 1 (+{} Renown) is not saved yet: "
                               "requisition.cfg could not be written (No space left on device). "
@@ -566,8 +580,8 @@ TEST_F(AppFlow, AWindowCloseWhileAWinWaitsIsRefusedOnceAndTheEndKeepsTheWin) {
     } else {
       EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
       EXPECT_NE(stderr_said.find(fmt::format(
-                    "Quorvane ended before it could save the win of mission 1 (+{} Renown) "
-                    "(requisition.cfg could not be written (No space left on device)); it is lost",
+                    "Quorvane ended before it could save the win of mission 1 (+{} Renown), so "
+                    "it is lost: requisition.cfg could not be written (No space left on device)",
                     gained)),
                 std::string::npos)
           << stderr_said;
@@ -623,15 +637,77 @@ TEST_F(AppFlow, PurchasesNotSavedAsTheRunEndsAreSavedByItsLastTryOrNamed) {
         EXPECT_EQ(stderr_said.find("ended before"), std::string::npos) << stderr_said;
       } else {
         EXPECT_EQ(test::slurp("requisition.cfg"), kRenown900);
-        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases "
-                                   "(requisition.cfg could not be written (No space left on "
-                                   "device)); it is lost"),
+        EXPECT_NE(stderr_said.find("Quorvane ended before it could save your purchases, so they "
+                                   "are lost: requisition.cfg could not be written (No space "
+                                   "left on device)"),
                   std::string::npos)
             << stderr_said;
       }
     }
   }
   files::testing::fail_next_writes("requisition.cfg", 0, 0);
+}
+
+// The end of a won mission whose win and replay a full disk will not take. A refused close says
+// what would be lost over that end screen, the replay as this match's, and its last line reads
+// after the list; once the disk takes the win, the end screen says it is saved in its box of
+// what is saved, where the note of it stood. On the requisition screen, purchases whose save
+// failed are said saved there, once a try stores them.
+TEST_F(AppFlow, WhatWaitsIsSaidAsItIsAndWhatIsSavedAtLastIsSaidWhereThePlayerIs) {
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  files::testing::fail_next_syncs("replays/replay0.qvr", 1000000, ENOSPC);
+  force_victory();
+  ASSERT_EQ(s.file_notes.size(), 2u) << testing::PrintToString(s.file_notes);
+  const std::string replay_note = s.file_notes[1];
+  EXPECT_TRUE(replay_note.starts_with("The replay of this match is not stored yet: replay0.qvr "))
+      << replay_note;
+
+  EXPECT_FALSE(app::may_quit(app())) << "a close is refused once";
+  frame();
+  const menu::WaitingFiles waiting = app::waiting_files(app());
+  EXPECT_EQ(waiting.notes, s.file_notes) << "the end screen's own words";
+  EXPECT_TRUE(close_box_drawn(app().ui, waiting.notes));
+  EXPECT_EQ(menu::waiting_box(waiting).back(), "Quitting now goes without what is not saved yet.");
+
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+  for (int i = 0; i < 30 && s.file_notes.size() > 1; ++i) frame();
+  ASSERT_EQ(s.file_notes, std::vector<std::string>{replay_note}) << "the win is stored";
+  EXPECT_EQ(s.files_saved, std::vector<std::string>{"Your win of mission 1 is saved"});
+  UiBatch probe;
+  const float below_note = kEndButtons + 180 + 6 + ui::wrapped_text_height(probe, 720, 15, replay_note);
+  UiBatch saved_box;
+  frame::draw_notice_box(saved_box, kEndX - 360, below_note, 720, 1, s.files_saved,
+                         frame::kSavedTitle, palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, saved_box)) << "on the end screen";
+  test::save_picture(app().ui, 1920, 1080, "end_screen_saved");
+
+  click(kEndX, kEndButtons - 58 + 20);  // Requisition
+  auto* shop = std::get_if<app::RequisitionView>(&app().screen);
+  ASSERT_NE(shop, nullptr);
+  const std::vector<std::string> after = app::waiting_files(app()).notes;
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].starts_with("The replay of your last match is not stored yet")) << after[0];
+  files::testing::fail_next_writes("requisition.cfg", 1000000, ENOSPC);
+  const frame::Rect weapons = requisition::card_boxes(*shop->screen, app().ui, kW, kH)[0].button;
+  click(weapons.x + weapons.w / 2, weapons.y + weapons.h / 2);
+  ASSERT_TRUE(shop->screen->changed) << "bought, not saved";
+  files::testing::fail_next_writes("requisition.cfg", 0, 0);
+  for (int i = 0; i < 30 && shop->screen->changed; ++i) frame();
+  ASSERT_FALSE(shop->screen->changed) << "saved by a later try";
+  frame();
+  const std::vector<std::string> told = app::saved_now(app());
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), "Your purchases are saved");
+  UiBatch shop_box;
+  const float h = frame::notice_box_height(shop_box, 380, 1, told);
+  frame::draw_notice_box(shop_box, 70, kH - 232 - h, 380, 1, told, frame::kSavedTitle,
+                         palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(app().ui, shop_box)) << "on the requisition screen";
+  test::save_picture(app().ui, 1920, 1080, "requisition_saved");
+  files::testing::fail_next_syncs("replays/replay0.qvr", 0, 0);
 }
 
 // Whether the box of what a close would lose is drawn over the screen, with or without the line
@@ -679,11 +755,9 @@ TEST_F(AppFlow, ACloseAfterTheWarningHasGoneWarnsAgain) {
 // win is not scored against a reading that failed, is said, and is kept when the player leaves;
 // once the file reads, it is scored against what the file holds and stored once.
 TEST_F(AppFlow, AWinWhileTheFileCannotBeReadAtAllIsKeptUntilItCan) {
-  test::spill("requisition.cfg", kRenown900);
-  app::start_campaign_mission(app(), 0);
-  ASSERT_NE(play(), nullptr);
-  frame();
-  Session& s = *play()->session;
+  Session* begun = mission_one_begun();
+  ASSERT_NE(begun, nullptr);
+  Session& s = *begun;
   files::testing::fail_next_reads("requisition.cfg", 1000000, EMFILE);
   force_victory();
   for (int i = 0; i < 30; ++i) frame();
@@ -1051,17 +1125,17 @@ const std::string kDamagedRecord =
 // A won mission waits to be stored in damaged progress files on a file system without second
 // names (FAT refuses every link with EPERM), while the rename of the new file into the damaged
 // one's place fails 1, 2 or 3 tries in a row (a move back would be the next rename onto it), and
-// while the copy kept of the old file can be dropped again after a failed try or not. The damaged
-// file stays in its place until its replacement is in: after every failed try it holds what it
-// held, and nothing says the win is saved; the try that works keeps every value that read and
-// the old file once, under the first free kept name.
+// whether the system would let a kept copy be dropped again or not. The damaged file stays in its
+// place until its replacement is in: after every failed try it holds what it held, the one copy
+// of it the first try made stays beside it either way, and nothing says the win is saved; the try
+// that works keeps every value that read and the old file once, under the first free kept name.
 TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead) {
   const std::string campaign = "unlocked=5\nunlocked=5x\n";
   for (const char* failing : {"requisition.cfg", "campaign.cfg"}) {
     for (const unsigned renames : {1u, 2u, 3u}) {
-      for (const bool copy_stays : {false, true}) {
-        SCOPED_TRACE(fmt::format("{}, {} renames fail, the copy {}", failing, renames,
-                                 copy_stays ? "cannot be dropped" : "is dropped"));
+      for (const bool droppable : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}, {} renames fail, a copy {} be dropped", failing, renames,
+                                 droppable ? "could" : "could not"));
         test::ScratchDir dir;
         const std::filesystem::path file = dir / failing;
         const std::string old = failing == std::string_view("campaign.cfg") ? campaign
@@ -1074,7 +1148,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
         app::Unstored u = waiting_for(win);
         files::testing::fail_next_links(file, 1000000, EPERM);
         files::testing::fail_next_renames_onto(file, renames, EIO);
-        files::testing::fail_next_removes(copy, copy_stays ? 1000000 : 0, EIO);
+        files::testing::fail_next_removes(copy, droppable ? 0 : 1000000, EIO);
         float clock = 0.0f;
         for (unsigned i = 0; i < renames; ++i, clock += files::kRetrySeconds) {
           testing::internal::CaptureStderr();
@@ -1082,7 +1156,7 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
           testing::internal::GetCapturedStderr();
           EXPECT_FALSE(u.empty()) << "after try " << i + 1;
           EXPECT_EQ(test::slurp(file), old) << "in its place after try " << i + 1;
-          EXPECT_EQ(std::filesystem::exists(copy), copy_stays);
+          EXPECT_TRUE(std::filesystem::exists(copy)) << "kept for the next try";
           EXPECT_TRUE(u.stored_late.empty()) << "nothing is said saved";
         }
         testing::internal::CaptureStderr();
@@ -1114,24 +1188,38 @@ TEST(Unstored, AWinStoredInDamagedFilesWithoutSecondNamesKeepsEveryValueThatRead
 
 // What the first reading of a damaged file held goes on with the win that waits: a try that
 // finds the file gone (the player moved it away, or a disk dropped it) stores the win on those
-// values, not on a new record, whether the application's next try stores it or the requisition
-// screen opened meanwhile does.
+// values, not on a new record, whether the application's next try stores it, the requisition
+// screen opened meanwhile does, or that screen could not either and handed the win back as it
+// closed, before the file went.
 TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
-  for (const bool shop : {false, true}) {
-    SCOPED_TRACE(shop ? "the requisition screen stores it" : "the next try stores it");
+  enum Stores { kNextTry, kShop, kTryAfterTheShop };
+  for (const Stores stores : {kNextTry, kShop, kTryAfterTheShop}) {
+    SCOPED_TRACE(stores == kNextTry ? "the next try stores it"
+                 : stores == kShop  ? "the requisition screen stores it"
+                                    : "a try after the requisition screen stores it");
     test::spill("requisition.cfg", kDamagedRecord);
     app::Unstored& u = app().unstored;
     rpg::MissionWin win;
     win.mission = 12;
     win.elapsed = 600;
     u.wins.push_back({win, 1});
-    files::testing::fail_next_writes("requisition.cfg", 1, ENOSPC);
+    // The try of the application; then the screen's save as it opens and as it is left.
+    files::testing::fail_next_writes("requisition.cfg", stores == kTryAfterTheShop ? 3 : 1,
+                                     ENOSPC);
     app().screen = menu::MenuState::create();
     menu()->screen = menu::MenuScreen::Campaign;
     frame();
     ASSERT_EQ(u.wins.size(), 1u) << "the first try failed";
+    if (stores == kTryAfterTheShop) {
+      click(270, 572 + 70 + 50 + 10);  // Requisition
+      ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
+      app().input.keys_pressed.push_back(frame::code(frame::Key::Escape));
+      frame();
+      ASSERT_NE(menu(), nullptr);
+      ASSERT_EQ(u.wins.size(), 1u) << "handed back";
+    }
     std::filesystem::rename("requisition.cfg", "elsewhere.cfg");
-    if (shop) {
+    if (stores == kShop) {
       click(270, 572 + 70 + 50 + 10);  // Requisition
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
     } else {
@@ -1145,6 +1233,28 @@ TEST_F(AppFlow, ATryThatFindsTheFileGoneGoesOnFromWhatAnEarlierTryRead) {
     std::filesystem::remove("requisition.cfg");
     forget_files();
   }
+}
+
+// Once the waiting wins are stored, what the tries read of the file is theirs no more: a file the
+// player then removes (to start the campaign afresh) stays a new campaign for the next win, which
+// does not bring back the record the file held before.
+TEST(Unstored, AFileRemovedAfterTheWinsAreStoredStartsAfresh) {
+  test::ScratchDir dir;
+  test::spill(dir / "requisition.cfg", kRenown900);
+  rpg::MissionWin first = mission_13_won();
+  app::Unstored u = waiting_for(first);
+  app::store_unstored(u, 0.0f, dir.path());
+  ASSERT_TRUE(u.empty());
+  std::filesystem::remove(dir / "requisition.cfg");
+
+  rpg::MissionWin next;
+  next.elapsed = 300;
+  u.wins.push_back({next, 2});
+  app::store_unstored(u, files::kRetrySeconds, dir.path());
+  ASSERT_TRUE(u.empty());
+  rpg::Progress want;
+  rpg::record_win(want, next);
+  EXPECT_EQ(requisition::load_requisition(dir / "requisition.cfg"), want);
 }
 
 // A replay that waits because an older one will not move up (another user's file in a shared
@@ -1199,19 +1309,54 @@ TEST(Unstored, AReplayThatWillNotMoveIsNamedAndTriedLessOften) {
   EXPECT_TRUE(u.replays.empty()) << "tried again soon";
 }
 
-// What is said on standard error when the game ends with something still unsaved.
+// What is said on standard error when the game ends with something still unsaved: every part
+// that waits, alone or with others, and nothing when none does, as Unstored::empty() says; the
+// reasons after the list, with no brackets inside brackets.
 TEST(Unstored, WhatIsLostAtExitIsSaid) {
-  app::Unstored u;
   rpg::MissionWin win;
   win.mission = 2;
   win.score = rpg::MissionScore{100, 0, 50, 0, 0, 150, 150, 0};
-  u.wins.push_back({win, 1});
-  u.unlock = 3;
-  u.progress_problem = "requisition.cfg could not be written (No space left on device)";
-  EXPECT_EQ(app::unstored_at_exit(u),
-            "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock "
-            "of mission 4 (requisition.cfg could not be written (No space left on device)); it is "
-            "lost");
+  GameRecord replay;
+  const std::string full = "requisition.cfg could not be written (No space left on device)";
+  const auto with = [&](auto change) {
+    app::Unstored u;
+    change(u);
+    return u;
+  };
+  const struct {
+    app::Unstored u;
+    std::string said;
+  } cases[] = {
+      {{}, ""},
+      {with([&](app::Unstored& u) { u.wins.push_back({win, 1}); }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown), so it is lost"},
+      {with([&](app::Unstored& u) { u.choices.push_back({4, 1}); }),
+       "Quorvane ended before it could save a side choice, so it is lost"},
+      {with([&](app::Unstored& u) { u.purchases = true; }),
+       "Quorvane ended before it could save your purchases, so they are lost"},
+      {with([&](app::Unstored& u) { u.unlock = 3; }),
+       "Quorvane ended before it could save the unlock of mission 4, so it is lost"},
+      {with([&](app::Unstored& u) {
+         u.replays.push_back({replay, 1});
+         u.replays.push_back({replay, 2});
+         u.replay_problem = "replay0.qvr could not be written (No space left on device)";
+       }),
+       "Quorvane ended before it could save 2 replays, so they are lost: replay0.qvr could not "
+       "be written (No space left on device)"},
+      {with([&](app::Unstored& u) {
+         u.wins.push_back({win, 1});
+         u.unlock = 3;
+         u.progress_problem = full;
+         u.unlock_problem = "campaign.cfg could not be read (Permission denied)";
+       }),
+       "Quorvane ended before it could save the win of mission 3 (+150 Renown) and the unlock of "
+       "mission 4, so they are lost: requisition.cfg could not be written (No space left on "
+       "device); campaign.cfg could not be read (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::unstored_at_exit(c.u), c.said);
+    EXPECT_EQ(c.u.empty(), c.said.empty()) << c.said;
+  }
 }
 
 TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
@@ -1232,7 +1377,7 @@ TEST_F(AppFlow, ReplayedMissionOpensTheShopWithEveryMissionWonSoFar) {
 }
 
 // The replay list reads only each file's header; a replay damaged further on is found when it is
-// chosen: nothing starts, and its entry says "Damaged" from then on.
+// chosen: nothing starts, and its entry says "Damaged", and why, from then on.
 TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   GameRecord r;
   r.label = "Skirmish - Victory";
@@ -1247,12 +1392,13 @@ TEST_F(AppFlow, AReplayDamagedPastItsHeaderIsMarkedWhenChosen) {
   menu()->screen = menu::MenuScreen::Replays;
   frame();
   ASSERT_NE(menu(), nullptr);
-  EXPECT_EQ(menu()->replays[0].label, std::optional<std::string>("Skirmish - Victory  (00:05)"));
+  EXPECT_EQ(menu()->replays[0].listing.label,
+            std::optional<std::string>("Skirmish - Victory  (00:05)"));
   click(100, 270 + 20);
   frame();
   ASSERT_NE(menu(), nullptr) << "nothing to play";
-  EXPECT_TRUE(menu()->replays[0].damaged);
-  EXPECT_FALSE(menu()->replays[0].label);
+  EXPECT_EQ(record::listing_text(menu()->replays[0].listing), "Damaged");
+  EXPECT_TRUE(menu()->replays[0].told) << "and it says why beside it";
 }
 
 // Which writing of the file is there: a save writes a fresh file beside it and renames it over,
@@ -1409,6 +1555,36 @@ TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
   app().sound.reset();
 }
 
+// A click on the Music track whose press and release both come before one frame (a slow frame of
+// the software renderer) moves the level there, and saves it once the release is seen.
+TEST_F(AppFlow, AClickOnAVolumeTrackWithinOneFrameMovesAndSavesTheLevel) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();
+  play()->ui.menu_open = true;
+  const float track_x = kW / 2 - 180 + 120, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  app::WindowEvent e;
+  e.kind = app::WindowEvent::Kind::CursorMoved;
+  e.x = track_x + 0.8f * 210;
+  e.y = music_row + 10;
+  app::record_input(app().input, e, app().clock);
+  e.kind = app::WindowEvent::Kind::Button;
+  e.code = frame::kLeft;
+  for (const bool down : {true, false}) {
+    e.flag = down;
+    app::record_input(app().input, e, app().clock);
+  }
+  frame();
+  EXPECT_NEAR(app().sound->volumes().music, 0.8f, 0.01f) << "the click moved the level";
+  frame();  // the release
+  EXPECT_NE(test::slurp("settings.cfg").find("volumes="), std::string::npos)
+      << "kept for the next game";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
 // A click sound started in the last frame: the mixer has not moved it on yet.
 bool click_sounded(const SoundSystem& sound) {
   const ClipRef click = sound.effects()[7];
@@ -1492,11 +1668,14 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
             (std::vector<ScriptedClick>{{5, 1, -1}}));
   frame::InputState in;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
-  app::apply_scripted_clicks(clicks, 1, in);
+  app::apply_scripted_clicks(clicks, 1, in, 0.0);
   EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
-  app::apply_scripted_clicks(clicks, 2, in);
+  app::apply_scripted_clicks(clicks, 2, in, 0.0);
   EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
+  EXPECT_TRUE(in.buttons_down[frame::kLeft]) << "a whole click, as quick as a player's";
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
+  app::end_input_frame(in);
+  EXPECT_TRUE(in.buttons_released[frame::kLeft]);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include <optional>
 #include <string>
@@ -107,11 +109,15 @@ TEST(ToolCommandLine, FlagPairs) {
 // its standard output and error in one stream, so that a banner would come before the failure.
 TEST(GameCommandLine, ServeAnnouncesOnlyABoundPort) {
   const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // As the relay binds: a connection of an earlier test to the port, still in TIME_WAIT, would
+  // otherwise refuse this bind and leave the port to the relay.
+  const int reuse = 1;
+  ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(7777);
-  (void)::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  (void)::listen(holder, 1);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+  ASSERT_EQ(::listen(holder, 1), 0);
   const qv::test::ProgramRun run =
       qv::test::run_program({QV_GAME_PROGRAM, "--serve"}, {}, {}, std::chrono::seconds(20));
   ::close(holder);

@@ -8,6 +8,8 @@
 #include "../common/file_faults.h"
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
+#include "text_boxes.h"
+#include "qv_game/frame/notice_box.h"
 #include "qv_game/play/end_screen.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_base/safe_file.h"
@@ -253,19 +255,31 @@ TEST(EndScreen, ARetryWhoseSaveFailsStaysAndSaysWhy) {
   EXPECT_EQ(rpg::read_progress_file(file).progress.renown, 900u);
 }
 
-// What the player's files do not hold yet is said under the buttons, in the session's words.
-TEST(EndScreen, SaysWhatTheFilesDoNotHoldYet) {
+// What the player's files do not hold yet is said under the buttons, in the session's words, and
+// under it what waited and is stored now, in the box of what is saved. The match goes on under
+// the screen: every line of it reads over a bright moon.
+TEST(EndScreen, SaysWhatTheFilesDoNotHoldYetAndWhatIsSavedNow) {
   Session s = test::play_session();
   s.mission = 3;
   s.outcome = kOutcomeVictory;
-  s.file_notes = {"Your win of mission 4 (+150 Renown) is not saved yet: requisition.cfg could "
-                  "not be written (Too many open files). The game keeps trying; it is kept "
-                  "until it is saved."};
+  s.mission_result = rpg::MissionScore{.base = 100, .objectives = 50, .speed = 0, .losses = 20,
+                                       .catch_up = 0, .gained = 170, .total = 170};
+  s.file_notes = {"The replay of this match is not stored yet: replay0.qvr could not be written "
+                  "(Too many open files). The game keeps trying."};
+  s.files_saved = {"Your win of mission 4 is saved"};
   control::PlayUi ui;
   UiBatch b;
   frame::InputState in = test::keys({});
   test::end_screen(s, ui, in, b, kW, kH);
   EXPECT_TRUE(notes_drawn(b, s.file_notes));
+  UiBatch probe;
+  const float below = kYb + 180 * kS + 6 * kS +
+                      ui::wrapped_text_height(probe, 720 * kS, 15 * kS, s.file_notes[0]);
+  UiBatch saved;
+  frame::draw_notice_box(saved, kCx - 360 * kS, below, 720 * kS, kS, s.files_saved,
+                         frame::kSavedTitle, palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(b, saved));
+  for (const std::string& fault : test::washed_out_lines(b, kW, kH)) ADD_FAILURE() << fault;
   test::save_picture(b, kW, kH, "end_victory_not_saved");
 }
 
@@ -280,6 +294,7 @@ TEST(EndScreen, TheEndOfAReplayOffersOnlyTheMenu) {
     test::end_screen(s, ui, in, b, kW, kH);
     EXPECT_TRUE(test::centred_text_drawn(b, kCx, kY1 + 124 * kS, 22 * kS, palette::kDim,
                                          "End of replay"));
+    for (const std::string& fault : test::washed_out_lines(b, kW, kH)) ADD_FAILURE() << fault;
     EXPECT_FALSE(has_button(b, kAgain, "Play Again"));
     in = test::click_on(kAgain);
     EXPECT_EQ(test::end_screen(s, ui, in, b, kW, kH), PlayAction::Stay);

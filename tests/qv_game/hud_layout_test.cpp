@@ -128,6 +128,54 @@ TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
   }
 }
 
+// What each frame's screen sees of the left button, for events that come between frames: a
+// press and a release in one frame are a press with the button held in that frame and a release
+// in the next, so a control that acts while the button is held (a slider, the minimap) takes a
+// click shorter than a frame as it takes a longer one.
+TEST(InputEvents, AClickWithinOneFrameIsHeldInThatFrameAndReleasedInTheNext) {
+  struct Seen {
+    bool pressed, down, released, doubled;
+    bool operator==(const Seen&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> frames;  // per frame: p press, r release, f focus lost
+    std::vector<Seen> seen;
+  };
+  const Case cases[] = {
+      {"a click within a frame", {"pr", ""},
+       {{true, true, false, false}, {false, false, true, false}}},
+      {"a click over two frames", {"p", "r"},
+       {{true, true, false, false}, {false, false, true, false}}},
+      {"a double click within a frame", {"prpr", ""},
+       {{true, true, false, true}, {false, false, true, false}}},
+      {"a click, then a press in the next frame", {"pr", "p"},
+       {{true, true, false, false}, {true, true, true, true}}},
+      {"focus lost after a click within a frame", {"prf", ""},
+       {{true, false, true, false}, {false, false, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame::InputState in;
+    app::record_input(in, moved(100, 100), 0.0);
+    for (std::size_t f = 0; f < c.frames.size(); ++f) {
+      for (const char e : c.frames[f]) {
+        if (e == 'f') {
+          app::WindowEvent lost;
+          lost.kind = app::WindowEvent::Kind::Focus;
+          app::record_input(in, lost, 0.1 * static_cast<double>(f));
+        } else {
+          app::record_input(in, button(e == 'p'), 0.1 * static_cast<double>(f));
+        }
+      }
+      const Seen seen{in.buttons_pressed[0], in.buttons_down[0], in.buttons_released[0],
+                      in.double_click};
+      EXPECT_EQ(seen, c.seen[f]) << "frame " << f;
+      app::end_input_frame(in);
+    }
+  }
+}
+
 TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
   frame::InputState in;
   app::record_input(in, button(true), 1.0);

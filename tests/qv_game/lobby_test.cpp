@@ -9,6 +9,9 @@
 #include <fstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "qv_game/menu/lobby.h"
 #include "qv_game/menu/lobby_settings.h"
 #include "qv_game/menu/menu_state.h"
+#include "qv_game/menu/this_computer.h"
 #include "qv_game/session/net_start.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
@@ -29,7 +33,9 @@
 #include "../common/network_threads.h"
 #include "../common/relay_floods.h"
 #include "../common/silent_relay.h"
+#include "hud_fixtures.h"
 #include "qv_relay/relay.h"
+#include "qv_relay/rooms.h"
 #include "qv_relay/tls_front.h"
 
 namespace qv {
@@ -72,6 +78,8 @@ struct Fixture {
   std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
   std::vector<std::string> urls;
   int hosted = 0;
+  std::vector<std::string> addresses{"192.168.1.5"};  // this computer's, as the host reads them
+  int address_reads = 0;
 
   Fixture() {
     static int made = 0;
@@ -88,6 +96,10 @@ struct Fixture {
     st.host = [this](std::uint16_t) -> std::optional<std::string> {
       ++hosted;
       return std::nullopt;
+    };
+    st.find_addresses = [this] {
+      ++address_reads;
+      return addresses;
     };
   }
   ~Fixture() { std::filesystem::remove_all(dir); }
@@ -450,6 +462,89 @@ TEST(Lobby, ChatAndLeave) {
   EXPECT_EQ(f.st.server, "relay.example");
   EXPECT_EQ(f.st.code, "AB");
   EXPECT_TRUE(std::holds_alternative<lobby::LobbyBack>(f.frame(click(600, 570))));
+}
+
+// A room hosted on a PC: the host keeps the line that tells friends to join with its IP address,
+// with the addresses to give beside it (read once, as hosting starts); a player who joined it
+// sees where it joined instead of being told it hosts.
+TEST(Lobby, TheHostSeesItsAddressesAndAJoinerWhereItJoined) {
+  constexpr std::string_view kHostLine = "Hosted on this PC - friends join with your IP address";
+  struct Case {
+    const char* what;
+    bool host;
+    std::vector<std::string> addresses;
+    std::uint16_t port;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a host", true, {"192.168.1.5", "10.0.0.7"}, 7777, "This PC: 192.168.1.5, 10.0.0.7"},
+      {"a host on another port", true, {"192.168.1.5"}, 7800, "This PC: 192.168.1.5:7800"},
+      {"a host without a network", true, {}, 7777,
+       "No network address found on this PC: only games on this PC can join"},
+      {"a joiner", false, {"192.168.1.5"}, 7777, "Joined the game hosted at 192.168.1.20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.addresses = c.addresses;
+    f.st.host_port = c.port;
+    f.st.server = "  192.168.1.20 ";
+    f.frame(c.host ? click(100, 360) : click(100, 570));  // HOST ON THIS PC, or Join game
+    f.script->status = {LinkStatus::State::Connected, {}};
+    // The code a relay serving on a PC gives its room.
+    f.script->incoming = {relay_msg::Welcome{c.host ? 3 : 5},
+                          relay_msg::RoomState{std::string(relay::kFixedCode), 3,
+                                               {person(0, 3), person(1, 5)}, {}}};
+    f.frame();
+    UiBatch ui;
+    lobby::lobby_screen(f.st, defs(), {}, ui, kW, kH);
+    EXPECT_EQ(lobby::hosted_room_line(f.st), c.line);
+    EXPECT_EQ(test::text_drawn(ui, 80, 270, 20, palette::kText, kHostLine), c.host);
+    if (c.host) {
+      UiBatch said;
+      const float w = ui::draw_text(said, 80, 270, 20, palette::kText, kHostLine);
+      EXPECT_TRUE(test::text_drawn(ui, 80 + w + 16, 272, 18, palette::kAccent, c.line))
+          << "beside the line";
+    } else {
+      EXPECT_TRUE(test::text_drawn(ui, 80, 270, 20, palette::kText, c.line));
+    }
+    EXPECT_EQ(f.address_reads, c.host ? 1 : 0) << "read as hosting starts, not while drawing";
+  }
+}
+
+TEST(ThisComputer, OffersTheAddressesOfInterfacesThatAreUpButNotLoopbackOnce) {
+  struct Entry {
+    const char* name;
+    unsigned flags;
+    const char* v4;  // null: an IPv6 address
+  };
+  const Entry entries[] = {
+      {"lo", IFF_UP | IFF_LOOPBACK, "127.0.0.1"}, {"eth0", IFF_UP, "192.168.1.5"},
+      {"eth0", IFF_UP, nullptr},                  {"wlan0", 0, "10.0.0.7"},
+      {"docker0", IFF_UP, "172.17.0.1"},          {"eth0:1", IFF_UP, "192.168.1.5"},
+  };
+  std::vector<sockaddr_in> v4(std::size(entries));
+  std::vector<sockaddr_in6> v6(std::size(entries));
+  std::vector<ifaddrs> list(std::size(entries));
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    list[i].ifa_name = const_cast<char*>(entries[i].name);
+    list[i].ifa_flags = entries[i].flags;
+    if (entries[i].v4 != nullptr) {
+      v4[i].sin_family = AF_INET;
+      ::inet_pton(AF_INET, entries[i].v4, &v4[i].sin_addr);
+      list[i].ifa_addr = reinterpret_cast<sockaddr*>(&v4[i]);
+    } else {
+      v6[i].sin6_family = AF_INET6;
+      ::inet_pton(AF_INET6, "fe80::1", &v6[i].sin6_addr);
+      list[i].ifa_addr = reinterpret_cast<sockaddr*>(&v6[i]);
+    }
+    list[i].ifa_next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+  }
+  EXPECT_EQ(lobby::offered_addresses(list.data()),
+            (std::vector<std::string>{"192.168.1.5", "172.17.0.1"}));
+  for (const std::string& a : lobby::this_computer_addresses()) {
+    EXPECT_FALSE(a.starts_with("127.")) << a;
+  }
 }
 
 TEST(Lobby, OnlyTheHostsClientRunsTheComputerSeats) {

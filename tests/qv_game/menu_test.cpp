@@ -2,7 +2,9 @@
 // random seats, the campaign list's unlocks and difficulty, and the save and replay lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "../common/file_faults.h"
 #include "../common/scratch_dir.h"
 #include "hud_fixtures.h"
+#include "text_boxes.h"
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
@@ -27,6 +30,7 @@ namespace {
 
 using menu::MenuAction;
 using menu::MenuScreen;
+using menu::ListEntry;
 using menu::MenuState;
 
 // 1920 x 1080 gives the menu a scale of 1, so the positions below are the layout's own numbers.
@@ -379,30 +383,100 @@ GameRecord sample_record(std::string label, std::uint64_t ticks) {
   return r;
 }
 
+// Opens the load or the replay page from the main page, as the player does: the page reads its
+// files as it opens.
+void open_list(MenuFixture& f, MenuScreen page) {
+  f.menu.screen = MenuScreen::Main;
+  f.click(100, 250 + 64.0f * (page == MenuScreen::LoadGame ? 2 : 4) + 20);
+  ASSERT_EQ(f.menu.screen, page);
+  f.frame(5, 5, false);  // its first frame
+}
+
 TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
   menu.screen = MenuScreen::LoadGame;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(is_none(click(100, 270 + 76.0f * i + 20)));
   ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 1, dir.path()));
+  open_list(*this, MenuScreen::LoadGame);
   const MenuAction load = click(100, 270 + 76 + 20);
   ASSERT_TRUE(std::holds_alternative<menu::action::LoadSave>(load));
   EXPECT_EQ(std::get<menu::action::LoadSave>(load).slot, 1u);
 
-  // A file that changes is read again: a damaged slot says so and is offered no more.
+  // A file that changed is read again as the page opens: a damaged slot says so, and is offered
+  // no more.
   std::ofstream(record::save_path(1, dir.path()), std::ios::trunc) << "damaged";
+  open_list(*this, MenuScreen::LoadGame);
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
-  EXPECT_TRUE(menu.saves[1].damaged);
-  EXPECT_FALSE(menu.saves[2].damaged) << "an empty slot is no damaged one";
+  EXPECT_EQ(record::listing_text(menu.saves[1].listing), "Damaged");
+  EXPECT_EQ(record::listing_text(menu.saves[2].listing), "Empty") << "an empty slot is no damaged one";
 
   menu.screen = MenuScreen::Replays;
   EXPECT_TRUE(is_none(click(100, 270 + 20)));
   ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  open_list(*this, MenuScreen::Replays);
   const MenuAction watch = click(100, 270 + 20);
   ASSERT_TRUE(std::holds_alternative<menu::action::WatchReplay>(watch));
   EXPECT_EQ(std::get<menu::action::WatchReplay>(watch).index, 0u);
-  EXPECT_EQ(menu.replays[0].label, std::optional<std::string>("Skirmish - Victory  (75:03)"));
+  EXPECT_EQ(menu.replays[0].listing.label, std::optional<std::string>("Skirmish - Victory  (75:03)"));
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
   click(100, 270 + 6 * 76 + 70);
   EXPECT_EQ(menu.screen, MenuScreen::Main);
+}
+
+// A save or replay the game may not read is no damaged one: the list says it cannot be read and
+// why, on either page. A click on it, or on a damaged one, says beside it why it cannot be loaded
+// (or watched), and for a slot that saving there never writes over it. While the game may not
+// read the file the list reads it again a few times a second, and once it reads, the entry is the
+// record it holds and loads.
+TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
+  ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 0, dir.path()));
+  std::filesystem::create_directories(dir / "replays");
+  std::ofstream(record::replay_path(1, dir.path())) << "damaged";
+  ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
+  const auto note_drawn = [&](float y, std::string_view title, std::string line) {
+    UiBatch want;
+    campaign::draw_notice_box(want, 660, y, 520, 1, std::span(&line, 1), title,
+                              palette::kWarning);
+    return test::holds_drawing(ui, want);
+  };
+  struct Case {
+    MenuScreen page;
+    std::filesystem::path file;
+    std::string title, why;
+  };
+  const Case cases[] = {
+      {MenuScreen::LoadGame, record::save_path(0, dir.path()), "Cannot be loaded",
+       "save0.qvr cannot be read (Permission denied), so it cannot be loaded. It is left as it "
+       "is, and saving into slot 1 never writes over it."},
+      {MenuScreen::Replays, record::replay_path(0, dir.path()), "Cannot be watched",
+       "replay0.qvr cannot be read (Permission denied), so it cannot be watched."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    {
+      test::UnreadableFile locked(c.file);
+      open_list(*this, c.page);
+      const ListEntry& e = c.page == MenuScreen::LoadGame ? menu.saves[0] : menu.replays[0];
+      EXPECT_EQ(record::listing_text(e.listing), "Cannot be read (Permission denied)");
+      EXPECT_TRUE(is_none(click(100, 270 + 20)));
+      EXPECT_TRUE(e.told);
+      frame(5, 5, false);
+      EXPECT_TRUE(note_drawn(270, c.title, c.why));
+    }
+    test::save_picture(ui, kW, kH,
+                       c.page == MenuScreen::LoadGame ? "menu_load_unreadable"
+                                                      : "menu_replays_unreadable");
+    time += files::kRetrySeconds;
+    frame(5, 5, false);
+    EXPECT_FALSE(note_drawn(270, c.title, c.why)) << "read again: it is a record";
+    EXPECT_FALSE(is_none(click(100, 270 + 20)));
+  }
+  // A damaged replay says so as well when clicked.
+  open_list(*this, MenuScreen::Replays);
+  EXPECT_EQ(record::listing_text(menu.replays[1].listing), "Damaged");
+  EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+  frame(5, 5, false);
+  EXPECT_TRUE(note_drawn(270 + 76, "Cannot be watched",
+                         "replay1.qvr: it is damaged, so it cannot be watched."));
 }
 
 TEST_F(MenuFixture, ReplaysSayHowManyGamesAgo) {
@@ -443,22 +517,47 @@ TEST_F(MenuFixture, FactionDescriptionsFitTheirTwoSetupLines) {
   test::save_picture(ui, 1600, 900, "menu_setup_kesh");
 }
 
-// Every page at the window's default size, for a look by eye (QV_PICTURE_DIR).
-TEST_F(MenuFixture, Pictures) {
+// Every page at the window's default size reads over the brightest moon the battle behind it may
+// turn past: no line of text is drawn straight over the battle. The pictures are kept for a look
+// by eye (QV_PICTURE_DIR).
+TEST_F(MenuFixture, EveryPageReadsOverABrightMoon) {
   const std::pair<MenuScreen, const char*> pages[] = {
       {MenuScreen::Main, "menu_main"},          {MenuScreen::SkirmishSetup, "menu_setup"},
       {MenuScreen::Factions, "menu_codex"},     {MenuScreen::Campaign, "menu_campaign"},
       {MenuScreen::LoadGame, "menu_load"},      {MenuScreen::Replays, "menu_replays"},
-      {MenuScreen::Lobby, "menu_lobby"},
+      {MenuScreen::Lobby, "menu_lobby"},        {MenuScreen::Lobby, "menu_lobby_room"},
   };
   ASSERT_TRUE(record::store_replay(sample_record("Skirmish - Victory", 90060), dir.path()));
   std::ofstream(dir / "campaign.cfg") << "unlocked=2\n";
-  for (const auto& [page, name] : pages) {
-    menu.screen = page;
-    ui.vertices.clear();
-    menu::menu_frame(menu, defs(), test::mouse_at(120, 270), ui, 1600, 900, 1.0f);
-    EXPECT_FALSE(ui.vertices.empty()) << name;
-    test::save_picture(ui, 1600, 900, name);
+  menu.lobby.settings_problem =
+      "Your name and address are not kept for the next game (No space left on device).";
+  LobbyPlayer me;
+  me.name = "Verel";
+  me.client_id = 3;
+  LobbyPlayer guest = me;
+  guest.name = "Kesh";
+  guest.client_id = 5;
+  guest.slot = 1;
+  // The default window, and one so small that the menu's scale stops at its least.
+  for (const auto& [w, h] : {std::pair{1600.0f, 900.0f}, std::pair{1000.0f, 560.0f}}) {
+    const float s = std::max(h / 1080.0f, 0.6f);
+    for (const auto& [page, name] : pages) {
+      SCOPED_TRACE(testing::Message() << name << " at " << w << " x " << h);
+      menu.screen = page;
+      const bool room = std::string_view(name) == "menu_lobby_room";
+      menu.lobby.room.reset();
+      if (room) menu.lobby.room = lobby::RoomView{"QX7PA", {me, guest}, 5, GameSettings{4, 17, 200}};
+      menu.lobby.client_id = 3;
+      menu.lobby.status = room ? "That game has already started" : "Could not connect: refused";
+      // On the campaign page the mouse rests on a difficulty, whose line shows under it.
+      const auto mouse = page == MenuScreen::Campaign ? test::mouse_at(200 * s, 748 * s)
+                                                      : test::mouse_at(120 * s, 270 * s);
+      ui.vertices.clear();
+      menu::menu_frame(menu, defs(), mouse, ui, w, h, 1.0f);
+      EXPECT_FALSE(ui.vertices.empty());
+      if (w == 1600.0f) test::save_picture(ui, 1600, 900, name);
+      for (const std::string& fault : test::washed_out_lines(ui, w, h)) ADD_FAILURE() << fault;
+    }
   }
 }
 

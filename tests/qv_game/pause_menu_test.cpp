@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../common/file_faults.h"
@@ -273,7 +274,9 @@ TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
   for (std::size_t slot = 0; slot < 3; ++slot) {
     const std::filesystem::path path = record::save_path(slot, dir.path());
     EXPECT_EQ(play::save_slot_label(slot, dir.path()), labels[slot]);
-    EXPECT_EQ(record::list_file(path).damaged, slot != 1) << "the load page's reading of it";
+    EXPECT_EQ(record::list_file(path).reading.kind,
+              slot != 1 ? files::ReadingKind::unusable : files::ReadingKind::clean)
+        << "the load page's reading of it";
     const auto type = std::filesystem::symlink_status(path).type();
     EXPECT_EQ(record::store_save(r, slot, dir.path()).ok(), slot == 1) << slot;
     if (slot != 1) {
@@ -281,6 +284,62 @@ TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
     }
   }
   EXPECT_EQ(play::save_slot_label(1, dir.path()), "2: Skirmish  (00:00)");
+}
+
+// A slot whose file the game may not read says so with the system's reason, not "Damaged": it
+// may be an intact save. Saving into it, or into one that reads but does not load, keeps that
+// file aside under the first free ".unusable" name first, and the hint says where; the slot then
+// holds the new save. When the file cannot be kept aside (here its second name fails with an
+// I/O error), nothing is saved, the file stays, and the hint says why.
+TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
+  struct Case {
+    const char* name;
+    std::string old;  // the slot's file; empty for a save of another match
+    bool locked;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"unreadable", "", true, "1: Cannot be read (Permission denied)"},
+      {"damaged", "damaged", false, "1: Damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    Session s = test::recorded_skirmish(dir);
+    control::PlayUi ui = test::scratch_play_ui(dir);
+    const std::filesystem::path slot = record::save_path(0, dir.path());
+    GameRecord earlier = *s.recording;
+    earlier.label = "Earlier";
+    ASSERT_TRUE(record::store_save(earlier, 0, dir.path()));
+    if (!c.old.empty()) test::spill(slot, c.old);
+    const std::string before = test::slurp(slot);
+    ui.menu_open = true;
+    UiBatch slots;
+    {
+      std::optional<test::UnreadableFile> locked;
+      if (c.locked) locked.emplace(slot);
+      frame(s, ui, test::click_on(menu_button(2)));  // "Save Game" opens the slots
+      frame(s, ui, test::keys({}), slots);
+      EXPECT_TRUE(test::button_label_drawn(slots, slot_button(0), 1, palette::kText, c.label));
+      frame(s, ui, test::click_on(slot_button(0)));
+    }
+    test::save_picture(slots, kW, kH, std::string("save_slot_") + c.name);
+    EXPECT_EQ(s.hints.back().text, "Saved to slot 1; the file it held is kept as save0.qvr.unusable");
+    EXPECT_EQ(test::slurp(slot.string() + ".unusable"), before);
+    const auto saved = record::load_save(0, dir.path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->label, s.recording->label);
+
+    test::spill(slot, "damaged again");
+    files::testing::fail_next_links(slot, 1, EIO);
+    ui.menu_open = true;
+    ui.save_open = true;
+    frame(s, ui, test::click_on(slot_button(0)));
+    EXPECT_EQ(s.hints.back().text,
+              "Could not save to slot 1: save0.qvr could not be moved aside (Input/output error)");
+    EXPECT_EQ(test::slurp(slot), "damaged again");
+    EXPECT_FALSE(std::filesystem::exists(slot.string() + ".unusable.1"));
+  }
 }
 
 TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -518,6 +519,55 @@ TEST(RecordFiles, SaveSlots) {
   EXPECT_EQ(read_all(dir.path() / "saves" / "autosave.qvr"), (Bytes{3}));
 }
 
+// A save into a slot whose file does not load (damaged at its start or further on, far too large)
+// or that the game may not read keeps that file aside under the first free ".unusable" name, as
+// a second name, a copy or (a file it may not read, on a file system without second names) moved,
+// and says where; the slot then loads the new save, and a save over that one keeps nothing more.
+TEST(RecordFiles, ASaveKeepsAsideWhatTheSlotHeldThatDoesNotLoad) {
+  GameRecord no_log = skirmish_record();
+  no_log.log.clear();
+  Bytes past_header = record::encode(no_log);
+  past_header[past_header.size() - 4] = 1;  // one log entry, which is not there
+  const struct {
+    const char* name;
+    Bytes old;
+    bool locked;
+  } cases[] = {
+      {"damaged at the start", {0x32, 0x52, 0x56, 0x51, 9}, false},
+      {"damaged past the header", past_header, false},
+      {"may not be read", record::encode(numbered(1)), true},
+  };
+  for (const bool links : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fmt::format("{}, {} second names", c.name, links ? "with" : "without"));
+      ScratchDir dir;
+      const fs::path slot = record::save_path(0, dir.path());
+      write_all(slot, c.old);
+      write_all(dir.path() / "saves" / "save0.qvr.unusable", {7});  // kept last week
+      if (!links) files::testing::fail_next_links(slot, 1000, EPERM);
+      record::SavedToSlot saved;
+      {
+        std::optional<test::UnreadableFile> locked;
+        if (c.locked) locked.emplace(slot);
+        testing::internal::CaptureStderr();
+        saved = record::store_save(numbered(2), 0, dir.path());
+        testing::internal::GetCapturedStderr();
+      }
+      files::testing::fail_next_links(slot, 0, 0);
+      ASSERT_TRUE(saved) << saved.error;
+      const fs::path kept = dir.path() / "saves" / "save0.qvr.unusable.1";
+      EXPECT_EQ(saved.kept, kept);
+      EXPECT_EQ(read_all(kept), c.old);
+      EXPECT_EQ(read_all(dir.path() / "saves" / "save0.qvr.unusable"), Bytes{7});
+      EXPECT_EQ(record::load_save(0, dir.path()), numbered(2));
+      const record::SavedToSlot again = record::store_save(numbered(3), 0, dir.path());
+      EXPECT_TRUE(again);
+      EXPECT_TRUE(again.kept.empty());
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "saves"), {}), 3);
+    }
+  }
+}
+
 // A write that cannot finish leaves the earlier file whole.
 TEST(RecordFiles, FailedWriteKeepsTheOldFile) {
   ScratchDir dir;
@@ -598,7 +648,7 @@ TEST(RecordFiles, ListingsReadTheHeaderOnly) {
   ScratchDir dir;
   const fs::path file = dir.path() / "replays" / "replay0.qvr";
   EXPECT_EQ(record::list_file(file).label, std::nullopt);
-  EXPECT_FALSE(record::list_file(file).damaged);
+  EXPECT_EQ(record::listing_text(record::list_file(file)), "Empty");
 
   // A campaign header with a text far longer than the game writes, but that a load accepts: more
   // than the first read takes.
@@ -618,13 +668,22 @@ TEST(RecordFiles, ListingsReadTheHeaderOnly) {
   for (const Bytes& junk : {Bytes{}, Bytes{0x32, 0x52, 0x56, 0x51, 9}, Bytes(5000, 0xAB)}) {
     write_all(file, junk);
     EXPECT_EQ(record::list_file(file).label, std::nullopt);
-    EXPECT_TRUE(record::list_file(file).damaged) << junk.size();
+    EXPECT_EQ(record::listing_text(record::list_file(file)), "Damaged") << junk.size();
   }
   fs::resize_file(file, record::kMaxFileBytes + 1);  // larger than any load reads
-  EXPECT_TRUE(record::list_file(file).damaged);
+  EXPECT_EQ(record::listing_text(record::list_file(file)), "Damaged");
+
+  // A record the game may not read, or not just now, is no damaged one: it may be intact.
+  write_all(file, record::encode(skirmish_record()));
+  {
+    test::UnreadableFile locked(file);
+    EXPECT_EQ(record::listing_text(record::list_file(file)), "Cannot be read (Permission denied)");
+  }
+  files::testing::fail_next_reads(file, 1, EMFILE);
+  EXPECT_EQ(record::listing_text(record::list_file(file)), "Cannot be read (Too many open files)");
   fs::remove(file);
   fs::create_directories(file);
-  EXPECT_TRUE(record::list_file(file).damaged);
+  EXPECT_EQ(record::listing_text(record::list_file(file)), "Damaged");
 }
 
 // A move that fails (here a folder holds the oldest replay's name) stops the rotation: the

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "../common/file_faults.h"
 #include "hud_fixtures.h"
 #include "qv_game/campaign/buttons.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/notice_box.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/png.h"
 #include "qv_gfx/ui/raster.h"
@@ -279,6 +282,121 @@ TEST_F(Requisition, WhileTheFileMayNotBeReadTheBalanceIsNotKnown) {
   EXPECT_TRUE(test::colour_in(readable, campaign::colours::kAlarm, 520, 130, kW, kH - 100));
 }
 
+// While the file may not be read, what the player owns is not known any more than the balance:
+// no card shows ranks at 0 (the player would think them gone), owned squadrons or equipped
+// powers, every button says it is not known and buys nothing, the footers' counts are not
+// known, and neither is the tally of the mission just won. Once the file reads, all of it shows,
+// the tally from the win scored at last.
+TEST_F(Requisition, WhileTheFileMayNotBeReadRanksAndTheLastMissionAreNotKnown) {
+  test::spill(file, kPlayersFile);  // Weapons at rank 1, a squadron taken along, a power equipped
+  files::testing::fail_next_reads(file, 1, EACCES);
+  rpg::MissionWin win;
+  win.mission = 0;  // best 150 so far: this one beats it
+  win.elapsed = 600;
+  win.destroyed = 100.0f;
+  RequisitionScreen sc = RequisitionScreen::create(1, 12, std::nullopt, file, {win}, {}, true);
+  ASSERT_TRUE(sc.stored.reading.failed());
+  // Orange on the cards is a rank's pip, a card outlined as maxed, taken along or equipped, or
+  // a squadron's line of ships (which says what it is, not what the player has).
+  const auto cards_show_orange = [&](const UiBatch& ui) {
+    return test::colour_in(ui, campaign::colours::kOrange, 520, 130, kW, kH - 130);
+  };
+  const auto outlined = [](const UiBatch& ui, const frame::Rect& card) {
+    return test::colour_in(ui, campaign::colours::kOrange, card.x, card.y, card.right(), card.y + 1);
+  };
+  for (std::uint64_t tab = 0; tab < 3; ++tab) {
+    SCOPED_TRACE(tab);
+    sc.tab = tab;
+    UiBatch ui;
+    draw(sc, ui);
+    if (tab == 0) test::save_picture(ui, 1920, 1080, "requisition_ranks_not_known");
+    const std::vector<CardBox> cards = card_boxes(sc, ui, kW, kH);
+    const frame::Rect card = cards[0].card, first = cards[0].button;
+    if (tab != 1) {
+      EXPECT_FALSE(cards_show_orange(ui)) << "no rank or power shown as the player's";
+    }
+    EXPECT_FALSE(outlined(ui, card)) << "the card is not outlined as the player's";
+    EXPECT_TRUE(test::centred_text_drawn(ui, first.x + first.w / 2, first.y + first.h / 2 - 9, 16,
+                                         campaign::colours::kLight, "Not known"));
+    EXPECT_TRUE(test::text_drawn(ui, 80, 332, 17, campaign::colours::kDim,
+                                 "not known while requisition.cfg cannot be read"))
+        << "the last mission's tally";
+    if (tab == 0) {
+      EXPECT_TRUE(test::text_drawn(ui, card.x + 18, card.y + 49, 14, campaign::colours::kDim,
+                                   "Rank not known"));
+    } else {
+      EXPECT_TRUE(test::text_drawn(ui, 520, kH - 60, 16, campaign::colours::kDim,
+                                   tab == 1 ? "Squadrons taken along: ? of 3 (more slots open as "
+                                              "the campaign goes on). They start beside your HQ."
+                                            : "Powers equipped: ? of 3. In a mission they sit "
+                                              "above the command card (F5, F6, F7)."));
+    }
+    frame(sc, button(0));
+    EXPECT_EQ(toast(sc), "Nothing can be bought until requisition.cfg can be read");
+    sc.toast.reset();
+  }
+  for (int i = 0; i < 20 && sc.stored.reading.failed(); ++i) frame(sc);  // read again later
+  ASSERT_FALSE(sc.stored.reading.failed());
+  sc.tab = 1;
+  UiBatch squads;
+  draw(sc, squads);
+  EXPECT_TRUE(outlined(squads, card_boxes(sc, squads, kW, kH)[0].card)) << "taken along";
+  sc.tab = 0;
+  UiBatch ui;
+  draw(sc, ui);
+  EXPECT_TRUE(cards_show_orange(ui)) << "Weapons' rank";
+  ASSERT_TRUE(sc.tally) << "the win is scored at last";
+  EXPECT_TRUE(test::text_drawn(ui, 70, 302, 18, campaign::colours::kLight, "Last mission"));
+  EXPECT_EQ(load_requisition(file).renown, 900u + sc.tally->gained) << "and stored";
+}
+
+// A held win and the player's changes whose saves fail are both named on the screen, the win
+// with its Renown; once a try stores them the screen says what it stored, in a box of its own
+// where their notes stood.
+TEST_F(Requisition, AWinAndChangesNotSavedAreBothNamedAndToldOnceSaved) {
+  test::spill(file, kPlayersFile);
+  rpg::MissionWin win;
+  win.mission = 0;  // best 150 so far: this one beats it
+  win.elapsed = 600;
+  win.destroyed = 100.0f;
+  files::testing::fail_next_writes(file, 1000, ENOSPC);
+  RequisitionScreen sc = RequisitionScreen::create(1, 1, std::nullopt, file, {win});
+  ASSERT_EQ(sc.wins.size(), 1u);
+  const std::uint32_t gained = sc.wins[0].score->gained;
+  frame(sc, button(0));  // Weapons to rank 2; its save fails too
+  ASSERT_TRUE(sc.changed);
+  const std::string why = "requisition.cfg could not be written (No space left on device)";
+  UiBatch ui;
+  draw(sc, ui);
+  EXPECT_TRUE(shows_notices(
+      ui, {fmt::format("Your win (+{} Renown) is not saved yet: {}. The game keeps trying, here "
+                       "and after you leave.",
+                       gained, why),
+           fmt::format("Your changes are not saved yet: {}. The game keeps trying; leaving now "
+                       "goes without them.",
+                       why)}));
+  EXPECT_TRUE(sc.stored_late.empty());
+
+  files::testing::fail_next_writes(file, 0, 0);
+  frame::InputState idle;
+  requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
+  EXPECT_EQ(sc.stored_late, (std::vector<std::string>{
+                                fmt::format("Your win (+{} Renown) is saved", gained),
+                                "Your purchases are saved"}));
+  // Handed back by the application, they stand in the box of what is saved above "Continue".
+  sc.saved = std::exchange(sc.stored_late, {});
+  UiBatch told;
+  draw(sc, told);
+  UiBatch want;
+  const float h = frame::notice_box_height(want, 380, 1, sc.saved);
+  frame::draw_notice_box(want, 70, kH - 232 - h, 380, 1, sc.saved, frame::kSavedTitle,
+                         palette::kSuccess);
+  EXPECT_TRUE(test::holds_drawing(told, want));
+
+  frame(sc, button(1));  // a save nothing was said of tells nothing
+  EXPECT_TRUE(sc.stored_late.empty());
+}
+
 // Leaving by any way without a change writes nothing: not the clean file, and not a damaged one,
 // which stays where it is. A change is saved on leaving if its own save did not get through.
 TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
@@ -362,9 +480,11 @@ TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
   EXPECT_EQ(sc.not_saved, "requisition.cfg could not be written (Input/output error)");
   UiBatch ui;
   draw(sc, ui);
-  EXPECT_TRUE(shows_notices(ui, {"The Renown of your win is not saved yet: requisition.cfg could "
-                                 "not be written (Input/output error). The game keeps trying, "
-                                 "here and after you leave."}));
+  EXPECT_TRUE(shows_notices(ui, {fmt::format("Your win (+{} Renown) is not saved yet: "
+                                             "requisition.cfg could not be written (Input/output "
+                                             "error). The game keeps trying, here and after you "
+                                             "leave.",
+                                             score.gained)}));
   frame::InputState idle;
   requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_TRUE(sc.wins.empty());
@@ -384,6 +504,37 @@ TEST_F(Requisition, AWinHandedOverIsShownAndStoredOnce) {
   ASSERT_EQ(kept.wins.size(), 1u);
   EXPECT_EQ(kept.wins[0].score, score);
   EXPECT_EQ(test::slurp(file), kPlayersFile);
+}
+
+// What an earlier try read of the file, handed over with the win, counts only while the file is
+// gone: a file that is there is the record the win goes onto, whatever an earlier try read. The
+// same when the screen's own first reading failed and the file went before its next one.
+TEST_F(Requisition, AWinGoesOnFromAnEarlierReadingOnlyWhileTheFileIsGone) {
+  rpg::MissionWin win;
+  win.elapsed = 600;
+  const EarlierReading earlier{rpg::load_progress("renown=100\nlevel=2\n")};
+  enum Case { kThere, kGone, kGoneAfterAFailedReading };
+  for (const Case c : {kThere, kGone, kGoneAfterAFailedReading}) {
+    SCOPED_TRACE(c == kThere ? "the file is there"
+                 : c == kGone ? "the file is gone"
+                              : "the file went after a reading that failed");
+    if (c != kGone) test::spill(file, kPlayersFile);
+    if (c == kGoneAfterAFailedReading) files::testing::fail_next_reads(file, 1, EIO);
+    auto sc = RequisitionScreen::create(1, 1, std::nullopt, file, {win}, earlier);
+    if (c == kGoneAfterAFailedReading) {
+      ASSERT_EQ(sc.wins.size(), 1u);
+      fs::remove(file);
+      frame::InputState idle;
+      UiBatch ui;
+      requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
+    }
+    EXPECT_TRUE(sc.wins.empty()) << "stored";
+    rpg::Progress want = c == kThere ? rpg::load_progress(kPlayersFile) : *earlier.progress;
+    rpg::MissionWin scored = win;
+    rpg::record_win(want, scored);
+    EXPECT_EQ(load_requisition(file), want);
+    fs::remove(file);
+  }
 }
 
 TEST_F(Requisition, ToastFadesAndTallyPulses) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "hud_fixtures.h"
 #include "qv_game/frame/layout.h"
 #include "qv_gfx/ui/ui.h"
 
@@ -103,6 +105,55 @@ inline std::vector<std::string> text_faults(const UiBatch& ui, const std::vector
     }
   }
   return faults;
+}
+
+
+// The relative luminance of a linear colour, and the contrast of two luminances (1 to 21).
+inline float luminance(float r, float g, float b) {
+  return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+inline float contrast(float a, float b) {
+  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
+}
+inline float linear(std::uint8_t srgb) {
+  const float v = static_cast<float>(srgb) / 255.0f;
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+// The lines of a screen drawn over a moving battle that do not read over a bright moon: the
+// screen drawn over a window of the grey of a moon's lit face a little brighter than the battle
+// behind the menu shows it (sRGB 211 at most there), each run of text against the brightest of
+// what lies behind its glyphs, the screen's panels and shading included. A line under 3 : 1 (the
+// least for large text and labels) is washed out. Greyed-out text (drawn translucent) is meant
+// to recede and is left out.
+inline std::vector<std::string> washed_out_lines(const UiBatch& page, float w, float h) {
+  UiBatch behind;
+  ui::fill_rect(behind, 0, 0, w, h, {0.7f, 0.7f, 0.7f, 1});
+  for (std::size_t i = 0; i + 6 <= page.vertices.size();) {
+    if (is_glyph(page.vertices[i])) {
+      i += 6;
+      continue;
+    }
+    behind.vertices.push_back(page.vertices[i++]);
+  }
+  std::vector<std::string> out;
+  for (const TextRun& run : text_runs(page)) {
+    if (run.colour[3] < 1.0f) continue;
+    // Only the run's own box is drawn: the whole window at once would take far longer.
+    const Picture under(behind, static_cast<std::uint32_t>(std::ceil(run.box.w)) + 1,
+                        static_cast<std::uint32_t>(std::ceil(run.box.h)) + 1,
+                        std::floor(run.box.x), std::floor(run.box.y));
+    float brightest = 0.0f;
+    for (std::size_t at = 0; at + 4 <= under.rgba.size(); at += 4) {
+      const std::uint8_t* p = &under.rgba[at];
+      brightest = std::max(brightest, luminance(linear(p[0]), linear(p[1]), linear(p[2])));
+    }
+    const float c = contrast(luminance(run.colour[0], run.colour[1], run.colour[2]), brightest);
+    if (c < 3.0f) {
+      out.push_back(fmt::format("text at {} reads at {:.1f} : 1", describe(run.box), c));
+    }
+  }
+  return out;
 }
 
 }  // namespace qv::test

@@ -110,9 +110,10 @@ struct RelayAtFileLimit {
 };
 
 // Every place the relay counts on is taken, one connection an address: the next newcomer is
-// refused and told. Then sixteen newcomers at once, fifteen of them sending nothing (each holds
-// its telling for the whole wait): the one that speaks is told at once, while the silent ones
-// still hold theirs.
+// refused and told. Then newcomers sending nothing, from networks of their own, one fewer than the
+// spare's descriptors: the first ones wait for their request in the spare, and each one after
+// takes the place of the one that has waited longest, which is closed. A newcomer that speaks
+// then is told at once, and the silent ones that came last still wait.
 TEST(RelayFileLimit, AFullRelayKeepsItsWholeSpareForTellingNewcomers) {
   RelayAtFileLimit relay(200);
   ASSERT_NE(relay.port, 0) << "the relay did not start, or opened more of its own than it keeps";
@@ -137,13 +138,18 @@ TEST(RelayFileLimit, AFullRelayKeepsItsWholeSpareForTellingNewcomers) {
   for (std::size_t i = 1; i < relay::Refusals::kMostAtOnce; ++i) {
     silent.push_back(test::dial(relay.port, ("127.0." + std::to_string(10 + i) + ".1").c_str()));
   }
+  const std::size_t gave_way = silent.size() - relay::Refusals::kMostWaiting;
+  for (std::size_t i = 0; i < gave_way; ++i) {
+    EXPECT_TRUE(test::readable_within(silent[i], 1000)) << "the oldest were not let go";
+  }
   RawClient newcomer(relay.port, "127.0.9.1");
   EXPECT_TRUE(newcomer.closed_within(1000));
   test::expect_told(newcomer, relay::relay_full());
-  for (const int fd : silent) {
-    EXPECT_FALSE(test::readable_within(fd, 0)) << "a silent newcomer was let go at once";
-    ::close(fd);
+  // The newcomer takes one place more if its request came after it was accepted.
+  for (std::size_t i = gave_way + 1; i < silent.size(); ++i) {
+    EXPECT_FALSE(test::readable_within(silent[i], 0)) << "a silent newcomer was let go at once";
   }
+  for (const int fd : silent) ::close(fd);
 }
 
 }  // namespace

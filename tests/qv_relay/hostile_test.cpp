@@ -28,6 +28,8 @@ std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const char* from
 // What the turn that hold_the_writer holds occupies, as the waiting budget counts it: four
 // commands of 4,000 units, about 125 KiB on the wire, in a block encoding grew to 128 KiB.
 constexpr std::size_t kHeldTurn = 128 * 1024;
+// What of it is beyond the client's fair share, which is all the budget counts.
+constexpr std::size_t kHeldBeyond = kHeldTurn - relay::kFairShare;
 
 // Sends orders that come back as one turn larger than the sockets' buffers hold, and waits until
 // the relay is sending it: its writer then stays on it, and it and every frame after it wait in
@@ -196,7 +198,7 @@ TEST(RelayHostile, AHouseholdKeepsItsSeatsInAFullRelay) {
     if (gives_way) {
       EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
       EXPECT_TRUE(gives_way->closed_within(2000));
-      expect_told(*gives_way, relay::relay_full());
+      expect_told(*gives_way, relay::seat_made_room());
     } else {
       EXPECT_TRUE(newcomer.closed_within(2000));
       expect_told(newcomer, relay::relay_full());
@@ -227,7 +229,7 @@ TEST(RelayHostile, RefusalsRepeatedByOneAddressLeaveTheSpareToOthers) {
     char byte;
     let_go += test::readable_within(fd, 200) && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
   }
-  EXPECT_GE(let_go, 40u - relay::Refusals::kMostAtOnce / 2);
+  EXPECT_GE(let_go, 40u - relay::Refusals::kMostWaiting / 2);
   RawClient newcomer(server->port(), "127.0.0.9");
   EXPECT_TRUE(newcomer.closed_within(2000));
   expect_told(newcomer, relay::relay_full());
@@ -235,8 +237,9 @@ TEST(RelayHostile, RefusalsRepeatedByOneAddressLeaveTheSpareToOthers) {
   EXPECT_FALSE(one->closed_within(1) || two->closed_within(1));
 }
 
-// A player closed to make room for a newcomer is told why: the Error comes first, and the link
-// fails with the same words, which the lobby and the match show.
+// A player closed to make room for a newcomer is told why, in words for one whose game was
+// ended, not the newcomer's: the Error comes first, and the link fails with the same words,
+// which the lobby and the match show.
 TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   relay::Options o;
   o.places.connections = 2;
@@ -255,10 +258,10 @@ TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   RawClient newcomer(server->port(), "127.0.0.2");
   EXPECT_TRUE(newcomer.read_until<relay_msg::Welcome>());
   ASSERT_TRUE(test::wait_for([&] { return player.link->status().failed(); }));
-  EXPECT_EQ(player.link->status().error, "The relay is full. Try again later.");
+  EXPECT_EQ(player.link->status().error, relay::seat_made_room().text);
   const auto errors = player.all<relay_msg::Error>();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, "The relay is full. Try again later.");
+  EXPECT_EQ(errors[0].text, relay::seat_made_room().text);
   EXPECT_FALSE(seated_first->closed_within(100));
 }
 
@@ -313,13 +316,13 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     std::vector<Fill> fills;  // in order; the last takes the relay past its budget
     std::size_t closed;       // which one is closed
   } cases[] = {
-      // Each holds a turn; 170 KiB and 43 KiB more wait, then 86 KiB more go past the turns and
-      // 256 KiB.
-      {"relay-wide", 3 * kHeldTurn + 256 * kKiB, 64 * 1024 * kKiB,
+      // Each holds a turn; 170 KiB and 43 KiB more wait, then 86 KiB more go past what the turns
+      // hold beyond the shares and 256 KiB.
+      {"relay-wide", 3 * kHeldBeyond + 256 * kKiB, 64 * 1024 * kKiB,
        {{"127.0.0.2", 200}, {"127.0.0.3", 50}, {"127.0.0.4", 100}}, 0},
-      // 214 KiB wait for one address and 188 KiB for another, which 86 KiB more take past its
-      // share of its two held turns and 256 KiB.
-      {"one address", 64 * 1024 * kKiB, 2 * kHeldTurn + 256 * kKiB,
+      // 214 KiB wait for one address and 188 KiB for another, which 86 KiB more take past what
+      // its two held turns hold beyond the shares and 256 KiB.
+      {"one address", 64 * 1024 * kKiB, 2 * kHeldBeyond + 256 * kKiB,
        {{"127.0.0.3", 250}, {"127.0.0.2", 220}, {"127.0.0.2", 100}}, 1},
   };
   for (const auto& c : cases) {
@@ -329,7 +332,6 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     o.turn_period = std::chrono::milliseconds(20);
     o.waiting.total = c.total;
     o.waiting.per_address = c.per_address;
-    o.new_connection = {};  // how far each is behind decides, not who came last
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> players;
@@ -355,14 +357,13 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
 }
 
 // In the waiting budget too, a player who has just started a match and whose frames wait a
-// moment, until it reads them, is not the one shed beside clients that stopped reading a while
-// ago: one of those goes, and the player reads on.
+// moment, until it reads them, is not the one shed beside clients that stopped reading a little
+// before: one of those goes, holding more beyond its share, and the player reads on.
 TEST(RelayHostile, APlayerWhoJustJoinedIsNotShedForFramesWaitingAMoment) {
   relay::Options o;
   o.senders.enabled = false;
   o.turn_period = std::chrono::milliseconds(20);
-  o.waiting.total = 2 * kHeldTurn + 64 * 1024;
-  o.new_connection = std::chrono::milliseconds(1500);
+  o.waiting.total = 3 * kHeldBeyond;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
   std::vector<std::unique_ptr<RawClient>> stopped;
@@ -370,7 +371,7 @@ TEST(RelayHostile, APlayerWhoJustJoinedIsNotShedForFramesWaitingAMoment) {
     stopped.push_back(alone_in_a_match(server->port(), from));
     hold_the_writer(*stopped.back());
   }
-  std::this_thread::sleep_for(o.new_connection + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few turns wait behind them
   auto player = alone_in_a_match(server->port(), "127.0.0.4");
   hold_the_writer(*player);
   ASSERT_TRUE(test::wait_for(

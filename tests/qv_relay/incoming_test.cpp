@@ -149,82 +149,94 @@ TEST(RelayIncoming, TheBuffersIdlePlayersKeepAreNeverShed) {
   }
 }
 
-// In the incoming budget, a player who connects and at once sends a large message in one write
-// is not shed for it beside clients that have held theirs back for longer: one of those goes. But
-// new connections holding back more than the settled ones have held before them go first, though
-// a settled client's message has been coming longer: what a crowd reopens sheds itself.
-TEST(RelayIncoming, NewConnectionsGoFirstOnlyWhenTheyHoldTheMost) {
-  relay::Options o;
-  o.incoming.total = 700 * kKiB;
-  o.new_connection = std::chrono::milliseconds(1500);
-  auto server = test::start_relay(o);
-  ASSERT_TRUE(server);
-  auto holding = greeted(server->port(), "127.0.0.2");
-  auto coming = greeted(server->port(), "127.0.0.3");
-  std::this_thread::sleep_for(o.new_connection + std::chrono::milliseconds(100));
-  coming->send_raw(unfinished(60 * kKiB + 1, 60 * kKiB));      // 64 KiB held
-  holding->send_raw(unfinished(300 * kKiB + 1, 300 * kKiB));  // and 512
-  ASSERT_TRUE(test::wait_for([&] { return server->incoming_memory() >= 576 * kKiB; }));
-
-  auto player = greeted(server->port(), "127.0.0.4");
-  player->send_raw(test::client_frame(std::vector<std::uint8_t>(200 * kKiB, 0xFF)) +
-                   test::client_frame(client_msg::CreateRoom{}));
-  EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
-  EXPECT_TRUE(holding->closed_within(1000));
-  expect_told(*holding, relay::holding_too_much_incoming());
-
-  std::vector<std::unique_ptr<RawClient>> reopened;
-  for (const char* from : {"127.0.0.5", "127.0.0.6"}) {
-    reopened.push_back(greeted(server->port(), from));
-    reopened.back()->send_raw(unfinished(400 * kKiB + 1, 400 * kKiB));  // 512 KiB each
-  }
-  EXPECT_TRUE(test::wait_for([&] {
-    return reopened[0]->closed_within(1) || reopened[1]->closed_within(1);
-  }));
-  EXPECT_FALSE(coming->closed_within(100));
-  EXPECT_FALSE(player->closed_within(1));
+// Two Moves of the most units an order names: the largest message the game sends in one frame.
+std::string largest_orders() {
+  const Command move{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Move{}, 0};
+  return test::client_frame(client_msg::Commands{{move, move}});
 }
 
-// Among new connections, one whose message is still coming, a piece every 50 ms, goes after one
-// that has sat on what it sent for over a second, though it has held its bytes longer and holds
-// more: when a third passes the budget, the one sitting is shed, and the message comes whole.
-TEST(RelayIncoming, AMessageStillComingGoesAfterOneSittingOnItsBytes) {
-  relay::Options o;
-  o.incoming.total = 600 * kKiB;
-  auto server = test::start_relay(o);
-  ASSERT_TRUE(server);
-  auto player = greeted(server->port(), "127.0.0.2");
-  auto sitting = greeted(server->port(), "127.0.0.3");
-  // Within a burst of the sender's allowance; its block is 256 KiB once 128 have come.
-  constexpr std::size_t kMessage = 200 * kKiB, kPiece = 4 * kKiB;
-  const std::string whole = test::client_frame(std::vector<std::uint8_t>(kMessage, 0xFF));
-  std::size_t sent = 0;
-  const auto send_piece = [&] {
-    player->send_raw(std::string_view(whole).substr(sent, kPiece));
-    sent += kPiece;
+// A message within the fair share is never shed, however the crowd beside it holds the budget:
+// a thin crowd of one socket an address, each holding back less than the message and reopening
+// whatever is shed at once, which comes two seconds after the player connected and has sat on its
+// bytes for a second when the player sends (the shape that had the player shed, as the address
+// holding the most of a new connection's bytes), one just beyond its shares, or a few addresses
+// holding much. The player sends the largest orders the game sends, in one write and in pieces,
+// and stays; the crowd sheds itself.
+TEST(RelayIncoming, AMessageWithinTheFairShareIsNeverShed) {
+  using std::chrono::milliseconds;
+  const std::string orders = largest_orders();
+  const struct {
+    const char* what;
+    int addresses, per_address;
+    std::size_t held;  // of each socket's message, all but the last byte
+    std::size_t pieces;
+    milliseconds comes_after, sits_for;  // the player connected; the crowd came
+    bool crowd_shed;  // whether it passes the budget
+  } cases[] = {
+      // Within their shares: nothing to shed.
+      {"a thin crowd, the orders in one write", 48, 1, 20'000, 1, milliseconds(2000),
+       milliseconds(1200), false},
+      // Each just beyond its share, and together past the budget many times.
+      {"a crowd of one socket an address, the orders in one write", 48, 1, 66'000, 1, {}, {},
+       true},
+      {"a crowd of one socket an address, the orders in 16 pieces", 48, 1, 66'000, 16, {}, {},
+       true},
+      {"a few addresses holding much", 3, 4, 300 * kKiB, 1, {}, {}, true},
   };
-  send_piece();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  sitting->send_raw(unfinished(300 * kKiB, 40 * kKiB));  // a 128 KiB block
-  while (sent < 160 * kKiB) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    send_piece();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    relay::Options o;
+    o.incoming.total = 512 * kKiB;
+    auto server = test::start_relay(o);
+    ASSERT_TRUE(server);
+    auto player = greeted(server->port(), "127.0.0.2");
+    std::vector<std::string> from;
+    for (int a = 0; a < c.addresses; ++a) {
+      for (int n = 0; n < c.per_address; ++n) from.push_back("127.0.1." + std::to_string(1 + a));
+    }
+    std::vector<std::unique_ptr<RawClient>> crowd(from.size());
+    std::size_t reopened = 0;
+    const auto hold_back = [&] {
+      for (std::size_t i = 0; i < crowd.size(); ++i) {
+        // Only a socket with something to read may have been closed: no wait for the others.
+        if (crowd[i] && !(test::readable_within(crowd[i]->fd(), 0) && crowd[i]->closed_within(1))) {
+          continue;
+        }
+        reopened += crowd[i] != nullptr;
+        crowd[i] = greeted(server->port(), from[i].c_str());
+        crowd[i]->send_raw(unfinished(c.held + 1, c.held));
+      }
+    };
+    const auto holding_back_for = [&](milliseconds t) {
+      const auto end = std::chrono::steady_clock::now() + t;
+      do {
+        hold_back();
+        std::this_thread::sleep_for(milliseconds(10));
+      } while (std::chrono::steady_clock::now() < end);
+    };
+    std::this_thread::sleep_for(c.comes_after);
+    holding_back_for(c.sits_for);
+    for (int send = 0; send < 2; ++send) {
+      const std::size_t step = orders.size() / c.pieces + 1;
+      for (std::size_t p = 0; p < c.pieces; ++p) {
+        player->send_raw(std::string_view(orders).substr(std::min(p * step, orders.size()), step));
+        holding_back_for(milliseconds(10));
+      }
+      holding_back_for(milliseconds(50));
+    }
+    player->send(client_msg::CreateRoom{});
+    EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
+    EXPECT_FALSE(player->closed_within(1));
+    EXPECT_EQ(reopened > 0, c.crowd_shed) << reopened;
   }
-  auto third = greeted(server->port(), "127.0.0.4");
-  third->send_raw(unfinished(300 * kKiB, 190 * kKiB));  // 256 KiB
-  EXPECT_TRUE(sitting->closed_within(2000));
-  expect_told(*sitting, relay::holding_too_much_incoming());
-  player->send_raw(std::string_view(whole).substr(sent));
-  player->send(client_msg::CreateRoom{});
-  EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
-  EXPECT_FALSE(player->closed_within(1));
 }
 
-// Clients holding back the end of their messages: once what their buffers hold passes the relay's
-// budget, or an address's share, the one holding the most (within that address) is closed, and
-// only that one. A buffer grows to powers of two as its message comes, from 128 KiB while more than
-// 64 KiB are still to come: 60 KiB hold 64 KiB, 150 KiB 256, 300 KiB 512, 600 KiB 1,024. The
-// client that passes a limit does so with its last step.
+// Clients holding back the end of their messages: once what their buffers hold beyond their fair
+// shares passes the relay's budget, or an address's share, the one holding the most (within that
+// address, the first to go beyond its share) is closed, and only that one. A buffer grows to
+// powers of two as its message comes, from 128 KiB while more than 64 KiB are still to come, and
+// what is beyond the 64 KiB share counts: 60 KiB hold nothing beyond it, 150 KiB 192, 300 KiB
+// 448, 600 KiB 960. The client that passes a limit does so with its last step.
 TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
   struct Holding {
     const char* from;
@@ -236,18 +248,17 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
     std::vector<Holding> holding;  // in order; the last takes the figure past a limit
     std::size_t closed;            // which one is closed
   } cases[] = {
-      // 1,024 and 256 KiB held; the last passes 1,600 KiB when it reaches 512.
-      {"relay-wide", 1600 * kKiB, 64 << 20,
+      // 960 and 192 KiB beyond; the last passes 1,500 KiB when its 448 are beyond.
+      {"relay-wide", 1500 * kKiB, 64 << 20,
        {{"127.0.0.2", 600 * kKiB}, {"127.0.0.3", 150 * kKiB}, {"127.0.0.4", 300 * kKiB}}, 0},
-      // 127.0.0.2 holds 512 + 3 x 256 KiB and passes its 1,300 KiB with the last one's 64;
-      // 127.0.0.3 holds more than any of them, within its own share.
-      {"one address", 64 << 20, 1300 * kKiB,
+      // 127.0.0.2 holds 448 + 2 x 192 KiB beyond, and passes its 1,000 KiB with the last one's
+      // 192; 127.0.0.3 holds more than any of them, within its own share.
+      {"one address", 64 << 20, 1000 * kKiB,
        {{"127.0.0.2", 300 * kKiB},
         {"127.0.0.3", 600 * kKiB},
         {"127.0.0.2", 150 * kKiB},
         {"127.0.0.2", 150 * kKiB},
-        {"127.0.0.2", 150 * kKiB},
-        {"127.0.0.2", 60 * kKiB}},
+        {"127.0.0.2", 150 * kKiB}},
        0},
   };
   for (const auto& c : cases) {
@@ -255,7 +266,6 @@ TEST(RelayIncoming, TheClientHoldingTheMostIsClosedAtTheIncomingBudget) {
     relay::Options o;
     o.incoming.total = c.total;
     o.incoming.per_address = c.per_address;
-    o.new_connection = {};  // how much each holds decides, not who came last
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -297,16 +307,17 @@ TEST(RelayIncoming, ACrowdHoldingMessagesBackShedsOnlyItself) {
   const std::string held = unfinished(300 * kKiB + 1, 300 * kKiB);
   for (auto& c : crowd) c->send_raw(held);
 
-  // Each address keeps one buffer at most, and the whole no more than the budget.
+  // Each address keeps no more beyond the shares than its share of the budget, and the whole no
+  // more than the budget.
   const auto shed = [&] {
     return std::count_if(crowd.begin(), crowd.end(), [](auto& c) { return c->closed_within(1); });
   };
   EXPECT_TRUE(test::wait_for([&] { return shed() >= 28; })) << shed();
-  EXPECT_TRUE(test::wait_for([&] { return server->incoming_memory() <= o.incoming.total; }))
-      << server->incoming_memory();
+  EXPECT_TRUE(test::wait_for([&] { return server->incoming_contested() <= o.incoming.total; }))
+      << server->incoming_contested();
   // Shed holders are freed a moment later; meanwhile their addresses wait, so the crowd never
   // takes in another budget while the first is on its way out.
-  EXPECT_LE(server->incoming_memory_most(), 2 * o.incoming.total);
+  EXPECT_LE(server->incoming_memory_most(), crowd.size() * relay::kFairShare + 2 * o.incoming.total);
   for (auto& c : crowd) {
     if (c->closed()) expect_told(*c, relay::holding_too_much_incoming());
   }

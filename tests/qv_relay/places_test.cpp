@@ -165,19 +165,21 @@ TEST(RelayPlaces, SeatsBeyondTheHouseholdShareGiveWay) {
       served += r.admit("newcomer " + std::to_string(i), "198.51.100." + std::to_string(i));
     }
     EXPECT_EQ(served, seated - 32);
-    for (int i = 0; i < served; ++i) {
-      EXPECT_EQ(r.asked[i], "seat " + std::to_string(seated - 1 - i));
-    }
+    std::vector<std::string> latest_first;
+    for (int i = 0; i < served; ++i) latest_first.push_back("seat " + std::to_string(seated - 1 - i));
+    EXPECT_EQ(r.asked, latest_first);
     r.held["seat 3"]->set_standing(Standing::Outside);
     EXPECT_TRUE(r.admit("after one stood up", "203.0.113.1"));
-    EXPECT_EQ(r.asked.back(), "seat 3");
+    latest_first.push_back("seat 3");
+    EXPECT_EQ(r.asked, latest_first);
   }
 }
 
 // A neighbourhood at its share makes room within itself as the relay does: its address holding
 // the most gives way to a newcomer from a neighbour holding fewer, a seat only beyond the
-// household share; a neighbourhood of one-place addresses or of households refuses; and a
-// newcomer from another network is served without anyone giving way.
+// household share; a neighbourhood of one-place addresses or of households refuses, though an
+// address of another network holds more; and a newcomer from another network is served without
+// anyone giving way.
 TEST(RelayPlaces, AFullNeighbourhoodMakesRoomWithinItself) {
   const struct {
     const char* what;
@@ -194,6 +196,10 @@ TEST(RelayPlaces, AFullNeighbourhoodMakesRoomWithinItself) {
     SCOPED_TRACE(c.what);
     Crowded r(1024, SIZE_MAX, 256);
     ASSERT_TRUE(r.admit("player elsewhere", "198.51.100.1", Standing::Match, 0, "198.51.100.0/24"));
+    for (int n = 0; n < 8; ++n) {
+      ASSERT_TRUE(r.admit("elsewhere " + std::to_string(n), "198.51.100.2", Standing::Outside, 0,
+                          "198.51.100.0/24"));
+    }
     for (int a = 0; a < c.addresses; ++a) {
       for (int n = 0; n < c.per_address; ++n) {
         ASSERT_TRUE(r.admit(std::to_string(a) + "." + std::to_string(n),
@@ -207,6 +213,7 @@ TEST(RelayPlaces, AFullNeighbourhoodMakesRoomWithinItself) {
     EXPECT_TRUE(r.admit("from elsewhere", "203.0.113.1", Standing::Outside, 9000,
                         "203.0.113.0/24"));
     EXPECT_EQ(r.asked.size(), c.neighbour_served ? 1u : 0u);
+    for (const std::string& name : r.asked) EXPECT_FALSE(name.starts_with("elsewhere")) << name;
     EXPECT_TRUE(r.held.contains("player elsewhere"));
   }
 }

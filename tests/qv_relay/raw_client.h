@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_net/messages.h"
@@ -69,12 +70,21 @@ inline int bound_socket(const char* from, std::uint16_t port, int type, sockaddr
 // (bound_socket), or -1. A receive buffer size other than 0 is set before connecting, so that a
 // peer that does not read fills up soon; segments are then kept to the size an Ethernet link
 // carries, since the sending side sizes its buffer by them and loopback's 64 KB segments would
-// have it buffer megabytes.
-inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0) {
+// have it buffer megabytes. With `ack_with_data`, the acknowledgement that completes the
+// connection waits for the first bytes sent (TCP_DEFER_ACCEPT on a connecting socket), so that
+// they have come by the time the relay can accept it, as they have from across a network when the
+// relay is slower to accept than the client to send; without, on loopback they often come a
+// moment after.
+inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0,
+                bool ack_with_data = false) {
   sockaddr_storage addr{};
   socklen_t size = 0;
   const int fd = bound_socket(from, port, SOCK_STREAM, &addr, &size);
   if (fd < 0) return -1;
+  if (ack_with_data) {
+    const int seconds = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+  }
   if (receive_buffer > 0) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     const int segment = 1460;
@@ -128,15 +138,35 @@ inline std::string client_frame(const ClientMsg& msg) {
   return bytes ? client_frame(*bytes) : std::string();
 }
 
+// How a client sends its request: all at once as soon as it is connected, or its first bytes then
+// and the rest `rest_after` later; with the acknowledgement that completes the connection (dial).
+struct Asking {
+  bool ack_with_data = false;
+  std::chrono::milliseconds rest_after{};
+};
+
+// Sends `request` on `fd` as `asking` says, once it is connected.
+inline void send_request(int fd, std::string_view request, Asking asking) {
+  if (asking.rest_after.count() > 0) {
+    const std::string_view first = request.substr(0, 8);
+    send_all(fd, first);
+    std::this_thread::sleep_for(asking.rest_after);
+    request.remove_prefix(first.size());
+  }
+  send_all(fd, request);
+}
+
 // A raw WebSocket client: the handshake done on construction, frames sent and read by hand.
 class RawClient {
  public:
-  RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0)
-      : fd_(dial(port, from, receive_buffer)) {
+  RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0,
+            Asking asking = {})
+      : fd_(dial(port, from, receive_buffer, asking.ack_with_data)) {
     if (fd_ < 0) return;
-    send_all(fd_,
-             "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    send_request(fd_,
+                 "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+                 asking);
     std::string head;
     char c = 0;
     // Byte by byte, so that no frame after the head is taken with it.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qv_net/messages.h"
+#include "qv_relay/limits.h"
 #include "qv_relay/read_buffer.h"
 
 namespace qv::relay {
@@ -23,7 +25,7 @@ void arrive(ReadBuffer& in, std::size_t bytes) {
 // A message coming in pieces grows its block to powers of two, counted at each step; once it has
 // been handled, a block past what is kept between messages is let go, and one within it is kept.
 TEST(RelayReadBuffer, GrowsInPowersOfTwoAndIsLetGoAfterItsMessage) {
-  MemoryShares shares({.spared = kReadBufferKept});
+  MemoryShares shares({.share = kReadBufferKept});
   ReadBuffer in(shares, {"a", "a"}, 1 << 20, {});
   in.next_message();
   EXPECT_LE(shares.total(), kReadBufferKept);
@@ -46,6 +48,37 @@ TEST(RelayReadBuffer, GrowsInPowersOfTwoAndIsLetGoAfterItsMessage) {
   arrive(in, 1000);
   in.next_message();
   EXPECT_EQ(in.buffer().capacity(), shares.total());
+}
+
+// The largest message the game sends in one frame, two Moves of the most units an order names,
+// never grows its buffer past the fair share, however its frames and pieces come: in one write,
+// or as a client's frames of 4 KiB each, between which the relay asks for 1,536 bytes of room.
+// So it is never counted against the budget.
+TEST(RelayReadBuffer, TheLargestMessageTheGameSendsStaysWithinTheFairShare) {
+  const Command move{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Move{}, 0};
+  const auto message = codec::encode_client_msg(client_msg::Commands{{move, move}});
+  ASSERT_TRUE(message);
+  const std::size_t size = message->size();
+  EXPECT_LE(size, kFairShare);
+  for (const std::size_t frame : {size, std::size_t{4096}}) {
+    SCOPED_TRACE(frame);
+    MemoryShares shares({.total = 0, .share = kFairShare});
+    int shed = 0;
+    ReadBuffer in(shares, {"a", "a"}, 1 << 20, [&] { ++shed; });
+    in.next_message();
+    for (std::size_t held = 0; held < size;) {
+      const std::size_t frame_left = frame - held % frame, message_left = size - held;
+      // A frame's header has not been read yet: Beast asks for its usual first read.
+      const std::size_t coming = held % frame == 0 ? std::size_t{1536} : frame_left;
+      if (held > 0) in.make_room(coming);
+      const std::size_t piece = std::min({coming, frame_left, message_left});
+      arrive(in, piece);
+      held += piece;
+      EXPECT_LE(in.buffer().capacity(), kFairShare) << held;
+    }
+    EXPECT_EQ(shares.contested(), 0u);
+    EXPECT_EQ(shed, 0);
+  }
 }
 
 // Too large is what has come, with what the frame being read has still to bring, past the limit;
@@ -71,7 +104,7 @@ TEST(RelayReadBuffer, AMessageIsTooLargeByWhatHasComeAndWhatItsFrameAnnounces) {
 // Read buffers and request heads count against the incoming budget while they live; past it, a
 // message's buffer is shed, a head never is.
 TEST(RelayReadBuffer, BuffersCountWhileTheyLive) {
-  MemoryShares shares({.total = 256 * kKiB, .spared = kReadBufferKept});
+  MemoryShares shares({.total = 256 * kKiB, .share = kReadBufferKept});
   int shed = 0;
   {
     HeadBuffer head(shares, {"a", "a"});

@@ -14,7 +14,9 @@ trap 'rm -rf "$scratch"' EXIT
 # pass, then the tracer crashes at exit), "leak" (a leak report at exit), "leak+tracer",
 # "asan+tracer" and "ubsan+tracer" (a report, then the crash: another process of a script
 # reported), "failed+tracer" (a case fails), "tracer-exit1" (the crash, ending with status 1),
-# "tracer-apart" (another line between the tracer's crash and LeakSanitizer's fatal error). A
+# "tracer-apart" (another line between the tracer's crash and LeakSanitizer's fatal error),
+# "tracer-sigbus" and "tracer-said" (the tracer's line caught another signal, or says more than
+# the tracer says: a crash of some other kind, which is no reason to run it again). A
 # ":BYTES" after it prints that much more output after any report, before the tracer's lines.
 cat >"$scratch/program.sh" <<'PROGRAM'
 set -euo pipefail
@@ -68,7 +70,11 @@ esac
 awk -v lines=$((filler / 100)) 'BEGIN { for (i = 0; i < lines; i++)
   printf "output line %08d of a long test, saying nothing the sanitizers would say: %017d\n", i, i }'
 if [[ $what == *tracer* ]]; then
-  echo "Tracer caught signal 11: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50" >&2
+  case $what in
+    *sigbus) echo "Tracer caught signal 7: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50" >&2 ;;
+    *said) echo "Tracer caught signal 11: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50 in fog_test" >&2 ;;
+    *) echo "Tracer caught signal 11: addr=0xcf48 pc=0x7f2c9e6b1a2c sp=0x7f2c8bffec50" >&2 ;;
+  esac
   [[ $what == *apart ]] && echo "[       OK ] Fog.LateLine (1 ms)" >&2
   printf '%s\n' "==$pid==LeakSanitizer has encountered a fatal error." \
     "==$pid==HINT: For debugging, try setting environment variable LSAN_OPTIONS=verbosity=1:log_threads=1" \
@@ -112,6 +118,8 @@ cases=(
   'failed_tracer|gtest|failed+tracer|134|1|not run again: its cases did not all pass'
   'tracer_exit1|gtest|tracer-exit1|1|1|not run again: status 1, not the sanitizer'
   'tracer_apart|gtest|tracer-apart|134|1|not run again: LeakSanitizer.s fatal error does not follow the tracer.s crash'
+  'tracer_sigbus|gtest|tracer-sigbus|134|1|not run again: not the tracer.s crash on signal 11: Tracer caught signal 7'
+  'tracer_said|gtest|tracer-said|134|1|not run again: not the tracer.s crash on signal 11: .* in fog_test'
   'script_once|script|tracer pass|0|2|Running it once more.*the second run passed'
   'script_twice|script|tracer tracer|134|2|the tracer crashed again in the second run'
   'script_leak_tracer|script|leak+tracer|134|1|not run again: the sanitizers reported more: ==[0-9]+==ERROR: LeakSanitizer'

@@ -184,7 +184,7 @@ void App::frame() {
 bool frame_turn(App& app, FrameLoop& loop) {
   for (const WindowEvent& e : app.window()->poll()) app.handle(e);
   if (app.exiting() || StopSignals::received() != 0) return false;
-  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input);
+  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input, app.state().clock);
   app.frame();
   if (loop.clocks) {
     if (const auto line = loop.clocks->frame(app.state(), ClockReport::Clock::now())) {
@@ -197,6 +197,13 @@ bool frame_turn(App& app, FrameLoop& loop) {
 void run_game() {
   std::string error;
   if (!Window::start_library(&error)) fatal("event loop", error);
+  // Found before the background battle is built: without a display there is nothing to show.
+  if (const std::optional<std::string> problem = Window::display_problem()) {
+    fatal("window", fmt::format("{}. The game's window needs an X display; without one, run it "
+                                "on a virtual display (xvfb-run scripts/run) or render a picture "
+                                "off-screen (scripts/run --shot shot.png).",
+                                *problem));
+  }
   FrameLoop loop;
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
     loop.frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit

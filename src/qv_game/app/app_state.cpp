@@ -13,6 +13,7 @@
 #include "qv_data/data.h"
 #include "qv_game/app/campaign_portraits.h"
 #include "qv_game/app/fatal.h"
+#include "qv_game/app/input_events.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/app/start_multiplayer.h"
 #include "qv_game/app/waiting.h"
@@ -42,9 +43,6 @@ constexpr float kBackdropDistance = 210.0f;
 constexpr float kBackdropTurn = 0.03f;  // radians per second
 
 constexpr std::uint8_t kClickEffect = 7;
-
-// How long the menu says that a save which waited is stored.
-constexpr float kSavedSeconds = 5.0f;
 
 using play::PlayAction;
 
@@ -143,18 +141,22 @@ Screen briefing_for(AppState& app, std::uint64_t mission) {
 
 // The shop, holding the wins its file does not have yet: it shows them in the balance and stores
 // them with its record, so nothing else writes requisition.cfg while it is open.
+// `after_win`: opened from the end of a won mission, whose tally, when the file could not score
+// the win yet, is the score of the newest win handed over once a reading gives it.
 Screen requisition_screen(AppState& app, std::uint64_t next, std::uint64_t unlocked,
-                          std::optional<rpg::MissionScore> tally) {
+                          std::optional<rpg::MissionScore> tally, bool after_win = false) {
   std::vector<rpg::MissionWin> wins;
-  std::optional<rpg::Progress> read_before;
+  requisition::EarlierReading earlier;
   if (app.writes_files) {
     for (Unstored::Win& w : app.unstored.wins) wins.push_back(std::move(w.win));
     app.unstored.wins.clear();
-    if (!wins.empty()) read_before = std::exchange(app.unstored.progress_read, std::nullopt);
+    if (!wins.empty()) earlier = std::exchange(app.unstored.earlier, {});
   }
+  const bool awaits_tally = after_win && !tally && !wins.empty();
   return RequisitionView{std::make_unique<requisition::RequisitionScreen>(
       requisition::RequisitionScreen::create(next, unlocked, tally, requisition::kProgressFile,
-                                             std::move(wins), std::move(read_before)))};
+                                             std::move(wins), std::move(earlier),
+                                             awaits_tally))};
 }
 
 // Tells the screens of the menu what waits to be stored; a store that worked since the campaign
@@ -163,7 +165,10 @@ void tell_menu(AppState& app, bool stored_some) {
   auto* menu = std::get_if<menu::MenuState>(&app.screen);
   if (menu == nullptr) return;
   menu->waiting = waiting_files(app);
-  if (stored_some) menu->campaign_files.reset();
+  if (stored_some) {
+    menu->campaign_files.reset();
+    menu->replays = {};  // a replay stored at last shows on an open Replays page
+  }
 }
 
 // The missions unlocked: campaign.cfg's count, or the one a win waits to store there. Read as a
@@ -189,11 +194,11 @@ std::size_t waiting_parts(const Unstored& u) {
   return u.wins.size() + u.choices.size() + u.replays.size() + (u.unlock != 0 ? 1 : 0);
 }
 
-// The lists read only the start of each file: damage further on shows when the file is loaded,
-// and the entry says so from then on (until the file changes).
-void mark_damaged(menu::ListEntry& entry) {
-  entry.label.reset();
-  entry.damaged = true;
+// The lists read only the start of each file: damage further on, or a read that fails past it,
+// shows when the file is loaded, and the entry says so and why from then on.
+void cannot_load(menu::ListEntry& entry, const files::Reading& reading) {
+  entry.listing = {std::nullopt, reading};
+  entry.told = !reading.clean();
 }
 
 void menu_screen(AppState& app, menu::MenuState& menu, float width, float height,
@@ -216,11 +221,17 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
           pending.screen =
               requisition_screen(app, std::min(count - 1, unlocked), unlocked, std::nullopt);
         } else if constexpr (std::is_same_v<T, act::LoadSave>) {
-          pending.saved = record::load_save(a.slot);
-          if (!pending.saved && a.slot < menu.saves.size()) mark_damaged(menu.saves[a.slot]);
+          record::Loaded loaded = record::read_save(a.slot);
+          pending.saved = std::move(loaded.record);
+          if (!pending.saved && a.slot < menu.saves.size()) {
+            cannot_load(menu.saves[a.slot], loaded.reading);
+          }
         } else if constexpr (std::is_same_v<T, act::WatchReplay>) {
-          pending.replay = record::load_replay(a.index);
-          if (!pending.replay && a.index < menu.replays.size()) mark_damaged(menu.replays[a.index]);
+          record::Loaded loaded = record::read_replay(a.index);
+          pending.replay = std::move(loaded.record);
+          if (!pending.replay && a.index < menu.replays.size()) {
+            cannot_load(menu.replays[a.index], loaded.reading);
+          }
         } else if constexpr (std::is_same_v<T, act::Quit>) {
           if (may_quit(app)) app.quit = true;
         } else if constexpr (std::is_same_v<T, act::StartMultiplayer>) {
@@ -232,8 +243,10 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
 
 void requisition_frame(AppState& app, RequisitionView& view, float width, float height, float dt,
                        Pending& pending) {
+  view.screen->saved = saved_now(app);
   const std::uint8_t code =
       requisition::requisition_screen(*view.screen, app.input, app.ui, width, height, dt);
+  take_saved(app);  // what the screen's own saves stored, said from its next frame
   if (code == requisition::kContinue) {
     const std::uint64_t next = view.screen->next_mission;
     // A win whose unlock waits to be stored has unlocked the next mission all the same.
@@ -312,7 +325,9 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
   cinema::run_cinematic(s, app.sound ? &*app.sound : nullptr, dt);
   if (s.outcome != kOutcomeRunning && !s.playback && app.writes_files) {
     finish_match(s, play.setup.mission, app.unstored, play.number, app.clock);
+    take_saved(app);  // said in this frame, where the note of what was not saved stood
   }
+  s.files_saved = saved_now(app);
   s.set_mission(play.setup.mission);
   if (app.sound) {
     const Volumes v = app.sound->volumes();
@@ -362,7 +377,7 @@ SceneFrame play_screen(AppState& app, PlayScreen& play, frame::Context& ctx, flo
         if (*i + 1 < campaign_missions()) {
           // The slots follow every mission won so far, not the one just replayed.
           const std::uint64_t unlocked = std::max(unlocked_now(app), *i + 1);
-          pending.screen = requisition_screen(app, *i + 1, unlocked, s.mission_result);
+          pending.screen = requisition_screen(app, *i + 1, unlocked, s.mission_result, true);
         } else {
           pending.screen = campaign_list();
         }
@@ -409,18 +424,6 @@ void cursor_hint(AppState& app, float width) {
   }
   app.cursor = hint ? CursorStyle{static_cast<std::uint8_t>(hint->icon), hint->colour} : CursorStyle{};
   app.cursor_scale = c;
-}
-
-void input_epilogue(InputState& in) {
-  in.keys_pressed.clear();
-  in.text.clear();
-  in.wheel = 0.0f;
-  in.buttons_pressed = {};
-  in.buttons_released = {};
-  if (!in.buttons_down[0]) in.double_click = false;
-  in.prev_mouse = in.mouse;
-  in.over_ui_prev = in.over_ui;
-  in.over_ui = false;
 }
 
 // Whether a left press at height y (pixels from the top) makes the click sound on this screen.
@@ -601,17 +604,14 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
     app.unstored.progress_held = std::holds_alternative<RequisitionView>(app.screen);
     const std::size_t before = waiting_parts(app.unstored);
     store_unstored(app.unstored, app.clock);
-    if (!app.unstored.stored_late.empty()) {
-      app.saved = std::exchange(app.unstored.stored_late, {});
-      app.saved_until = app.clock + kSavedSeconds;
-    }
+    take_saved(app);
     age_close_warning(app);
     tell_menu(app, waiting_parts(app.unstored) < before);
     draw_close_warning(app, width, height);
   }
 
   cursor_hint(app, width);
-  input_epilogue(app.input);
+  end_input_frame(app.input);
   return scene;
 }
 

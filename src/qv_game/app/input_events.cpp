@@ -2,6 +2,7 @@
 #include "qv_game/app/input_events.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qv::app {
 
@@ -14,9 +15,14 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
     case K::Focus:
       in.focused = e.flag;
       if (!e.flag) {
-        // Nothing may stay held while another window has the keyboard and mouse.
+        // Nothing may stay held while another window has the keyboard and mouse. A release held
+        // back for the next frame comes with this one instead, as it would have without focus
+        // going: the click it ends is not lost.
         in.keys_down.clear();
         in.buttons_down = {};
+        for (std::size_t b = 0; b < in.release_held_back.size(); ++b) {
+          if (std::exchange(in.release_held_back[b], false)) in.buttons_released[b] = true;
+        }
       }
       break;
     case K::Text:
@@ -57,8 +63,13 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
     case K::Button: {
       const std::size_t b = e.code;
       if (b >= in.buttons_down.size()) break;
-      if (e.flag && !in.buttons_down[b]) {
+      if (e.flag) {
+        // Down again after a release held back in this frame: the button is a new press for
+        // the double click, and it simply stays held.
+        const bool pressed_again = std::exchange(in.release_held_back[b], false);
+        if (in.buttons_down[b] && !pressed_again) break;  // already held: no new press
         in.buttons_pressed[b] = true;
+        in.buttons_down[b] = true;
         if (b == 0) {
           in.double_click = clock - in.last_click_time < kDoubleClickSeconds &&
                             std::abs(in.mouse[0] - in.last_click_pos[0]) < kDoubleClickPixels &&
@@ -66,13 +77,34 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
           in.last_click_time = clock;
           in.last_click_pos = in.mouse;
         }
-      } else if (!e.flag && in.buttons_down[b]) {
-        in.buttons_released[b] = true;
+      } else if (in.buttons_down[b] && !in.release_held_back[b]) {
+        if (in.buttons_pressed[b]) {
+          in.release_held_back[b] = true;  // pressed this frame: held for it, released after
+        } else {
+          in.buttons_released[b] = true;
+          in.buttons_down[b] = false;
+        }
       }
-      in.buttons_down[b] = e.flag;
       break;
     }
   }
+}
+
+void end_input_frame(InputState& in) {
+  in.keys_pressed.clear();
+  in.text.clear();
+  in.wheel = 0.0f;
+  in.buttons_pressed = {};
+  in.buttons_released = {};
+  for (std::size_t b = 0; b < in.release_held_back.size(); ++b) {
+    if (!std::exchange(in.release_held_back[b], false)) continue;
+    in.buttons_released[b] = true;
+    in.buttons_down[b] = false;
+  }
+  if (!in.buttons_down[0]) in.double_click = false;
+  in.prev_mouse = in.mouse;
+  in.over_ui_prev = in.over_ui;
+  in.over_ui = false;
 }
 
 }  // namespace qv::app

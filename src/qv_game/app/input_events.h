@@ -13,7 +13,12 @@ inline constexpr float kDoubleClickPixels = 8.0f;
 inline constexpr float kPixelsPerWheelStep = 60.0f;
 
 // Records one input event at application clock `clock` (seconds). Resizes and close requests
-// are the application's and leave the record alone; so does the fullscreen toggle of F11.
+// are the application's and leave the record alone; so does the fullscreen toggle of F11. A
+// button let go in the frame it went down in stays held until end_input_frame.
 void record_input(InputState& in, const WindowEvent& e, double clock);
+
+// After the screen has read the frame: clears what happened in it and starts the next one with
+// the releases held back from this one.
+void end_input_frame(InputState& in);
 
 }  // namespace qv::app

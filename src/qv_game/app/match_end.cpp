@@ -15,8 +15,9 @@
 namespace qv::app {
 namespace {
 
-// "a", "a and b", "a, b and c"; `items` is not empty.
+// "a", "a and b", "a, b and c"; empty for no items.
 std::string listed(std::vector<std::string> items) {
+  if (items.empty()) return {};
   std::string last = std::move(items.back());
   items.pop_back();
   return items.empty() ? last : fmt::format("{} and {}", fmt::join(items, ", "), last);
@@ -44,11 +45,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::refused_write(file, record.reading).error;
     return;
   }
-  if (record.present) {
-    u.progress_read = record.progress;
-  } else if (u.progress_read) {
-    record.progress = *u.progress_read;  // the file went since an earlier try read it
-  }
+  u.earlier.go_on_from(record);
   for (const SideChoice& c : u.choices) briefing::apply_side_choice(record.progress, c.mission, c.option);
   for (Unstored::Win& w : u.wins) {
     const bool new_score = !w.win.score;
@@ -60,7 +57,7 @@ void store_progress(Unstored& u, const std::filesystem::path& root,
     u.progress_problem = files::why_not_written(file, written);
     return;
   }
-  u.progress_read.reset();
+  u.earlier.stored();
   if (!u.progress_problem.empty()) {
     if (!u.wins.empty()) {
       u.stored_late.push_back(fmt::format("Your win of {} is saved", missions_of(u.wins)));
@@ -107,14 +104,16 @@ void store_replays(Unstored& u, const std::filesystem::path& root) {
   u.replay_retry.worked();
 }
 
-// The note of the replays that wait, on the end screen of match `match` or (0) elsewhere.
-std::string replays_note(const Unstored& u, std::uint64_t match) {
+// The note of the replays that wait; the newest may be of `match`, the run's latest, said as
+// "this match" on its end screen and as "your last match" after it.
+std::string replays_note(const Unstored& u, std::uint64_t match, bool on_its_end) {
   const std::size_t n = u.replays.size();
-  const bool this_match = match != 0 && u.replays.back().match == match;
+  const bool latest = match != 0 && u.replays.back().match == match;
+  const std::string_view it = on_its_end ? "this match" : "your last match";
   std::string which;
-  if (this_match) {
-    which = n == 1 ? "The replay of this match is"
-                   : fmt::format("The replays of this match and {} are",
+  if (latest) {
+    which = n == 1 ? fmt::format("The replay of {} is", it)
+                   : fmt::format("The replays of {} and {} are", it,
                                  counted(n - 1, "earlier match", "earlier matches"));
   } else {
     which = n == 1 ? "The replay of an earlier match is"
@@ -200,9 +199,11 @@ std::uint64_t unstored_renown(const Unstored& u) {
   return gained;
 }
 
-std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match) {
+std::vector<std::string> unstored_notes(const Unstored& u, std::uint64_t match, bool on_its_end) {
   std::vector<std::string> notes = campaign_notes(u);
-  if (!u.replays.empty() && !u.replay_problem.empty()) notes.push_back(replays_note(u, match));
+  if (!u.replays.empty() && !u.replay_problem.empty()) {
+    notes.push_back(replays_note(u, match, on_its_end));
+  }
   return notes;
 }
 
@@ -234,26 +235,37 @@ std::vector<std::string> campaign_notes(const Unstored& u) {
 }
 
 std::string unstored_at_exit(const Unstored& u) {
-  if (u.empty()) return {};
+  // Said by what it finds, not by Unstored::empty(): the line names every part it lists, and
+  // there is no line when it lists none.
   std::vector<std::string> lost;
+  bool plural = false;  // "they are lost"
   if (!u.wins.empty()) {
     const std::uint64_t gained = unstored_renown(u);
     lost.push_back(gained > 0 ? fmt::format("the win of {} (+{} Renown)", missions_of(u.wins), gained)
                               : fmt::format("the win of {}", missions_of(u.wins)));
   }
   if (!u.choices.empty()) lost.emplace_back("a side choice");
-  if (u.purchases) lost.emplace_back("your purchases");
+  if (u.purchases) {
+    lost.emplace_back("your purchases");
+    plural = true;
+  }
   if (u.unlock != 0) lost.push_back(fmt::format("the unlock of mission {}", u.unlock + 1));
   if (!u.replays.empty()) {
     lost.push_back(u.replays.size() == 1 ? std::string("a replay")
                                          : fmt::format("{} replays", u.replays.size()));
+    plural |= u.replays.size() > 1;
   }
+  if (lost.empty()) return {};
+  plural |= lost.size() > 1;
   std::vector<std::string> why;
   for (const std::string* p : {&u.progress_problem, &u.unlock_problem, &u.replay_problem}) {
     if (!p->empty()) why.push_back(*p);
   }
-  return fmt::format("Quorvane ended before it could save {}{}; it is lost", listed(std::move(lost)),
-                     why.empty() ? std::string{} : fmt::format(" ({})", fmt::join(why, "; ")));
+  // The reasons follow the list rather than sit in brackets inside it: each has brackets of its
+  // own ("could not be written (No space left on device)").
+  return fmt::format("Quorvane ended before it could save {}, so {} lost{}", listed(std::move(lost)),
+                     plural ? "they are" : "it is",
+                     why.empty() ? std::string{} : fmt::format(": {}", fmt::join(why, "; ")));
 }
 
 rpg::Progress known_progress(const Unstored& u, const std::filesystem::path& root) {

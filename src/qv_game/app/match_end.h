@@ -19,6 +19,7 @@
 
 #include "qv_base/retry.h"
 #include "qv_data/rpg.h"
+#include "qv_game/campaign/requisition.h"
 #include "qv_game/session/record.h"
 #include "qv_game/session/session.h"
 
@@ -50,11 +51,8 @@ struct Unstored {
   std::vector<SideChoice> choices;  // in the order they were made
   std::uint64_t unlock = 0;        // the count campaign.cfg must reach; 0 when nothing waits
   std::vector<Replay> replays;     // oldest first
-  // What the last try read of requisition.cfg while the file was there, before the choices and
-  // the wins went onto it: its good values, which travel with the wins. A try that finds no file
-  // goes on from these, so that no try starts from a new record because the file went missing
-  // between two tries.
-  std::optional<rpg::Progress> progress_read;
+  // What the tries read of requisition.cfg, for a try that finds the file gone.
+  requisition::EarlierReading earlier;
   // Why the last try of each file failed, in the player's words; empty when it worked.
   std::string progress_problem, unlock_problem, replay_problem;
   // When requisition.cfg and campaign.cfg are tried again, and when the replays are: each try of
@@ -93,9 +91,11 @@ std::vector<std::pair<std::uint64_t, rpg::MissionScore>> store_unstored(
     Unstored& unstored, float clock, const std::filesystem::path& root = {});
 
 // One sentence per part that waits, in the player's words, with the reason its last try failed:
-// the campaign's parts (campaign_notes), then the replays, of which on the end screen of match
-// `match` (0: elsewhere) that match's is "this match".
-std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0);
+// the campaign's parts (campaign_notes), then the replays, of which the one of match `match`
+// (the run's latest; 0: none) is "this match" on that match's end screen (`on_its_end`) and
+// "your last match" after it.
+std::vector<std::string> unstored_notes(const Unstored& unstored, std::uint64_t match = 0,
+                                        bool on_its_end = true);
 std::vector<std::string> campaign_notes(const Unstored& unstored);
 // The Renown the waiting wins add, those already scored.
 std::uint64_t unstored_renown(const Unstored& unstored);

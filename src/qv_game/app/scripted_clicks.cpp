@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "qv_game/app/input_events.h"
 #include "qv_math/parse_number.h"
 #include "qv_base/text.h"
 
@@ -35,12 +36,21 @@ std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text) {
 }
 
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           frame::InputState& input) {
+                           frame::InputState& input, double clock) {
   for (const ScriptedClick& c : clicks) {
     if (c.frame != frame) continue;
-    input.mouse = {c.x, c.y};
-    input.mouse_inside = true;
-    input.buttons_pressed[frame::kLeft] = true;
+    WindowEvent moved;
+    moved.kind = WindowEvent::Kind::CursorMoved;
+    moved.x = c.x;
+    moved.y = c.y;
+    record_input(input, moved, clock);
+    WindowEvent button;
+    button.kind = WindowEvent::Kind::Button;
+    button.code = static_cast<std::uint8_t>(frame::kLeft);
+    for (const bool down : {true, false}) {
+      button.flag = down;
+      record_input(input, button, clock);
+    }
   }
 }
 

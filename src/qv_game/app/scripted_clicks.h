@@ -21,8 +21,9 @@ struct ScriptedClick {
 
 std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text);
 
-// Puts the mouse at every click due at this frame and presses the left button there.
+// Puts the mouse at every click due at this frame and clicks the left button there, press and
+// release as the window would record a quick click (`clock`: the application's, in seconds).
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           frame::InputState& input);
+                           frame::InputState& input, double clock);
 
 }  // namespace qv::app

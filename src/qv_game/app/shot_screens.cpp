@@ -11,6 +11,7 @@
 #include "qv_data/rpg.h"
 #include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/menu/this_computer.h"
 #include "qv_net/net_client.h"
 #include "qv_relay/relay.h"
 
@@ -37,6 +38,9 @@ void stage_lobby(AppState& app, float width, float height) {
     if (auto* port = std::get_if<std::uint16_t>(&started)) {
       l.link = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", *port));
       l.pending = client_msg::CreateRoom{};
+      // The host's own page, as HOST ON THIS PC leaves it.
+      l.hosting = true;
+      l.host_addresses = lobby::this_computer_addresses();
     } else {
       l.status = std::move(std::get<std::string>(started));
     }

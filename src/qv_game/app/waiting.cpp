@@ -15,6 +15,8 @@ namespace {
 
 // How long a refused close says what would be lost over the screen.
 constexpr float kWarningSeconds = 8.0f;
+// How long the screens say that a save which waited is stored.
+constexpr float kSavedSeconds = 5.0f;
 
 // What the shop holds because it could not store it, the player's purchases and the wins, as
 // what waits, with why not.
@@ -44,8 +46,7 @@ void take_back_from_shop(AppState& app, requisition::RequisitionScreen& shop) {
   Unstored held = held_by(shop);
   for (Unstored::Win& w : held.wins) app.unstored.wins.push_back(std::move(w));
   app.unstored.progress_problem = std::move(held.progress_problem);
-  // The record the shop read, with the good values the wins go on from.
-  if (!shop.stored.reading.failed()) app.unstored.progress_read = shop.stored.progress;
+  app.unstored.earlier = std::move(shop.earlier);
   shop.wins.clear();
 }
 
@@ -55,6 +56,24 @@ void end_on_shop(AppState& app, requisition::RequisitionScreen& shop) {
     app.unstored.progress_problem = shop.not_saved;
   }
   take_back_from_shop(app, shop);
+}
+
+void take_saved(AppState& app) {
+  std::vector<std::string> late = std::exchange(app.unstored.stored_late, {});
+  if (auto* view = std::get_if<RequisitionView>(&app.screen); view != nullptr && view->screen) {
+    for (std::string& line : std::exchange(view->screen->stored_late, {})) {
+      late.push_back(std::move(line));
+    }
+  }
+  if (late.empty()) return;
+  // A line still said stays beside the new ones: two saves in quick succession are both told.
+  if (app.clock >= app.saved_until) app.saved.clear();
+  for (std::string& line : late) app.saved.push_back(std::move(line));
+  app.saved_until = app.clock + kSavedSeconds;
+}
+
+std::vector<std::string> saved_now(const AppState& app) {
+  return app.clock < app.saved_until ? app.saved : std::vector<std::string>{};
 }
 
 bool something_waits(const AppState& app) {
@@ -68,12 +87,15 @@ menu::WaitingFiles waiting_files(const AppState& app) {
   waiting.renown = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(unstored_renown(app.unstored), UINT32_MAX));
   waiting.campaign_notes = campaign_notes(app.unstored);
-  waiting.notes = unstored_notes(app.unstored);
+  // The replay of the run's latest match is "this match" over its end (a refused close), and
+  // "your last match" once the player has left it.
+  waiting.notes = unstored_notes(app.unstored, app.matches_shown,
+                                 std::holds_alternative<PlayScreen>(app.screen));
   if (const requisition::RequisitionScreen* shop = open_shop(app); holds_some(shop)) {
     const std::vector<std::string> held = campaign_notes(held_by(*shop));
     waiting.notes.insert(waiting.notes.begin(), held.begin(), held.end());
   }
-  if (app.clock < app.saved_until) waiting.saved = app.saved;
+  waiting.saved = saved_now(app);
   if (!app.brain_lost.empty()) waiting.lost.push_back(app.brain_lost);
   waiting.quit_warned = app.quit_warned;
   return waiting;

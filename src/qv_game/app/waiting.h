@@ -21,6 +21,12 @@ void take_back_from_shop(AppState& app, requisition::RequisitionScreen& shop);
 // what is lost.
 void end_on_shop(AppState& app, requisition::RequisitionScreen& shop);
 
+// What tries stored after earlier ones had failed, the application's and the requisition
+// screen's, taken into what the screens say is saved now, for a few seconds from now.
+void take_saved(AppState& app);
+// What the screens say is saved now: nothing once those seconds are over.
+std::vector<std::string> saved_now(const AppState& app);
+
 // Whether ending the run now would lose something the player's files do not hold.
 bool something_waits(const AppState& app);
 

@@ -62,6 +62,9 @@ class Window {
   // Starts the library's video side; the text is the library's complaint on failure.
   static bool start_library(std::string* error);
   static void stop_library();
+  // Once the library is started: why it drives no X display, the only kind the GPU surface is
+  // made on (it falls back to drawing nowhere when there is none); nothing when it does.
+  static std::optional<std::string> display_problem();
 
   // A maximised window of that logical size. Should its display server go away while the game
   // is stuck where it cannot notice, `last_words` runs on another thread before the process ends

@@ -2,9 +2,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "qv_game/app/display_watch.h"
@@ -340,6 +344,18 @@ bool Window::start_library(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   if (error != nullptr) *error = SDL_GetError();
   return false;
+}
+
+std::optional<std::string> Window::display_problem() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string_view(driver) == "x11") return std::nullopt;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0' && std::string_view(asked) != "x11") {
+    return fmt::format("no X display is used: SDL_VIDEODRIVER asks for \"{}\"", asked);
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "no display was found (DISPLAY is not set)";
+  return fmt::format("no display was found: the X display \"{}\" could not be opened", display);
 }
 
 void Window::stop_library() {

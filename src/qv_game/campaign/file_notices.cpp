@@ -11,12 +11,6 @@
 namespace qv::campaign {
 namespace {
 
-constexpr float kPad = 12.0f;
-constexpr float kHeading = 17.0f;
-constexpr float kBody = 15.0f;
-constexpr float kGap = 6.0f;
-constexpr float kBoxGap = 10.0f;  // between two boxes one above the other
-
 using files::ReadingKind;
 
 // A reason that lasts (the game may not open the file) is not told as a moment's trouble.
@@ -93,33 +87,12 @@ std::vector<std::string> file_notices(const std::filesystem::path& folder,
 }
 
 float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::string> notices) {
-  if (notices.empty()) return 0.0f;
-  const float text_w = w - 2.0f * kPad * s;
-  float h = (2.0f * kPad + kHeading * 1.2f) * s;
-  for (const std::string& n : notices) {
-    h += kGap * s + ui::wrapped_text_height(ui, text_w, kBody * s, n);
-  }
-  return h;
+  return frame::notice_box_height(ui, w, s, notices);
 }
 
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
                        std::span<const std::string> notices, std::string_view title) {
-  draw_notice_box(ui, x, y, w, s, notices, title, palette::kAlarm);
-}
-
-float draw_notice_box(UiBatch& ui, float x, float y, float w, float s,
-                      std::span<const std::string> lines, std::string_view title, Rgba colour) {
-  if (lines.empty()) return 0.0f;
-  const float text_w = w - 2.0f * kPad * s;
-  const float h = file_notices_height(ui, w, s, lines);
-  ui::draw_chamfered_panel(ui, x, y, w, h, 6.0f * s, palette::kPanelFill, colour);
-  ui::draw_text(ui, x + kPad * s, y + kPad * s, kHeading * s, colour, title);
-  float ty = y + (kPad + kHeading * 1.2f) * s;
-  for (const std::string& n : lines) {
-    ty += kGap * s;
-    ty += ui::draw_wrapped_text(ui, x + kPad * s, ty, text_w, kBody * s, palette::kText, n);
-  }
-  return h + kBoxGap * s;
+  frame::draw_notice_box(ui, x, y, w, s, notices, title, palette::kAlarm);
 }
 
 }  // namespace qv::campaign

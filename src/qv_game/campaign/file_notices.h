@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qv_gfx/ui/ui.h"
 #include "qv_base/set_aside.h"
+#include "qv_game/frame/notice_box.h"
+#include "qv_gfx/ui/ui.h"
 
 namespace qv::campaign {
 
@@ -28,25 +29,20 @@ std::vector<std::string> file_notices(const std::filesystem::path& folder,
                                       std::span<const FileRead> readings = {});
 
 inline constexpr std::string_view kFilesTitle = "Campaign files";
-// The title of the box of what waits to be saved.
-inline constexpr std::string_view kWaitingTitle = "Not saved yet";
-// The titles of the boxes of what waited and is saved now, and of what could not be kept at all.
-inline constexpr std::string_view kSavedTitle = "Saved";
-inline constexpr std::string_view kLostTitle = "Lost";
+// The boxes of what waits to be saved, of what waited and is saved now (in the success colour)
+// and of what could not be kept are the frame's notice boxes.
+using frame::draw_notice_box;
+using frame::kLostTitle;
+using frame::kSavedTitle;
+using frame::kWaitingTitle;
 
 // The height of the box that holds the notices at width w, each wrapped to fit; 0 for none. s is
 // the screen's scale.
 float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::string> notices);
-// Draws that box with its top left corner at (x, y) under `title`; nothing for no notices.
+// Draws that box with its top left corner at (x, y) under `title`, in the alarm colour; nothing
+// for no notices.
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
                        std::span<const std::string> notices,
                        std::string_view title = kFilesTitle);
-
-// The same box with its frame and title in `colour`, for what is no alarm: what a save that
-// waited stored at last (kSavedTitle, in the success colour), or what could not be kept
-// (kLostTitle). The panel keeps the text readable over the moving battle behind the menu. The
-// height it takes with the gap under it; 0 for no lines.
-float draw_notice_box(UiBatch& ui, float x, float y, float w, float s,
-                      std::span<const std::string> lines, std::string_view title, Rgba colour);
 
 }  // namespace qv::campaign

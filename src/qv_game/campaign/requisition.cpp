@@ -11,6 +11,7 @@
 
 #include "qv_game/campaign/buttons.h"
 #include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/notice_box.h"
 #include "qv_game/view/research_emblem.h"
 #include "qv_gfx/ui/icons.h"
 #include "qv_sim/powers.h"
@@ -40,6 +41,15 @@ files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
   return rpg::write_progress_file_as_read(path, record);
 }
 
+void EarlierReading::go_on_from(rpg::ProgressFile& reading) {
+  if (reading.reading.failed()) return;
+  if (reading.present) {
+    progress = reading.progress;
+  } else if (progress) {
+    reading.progress = *progress;
+  }
+}
+
 namespace {
 
 // The record the screen shows from a reading: what the file holds, with the wins it does not
@@ -50,6 +60,18 @@ void show_reading(RequisitionScreen& sc, rpg::ProgressFile reading) {
   sc.changed = false;
   if (sc.stored.reading.failed()) return;
   for (rpg::MissionWin& win : sc.wins) rpg::record_win(sc.progress, win);
+  // The mission just won is scored at last: its tally shows from now on.
+  if (sc.awaits_tally && !sc.tally && !sc.wins.empty() && sc.wins.back().score) {
+    sc.tally = sc.wins.back().score;
+  }
+}
+
+// "Your win", "Your wins (+300 Renown)": the wins held, with the Renown they add once scored.
+std::string held_wins(const std::vector<rpg::MissionWin>& wins) {
+  std::uint64_t gained = 0;
+  for (const rpg::MissionWin& w : wins) gained += w.score ? w.score->gained : 0;
+  const char* what = wins.size() == 1 ? "Your win" : "Your wins";
+  return gained > 0 ? fmt::format("{} (+{} Renown)", what, gained) : std::string(what);
 }
 
 // A reading the system failed gave a new record, not the player's: the file is read again, and
@@ -58,6 +80,7 @@ void read_again_if_failed(RequisitionScreen& sc) {
   if (!sc.stored.reading.failed()) return;
   rpg::ProgressFile again = read_requisition(sc.file);
   if (again.reading.failed()) return;
+  sc.earlier.go_on_from(again);
   show_reading(sc, std::move(again));
 }
 
@@ -65,7 +88,9 @@ void read_again_if_failed(RequisitionScreen& sc) {
 // saved from a reading that failed, which is tried again first. Only a record that differs from
 // the file's is written, so leaving untouched writes nothing; a change whose save failed is
 // tried again a few times a second and on leaving.
-bool save(RequisitionScreen& sc) {
+bool save(RequisitionScreen& sc, bool wins_told = false) {
+  // The screen has said that what it holds is not saved: since a reading or a save failed.
+  const bool told = !sc.not_saved.empty() || sc.stored.reading.failed();
   read_again_if_failed(sc);
   if (sc.stored.reading.failed()) return false;
   if (sc.progress != sc.stored.progress) {
@@ -79,6 +104,11 @@ bool save(RequisitionScreen& sc) {
     sc.stored = std::move(next);
   }
   // The file holds the record shown, the wins with it (a win that beat nothing changed nothing).
+  if (!sc.wins.empty() && (told || wins_told)) {
+    sc.stored_late.push_back(fmt::format("{} {} saved", held_wins(sc.wins),
+                                         sc.wins.size() == 1 ? "is" : "are"));
+  }
+  if (sc.changed && told) sc.stored_late.emplace_back("Your purchases are saved");
   sc.wins.clear();
   sc.not_saved.clear();
   sc.changed = false;
@@ -92,21 +122,22 @@ RequisitionScreen RequisitionScreen::create(std::uint64_t next_mission, std::uin
                                             std::optional<rpg::MissionScore> tally,
                                             const std::filesystem::path& file,
                                             std::vector<rpg::MissionWin> wins,
-                                            std::optional<rpg::Progress> read_before) {
+                                            EarlierReading earlier, bool awaits_tally) {
   RequisitionScreen s;
   s.wins = std::move(wins);
+  s.earlier = std::move(earlier);
+  s.awaits_tally = awaits_tally;
   s.tally = tally;
   s.next_mission = next_mission;
   s.unlocked = unlocked;
   s.file = file;
   s.retry.tried(0.0f);
   rpg::ProgressFile reading = read_requisition(file);
-  if (!reading.present && !reading.reading.failed() && read_before) {
-    reading.progress = std::move(*read_before);
-  }
+  s.earlier.go_on_from(reading);
   show_reading(s, std::move(reading));
-  // The wins go into the file at once; the others wait for a reading that works.
-  if (!s.wins.empty() && !s.stored.reading.failed()) save(s);
+  // The wins go into the file at once; the others wait for a reading that works. They are here
+  // because the tries before failed, and the player was told so.
+  if (!s.wins.empty() && !s.stored.reading.failed()) save(s, true);
   return s;
 }
 
@@ -148,13 +179,24 @@ struct Frame {
 
 void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
 
-// The balance is known: the record shown is the file's. While the file cannot be read it is a new
-// record's, whose 0 Renown is nobody's, so nothing is bought or refunded from it.
-bool balance_known(const RequisitionScreen& sc) { return !sc.stored.reading.failed(); }
+// The record is known: the record shown is the file's. While the file cannot be read it is a new
+// record's, whose 0 Renown, ranks at 0 and empty squadrons are nobody's: they show as not known,
+// lest the player think them gone, and nothing is bought or refunded from them.
+bool record_known(const RequisitionScreen& sc) { return !sc.stored.reading.failed(); }
 
-// A purchase or refund asked for: false, with a toast, while the balance is not known.
+// What a card shows in place of its ranks, and on its button, while the record is not known.
+constexpr std::string_view kRankNotKnown = "Rank not known";
+constexpr std::string_view kNotKnown = "Not known";
+
+// The words under the Renown figure, the last mission's tally and the footers' counts while
+// the record is not known.
+std::string not_known_while(const RequisitionScreen& sc) {
+  return fmt::format("not known while {} cannot be read", sc.file.filename().string());
+}
+
+// A purchase or refund asked for: false, with a toast, while the record is not known.
 bool may_spend(RequisitionScreen& sc) {
-  if (balance_known(sc)) return true;
+  if (record_known(sc)) return true;
   say(sc, fmt::format("Nothing can be bought until {} can be read", sc.file.filename().string()));
   return false;
 }
@@ -191,8 +233,9 @@ void retry_if_due(RequisitionScreen& sc) {
   sc.retry.tried(sc.time);
   const bool read_failed = sc.stored.reading.failed();
   read_again_if_failed(sc);
-  // A reading that works at last brings the wins with it, to be saved at once.
-  if (!read_failed || (!sc.stored.reading.failed() && !sc.wins.empty())) save(sc);
+  // A reading that works at last brings the wins with it, to be saved at once; until then the
+  // screen said they were not.
+  if (!read_failed || (!sc.stored.reading.failed() && !sc.wins.empty())) save(sc, read_failed);
 }
 
 void pips(Frame& f, float x, float y, std::uint8_t level) {
@@ -205,9 +248,23 @@ void pips(Frame& f, float x, float y, std::uint8_t level) {
   }
 }
 
-// The red line above a card's button, at `y` (its top); none while the balance is not known.
+// The card's ranks as pips, or that they are not known.
+void rank_pips(Frame& f, float x, float y, std::uint8_t level) {
+  if (record_known(f.sc)) {
+    pips(f, x, y, level);
+  } else {
+    ui::draw_text(f.ui, x, y - 1.0f * f.s, 14.0f * f.s, col::kDim, kRankNotKnown);
+  }
+}
+
+// The button of a card while the record is not known: a click says why nothing can be bought.
+void not_known_button(Frame& f, const Rect& button) {
+  if (menu_small_button(f.ui, f.in, button, kNotKnown, f.s, false)) may_spend(f.sc);
+}
+
+// The red line above a card's button, at `y` (its top); none while the record is not known.
 void shortfall(Frame& f, float x, float y, std::uint32_t price) {
-  if (!balance_known(f.sc)) return;
+  if (!record_known(f.sc)) return;
   if (const auto text = shortfall_label(price, f.sc.progress.renown))
     ui::draw_text(f.ui, x + 18.0f * f.s, y, 15.0f * f.s, col::kAlarm, *text);
 }
@@ -239,14 +296,19 @@ void upgrade_card(Frame& f, std::size_t i, const CardBox& box) {
   const float low = box.button.y;  // the button's top; the shortfall line stands above it
   auto& p = f.sc.progress;
   const std::uint8_t level = p.upgrades[i];
-  pips(f, x + 18.0f * s, y + 50.0f * s, level);
+  const bool known = record_known(f.sc);
+  rank_pips(f, x + 18.0f * s, y + 50.0f * s, level);
   // The line's own emblem, the one its research button wears in a match.
   view::draw_class_icon(f.ui, static_cast<std::uint8_t>(i), x + c - 44.0f * s, y + 40.0f * s,
-                        22.0f * s, level == 0);
+                        22.0f * s, !known || level == 0);
   const float eh = ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 100.0f * s,
                                          17.0f * s, col::kLight, kUpgrades[i].effect);
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s + std::max(eh, 20.0f * s) + 4.0f * s,
                         c - 100.0f * s, 15.0f * s, col::kDim, kRankLine);
+  if (!known) {
+    not_known_button(f, box.button);
+    return;
+  }
   if (level >= rpg::kMaxRank) {
     ui::draw_text_centered(f.ui, x + c / 2.0f, low + 10.0f * s, 16.0f * s, col::kOrange, "Maxed",
                            0);
@@ -278,6 +340,10 @@ void squad_card(Frame& f, std::size_t i, const CardBox& box) {
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
                         q.description);
   const Rect& button = box.button;
+  if (!record_known(f.sc)) {
+    not_known_button(f, button);
+    return;
+  }
   if (!p.squads[i]) {
     shortfall(f, x, button.y - 22.0f * s, q.price);
     if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
@@ -304,9 +370,13 @@ void power_card(Frame& f, std::size_t i, const CardBox& box) {
   const std::uint8_t level = p.powers[i];
   ui::draw_text(f.ui, x + c - 90.0f * s, y + 18.0f * s, 14.0f * s, palette::faded(col::kDim, 0.8f),
                 kPowers[i].tag);
-  if (level >= 1) pips(f, x + 18.0f * s, y + 50.0f * s, level);
+  if (level >= 1 || !record_known(f.sc)) rank_pips(f, x + 18.0f * s, y + 50.0f * s, level);
   ui::draw_wrapped_text(f.ui, x + 18.0f * s, y + 72.0f * s, c - 36.0f * s, 16.0f * s, col::kDim,
                         power_text(p, i));
+  if (!record_known(f.sc)) {
+    not_known_button(f, box.button);
+    return;
+  }
   const float half = (c - 48.0f * s) / 2.0f;
   if (level < rpg::kMaxRank) {
     const std::uint32_t price = rpg::kPowerPrice[level];
@@ -356,18 +426,27 @@ void file_notice(Frame& f, float h) {
   std::vector<std::string> notices =
       campaign::file_notices(f.sc.file.parent_path(), std::span(&read, 1));
   if (!f.sc.not_saved.empty()) {
-    notices.push_back(
-        f.sc.changed
-            ? fmt::format("Your changes are not saved yet: {}. The game keeps trying; leaving now "
-                          "goes without them.",
-                          f.sc.not_saved)
-            : fmt::format("The Renown of your win is not saved yet: {}. The game keeps trying, "
-                          "here and after you leave.",
-                          f.sc.not_saved));
+    if (!f.sc.wins.empty()) {
+      notices.push_back(fmt::format("{} {} not saved yet: {}. The game keeps trying, here and "
+                                    "after you leave.",
+                                    held_wins(f.sc.wins), f.sc.wins.size() == 1 ? "is" : "are",
+                                    f.sc.not_saved));
+    }
+    if (f.sc.changed) {
+      notices.push_back(fmt::format("Your changes are not saved yet: {}. The game keeps trying; "
+                                    "leaving now goes without them.",
+                                    f.sc.not_saved));
+    }
   }
+  // What was stored at last stands in its own box under these, where their note was.
   const float s = f.s, w = 380.0f * s;
+  const float below = frame::notice_box_height(f.ui, w, s, f.sc.saved);
   const float box = campaign::file_notices_height(f.ui, w, s, notices);
-  campaign::draw_file_notices(f.ui, 70.0f * s, h - 232.0f * s - box, w, s, notices);
+  const float gap = box > 0.0f && below > 0.0f ? frame::kNoticeBoxGap * s : 0.0f;
+  const float y = h - 232.0f * s - below - gap - box;
+  campaign::draw_file_notices(f.ui, 70.0f * s, y, w, s, notices);
+  frame::draw_notice_box(f.ui, 70.0f * s, y + box + gap, w, s, f.sc.saved, frame::kSavedTitle,
+                         palette::kSuccess);
 }
 
 }  // namespace
@@ -420,15 +499,19 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   ui::draw_text(ui, 92.0f * s, 186.0f * s, 16.0f * s, col::kDim, "RENOWN");
   const bool pulse = sc.tally && sc.tally->gained > 0 && sc.time < 2.0f;
   const float p = pulse ? 1.0f + 0.08f * (2.0f - sc.time) * std::sin(9.0f * sc.time) : 1.0f;
-  if (balance_known(sc)) {
+  if (record_known(sc)) {
     ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s * p, col::kOrange,
                        std::to_string(sc.progress.renown), 1);
   } else {
     ui::draw_text_font(ui, 92.0f * s, 210.0f * s, 52.0f * s, col::kDim, "?", 1);
-    ui::draw_text(ui, 130.0f * s, 232.0f * s, 16.0f * s, col::kDim,
-                  fmt::format("not known while {} cannot be read", sc.file.filename().string()));
+    ui::draw_text(ui, 130.0f * s, 232.0f * s, 16.0f * s, col::kDim, not_known_while(sc));
   }
-  if (sc.tally) tally_rows(f, *sc.tally);
+  if (sc.tally) {
+    tally_rows(f, *sc.tally);
+  } else if (sc.awaits_tally && !record_known(sc)) {
+    ui::draw_text(ui, 70.0f * s, 302.0f * s, 18.0f * s, col::kLight, "Last mission");
+    ui::draw_text(ui, 80.0f * s, 332.0f * s, 17.0f * s, col::kDim, not_known_while(sc));
+  }
   file_notice(f, h);
 
   if (menu_button(ui, in, {70.0f * s, h - 220.0f * s, 380.0f * s, 64.0f * s}, "Continue",
@@ -464,9 +547,10 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   const std::vector<CardBox> boxes = card_boxes(sc, ui, w, h);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const auto [x, y, c, card_h] = boxes[i].card;
-    const bool active = sc.tab == 0   ? sc.progress.upgrades[i] >= rpg::kMaxRank
-                        : sc.tab == 1 ? bool(sc.progress.squads_on[i])
-                                      : sc.progress.powers_on[i];
+    const bool active = record_known(sc) &&
+                        (sc.tab == 0   ? sc.progress.upgrades[i] >= rpg::kMaxRank
+                         : sc.tab == 1 ? bool(sc.progress.squads_on[i])
+                                       : bool(sc.progress.powers_on[i]));
     ui::draw_chamfered_panel(ui, x, y, c, card_h, 8.0f * s, col::kCardFill,
                              active ? col::kOrange : col::kRule);
     const std::string_view name = sc.tab == 0   ? kUpgrades[i].name
@@ -486,12 +570,12 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
     const auto on = std::count(sc.progress.squads_on.begin(), sc.progress.squads_on.end(), true);
     footer = fmt::format("Squadrons taken along: {} of {} (more slots open as the campaign goes "
                          "on). They start beside your HQ.",
-                         on, squad_slots(sc.unlocked));
+                         record_known(sc) ? std::to_string(on) : "?", squad_slots(sc.unlocked));
   } else {
     const auto on = std::count(sc.progress.powers_on.begin(), sc.progress.powers_on.end(), true);
     footer = fmt::format("Powers equipped: {} of {}. In a mission they sit above the command card "
                          "(F5, F6, F7).",
-                         on, power_slots(sc.unlocked));
+                         record_known(sc) ? std::to_string(on) : "?", power_slots(sc.unlocked));
   }
   ui::draw_text(ui, 520.0f * s, h - 60.0f * s, 16.0f * s, col::kDim, footer);
   if (sc.toast)

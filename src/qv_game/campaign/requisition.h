@@ -38,6 +38,24 @@ files::WriteResult save_requisition_as_read(rpg::ProgressFile& record,
                                             const std::filesystem::path& path = kProgressFile);
 
 
+// What the tries to store waiting wins read of requisition.cfg, and the rule they go by when the
+// file goes missing between two of them (the player moved it away, a disk dropped it): the wins
+// go onto the good values the last try that found the file read, not onto a new record. The
+// application's tries and the requisition screen hold the wins in turn (the screen takes this
+// with them as it opens and hands it back as it closes), so every reading the wins go onto passes
+// through here. Once they are stored it is forgotten: a file removed from then on is the player's
+// choice, and the next win starts a new campaign.
+struct EarlierReading {
+  std::optional<rpg::Progress> progress;  // of the last reading that found the file; none yet
+
+  // A try's reading, before the wins go onto it: one that found the file is kept, and one that
+  // found none goes on from the last one kept. A reading the system failed does neither, since
+  // nothing is stored from it.
+  void go_on_from(rpg::ProgressFile& reading);
+  // The wins are in the file.
+  void stored() { progress.reset(); }
+};
+
 struct Toast {
   std::string text;
   float timer = 0.0f;  // seconds left
@@ -53,6 +71,7 @@ struct RequisitionScreen {
   // The application hands them over as it opens the screen and takes back what is still here
   // when the screen closes.
   std::vector<rpg::MissionWin> wins;
+  EarlierReading earlier;  // for the wins while the screen holds them
   std::uint64_t next_mission = 0;
   std::uint64_t unlocked = 0;  // missions unlocked: sets the squadron and power slots
   std::uint64_t tab = 0;       // 0 fleet upgrades, 1 veteran squadrons, 2 commander powers
@@ -63,17 +82,25 @@ struct RequisitionScreen {
   files::Retry retry;         // when a failed reading or save is tried again (on `time`)
   bool changed = false;       // the player changed the record since it was last stored
   bool warned_leaving = false;  // told that leaving now drops the changes that are not saved
+  // Opened after a win the file could not score yet (it could not be read): the last mission's
+  // tally is not known, and shows once a reading scores the win (the newest of `wins`).
+  bool awaits_tally = false;
+  // What a save stored that the screen had said was not saved ("Your win is saved"), one line
+  // each, for the application to tell; it takes them.
+  std::vector<std::string> stored_late;
+  // What waited and is stored now, this screen's and the application's, as the application tells
+  // it for a few seconds: set by it every frame, drawn under the screen's notices.
+  std::vector<std::string> saved;
   std::filesystem::path file = kProgressFile;
 
   // Reads the file; a win handed over is scored against the reading (once it works) and the
-  // record with it is saved at once. `read_before` is what an earlier try to store the wins read
-  // of the file: should the file have gone since, the wins go on from that, not from a new
-  // record.
+  // record with it is saved at once. `earlier` comes with the wins, from the tries that held
+  // them before. `awaits_tally`: opened after a win that has no score yet, the newest of `wins`.
   static RequisitionScreen create(std::uint64_t next_mission, std::uint64_t unlocked,
                                   std::optional<rpg::MissionScore> tally,
                                   const std::filesystem::path& file = kProgressFile,
                                   std::vector<rpg::MissionWin> wins = {},
-                                  std::optional<rpg::Progress> read_before = {});
+                                  EarlierReading earlier = {}, bool awaits_tally = false);
 };
 
 inline constexpr std::uint8_t kStay = 0;
@@ -99,10 +126,12 @@ std::vector<CardBox> card_boxes(const RequisitionScreen& screen, UiBatch& ui, fl
 // Draws the screen and reads its input: kStay, kContinue or kBack. Every change is saved at
 // once, and a change not saved yet is saved before leaving; a visit that changes nothing writes
 // nothing. While the file cannot be read, or the record shown could not be saved, the screen
-// says so with the system's reason and tries again every files::kRetrySeconds (and at every
-// save), and shows what the file holds once it can read it; until the file reads, the balance
-// shows as not known and nothing can be bought. Leaving while the player's changes are not saved
-// is refused once, with a word that a second try leaves without them.
+// says so with the system's reason (naming the wins it holds with their Renown, and the
+// player's changes) and tries again every files::kRetrySeconds (and at every save), and shows
+// what the file holds once it can read it; until the file reads, the balance, the ranks and
+// what is owned or equipped show as not known and nothing can be bought. A save that stores what
+// was said not saved says so (stored_late). Leaving while the player's changes are not saved is
+// refused once, with a word that a second try leaves without them.
 std::uint8_t requisition_screen(RequisitionScreen& screen, frame::InputState& input, UiBatch& ui,
                                 float w, float h, float dt);
 

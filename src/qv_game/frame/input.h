@@ -7,6 +7,8 @@
 // Frame rhythm: events accumulate into the per-frame fields (keys_pressed, text, wheel, the
 // pressed and released buttons, over_ui, double_click), the screen reads them in its frame, and
 // the application clears them afterwards (moving mouse to prev_mouse and over_ui to over_ui_prev).
+// A button pressed in a frame is held in that frame, even when it was let go before the frame
+// ran: its release comes with the next frame.
 #pragma once
 
 #include <array>
@@ -99,6 +101,11 @@ struct InputState {
   bool focused = false;       // the window has keyboard focus
   bool over_ui = false;       // an interface element claimed the mouse this frame
   bool over_ui_prev = false;  // over_ui of the previous frame
+  // The window layer's own: a release that came in the frame of its press, held back to the next
+  // frame, so that every control sees the button held for one frame at least. A click shorter
+  // than a frame (one frame of a slow software renderer lasts longer than many clicks) then
+  // moves a slider or the minimap's view as a longer press does. Screens never read it.
+  std::array<bool, 3> release_held_back{};
 
   bool was_pressed(std::uint8_t key) const { return times_pressed(key) > 0; }
   bool was_pressed(Key key) const { return was_pressed(code(key)); }

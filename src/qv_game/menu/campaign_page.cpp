@@ -9,6 +9,7 @@
 #include "qv_data/campaign/campaign.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/pages.h"
@@ -118,8 +119,8 @@ MenuAction campaign_page(Page& p) {
 
   const Mission* first = first_of_act(missions, shown);
   const campaign::Act& act = campaign::act_of_mission(first ? first->index : 0);
-  ui::draw_text_font(p.ui, 80 * s, 248 * s, 26 * s, palette::kAccent,
-                     fmt::format("ACT {} - {}", act.number, upper_ascii(act.title)), 1);
+  frame::draw_backed_text(p.ui, 80 * s, 248 * s, 26 * s, palette::kAccent,
+                          fmt::format("ACT {} - {}", act.number, upper_ascii(act.title)), 1);
 
   float last_y = 292 * s;
   std::size_t k = 0;
@@ -135,15 +136,15 @@ MenuAction campaign_page(Page& p) {
   }
 
   const float y_info = std::max(last_y, 572 * s) + 70 * s;
-  ui::draw_wrapped_text(p.ui, 80 * s, y_info + 6 * s, 560 * s, 14 * s, palette::kDim,
-                        tagline(shown));
+  frame::draw_backed_wrapped_text(p.ui, 80 * s, y_info + 6 * s, 560 * s, 14 * s, palette::kDim,
+                                  tagline(shown));
   if (frame::menu_small_button(p.ui, p.input, {80 * s, y_info + 50 * s, 160 * s, 40 * s}, "Back", s,
                                false)) {
     menu.screen = MenuScreen::Main;
   }
 
   const rpg::Progress& progress = read.progress.progress;
-  ui::draw_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
+  frame::draw_backed_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
   // A stored level above Hard plays as Hard, so it shows as Hard.
   const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
   std::optional<std::size_t> clicked;
@@ -156,9 +157,9 @@ MenuAction campaign_page(Page& p) {
       clicked = d;
     }
     if (r.contains(p.input.mouse[0], p.input.mouse[1])) {
-      ui::draw_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
-                    fmt::format("{}: enemy fleets at {}% of full strength.", choice.name,
-                                choice.percent));
+      frame::draw_backed_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
+                              fmt::format("{}: enemy fleets at {}% of full strength.",
+                                          choice.name, choice.percent));
     }
   }
 

@@ -2,6 +2,7 @@
 #include "qv_game/menu/lobby.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <set>
 #include <system_error>
 
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/frame/layout.h"
 #include "qv_game/menu/lobby_settings.h"
+#include "qv_game/menu/this_computer.h"
 #include "qv_base/text.h"
 #include "qv_net/match_start.h"
 #include "qv_net/net_client.h"
@@ -65,11 +68,16 @@ void drop_link(LobbyState& st) {
   st.hello_sent = false;
 }
 
+// A link to the relay at `url`, greeted with `first`; until HOST ON THIS PC says otherwise, one
+// the player joined at the address typed.
 void open_link(LobbyState& st, std::string url, ClientMsg first) {
   const Connect& connect = st.connect ? st.connect : Connect(connect_network);
   st.link = connect(std::move(url));
   st.hello_sent = false;
   st.pending = std::move(first);
+  st.hosting = false;
+  st.host_addresses.clear();
+  st.joined_at = trim_space(st.server);
 }
 
 // The link's status and messages. A GameStart ends the page: the link and the turns that came
@@ -139,7 +147,8 @@ void draw_status_line(UiBatch& ui, const std::string& status, float x, float y, 
                       float size, bool dim_when_connecting) {
   if (status.empty()) return;
   const bool dim = dim_when_connecting && status.starts_with("Connecting");
-  ui::draw_wrapped_text(ui, x, y, width, size, dim ? palette::kDim : palette::kAlarm, status);
+  frame::draw_backed_wrapped_text(ui, x, y, width, size, dim ? palette::kDim : palette::kAlarm,
+                                  status);
 }
 
 // Keeps the name and address for the next game; the lobby connects either way, and says when
@@ -155,7 +164,7 @@ void keep_lobby_settings(LobbyState& st) {
 std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState& in, UiBatch& ui,
                                         float s) {
   const bool idle = !st.link;
-  ui::draw_text(ui, 80 * s, 288 * s, 17 * s, palette::kDim, "Your name");
+  frame::draw_backed_text(ui, 80 * s, 288 * s, 17 * s, palette::kDim, "Your name");
   text_field(ui, in, Rect{230 * s, 280 * s, 320 * s, 38 * s}, st.name, st.focus, kNameField, s, 20);
 
   const bool host_clicked = frame::menu_button(
@@ -169,17 +178,20 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
       st.status = std::move(*failure);
     } else {
       open_link(st, fmt::format("ws://127.0.0.1:{}", st.host_port), client_msg::CreateRoom{});
+      st.hosting = true;
+      st.host_addresses = st.find_addresses ? st.find_addresses() : this_computer_addresses();
     }
   }
 
-  ui::draw_text(ui, 80 * s, 420 * s, 18 * s, palette::kAccent, "JOIN OR CREATE ON A SERVER");
-  ui::draw_text(ui, 80 * s, 460 * s, 17 * s, palette::kDim, "Address");
+  frame::draw_backed_text(ui, 80 * s, 420 * s, 18 * s, palette::kAccent,
+                          "JOIN OR CREATE ON A SERVER");
+  frame::draw_backed_text(ui, 80 * s, 460 * s, 17 * s, palette::kDim, "Address");
   text_field(ui, in, Rect{230 * s, 452 * s, 420 * s, 38 * s}, st.server, st.focus, kAddressField,
              s, 80);
-  ui::draw_text(ui, 80 * s, 510 * s, 17 * s, palette::kDim, "Game code");
+  frame::draw_backed_text(ui, 80 * s, 510 * s, 17 * s, palette::kDim, "Game code");
   text_field(ui, in, Rect{230 * s, 502 * s, 160 * s, 38 * s}, st.code, st.focus, kCodeField, s, 6);
-  ui::draw_text(ui, 410 * s, 512 * s, 14 * s, palette::kDim,
-                "(leave empty for a game hosted on a PC)");
+  frame::draw_backed_text(ui, 410 * s, 512 * s, 14 * s, palette::kDim,
+                          "(leave empty for a game hosted on a PC)");
 
   const std::string url = relay_url(st.server);
   if (frame::menu_small_button(ui, in, Rect{80 * s, 558 * s, 200 * s, 44 * s}, "Join game", s,
@@ -200,7 +212,8 @@ std::optional<LobbyResult> connect_view(LobbyState& st, const frame::InputState&
   }
   draw_status_line(ui, st.status, 80 * s, 622 * s, 640 * s, 17 * s, true);
   if (!st.settings_problem.empty()) {
-    ui::draw_wrapped_text(ui, 80 * s, 690 * s, 640 * s, 15 * s, palette::kDim, st.settings_problem);
+    frame::draw_backed_wrapped_text(ui, 80 * s, 690 * s, 640 * s, 15 * s, palette::kDim,
+                                    st.settings_problem);
   }
   return std::nullopt;
 }
@@ -271,7 +284,7 @@ void settings_row(LobbyState& st, const RoomView& room, const frame::InputState&
   auto ask = [&](GameSettings wanted) {
     if (host) send(st, client_msg::SetSettings{wanted});
   };
-  ui::draw_text(ui, 80 * s, 713 * s, 17 * s, palette::kDim, "Systems");
+  frame::draw_backed_text(ui, 80 * s, 713 * s, 17 * s, palette::kDim, "Systems");
   for (std::size_t k = 0; k < kSystemChoices.size(); ++k) {
     const std::uint8_t value = kSystemChoices[k];
     if (frame::menu_small_button(
@@ -282,7 +295,7 @@ void settings_row(LobbyState& st, const RoomView& room, const frame::InputState&
       ask(wanted);
     }
   }
-  ui::draw_text(ui, 512 * s, 713 * s, 17 * s, palette::kDim, "Command limit");
+  frame::draw_backed_text(ui, 512 * s, 713 * s, 17 * s, palette::kDim, "Command limit");
   for (std::size_t k = 0; k < kLimitChoices.size(); ++k) {
     const std::uint16_t value = kLimitChoices[k];
     if (frame::menu_small_button(
@@ -311,7 +324,7 @@ void chat_panel(LobbyState& st, const frame::InputState& in, UiBatch& ui, float 
     y += ui::draw_wrapped_text(ui, 980 * s, y, w - 20 * s, 15 * s, palette::kText,
                                fmt::format("{}: {}", name, text));
   }
-  ui::draw_text(ui, x, 656 * s, 13 * s, palette::kDim, "Chat (click, type, Enter)");
+  frame::draw_backed_text(ui, x, 656 * s, 13 * s, palette::kDim, "Chat (click, type, Enter)");
   text_field(ui, in, Rect{1140 * s, 652 * s, w - 170 * s, 32 * s}, st.chat_input, st.focus,
              kChatField, s, 120);
   const bool enter = in.was_pressed(frame::Key::Enter);
@@ -327,11 +340,16 @@ void room_view(LobbyState& st, const Defs& defs, const frame::InputState& in, Ui
   // word, in a later frame.
   const RoomView& room = *st.room;
   const bool host = st.client_id == room.host;
-  if (room.code == relay::kFixedCode) {
-    ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText,
-                  "Hosted on this PC - friends join with your IP address");
+  if (room.code == relay::kFixedCode && st.hosting) {
+    const float w = frame::draw_backed_text(ui, 80 * s, 270 * s, 20 * s, palette::kText,
+                                            "Hosted on this PC - friends join with your IP address");
+    frame::draw_backed_text(ui, 80 * s + w + 16 * s, 272 * s, 18 * s, palette::kAccent,
+                            hosted_room_line(st));
+  } else if (room.code == relay::kFixedCode) {
+    frame::draw_backed_text(ui, 80 * s, 270 * s, 20 * s, palette::kText, hosted_room_line(st));
   } else {
-    ui::draw_text(ui, 80 * s, 270 * s, 20 * s, palette::kText, fmt::format("Game code: {}", room.code));
+    frame::draw_backed_text(ui, 80 * s, 270 * s, 20 * s, palette::kText,
+                            fmt::format("Game code: {}", room.code));
   }
   ui::draw_panel(ui, 80 * s, 310 * s, 860 * s, 380 * s);
 
@@ -363,10 +381,13 @@ void room_view(LobbyState& st, const Defs& defs, const frame::InputState& in, Ui
       send(st, client_msg::StartGame{});
     }
   } else {
-    ui::draw_text(ui, 80 * s, 775 * s, 18 * s, palette::kDim, "Waiting for the host to start...");
+    frame::draw_backed_text(ui, 80 * s, 775 * s, 18 * s, palette::kDim,
+                            "Waiting for the host to start...");
   }
   chat_panel(st, in, ui, s, width);
-  if (!st.status.empty()) ui::draw_text(ui, 80 * s, 829 * s, 16 * s, palette::kAlarm, st.status);
+  if (!st.status.empty()) {
+    frame::draw_backed_text(ui, 80 * s, 829 * s, 16 * s, palette::kAlarm, st.status);
+  }
 
   if (frame::menu_small_button(ui, in, Rect{420 * s, 767 * s, 140 * s, 40 * s}, "Leave", s,
                                false)) {
@@ -393,13 +414,25 @@ std::string relay_url(std::string_view typed) {
   return fmt::format("ws://{}:{}", address, kHostPort);
 }
 
+std::string hosted_room_line(const LobbyState& st) {
+  if (!st.hosting) return fmt::format("Joined the game hosted at {}", st.joined_at);
+  if (st.host_addresses.empty()) {
+    return "No network address found on this PC: only games on this PC can join";
+  }
+  std::vector<std::string> shown;
+  for (const std::string& a : st.host_addresses) {
+    shown.push_back(st.host_port == kHostPort ? a : fmt::format("{}:{}", a, st.host_port));
+  }
+  return fmt::format("This PC: {}", fmt::join(shown, ", "));
+}
+
 LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const frame::InputState& input,
                          UiBatch& ui, float width, float height) {
   if (std::optional<MultiplayerStart> start = read_link(state)) {
     return LobbyStart{std::move(*start)};
   }
   const float s = std::clamp(height / 1080.0f, 0.6f, 2.0f);
-  ui::draw_text_font(ui, 80 * s, 220 * s, 26 * s, palette::kAccent, "MULTIPLAYER", 1);
+  frame::draw_backed_text(ui, 80 * s, 220 * s, 26 * s, palette::kAccent, "MULTIPLAYER", 1);
   if (!state.room) {
     if (std::optional<LobbyResult> left = connect_view(state, input, ui, s)) return std::move(*left);
     return std::monostate{};

@@ -41,6 +41,8 @@ using Connect = std::function<std::unique_ptr<Link>(std::string url)>;
 // Makes sure a relay of this process serves the port (starting one unless an earlier click of
 // this process already did); nothing on success, else the failure text for the player.
 using Host = std::function<std::optional<std::string>(std::uint16_t port)>;
+// This computer's addresses that friends may join at; the system's list unless a test's.
+using FindAddresses = std::function<std::vector<std::string>()>;
 
 struct LobbyState {
   std::string name;
@@ -58,8 +60,15 @@ struct LobbyState {
   std::int32_t client_id = 0;
   bool hello_sent = false;
   std::uint8_t focus = 0;  // kNameField, kAddressField, kCodeField, kChatField or 0
+  // How this client came to the room it is in, for the room view's first line: it hosts the
+  // relay on this computer (and offers the friends who join the addresses this computer had as
+  // hosting began), or it joined at the address typed.
+  bool hosting = false;
+  std::vector<std::string> host_addresses;
+  std::string joined_at;
   Connect connect;         // the network client unless a test replaces it
   Host host;               // a relay thread on this computer unless a test replaces it
+  FindAddresses find_addresses;  // this computer's interfaces unless a test replaces them
   std::uint16_t host_port = kHostPort;  // what HOST ON THIS PC serves; tests pick a free one
   std::filesystem::path settings_file = files::kSettingsFile;  // where name and server are kept
 
@@ -88,6 +97,12 @@ using LobbyResult = std::variant<std::monostate, LobbyBack, LobbyStart>;
 // The relay URL for the typed address: trimmed; ws:// and wss:// addresses as they are, an
 // address with a port behind ws://, a bare host also with the default port.
 std::string relay_url(std::string_view typed);
+
+// What the room view says of a room hosted on a PC, beside or instead of the line "Hosted on
+// this PC - friends join with your IP address": for the host, the addresses friends type (with
+// the port when it is not the one a bare address reaches), or that it has none; for the others,
+// where they joined.
+std::string hosted_room_line(const LobbyState& state);
 
 // One frame of the page: reads the link, then draws and handles this frame's input.
 LobbyResult lobby_screen(LobbyState& state, const Defs& defs, const frame::InputState& input,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 
@@ -57,7 +58,10 @@ MenuAction main_page(Page& p) {
     if (frame::menu_button(p.ui, p.input, row(k), e.title, e.subtitle, s)) {
       p.menu.screen = e.opens;
       if (e.opens == MenuScreen::Factions) p.menu.codex_faction = 0;
-      if (e.opens == MenuScreen::Campaign) p.menu.campaign_files.reset();  // read as it opens
+      // These pages read their files as they open.
+      if (e.opens == MenuScreen::Campaign) p.menu.campaign_files.reset();
+      if (e.opens == MenuScreen::LoadGame) p.menu.saves = {};
+      if (e.opens == MenuScreen::Replays) p.menu.replays = {};
     }
   }
   // Quitting while the game still holds what the player's files could not take loses it: the
@@ -65,12 +69,12 @@ MenuAction main_page(Page& p) {
   const WaitingFiles& waiting = p.menu.waiting;
   const bool warned = waiting.quit_warned && !waiting.notes.empty();
   if (frame::menu_button(p.ui, p.input, row(kMainEntries.size()), "Quit",
-                         warned ? "Again to quit without it" : "", s)) {
+                         warned ? "Again to quit without what is not saved yet" : "", s)) {
     return action::Quit{};
   }
   draw_waiting(p.ui, waiting, 600 * s, 250 * s, std::min(560 * s, p.width - 640 * s), s);
-  ui::draw_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
-                "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
+  frame::draw_backed_text(p.ui, 80 * s, p.height - 40 * s, 13 * s, palette::kDim,
+                          "V1 build 18 - The full campaign: 55 missions in six acts. M mutes sound.");
   return action::None{};
 }
 
@@ -106,9 +110,10 @@ MenuAction menu_frame(MenuState& menu, const Defs& defs, const frame::InputState
   // Darkens the left side for the text; the battle behind stays visible on the right.
   ui::draw_gradient_h(ui, 0, 0, 0.62f * width, height, {0, 0, 0, 0.72f}, {0, 0, 0, 0});
   const float pulse = 0.85f + 0.15f * std::sin(0.8f * time);
-  ui::draw_text_font(ui, 80 * s, 80 * s, 64 * s,
-                     {0.72f * pulse, 0.79f * pulse, 0.86f * pulse, 1.0f}, "Quorvane", 1);
-  ui::draw_text_font(ui, 84 * s, 158 * s, 24 * s, palette::kAccent, "Tessaline", 1);
+  // The battle behind turns: every line drawn over it stands on a plate (frame/backed_text.h).
+  frame::draw_backed_text(ui, 80 * s, 80 * s, 64 * s,
+                          {0.72f * pulse, 0.79f * pulse, 0.86f * pulse, 1.0f}, "Quorvane", 1);
+  frame::draw_backed_text(ui, 84 * s, 158 * s, 24 * s, palette::kAccent, "Tessaline", 1);
   ui::fill_rect(ui, 80 * s, 196 * s, 520 * s, 2 * s, {0.4f, 0.75f, 1.0f, 0.7f});
 
   Page page{menu, defs, input, ui, width, height, s, time};

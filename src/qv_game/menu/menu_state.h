@@ -21,6 +21,7 @@
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/lobby.h"
 #include "qv_game/menu/start_setup.h"
+#include "qv_game/session/record.h"
 #include "qv_gfx/ui/ui.h"
 #include "qv_sim/defs.h"
 #include "qv_sim/mission.h"
@@ -38,14 +39,12 @@ enum class MenuScreen : std::uint8_t {
   Replays = 8,
 };
 
-// One entry of the load or replay list as last read, and the file stamp it was read at. The
-// list reads a file's first bytes again only when its size or modification time changes.
+// One entry of the load or replay list, as read when the page opened (or since, for an entry the
+// system would not let the game read). The page draws from this, never from the file.
 struct ListEntry {
-  std::optional<std::uintmax_t> size;  // none: nothing was there at the last look
-  std::filesystem::file_time_type time{};
-  std::optional<std::string> label;    // none: missing or damaged
-  bool damaged = false;                // there, but not a record that loads
-  bool looked = false;
+  record::Listing listing;
+  bool read = false;  // false: read at the page's next frame
+  bool told = false;  // clicked, and it could not be loaded: the page says why beside it
 };
 
 // What the campaign page read of the campaign files when it opened, after its own save and, while a
@@ -72,8 +71,9 @@ struct WaitingFiles {
   bool quit_warned = false;  // a quit or a close was refused once for what waits
 };
 
-// The line a refused quit adds to what waits.
-inline constexpr std::string_view kQuitLoses = "Quitting now goes without it.";
+// The line a refused quit adds to what waits: it follows one note or several, each of one thing
+// or of several.
+inline constexpr std::string_view kQuitLoses = "Quitting now goes without what is not saved yet.";
 
 // What the box of what waits says: the notes, and kQuitLoses once a quit was refused.
 std::vector<std::string> waiting_box(const WaitingFiles& waiting);
@@ -96,8 +96,9 @@ struct MenuState {
   // The campaign list's selected mission: its act is shown until an act tab is chosen.
   std::optional<std::uint64_t> campaign_mission;
   std::optional<std::uint32_t> brain_games;   // read once per visit, on the setup page
-  std::array<ListEntry, 3> saves;
-  std::array<ListEntry, 6> replays;
+  std::array<ListEntry, record::kSaveSlots> saves;
+  std::array<ListEntry, record::kReplays> replays;
+  files::Retry lists_again;  // when list entries the system would not let us read are read again
   CampaignCache campaign;
   std::optional<CampaignFiles> campaign_files;  // none until the campaign page is shown
   WaitingFiles waiting;

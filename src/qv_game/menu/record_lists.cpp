@@ -1,45 +1,27 @@
-// The load-game and replay lists: one entry per save slot or stored replay, each read again only
-// when its file changes.
+// The load-game and replay lists: one entry per save slot or stored replay, read as the page
+// opens.
 //
 // Only a file's first bytes are read (its label, setup and length), never the log, so the list
-// costs the same for a day-long replay as for a short one and stays on the drawing thread: the
-// nine headers take about as long as the looks at the nine stamps every frame (hundredths of a
-// millisecond), a millisecond or two when they must come from the disk.
+// costs the same for a day-long replay as for a short one. The page draws from what it read when
+// it opened. An entry the system would not let the game read is read again every
+// files::kRetrySeconds: the trouble may pass, or the player may give the permission back. A
+// click on an entry that cannot be loaded reads it once more, and says beside it why it cannot
+// be loaded when it still cannot.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
-#include <system_error>
 
+#include "qv_game/campaign/file_notices.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
+#include "qv_game/frame/counted.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/session/record.h"
-#include "qv_game/frame/counted.h"
 
 namespace qv::menu {
 namespace {
-
-// Brings the entry up to date with its file: a new size or modification time (or a file that
-// came or went) reads it again; an unchanged file keeps what the last read found.
-void refresh(ListEntry& e, const std::filesystem::path& path) {
-  std::error_code ec;
-  std::optional<std::uintmax_t> size;
-  std::filesystem::file_time_type time{};
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status)) {
-    size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
-    time = std::filesystem::last_write_time(path, ec);
-  }
-  if (e.looked && e.size == size && e.time == time) return;
-  e.looked = true;
-  e.size = size;
-  e.time = time;
-  e.label.reset();
-  e.damaged = false;
-  if (!size) return;
-  record::Listing listing = record::list_file(path);
-  e.label = std::move(listing.label);
-  e.damaged = listing.damaged;
-}
 
 struct ListPage {
   std::string_view heading;
@@ -47,31 +29,90 @@ struct ListPage {
   bool replays = false;
 };
 
+std::filesystem::path path_of(const Page& p, const ListPage& kind, std::size_t i) {
+  return kind.replays ? record::replay_path(i, p.menu.root) : record::save_path(i, p.menu.root);
+}
+
+// Reads the entries not read since the page opened, and those the system would not let the game
+// read when their retry is due.
+void read_entries(Page& p, const ListPage& kind, std::span<ListEntry> entries) {
+  files::Retry& again = p.menu.lists_again;
+  const bool due = again.due(p.time);
+  bool tried = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ListEntry& e = entries[i];
+    if (e.read && !(due && e.listing.reading.failed())) continue;
+    e.listing = record::list_file(path_of(p, kind, i));
+    e.read = true;
+    if (e.listing.reading.clean()) e.told = false;
+    tried = true;
+  }
+  if (tried) again.tried(p.time);
+}
+
+// Why entry i cannot be loaded (or watched), in the player's words, from how its reading went.
+// A slot's file is never written over by a save (store_save keeps it aside, or refuses), which
+// the note says: a player told a save is broken must not think saving there costs nothing.
+std::string why_not(const ListPage& kind, std::size_t i, const files::Reading& reading) {
+  const std::string name = fmt::format("{}{}.qvr", kind.replays ? "replay" : "save", i);
+  const std::string_view verb = kind.replays ? "watched" : "loaded";
+  if (reading.failed() && !reading.lasting) {
+    return fmt::format("{} could not be read just now ({}). The list reads it again a few times "
+                       "a second.",
+                       name, reading.problem);
+  }
+  std::string why = reading.failed()
+                        ? fmt::format("{} cannot be read ({}), so it cannot be {}.", name,
+                                      reading.problem, verb)
+                        : fmt::format("{}: {}, so it cannot be {}.", name, reading.problem, verb);
+  if (!kind.replays) {
+    why += fmt::format(" It is left as it is, and saving into slot {} never writes over it.", i + 1);
+  }
+  return why;
+}
+
 MenuAction list_page(Page& p, const ListPage& kind) {
   const float s = p.s;
-  ui::draw_text_font(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
-  const std::size_t count = kind.replays ? p.menu.replays.size() : p.menu.saves.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    ListEntry& e = kind.replays ? p.menu.replays[i] : p.menu.saves[i];
-    refresh(e, kind.replays ? record::replay_path(i, p.menu.root) : record::save_path(i, p.menu.root));
+  frame::draw_backed_text(p.ui, 80 * s, 220 * s, 26 * s, palette::kAccent, kind.heading, 1);
+  const std::span<ListEntry> entries = kind.replays ? std::span<ListEntry>(p.menu.replays)
+                                                    : std::span<ListEntry>(p.menu.saves);
+  read_entries(p, kind, entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ListEntry& e = entries[i];
     std::string title;
     if (!kind.replays) {
       title = fmt::format("Slot {}", i + 1);
-    } else if (!e.label) {
+    } else if (!e.listing.label) {
       title = fmt::format("Replay {}", i + 1);
     } else {
       title = i == 0 ? std::string("Latest")
                      : counted(i, "game", "games") + " ago";
     }
     const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
-    if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.label, e.damaged), s,
-                           e.label.has_value())) {
-      if (kind.replays) return action::WatchReplay{i};
-      return action::LoadSave{i};
+    // An entry with a file that cannot be loaded takes its click too: it says why.
+    const bool clickable = e.listing.label || !e.listing.reading.clean();
+    if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.listing), s,
+                           clickable)) {
+      if (!e.listing.label) {
+        e.listing = record::list_file(path_of(p, kind, i));
+        e.told = !e.listing.label && !e.listing.reading.clean();
+      }
+      if (e.listing.label) {
+        if (kind.replays) return action::WatchReplay{i};
+        return action::LoadSave{i};
+      }
+    }
+    if (e.told) {
+      const std::string why = why_not(kind, i, e.listing.reading);
+      campaign::draw_notice_box(p.ui, r.x + r.w + 20 * s, r.y, std::min(520 * s, p.width - 700 * s),
+                                s, std::span(&why, 1),
+                                kind.replays ? "Cannot be watched" : "Cannot be loaded",
+                                palette::kWarning);
     }
   }
-  const float y = 270 * s + static_cast<float>(count) * 76 * s;
-  ui::draw_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim, kind.note);
+  const float y = 270 * s + static_cast<float>(entries.size()) * 76 * s;
+  frame::draw_backed_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim,
+                                  kind.note);
   if (frame::menu_small_button(p.ui, p.input, {80 * s, y + 60 * s, 160 * s, 40 * s}, "Back", s,
                                false)) {
     p.menu.screen = MenuScreen::Main;

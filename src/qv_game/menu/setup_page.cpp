@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qv_brain/weights.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/pages.h"
 #include "qv_game/frame/counted.h"
@@ -25,7 +26,7 @@ std::string_view level_text(std::uint8_t level) {
 }
 
 void heading(Page& p, float x, float y, std::string_view text) {
-  ui::draw_text(p.ui, x, y, 18 * p.s, palette::kAccent, text);
+  frame::draw_backed_text(p.ui, x, y, 18 * p.s, palette::kAccent, text);
 }
 
 // Random, then every faction in order, then Random again.
@@ -38,7 +39,7 @@ std::optional<std::uint8_t> next_choice(std::optional<std::uint8_t> c, std::size
 // The seat's cycling choice button: drawn by hand, since it shows its value between arrows.
 void seat_row(Page& p, float y, std::string_view label, std::optional<std::uint8_t>& choice) {
   const float s = p.s;
-  ui::draw_text(p.ui, 80 * s, y + 6 * s, 15 * s, palette::kDim, label);
+  frame::draw_backed_text(p.ui, 80 * s, y + 6 * s, 15 * s, palette::kDim, label);
   const frame::Rect r{170 * s, y, 260 * s, 34 * s};
   const bool hot = r.contains(p.input.mouse[0], p.input.mouse[1]);
   ui::draw_chamfered_panel(p.ui, r.x, r.y, r.w, r.h, 5 * s,
@@ -83,8 +84,8 @@ MenuAction setup_page(Page& p) {
   }
   if (setup.faction < p.defs.factions.size()) {
     // Two lines fit between the faction buttons and the OPPONENTS row.
-    ui::draw_wrapped_text(p.ui, 80 * s, 355 * s, 640 * s, 14 * s, palette::kDim,
-                          p.defs.factions[setup.faction].description);
+    frame::draw_backed_wrapped_text(p.ui, 80 * s, 355 * s, 640 * s, 14 * s, palette::kDim,
+                                    p.defs.factions[setup.faction].description);
   }
 
   heading(p, 80 * s, 398 * s, "OPPONENTS");
@@ -109,10 +110,10 @@ MenuAction setup_page(Page& p) {
     }
   }
   if (!p.menu.brain_games) p.menu.brain_games = neural::trained_games(p.menu.root / neural::kBrainFile);
-  ui::draw_text(p.ui, 170 * s, y_ai + 42 * s, 14 * s, palette::kDim,
-                fmt::format("Neural AI ({}). Sees only what you see. Trained on {}.",
-                            level_text(setup.difficulty),
-                            counted(*p.menu.brain_games, "game", "games")));
+  frame::draw_backed_text(p.ui, 170 * s, y_ai + 42 * s, 14 * s, palette::kDim,
+                          fmt::format("Neural AI ({}). Sees only what you see. Trained on {}.",
+                                      level_text(setup.difficulty),
+                                      counted(*p.menu.brain_games, "game", "games")));
 
   const float y_sys = y_ai + 70 * s;
   heading(p, 80 * s, y_sys + 6 * s, "SYSTEMS");

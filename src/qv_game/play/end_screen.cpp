@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include "qv_base/safe_file.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/layout.h"
+#include "qv_game/frame/notice_box.h"
 
 namespace qv::play {
 namespace {
@@ -27,9 +29,10 @@ void draw_renown(const Session& session, const rpg::MissionScore& score, UiBatch
       score.gained >= score.total
           ? fmt::format("+{} Renown", shown)
           : fmt::format("+{} Renown (replay: only what beats your best)", shown);
-  ui::draw_text_centered(ui, cx, y1 + 124.0f * s, 26.0f * s, palette::kAccent, text, kFontTitle);
-  ui::draw_text_centered(ui, cx, y1 + 160.0f * s, 15.0f * s, palette::kDim, score_breakdown(score),
-                         0);
+  frame::draw_backed_text_centered(ui, cx, y1 + 124.0f * s, 26.0f * s, palette::kAccent, text,
+                                   kFontTitle);
+  frame::draw_backed_text_centered(ui, cx, y1 + 160.0f * s, 15.0f * s, palette::kDim,
+                                   score_breakdown(score), 0);
 }
 
 }  // namespace
@@ -102,15 +105,18 @@ bool lower_difficulty(control::EndScreenFiles& end, const std::filesystem::path&
   return false;
 }
 
-// What the player's files do not hold yet, under the buttons.
+// What the player's files do not hold yet, under the buttons, and under that what waited and is
+// stored now, in the box the other screens say it in.
 void draw_notes(const Session& session, const control::EndScreenFiles& end, UiBatch& ui, float cx,
                 float y, float s) {
   std::vector<std::string> notes = session.file_notes;
   if (!end.retry_problem.empty()) notes.push_back(end.retry_problem);
   for (const std::string& note : notes) {
-    y += 6.0f * s + ui::draw_wrapped_text(ui, cx - 360.0f * s, y, 720.0f * s, 15.0f * s,
-                                          palette::kWarning, note);
+    y += 6.0f * s + frame::draw_backed_wrapped_text(ui, cx - 360.0f * s, y, 720.0f * s, 15.0f * s,
+                                                    palette::kWarning, note);
   }
+  frame::draw_notice_box(ui, cx - 360.0f * s, y, 720.0f * s, s, session.files_saved,
+                         frame::kSavedTitle, palette::kSuccess);
 }
 
 }  // namespace
@@ -131,16 +137,19 @@ PlayAction end_screen(Session& session, control::PlayUi& play_ui, frame::Context
   const bool victory = session.outcome == kOutcomeVictory;
 
   ui::fill_rect(ui, 0.0f, 0.0f, width, height, {0.0f, 0.0f, 0.0f, 0.55f});
-  ui::draw_text_centered(ui, cx, y1, 64.0f * s, victory ? palette::kAccent : palette::kAlarm,
-                         victory ? "Victory" : "Defeat", kFontTitle);
-  ui::draw_text_centered(ui, cx, y1 + 90.0f * s, 20.0f * s, palette::kText,
-                         match_time(session.world.tick), 0);
+  // The match goes on under the screen: its lines stand on plates (frame/backed_text.h).
+  frame::draw_backed_text_centered(ui, cx, y1, 64.0f * s,
+                                   victory ? palette::kAccent : palette::kAlarm,
+                                   victory ? "Victory" : "Defeat", kFontTitle);
+  frame::draw_backed_text_centered(ui, cx, y1 + 90.0f * s, 20.0f * s, palette::kText,
+                                   match_time(session.world.tick), 0);
   if (session.mission_result && victory) {
     draw_renown(session, *session.mission_result, ui, cx, y1, s);
   }
 
   if (session.playback) {
-    ui::draw_text_centered(ui, cx, y1 + 124.0f * s, 22.0f * s, palette::kDim, "End of replay", 0);
+    frame::draw_backed_text_centered(ui, cx, y1 + 124.0f * s, 22.0f * s, palette::kDim,
+                                     "End of replay", 0);
     return frame::text_button(ui, input, button_at(yb), "Return to Menu", true, true, s)
                ? PlayAction::ReturnToMenu
                : PlayAction::Stay;

@@ -26,7 +26,8 @@ namespace qv::play {
 //                 and says why),
 //   Stay          nothing clicked.
 // A replay's end offers only "Return to Menu". The HUD is not drawn. Below the buttons it says
-// what the player's files do not hold yet (the session's file_notes). The progression is read
+// what the player's files do not hold yet (the session's file_notes), and what waited and is
+// stored now (its files_saved). The progression is read
 // into `play_ui.end` when the screen opens, after its save and, while that reading fails, again
 // every files::kRetrySeconds of the session's clock; drawing reads no file.
 PlayAction end_screen(Session& session, control::PlayUi& play_ui, frame::Context& ctx,

@@ -40,11 +40,20 @@ void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& i
     play_ui.save_open = false;
     play_ui.save_labels.clear();
     // Only a slot that was really written may say so: a full disk or a read-only folder must
-    // not leave the player believing the game is safe.
-    if (const files::WriteResult stored = record::store_save(saved, i, play_ui.files.root)) {
-      session.hint(fmt::format("Saved to slot {}", i + 1));
+    // not leave the player believing the game is safe. A file the slot held that did not load is
+    // kept aside, and the hint says where.
+    const record::SavedToSlot stored = record::store_save(saved, i, play_ui.files.root);
+    if (!stored) {
+      // The system's reason in brackets; the game's own sentence, which may hold brackets of its
+      // own, after a colon.
+      session.hint(stored.system_error != 0
+                       ? fmt::format("Could not save to slot {} ({})", i + 1, stored.reason())
+                       : fmt::format("Could not save to slot {}: {}", i + 1, stored.error));
+    } else if (!stored.kept.empty()) {
+      session.hint(fmt::format("Saved to slot {}; the file it held is kept as {}", i + 1,
+                               stored.kept.filename().string()));
     } else {
-      session.hint(fmt::format("Could not save to slot {} ({})", i + 1, stored.reason()));
+      session.hint(fmt::format("Saved to slot {}", i + 1));
     }
   }
 }
@@ -129,8 +138,8 @@ bool can_save(const Session& session) {
 
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root) {
   // The load page's reading of the slot, so that both say the same of it.
-  const record::Listing listing = record::list_file(record::save_path(slot, root));
-  return fmt::format("{}: {}", slot + 1, record::listing_text(listing.label, listing.damaged));
+  return fmt::format("{}: {}", slot + 1,
+                     record::listing_text(record::list_file(record::save_path(slot, root))));
 }
 
 PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,

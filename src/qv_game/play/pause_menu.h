@@ -33,8 +33,9 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
 // Whether "Save Game" is offered: a local, recorded match that is still running.
 bool can_save(const Session& session);
 
-// A save slot's button label: "2: Skirmish  (04:01)", "2: Empty" when nothing is there, or
-// "2: Damaged" when something is that no game could load (the load page's words for it).
+// A save slot's button label: "2: Skirmish  (04:01)", "2: Empty" when nothing is there, "2:
+// Damaged" when something is that no game could load, or "2: Cannot be read (Permission
+// denied)" when the game may not read what is there (the load page's words for it).
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root);
 
 // The seventeen rows of the controls sheet, worded for the mouse mode in force.

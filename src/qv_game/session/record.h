@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
 #include "qv_sim/command.h"
 #include "qv_sim/defs.h"
 
@@ -136,9 +137,22 @@ files::WriteResult write_file(std::string_view name, std::span<const std::uint8_
 std::filesystem::path save_path(std::size_t slot, const std::filesystem::path& root = {});
 std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& root = {});
 
-// Save slot 0..kSaveSlots-1; any other slot stores nothing and loads none.
-files::WriteResult store_save(const GameRecord& record, std::size_t slot,
-                              const std::filesystem::path& root = {});
+// What is wrong with a file that reads but is no record the game can load, in the player's
+// words (the lists say "Damaged").
+inline constexpr std::string_view kDamaged = "it is damaged";
+
+// A save's write, and where the file the slot held is kept when it was kept aside.
+struct SavedToSlot : files::WriteResult {
+  std::filesystem::path kept;
+};
+
+// Save slot 0..kSaveSlots-1; any other slot stores nothing and loads none. The slot is read
+// whole first: a file there that does not load, or that the game may not read, may be the
+// player's only copy of a game, so it is kept aside under the first free ".unusable" name
+// (files::write_keeping_aside) as the new save takes its place, never written over. A folder,
+// FIFO or device in the slot's place is not the game's to move: nothing is written.
+SavedToSlot store_save(const GameRecord& record, std::size_t slot,
+                       const std::filesystem::path& root = {});
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root = {});
 
 // Stores the record as replay0 after moving the replays below the first free slot up by one
@@ -152,18 +166,29 @@ files::WriteResult store_replay(const GameRecord& record, const std::filesystem:
 // Replay 0..kReplays-1, 0 the newest.
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root = {});
 
+// A load of a slot or replay: the record, or none, and how the reading went (clean with no
+// record: nothing is there).
+struct Loaded {
+  std::optional<GameRecord> record;
+  files::Reading reading;
+};
+Loaded read_save(std::size_t slot, const std::filesystem::path& root = {});
+Loaded read_replay(std::size_t n, const std::filesystem::path& root = {});
+
 // What the load and replay lists show of the file at `path`, read from its first bytes only so
-// that a long replay costs no more than a short one: its list line, or that the file is damaged
-// (there, but not a record we could load: not a regular file, unreadable, too large, or a start
-// that does not read as a record's). Neither for a missing file.
+// that a long replay costs no more than a short one. The reading is clean for a record (with its
+// list line) and for nothing there; unusable for a file that is there but no record the game
+// could load (not a regular file, far too large, or a start that does not read as a record's:
+// kDamaged); failed for one the system would not let the game read, with the system's reason.
 struct Listing {
   std::optional<std::string> label;
-  bool damaged = false;
+  files::Reading reading;
 };
 Listing list_file(const std::filesystem::path& path);
-// What every list of saves or replays says of an entry (a Listing's two fields): its list line,
-// "Damaged" or "Empty".
-std::string_view listing_text(const std::optional<std::string>& label, bool damaged);
+// What every list of saves or replays says of an entry: its list line, "Empty", "Damaged" for a
+// file that reads but is no record, or "Cannot be read (Permission denied)" with the system's
+// reason for one the game could not read, which may well be intact.
+std::string listing_text(const Listing& listing);
 
 }  // namespace record
 }  // namespace qv

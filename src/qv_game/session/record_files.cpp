@@ -6,6 +6,7 @@
 
 #include "qv_game/session/record.h"
 #include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
 
 namespace qv::record {
 namespace {
@@ -15,17 +16,16 @@ std::filesystem::path file_path(std::string_view name, const std::filesystem::pa
   return root / dir / fmt::format("{}.qvr", name);
 }
 
-// The whole file, or none when it is missing, not a regular file, too large or unreadable.
-std::optional<std::vector<std::uint8_t>> read_bytes(const std::filesystem::path& path) {
-  files::ReadResult r = files::read_regular(path, kMaxFileBytes);
-  if (!r) return std::nullopt;
-  return std::move(r.bytes);
+// A whole file's reading decoded, and how the reading went.
+Loaded loaded_from(const files::ReadResult& read) {
+  Loaded loaded;
+  if (read) loaded.record = decode(read.bytes);
+  loaded.reading = files::reading_of(read, read && !loaded.record ? kDamaged : "", false);
+  return loaded;
 }
 
-std::optional<GameRecord> load(std::string_view name, const std::filesystem::path& root) {
-  const auto bytes = read_bytes(file_path(name, root));
-  if (!bytes) return std::nullopt;
-  return decode(*bytes);
+Loaded load_path(const std::filesystem::path& path) {
+  return loaded_from(files::read_regular(path, kMaxFileBytes));
 }
 
 }  // namespace
@@ -50,15 +50,31 @@ std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& ro
   return file_path(fmt::format("replay{}", n), root);
 }
 
-files::WriteResult store_save(const GameRecord& record, std::size_t slot,
-                              const std::filesystem::path& root) {
-  if (slot >= kSaveSlots) return {fmt::format("there is no save slot {}", slot + 1)};
-  return write_file(fmt::format("save{}", slot), encode(record), root);
+SavedToSlot store_save(const GameRecord& record, std::size_t slot,
+                       const std::filesystem::path& root) {
+  if (slot >= kSaveSlots) return {{fmt::format("there is no save slot {}", slot + 1)}, {}};
+  const std::filesystem::path path = save_path(slot, root);
+  const std::vector<std::uint8_t> bytes = encode(record);
+  // Read whole, not by its head as the lists read it: a save damaged past its header must not be
+  // taken for one that loads and written over.
+  const files::ReadResult read = files::read_regular(path, kMaxFileBytes);
+  const files::Reading there = loaded_from(read).reading;
+  // What is no file at all write_file refuses, as a command line's output does.
+  if (there.clean() || read.fault == files::ReadFault::not_regular) {
+    return {write_file(fmt::format("save{}", slot), bytes, root), {}};
+  }
+  const std::string_view text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  files::Replaced written = files::write_keeping_aside(path, text, there);
+  return {std::move(written.written), std::move(written.kept)};
 }
 
 std::optional<GameRecord> load_save(std::size_t slot, const std::filesystem::path& root) {
-  if (slot >= kSaveSlots) return std::nullopt;
-  return load(fmt::format("save{}", slot), root);
+  return read_save(slot, root).record;
+}
+
+Loaded read_save(std::size_t slot, const std::filesystem::path& root) {
+  if (slot >= kSaveSlots) return {};
+  return load_path(save_path(slot, root));
 }
 
 files::WriteResult store_replay(const GameRecord& record, const std::filesystem::path& root) {
@@ -97,27 +113,36 @@ files::WriteResult store_replay(const GameRecord& record, const std::filesystem:
 }
 
 std::optional<GameRecord> load_replay(std::size_t n, const std::filesystem::path& root) {
-  if (n >= kReplays) return std::nullopt;
-  return load(fmt::format("replay{}", n), root);
+  return read_replay(n, root).record;
+}
+
+Loaded read_replay(std::size_t n, const std::filesystem::path& root) {
+  if (n >= kReplays) return {};
+  return load_path(replay_path(n, root));
 }
 
 Listing list_file(const std::filesystem::path& path) {
   // The header of any record the game writes fits in this; a longer one is read again whole.
   constexpr std::size_t kUsualHeadBytes = 4096;
   files::ReadResult head = files::read_head(path, kMaxFileBytes, kUsualHeadBytes);
-  if (head.fault == files::ReadFault::missing) return {};
-  if (!head) return {std::nullopt, true};
-  std::optional<std::string> label = list_label(head.bytes, head.file_size);
-  if (!label && head.file_size > head.bytes.size()) {
+  std::optional<std::string> label;
+  if (head) label = list_label(head.bytes, head.file_size);
+  if (head && !label && head.file_size > head.bytes.size()) {
     head = files::read_head(path, kMaxFileBytes, kMaxHeaderBytes);
     if (head) label = list_label(head.bytes, head.file_size);
   }
-  return {label, !label};
+  return {label, files::reading_of(head, head && !label ? kDamaged : "", false)};
 }
 
-std::string_view listing_text(const std::optional<std::string>& label, bool damaged) {
-  if (label) return *label;
-  return damaged ? "Damaged" : "Empty";
+std::string listing_text(const Listing& listing) {
+  if (listing.label) return *listing.label;
+  switch (listing.reading.kind) {
+    case files::ReadingKind::clean: return "Empty";
+    case files::ReadingKind::failed: return fmt::format("Cannot be read ({})", listing.reading.problem);
+    case files::ReadingKind::damaged:
+    case files::ReadingKind::unusable: break;
+  }
+  return "Damaged";
 }
 
 }  // namespace qv::record

@@ -222,6 +222,9 @@ struct Session {
   // unlock, the replay, the brain), each in the player's words with the system's reason; the
   // application sets it every frame of the end, and the end screen says it.
   std::vector<std::string> file_notes;
+  // What waited and is stored now ("Your win of mission 4 is saved"), for a few seconds; set by
+  // the application every frame, and said on the end screen in its box of what is saved.
+  std::vector<std::string> files_saved;
 
   // --- clocks and totals -----------------------------------------------------------------------
   float accumulator = 0.0f;  // simulated seconds owed

@@ -1,0 +1,111 @@
+// Newcomers the relay has no place for, on sockets: one that asks is told why, whatever the
+// sockets that came before it to be told do.
+#include "qv_relay/http.h"
+#include "qv_relay/refusals.h"
+#include "raw_client.h"
+#include "relay_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::RawClient;
+
+// A loopback address of a network (/24) of its own for each `i`, in the block `block`.
+std::string network_address(int block, int i) {
+  return "127." + std::to_string(block) + "." + std::to_string(i) + ".1";
+}
+
+const std::string kHttpRequest = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// Reads what comes back on `fd` until the relay closes, 2 s at most, and closes it.
+std::string answer_on(int fd) {
+  std::string answer;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  char buf[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    if (!test::readable_within(fd, 20)) continue;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+// A relay whose one place a player holds, and more sockets than its spare for telling holds, each
+// from a network of its own, half of them sending nothing and half the first bytes of a request:
+// each would hold its place in the spare for the whole wait. Newcomers from fresh networks, over
+// WebSocket or HTTP, whose request has come when the relay accepts them or comes in two pieces,
+// are each told why, and so is one told a moment ago asking again.
+TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
+  relay::Options o;
+  o.places.connections = 1;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  auto player = test::greeted(port, "127.0.0.2");
+  std::vector<int> crowd;
+  for (int i = 0; i < 3 * static_cast<int>(relay::Refusals::kMostAtOnce); ++i) {
+    crowd.push_back(test::dial(port, network_address(1, i).c_str()));
+    if (i % 2) test::send_all(crowd.back(), "GET / HT");
+  }
+  const test::Asking at_once{true, {}}, in_two_pieces{false, std::chrono::milliseconds(30)};
+  const struct {
+    const char* what;
+    int network;
+    bool websocket;
+    test::Asking asking;
+  } newcomers[] = {
+      {"WebSocket, at once", 0, true, at_once},
+      {"HTTP, at once", 1, false, at_once},
+      {"WebSocket, in two pieces", 2, true, in_two_pieces},
+      {"HTTP, in two pieces", 3, false, in_two_pieces},
+      // Told a moment ago, it would find no place among those waiting: it needs none.
+      {"WebSocket, at once again", 0, true, at_once},
+  };
+  for (const auto& n : newcomers) {
+    SCOPED_TRACE(n.what);
+    const std::string from = network_address(2, n.network);
+    std::this_thread::sleep_for(relay::Refusals::kRepeatEvery);
+    if (n.websocket) {
+      RawClient newcomer(port, from.c_str(), 0, n.asking);
+      EXPECT_TRUE(newcomer.closed_within(2000));
+      test::expect_told(newcomer, relay::relay_full());
+    } else {
+      const int fd = test::dial(port, from.c_str(), 0, n.asking.ack_with_data);
+      test::send_request(fd, kHttpRequest, n.asking);
+      EXPECT_EQ(answer_on(fd), relay::busy_answer());
+    }
+  }
+  for (const int fd : crowd) ::close(fd);
+  EXPECT_FALSE(player->closed_within(1));
+}
+
+// A newcomer waiting for the rest of its request keeps its place in the spare however many sockets
+// of one other network come after it: they take each other's.
+TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
+  relay::Options o;
+  o.places.connections = 1;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  auto player = test::greeted(port, "127.0.0.2");
+  const int newcomer = test::dial(port, "127.0.9.1");
+  test::send_all(newcomer, kHttpRequest.substr(0, 8));
+  std::vector<int> crowd;
+  for (int i = 1; i <= 3 * static_cast<int>(relay::Refusals::kMostAtOnce); ++i) {
+    crowd.push_back(test::dial(port, ("127.0.8." + std::to_string(i)).c_str()));
+  }
+  // The crowd has been refused: all but those waiting in the spare were let go.
+  EXPECT_TRUE(test::wait_for([&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](int fd) {
+             return test::readable_within(fd, 0);
+           }) >= static_cast<std::ptrdiff_t>(crowd.size() - relay::Refusals::kMostWaiting);
+  }));
+  test::send_all(newcomer, kHttpRequest.substr(8));
+  EXPECT_EQ(answer_on(newcomer), relay::busy_answer());
+  for (const int fd : crowd) ::close(fd);
+}
+
+}  // namespace
+}  // namespace qv
