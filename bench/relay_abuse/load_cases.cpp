@@ -121,11 +121,18 @@ bool load_row(const LoadRow& row) {
              "most {} connections (cap {}), closed {} of the crowd's and they reopened {}\n",
              opening, opened.upgraded, row.addresses * row.per_address, opened.started, most_held,
              options.places.connections, after.closed, after.reopened);
+  std::string household_closed;
+  for (const HonestClose& c : home.closed) {
+    household_closed += fmt::format("{} {} after {:.2f} s, told {}",
+                                    household_closed.empty() ? "; closed:" : ";", c.who, c.after,
+                                    c.told);
+  }
   fmt::print("      a household of {} behind {}, there first, in {} running matches of two{}: {} of "
-             "{} stayed (at least {} must, its share), largest gap between their turns {:.0f} ms\n",
+             "{} stayed (at least {} must, its share), largest gap between their turns {:.0f} "
+             "ms{}\n",
              household.players(), kHouseholdFrom, row.household / 2,
              row.household % 2 ? " and one more alone in a match" : "", household_stayed,
-             household.players(), kept_share, home.largest_gap_ms);
+             household.players(), kept_share, home.largest_gap_ms, household_closed);
   fmt::print("{}      the canaries: {} of {} answered within 2 s (served, or told 1013 and the "
              "reason), the slowest after {:.2f} s\n",
              newcomers_line(arrivals, "one a second"), answered, arrivals.size(), worst);
@@ -137,9 +144,7 @@ bool load_row(const LoadRow& row) {
              "matches were delivered {:.0f} frames a second: {:.1f} us a frame (everything else it "
              "did counted in)\n",
              100 * cpu / over, over, frames / over, frames > 0 ? 1e6 * cpu / frames : 0.0);
-  const std::size_t first_closed = fared.closed.size();
   const bool players_kept = all_stayed(fared) && household_stayed >= kept_share;
-  fared.closed.insert(fared.closed.end(), home.closed.begin(), home.closed.end());
   fmt::print("{}{}{}{}{}", told_line(after), honest_closes_line(fared),
              fared_lines(fared, "came and stayed", options.turn_period),
              places_log_line(dir / "relay.log"), memory);
@@ -152,7 +157,7 @@ bool load_row(const LoadRow& row) {
   } else {
     fmt::print("      FAILED: {} players there first closed{}; {} of {} canaries not answered "
                "within 2 s; turn gaps {:.0f} / {:.0f} ms against {:.0f} ms\n",
-               first_closed,
+               fared.closed.size(),
                household_stayed < kept_share ? ", and seats of the household's share" : "",
                arrivals.size() - answered, arrivals.size(), fared.gap_during, home.largest_gap_ms,
                target_ms);

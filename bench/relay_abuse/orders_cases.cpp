@@ -177,6 +177,7 @@ bool fresh_hosts_case(const FreshHosts& row) {
     most = std::max(most, h.counted);
     if (!whole) lost += fmt::format("{} {}", lost.empty() ? ":" : ";", host_fate_text(h, moves_each));
   }
+  least = std::min(least, most);  // none let in: nothing was counted for them
   const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
   fmt::print("fresh hosts, {} {}: {}; relay {}\n", row.moves == 2 ? "two Moves" : "one Move",
              writes_text(row.sends),
