@@ -53,7 +53,8 @@ struct RelayFigures {
 
 class RelayChild {
  public:
-  // Starts a relay with `options` on a free port of 127.0.0.1. With a web root it serves that
+  // Starts a relay with `options` on a free port of 127.0.0.1, or of every address when
+  // `options.address` is "::", for crowds from IPv6 addresses too. With a web root it serves that
   // folder; with a log path its standard error goes there; with a limit on open files the relay
   // runs under it, as under `prlimit --nofile`; with processors named, it runs on those alone, as
   // under `taskset` (unpinned by default).
@@ -81,7 +82,7 @@ class RelayChild {
       }
       if (web_root) relay::set_web_root(*web_root);
       options.port = 0;
-      options.address = "127.0.0.1";
+      if (options.address != "::") options.address = "127.0.0.1";
       auto started = relay::Server::start(options);
       if (!std::holds_alternative<std::unique_ptr<relay::Server>>(started)) _exit(1);
       const auto& server = std::get<std::unique_ptr<relay::Server>>(started);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ enum class Opening : std::uint8_t {
 enum class Holding : std::uint8_t {
   Nothing,
   // A binary message announcing kHeldMessage bytes, all of them but the last sent at once; the
-  // last follows every kHeldFor, and the next such message begins.
+  // last follows every `held_for` (kHeldFor unless the plan says), and the next such message
+  // begins.
   LargeMessage,
   // A text message that never ends: a first frame of one byte, then continuation frames of one
   // byte each, 100 a second.
@@ -65,6 +67,8 @@ struct CrowdPlan {
   // Sends its messages at once, as the game's client does, instead of in Nagle's step with the
   // relay's delayed acknowledgements (about 40 ms a message after the first).
   bool no_delay = false;
+  // How long a LargeMessage connection holds its message back before it sends the last byte.
+  std::chrono::milliseconds held_for = kHeldFor;
 };
 
 // What the relay told the connections it closed, by the reason its close frame gave.
@@ -81,6 +85,53 @@ inline constexpr const char* kToldNames[kToldKinds] = {
     "holding too much of messages still arriving", "a message not whole in time", "sending too fast",
     "made room in a full relay", "another reason", "no close frame read"};
 
+// A process of its own that runs `hold(report)`, which never returns and writes a `Counts` to the
+// descriptor `report` now and then: this side reads what it reported. The process keeps no
+// descriptor of ours but `report`, and is killed as this ends.
+template <typename Counts>
+class ReportingChild {
+ public:
+  template <typename Hold>
+  explicit ReportingChild(Hold&& hold) {
+    int report[2];
+    if (::pipe(report) != 0) std::exit(1);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      keep_only_descriptors({report[1]});
+      hold(report[1]);
+      _exit(0);
+    }
+    ::close(report[1]);
+    report_ = report[0];
+  }
+  ~ReportingChild() {
+    ::kill(pid_, SIGKILL);
+    ::close(report_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ReportingChild(const ReportingChild&) = delete;
+  ReportingChild& operator=(const ReportingChild&) = delete;
+
+  // Blocks until the next report; nothing when the process has gone.
+  std::optional<Counts> next() const {
+    if (::read(report_, &last_, sizeof last_) != sizeof last_) return std::nullopt;
+    return last_;
+  }
+  // The latest report, without waiting for another.
+  Counts latest() const {
+    const int flags = ::fcntl(report_, F_GETFL);
+    ::fcntl(report_, F_SETFL, flags | O_NONBLOCK);
+    for (Counts next; ::read(report_, &next, sizeof next) == sizeof next;) last_ = next;
+    ::fcntl(report_, F_SETFL, flags);
+    return last_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+  mutable Counts last_{};
+};
+
 class CrowdChild {
  public:
   struct Counts {
@@ -94,6 +145,7 @@ class CrowdChild {
     // its reason is upgraded too, and hears only its close.
     std::size_t admitted = 0;
     std::array<std::size_t, kToldKinds> told{};  // of those closed
+    std::uint64_t messages = 0;  // that the relay sent the connections after they opened
 
     Counts& operator+=(const Counts& other) {
       upgraded += other.upgraded;
@@ -104,6 +156,7 @@ class CrowdChild {
       open += other.open;
       admitted += other.admitted;
       for (std::size_t k = 0; k < told.size(); ++k) told[k] += other.told[k];
+      messages += other.messages;
       return *this;
     }
   };
@@ -114,39 +167,18 @@ class CrowdChild {
       : CrowdChild(port, std::vector<std::string>{from}, count, plan) {}
   // The same from several addresses, the connections dealt out among them in turn.
   CrowdChild(std::uint16_t port, const std::vector<std::string>& from, std::size_t count,
-             CrowdPlan plan) {
-    int report[2];
-    if (::pipe(report) != 0) std::exit(1);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      keep_only_descriptors({report[1]});
-      hold(port, from, count, plan, report[1]);
-    }
-    ::close(report[1]);
-    report_ = report[0];
-  }
-  // Its connections close as it ends.
-  ~CrowdChild() {
-    ::kill(pid_, SIGKILL);
-    ::close(report_);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  CrowdChild(const CrowdChild&) = delete;
-  CrowdChild& operator=(const CrowdChild&) = delete;
+             CrowdPlan plan)
+      : child_([&](int report) { hold(port, from, count, plan, report); }) {}
 
   // Blocks until every connection has been tried once.
   Counts counts() const {
-    if (::read(report_, &last_, sizeof last_) != sizeof last_) last_.unopened = SIZE_MAX;
-    return last_;
+    if (const auto first = child_.next()) return *first;
+    Counts gone;
+    gone.unopened = SIZE_MAX;
+    return gone;
   }
   // The crowd as it stands (reported once a second), after `counts`.
-  Counts latest() const {
-    const int flags = ::fcntl(report_, F_GETFL);
-    ::fcntl(report_, F_SETFL, flags | O_NONBLOCK);
-    for (Counts next; ::read(report_, &next, sizeof next) == sizeof next;) last_ = next;
-    ::fcntl(report_, F_SETFL, flags);
-    return last_;
-  }
+  Counts latest() const { return child_.latest(); }
 
  private:
   static Told told_of(const test::RawClient& c) {
@@ -255,7 +287,10 @@ class CrowdChild {
         const std::size_t i = which[k];
         bool lost = false;
         if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-          while (sockets[i]->read(0)) heard[i] = true;
+          while (sockets[i]->read(0)) {
+            heard[i] = true;
+            ++counts.messages;
+          }
           lost = sockets[i]->closed();
         }
         if (!lost && (fds[k].revents & POLLOUT)) {
@@ -266,7 +301,7 @@ class CrowdChild {
           if (n > 0) sent[i] += static_cast<std::size_t>(n);
           lost = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
         }
-        if (!lost && !held.empty() && sent[i] == held.size() && now - began[i] >= kHeldFor) {
+        if (!lost && !held.empty() && sent[i] == held.size() && now - began[i] >= plan.held_for) {
           test::send_all(fds[k].fd, "\xFF");  // the last byte: the message is whole
           sent[i] = 0;
           began[i] = now;
@@ -305,9 +340,7 @@ class CrowdChild {
     }
   }
 
-  pid_t pid_ = -1;
-  int report_ = -1;
-  mutable Counts last_;
+  ReportingChild<Counts> child_;  // its connections close as it ends
 };
 
 }  // namespace qv::bench

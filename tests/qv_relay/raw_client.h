@@ -24,17 +24,62 @@
 
 namespace qv::test {
 
-// A TCP connection to 127.0.0.1:`port` from the loopback address `from`, or -1. A receive buffer
-// size other than 0 is set before connecting, so that a peer that does not read fills up soon;
-// segments are then kept to the size an Ethernet link carries, since the sending side sizes its
-// buffer by them and loopback's 64 KB segments would have it buffer megabytes. With
-// `ack_with_data`, the acknowledgement that completes the connection waits for the first bytes
-// sent (TCP_DEFER_ACCEPT on a connecting socket), so that they have come by the time the relay
-// can accept it, as they have from across a network when the relay is slower to accept than the
-// client to send; without, on loopback they often come a moment after.
+// A TCP socket of `type` (SOCK_STREAM with its flags) bound to the loopback address `from`, and in
+// `to` the relay's loopback address of the same family at `port`; -1 when it cannot be bound. An
+// IPv4 `from` is any of 127.0.0.0/8; an IPv6 one may be any address of a prefix routed to
+// loopback (`ip -6 route add local fd51:7a2e:9c00::/48 dev lo`), bound without being configured
+// on the interface, so that a crowd can come from thousands of /64s of one /48.
+inline int bound_socket(const char* from, std::uint16_t port, int type, sockaddr_storage* to,
+                        socklen_t* to_size) {
+  const bool v6 = std::strchr(from, ':') != nullptr;
+  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, type | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  *to = {};
+  int bound = -1;
+  if (v6) {
+    const int one = 1;
+    ::setsockopt(fd, SOL_IP, IP_FREEBIND, &one, sizeof one);
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, from, &local.sin6_addr);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    auto& addr = reinterpret_cast<sockaddr_in6&>(*to);
+    addr.sin6_family = AF_INET6;
+    addr.sin6_port = htons(port);
+    addr.sin6_addr = in6addr_loopback;
+    *to_size = sizeof addr;
+  } else {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    auto& addr = reinterpret_cast<sockaddr_in&>(*to);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    *to_size = sizeof addr;
+  }
+  if (bound != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A TCP connection to the loopback address at `port` from the loopback address `from`
+// (bound_socket), or -1. A receive buffer size other than 0 is set before connecting, so that a
+// peer that does not read fills up soon; segments are then kept to the size an Ethernet link
+// carries, since the sending side sizes its buffer by them and loopback's 64 KB segments would
+// have it buffer megabytes. With `ack_with_data`, the acknowledgement that completes the
+// connection waits for the first bytes sent (TCP_DEFER_ACCEPT on a connecting socket), so that
+// they have come by the time the relay can accept it, as they have from across a network when the
+// relay is slower to accept than the client to send; without, on loopback they often come a
+// moment after.
 inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0,
                 bool ack_with_data = false) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage addr{};
+  socklen_t size = 0;
+  const int fd = bound_socket(from, port, SOCK_STREAM, &addr, &size);
   if (fd < 0) return -1;
   if (ack_with_data) {
     const int seconds = 1;
@@ -45,15 +90,7 @@ inline int dial(std::uint16_t port, const char* from = "127.0.0.1", int receive_
     const int segment = 1460;
     ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
   }
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, from, &local.sin_addr);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0) {
     ::close(fd);
     return -1;
   }

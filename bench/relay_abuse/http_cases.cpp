@@ -1,0 +1,144 @@
+// relay_abuse's HTTP cases: clients of the relay's file server that never read, or read slowly.
+//
+// 1. HTTP clients that ask for an 8 MB file and never read: the relay's memory while they hang
+//    on and after they close, and how many the send deadline cut off.
+// 2. 900 slow HTTP downloads of that file from a relay limited to 1,024 open files: accepting
+//    never fails, and a newcomer still gets its page.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "basics.h"
+#include "cases.h"
+#include "common/scratch_dir.h"
+#include "relay_log.h"
+
+namespace qv::bench {
+namespace {
+
+void http_case(std::size_t clients) {
+  qv::test::ScratchDir dir;
+  std::filesystem::create_directories(dir / "web");
+  constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  const qv::relay::Options options;
+  const RelayChild relay(options, dir / "web", dir / "relay.log");
+  const double baseline = relay.mib("VmRSS:");
+  // From ten addresses, so that the per-address cap lets them all in.
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < clients; ++i) {
+    const std::string from = nth_address(5, i % 10);
+    const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
+    if (fd < 0) continue;
+    qv::test::send_all(fd, "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(2s);
+  const double held = relay.mib("VmRSS:");
+  const auto t0 = Clock::now();
+  const auto deadline = std::chrono::duration_cast<std::chrono::seconds>(options.send_deadline);
+  wait_until([&] { return relay.figures().connections == 0; }, deadline + 5s);
+  const double cut_after = seconds_since(t0) + 2.0;
+  const std::uint64_t left = relay.figures().connections;
+  for (const int fd : fds) ::close(fd);
+  std::this_thread::sleep_for(1s);
+  fmt::print("http: {} clients not reading an {} MB file: relay memory {:.1f} MB before, {:.1f} MB "
+             "while they hang on, {:.1f} MB at the peak (limit 100 MB), {:.1f} MB after they "
+             "closed\n",
+             fds.size(), kFileBytes >> 20, baseline, held, relay.mib("VmHWM:"),
+             relay.mib("VmRSS:"));
+  fmt::print("      {} of {} cut off by the {} s send deadline, the last after {:.1f} s\n",
+             fds.size() - left, fds.size(), deadline.count(), cut_after);
+}
+
+void downloads_case(std::size_t clients) {
+  qv::test::ScratchDir dir;
+  std::filesystem::create_directories(dir / "web");
+  constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  std::ofstream(dir / "web/index.html") << "<html>hi</html>";
+  const auto files = open_files(1024, 1024);
+  const RelayChild relay(qv::relay::Options{}, dir / "web", dir / "relay.log", files);
+  // From 30 addresses, so that the per-address cap is not what holds them back. Each reads 4 KB
+  // of its download every 100 ms.
+  std::vector<int> fds;
+  std::size_t dial_failed = 0;
+  for (std::size_t i = 0; i < clients; ++i) {
+    const std::string from = nth_address(6, i % 30);
+    const int fd = qv::test::dial(relay.port(), from.c_str(), 4096);
+    if (fd < 0) {
+      ++dial_failed;
+      continue;
+    }
+    qv::test::send_all(fd, "GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+    fds.push_back(fd);
+  }
+  std::vector<std::string> heads(fds.size());
+  std::vector<bool> ended(fds.size(), false);
+  std::size_t most_descriptors = 0;
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < 10s) {
+    const auto pass = Clock::now();
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (ended[i] || !qv::test::readable_within(fds[i], 0)) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fds[i], buf, sizeof buf, 0);
+      if (n <= 0) {
+        ended[i] = true;
+      } else if (heads[i].size() < 12) {
+        heads[i].append(buf, static_cast<std::size_t>(std::min<ssize_t>(n, 12)));
+      }
+    }
+    most_descriptors = std::max(most_descriptors, relay.descriptors());
+    std::this_thread::sleep_until(pass + 100ms);
+  }
+  std::size_t served = 0, busy = 0, cut = 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    served += heads[i].starts_with("HTTP/1.1 200");
+    busy += heads[i].starts_with("HTTP/1.1 503");
+    cut += ended[i];
+  }
+  const std::string page = [&] {
+    const int fd = qv::test::dial(relay.port(), "127.0.0.1");
+    qv::test::send_all(fd, "GET / HTTP/1.1\r\n\r\n");
+    std::string answer;
+    char buf[4096];
+    while (qv::test::readable_within(fd, 5000)) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+  }();
+  for (const int fd : fds) ::close(fd);
+  fmt::print("downloads: {} slow downloads of an {} MB file (4 KB each per 100 ms) for 10 s, relay "
+             "{}\n",
+             fds.size(), kFileBytes >> 20, limit_text(files));
+  fmt::print("      lines of failed accepts in the relay's log: {}; relay descriptors at most "
+             "{}; {} got the file's head, {} were told 503, {} were closed before the end, {} "
+             "could not connect\n",
+             log_lines_with(dir / "relay.log", "accept failed"), most_descriptors, served, busy,
+             cut, dial_failed);
+  fmt::print("      a newcomer then asked for the page: {}\n",
+             page.ends_with("<html>hi</html>") ? "served whole" : "NOT served");
+}
+
+}  // namespace
+
+bool http_never_reading(const Flags& flags) {
+  http_case(flags.http_clients);
+  return true;
+}
+
+bool http_slow_downloads(const Flags&) {
+  downloads_case(900);
+  return true;
+}
+
+}  // namespace qv::bench
