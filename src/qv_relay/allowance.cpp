@@ -24,11 +24,12 @@ bool changes_the_lobby(const ClientMsg& msg) {
 }  // namespace
 
 bool Budget::spend(double cost, SteadyTime now) {
-  if (last_ != SteadyTime{}) {
+  if (last_ != SteadyTime{} && now > last_) {
     const double elapsed = std::chrono::duration<double>(now - last_).count();
-    tokens_ = std::min(capacity_, tokens_ + std::max(elapsed, 0.0) * per_second_);
+    tokens_ = std::min(capacity_, tokens_ + elapsed * per_second_);
   }
-  last_ = now;
+  // A moment before the last one counts as the last: no moment refills the bucket twice.
+  last_ = std::max(last_, now);
   if (cost > tokens_) return false;
   tokens_ -= cost;
   return true;

@@ -22,7 +22,7 @@ class Budget {
  public:
   Budget(double capacity, double per_second)
       : capacity_(capacity), per_second_(per_second), tokens_(capacity) {}
-  // Takes `cost` tokens; false, and nothing taken, when there are not that many.
+  // Takes `cost` tokens at `now`; false, and nothing taken, when there are not that many.
   bool spend(double cost, SteadyTime now);
 
  private:
@@ -59,8 +59,10 @@ struct Allowance {
   bool enabled;
 };
 
-// Spends what a message of `bytes` bytes costs in traffic, before it is decoded. Whether the
-// sender stays within its allowance; if not, it is to be closed.
+// Spends what a message of `bytes` bytes costs in traffic, before it is decoded, at `now`: when
+// its bytes came to the relay, which is earlier than when they were read when the relay held the
+// sender back (server.cpp), so that a sender is never charged for the relay's own wait. Whether
+// the sender stays within its allowance; if not, it is to be closed.
 bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now);
 // Spends what a decoded message costs beyond its bytes. Nothing while the sender stays within its
 // allowance; else the name of the budget it overdrew, and the sender is to be closed.

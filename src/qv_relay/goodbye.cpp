@@ -87,7 +87,7 @@ Reason message_too_slow(double seconds) {
   return closed_by_the_relay(fmt::format("a message did not arrive whole within {:g} s.", seconds));
 }
 Reason holding_too_much_incoming() {
-  return closed_by_the_relay("too many messages still arriving. Try again later.");
+  return {"The relay is busy and had no room for this game's messages. Try again later.", 1013};
 }
 Reason broke_the_framing() {
   Reason r = closed_by_the_relay("what the game sent broke the WebSocket protocol.");

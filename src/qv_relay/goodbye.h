@@ -37,6 +37,8 @@ Reason idle_outside_a_game(double seconds);
 Reason behind_in_reading();
 Reason message_too_large(std::size_t bytes);
 Reason message_too_slow(double seconds);
+// Closed for holding the most of messages still arriving when the relay had no more room for
+// them: the relay was short of room, not the client at fault.
 Reason holding_too_much_incoming();
 Reason broke_the_framing();
 Reason text_not_utf8();

@@ -5,7 +5,7 @@
 
 namespace qv::relay {
 
-MemoryShares::Share& MemoryShares::share(std::unordered_map<std::string, Share>& in,
+MemoryShares::Tally& MemoryShares::tally(std::unordered_map<std::string, Tally>& in,
                                          const std::string& key) {
   const auto [entry, fresh] = in.try_emplace(key);
   if (fresh) entry->second.key = key;
@@ -13,17 +13,17 @@ MemoryShares::Share& MemoryShares::share(std::unordered_map<std::string, Share>&
   return entry->second;
 }
 
-void MemoryShares::let_go(std::unordered_map<std::string, Share>& in, Share& share) {
-  if (--share.holders > 0) return;
-  const std::string key = std::move(share.key);  // not a reference into what is erased
+void MemoryShares::let_go(std::unordered_map<std::string, Tally>& in, Tally& tally) {
+  if (--tally.holders > 0) return;
+  const std::string key = std::move(tally.key);  // not a reference into what is erased
   in.erase(key);
 }
 
 MemoryShares::Id MemoryShares::join(const Origin& origin, Shed shed) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  holders_.emplace(id, Holder{id, &share(addresses_, origin.address),
-                              &share(neighbourhoods_, origin.neighbourhood), std::move(shed)});
+  holders_.emplace(id, Holder{id, &tally(addresses_, origin.address),
+                              &tally(neighbourhoods_, origin.neighbourhood), std::move(shed)});
   return id;
 }
 
@@ -33,8 +33,8 @@ void MemoryShares::leave(Id id) {
   if (it == holders_.end()) return;
   Holder& holder = it->second;
   uncount(holder);
-  Share& address = *holder.address;
-  Share& neighbourhood = *holder.neighbourhood;
+  Tally& address = *holder.address;
+  Tally& neighbourhood = *holder.neighbourhood;
   holders_.erase(it);
   let_go(addresses_, address);
   let_go(neighbourhoods_, neighbourhood);
@@ -49,7 +49,7 @@ std::vector<MemoryShares::Shed> MemoryShares::add(Id id, std::size_t bytes) {
   const bool was_sheddable = may_shed(holder);
   uncount(holder);
   holder.bytes += bytes;
-  // How long it has been beyond its share counts from when it went there, not from its latest
+  // How long it has been beyond its fair share counts from when it went there, not from its latest
   // bytes: a crowd's holder topping up what it holds stays the first of its address to go.
   if (!was_sheddable && may_shed(holder)) holder.since = ++moments_;
   count(holder);
@@ -87,18 +87,18 @@ std::size_t MemoryShares::contested() const {
 }
 
 bool MemoryShares::waits(Id id, std::size_t would_hold) const {
-  if (would_hold <= limits_.share) return false;
+  if (would_hold <= limits_.fair_share) return false;
   std::lock_guard lock(mutex_);
   const auto it = holders_.find(id);
   if (it == holders_.end()) return false;
-  const Share& at = *it->second.address;
+  const Tally& at = *it->second.address;
   if (at.leaving > 0) return true;
   const bool over_with_leaving = contested_ > limits_.total && contested_ > live_;
   return over_with_leaving && at.live * addresses_.size() > live_;  // more than the average
 }
 
 std::size_t MemoryShares::beyond(const Holder& holder) const {
-  return holder.bytes > limits_.share ? holder.bytes - limits_.share : 0;
+  return holder.bytes > limits_.fair_share ? holder.bytes - limits_.fair_share : 0;
 }
 
 bool MemoryShares::may_shed(const Holder& holder) const {
@@ -136,7 +136,7 @@ void MemoryShares::count(Holder& holder) {
   if (may_shed(holder)) sheddable_.insert(&holder);
 }
 
-void MemoryShares::shed_past(const Share* within, std::size_t limit, std::vector<Shed>& shed) {
+void MemoryShares::shed_past(const Tally* within, std::size_t limit, std::vector<Shed>& shed) {
   while ((within ? within->live : live_) > limit) {
     Holder* holder = choose(within);
     if (!holder) return;
@@ -147,18 +147,18 @@ void MemoryShares::shed_past(const Share* within, std::size_t limit, std::vector
   }
 }
 
-bool MemoryShares::in(const Holder& holder, const Share* within) {
+bool MemoryShares::in(const Holder& holder, const Tally* within) {
   return !within || holder.address == within || holder.neighbourhood == within;
 }
 
-MemoryShares::Holder* MemoryShares::choose(const Share* within) {
-  // One walk from the holder that went beyond its share first: what each address and
-  // neighbourhood holds beyond shares, and each address's first holder.
+MemoryShares::Holder* MemoryShares::choose(const Tally* within) {
+  // One walk from the holder that went beyond its fair share first: what each address and
+  // neighbourhood holds beyond fair shares, and each address's first holder.
   ++pass_;
   touched_.clear();
   for (Holder* holder : sheddable_) {
     if (!in(*holder, within)) continue;
-    for (Share* at : {holder->address, holder->neighbourhood}) {
+    for (Tally* at : {holder->address, holder->neighbourhood}) {
       if (at->pass == pass_) continue;
       at->pass = pass_;
       at->weight = 0;
@@ -168,14 +168,14 @@ MemoryShares::Holder* MemoryShares::choose(const Share* within) {
     holder->address->weight += beyond(*holder);
     holder->neighbourhood->weight += beyond(*holder);
   }
-  const auto fairer = [](const Share& a, const Share& b) {
+  const auto fairer = [](const Tally& a, const Tally& b) {
     const std::size_t na = a.first->neighbourhood->weight, nb = b.first->neighbourhood->weight;
     if (na != nb) return na > nb;
     if (a.weight != b.weight) return a.weight > b.weight;
     return WentFirst{}(a.first, b.first);
   };
-  const Share* best = nullptr;
-  for (const Share* at : touched_) {
+  const Tally* best = nullptr;
+  for (const Tally* at : touched_) {
     if (!best || fairer(*at, *best)) best = at;
   }
   return best ? best->first : nullptr;

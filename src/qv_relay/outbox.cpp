@@ -18,10 +18,6 @@ namespace {
 // only what waits here.
 constexpr std::size_t kFramesAtOnce = 32;
 constexpr std::size_t kBytesAtOnce = 16 * 1024;
-// Places in a queue's ring kept once it is empty: enough for a frame a turn and the odd message
-// beside it, while a ring grown for a backlog goes once it is written, so that a crowd whose
-// connections each fell behind once does not keep thousands of places each.
-constexpr std::size_t kRingKept = 8;
 
 // The header of a server's binary message in one frame, unmasked (RFC 6455 section 5.2).
 std::uint8_t websocket_header(std::size_t payload, std::array<std::uint8_t, 10>& head) {
@@ -63,6 +59,23 @@ void deliver(std::vector<std::shared_ptr<Outbox>>& due) {
   due.clear();
 }
 
+void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, int threads,
+                      const std::function<void(std::function<void()>)>& post) {
+  if (threads < 2 || due.size() < kWorthSharing) return deliver(due);
+  const auto shares = static_cast<std::size_t>(threads);
+  const std::size_t share = (due.size() + shares - 1) / shares;
+  for (std::size_t from = share; from < due.size(); from += share) {
+    const auto begin = due.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = due.begin() + static_cast<std::ptrdiff_t>(std::min(from + share, due.size()));
+    post([part = std::vector<std::shared_ptr<Outbox>>(std::make_move_iterator(begin),
+                                                      std::make_move_iterator(end))]() mutable {
+      deliver(part);
+    });
+  }
+  due.resize(share);
+  deliver(due);
+}
+
 std::shared_ptr<Outbox> Outbox::make(const std::shared_ptr<MemoryShares>& waiting,
                                      const Origin& origin, OutboxHooks hooks,
                                      const std::shared_ptr<Deliveries>& deliveries) {
@@ -81,7 +94,13 @@ Outbox::~Outbox() {
   if (auto w = waiting_.lock()) w->leave(id_);
 }
 
-bool Outbox::queue(Frame frame, bool websocket_header_first, bool capped) {
+// Adds what a budget sheds to `shed`.
+void append(std::vector<MemoryShares::Shed>& shed, std::vector<MemoryShares::Shed> more) {
+  shed.insert(shed.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+bool Outbox::queue(Frame frame, bool websocket_header_first, std::vector<MemoryShares::Shed>& shed,
+                   bool capped) {
   if (capped && (count_ >= kOutboxFrames || bytes_ + frame->size() > kOutboxBytes)) return false;
   if (count_ == ring_.size()) {
     // Full: grown, its frames moved to the front in order.
@@ -89,6 +108,7 @@ bool Outbox::queue(Frame frame, bool websocket_header_first, bool capped) {
     for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(at(i));
     ring_ = std::move(grown);
     head_ = 0;
+    count_ring(shed);
   }
   Waiting& w = ring_[(head_ + count_) % ring_.size()];
   w = Waiting{};
@@ -107,7 +127,7 @@ void Outbox::push(Frame frame) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
-    full = !queue(std::move(frame), true);
+    full = !queue(std::move(frame), true, shed);
     if (!full && writer_owns_) {
       count_waiting(shed);  // the client is behind: it waits behind the others
     } else if (!full && !due_) {
@@ -125,29 +145,67 @@ void Outbox::match_started() {
   if (hooks_.match_started) hooks_.match_started();
 }
 
+bool Outbox::replace_pong(std::string_view frame, std::vector<MemoryShares::Shed>& shed) {
+  if (!pong_) return false;
+  Waiting& w = at(static_cast<std::size_t>(*pong_ - gone_));
+  if (w.sent > 0) {  // on its way: the next pong goes after it
+    pong_.reset();
+    return false;
+  }
+  auto next = std::make_shared<const codec::Bytes>(frame.begin(), frame.end());
+  if (const auto waiting = w.counted ? waiting_.lock() : nullptr) {
+    waiting->remove(id_, frame_memory(w.frame));
+    append(shed, waiting->add(id_, frame_memory(next)));
+  }
+  bytes_ = bytes_ - w.frame->size() + next->size();
+  w.frame = std::move(next);
+  return true;
+}
+
 void Outbox::push_control(std::string_view frame) {
+  constexpr std::uint8_t kPong = 0x8A;  // a final frame, opcode 10
+  std::vector<MemoryShares::Shed> shed;
   bool full = false;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;  // what ends the connection says it all
-    full = !queue(std::make_shared<const codec::Bytes>(frame.begin(), frame.end()), false);
+    const bool pong = !frame.empty() && static_cast<std::uint8_t>(frame[0]) == kPong;
+    if (!pong || !replace_pong(frame, shed)) {
+      full = !queue(std::make_shared<const codec::Bytes>(frame.begin(), frame.end()), false, shed);
+      if (!full && pong) pong_ = gone_ + count_ - 1;
+      if (!full && writer_owns_) count_waiting(shed);
+    }
   }
   if (full) drop("too many frames waiting");
+  run_sheds(shed);
   send_now();
 }
 
-void Outbox::last_words(std::string_view frames) {
+bool Outbox::end(bool keep, std::string_view goodbye) {
   std::vector<Frame> dropped;
+  std::vector<MemoryShares::Shed> shed;
+  bool nothing_left = false;
   {
     std::lock_guard lock(mutex_);
-    if (closed_) return;
+    if (finished_) return count_ == 0;
     closed_ = finished_ = true;
-    dropped = take_queued();
-    if (auto w = waiting_.lock()) w->leave(id_);
-    // Past the caps if need be: a few dozen bytes, after which nothing more is taken.
-    queue(std::make_shared<const codec::Bytes>(frames.begin(), frames.end()), false, false);
+    if (!keep) dropped = take_queued();
+    // Past the caps if need be: a few hundred bytes, after which nothing more is taken.
+    if (!goodbye.empty()) {
+      queue(std::make_shared<const codec::Bytes>(goodbye.begin(), goodbye.end()), false, shed,
+            false);
+    }
+    if (count_ > 0 && !writer_owns_ && fd_ >= 0 && !broken_) {
+      if (!write_queued(shed)) broken_ = true;
+    } else if (count_ > 0) {
+      count_waiting(shed);
+    }
+    if (count_ > 0) writer_owns_ = true;
+    nothing_left = count_ == 0;
+    wake_writer();
   }
-  send_now();
+  run_sheds(shed);
+  return nothing_left;  // on the strand: what was dropped is freed here
 }
 
 void Outbox::attach(int fd) {
@@ -215,7 +273,6 @@ Outbox::Progress Outbox::write() {
 }
 
 bool Outbox::write_queued(std::vector<MemoryShares::Shed>& shed) {
-  const auto waiting = waiting_.lock();
   while (count_ > 0) {
     iov_.clear();
     std::size_t asked = 0;
@@ -253,11 +310,7 @@ bool Outbox::write_queued(std::vector<MemoryShares::Shed>& shed) {
         break;
       }
       left -= rest;
-      if (w.counted && waiting) waiting->remove(id_, frame_memory(w.frame));
-      bytes_ -= w.frame->size();
-      w.frame.reset();
-      head_ = (head_ + 1) % ring_.size();
-      --count_;
+      pop_written();
     }
     if (static_cast<std::size_t>(n) < asked) break;  // the socket took what it had room for
   }
@@ -266,10 +319,37 @@ bool Outbox::write_queued(std::vector<MemoryShares::Shed>& shed) {
   return true;
 }
 
+void Outbox::pop_written() {
+  Waiting& w = at(0);
+  if (const auto waiting = w.counted ? waiting_.lock() : nullptr) {
+    waiting->remove(id_, frame_memory(w.frame));
+  }
+  bytes_ -= w.frame->size();
+  w.frame.reset();
+  head_ = (head_ + 1) % ring_.size();
+  --count_;
+  if (pong_ && *pong_ < ++gone_) pong_.reset();
+}
+
+void Outbox::count_ring(std::vector<MemoryShares::Shed>& shed) {
+  const std::size_t places = ring_.size() > kRingKept ? ring_.size() - kRingKept : 0;
+  const std::size_t memory = places * sizeof(Waiting);
+  const auto waiting = memory != ring_counted_ ? waiting_.lock() : nullptr;
+  if (!waiting) return;
+  if (memory > ring_counted_) {
+    append(shed, waiting->add(id_, memory - ring_counted_));
+  } else {
+    waiting->remove(id_, ring_counted_ - memory);
+  }
+  ring_counted_ = memory;
+}
+
 void Outbox::shrink_if_empty() {
   if (count_ > 0 || ring_.size() <= kRingKept) return;
   std::vector<Waiting>(kRingKept).swap(ring_);
   head_ = 0;
+  std::vector<MemoryShares::Shed> none;  // what is let go sheds nobody
+  count_ring(none);
 }
 
 void Outbox::count_waiting(std::vector<MemoryShares::Shed>& shed) {
@@ -279,9 +359,7 @@ void Outbox::count_waiting(std::vector<MemoryShares::Shed>& shed) {
   for (std::size_t i = count_; i > 0 && !at(i - 1).counted; --i) {
     Waiting& w = at(i - 1);
     w.counted = true;
-    auto more = waiting->add(id_, frame_memory(w.frame));
-    shed.insert(shed.end(), std::make_move_iterator(more.begin()),
-                std::make_move_iterator(more.end()));
+    append(shed, waiting->add(id_, frame_memory(w.frame)));
   }
 }
 
@@ -292,34 +370,30 @@ std::vector<Frame> Outbox::take_queued() {
   // The rest of a frame partly written stays: cutting into it would break the stream's framing.
   const std::size_t kept = mid_frame() ? 1 : 0;
   taken.reserve(count_ - kept);
+  const auto waiting = waiting_.lock();
   for (std::size_t i = kept; i < count_; ++i) {
     Waiting& w = at(i);
+    if (w.counted && waiting) waiting->remove(id_, frame_memory(w.frame));
     bytes_ -= w.frame->size();
     taken.push_back(std::move(w.frame));
   }
   count_ = kept;
-  shrink_if_empty();
+  pong_.reset();
+  // Nothing more is queued after a drop or an end: a ring grown for the backlog goes now.
+  if (ring_.size() > kRingKept) {
+    std::vector<Waiting> kept_ring(kRingKept);
+    for (std::size_t i = 0; i < count_; ++i) kept_ring[i] = std::move(at(i));
+    ring_ = std::move(kept_ring);
+    head_ = 0;
+    std::vector<MemoryShares::Shed> none;  // what is let go sheds nobody
+    count_ring(none);
+  }
   return taken;
 }
 
-bool Outbox::close(bool keep) {
-  std::vector<Frame> dropped;
-  std::vector<MemoryShares::Shed> shed;
-  bool nothing_left = false;
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = finished_ = true;
-    if (!keep) {
-      dropped = take_queued();
-      if (auto w = waiting_.lock()) w->leave(id_);
-    }
-    if (count_ > 0 && !writer_owns_ && fd_ >= 0 && !broken_ && !write_queued(shed)) broken_ = true;
-    if (count_ > 0) writer_owns_ = true;
-    nothing_left = count_ == 0;
-    wake_writer();
-  }
-  run_sheds(shed);
-  return nothing_left;  // on the strand: what was dropped is freed here
+bool Outbox::holds_back_reading() const {
+  std::lock_guard lock(mutex_);
+  return writer_owns_ && count_ > 0 && fd_ >= 0 && !broken_;
 }
 
 bool Outbox::empty() const {
@@ -336,8 +410,9 @@ void Outbox::drop(std::string_view why) {
     if (closed_ && droppable == 0) return;
     closed_ = true;
     bytes = bytes_;
+    // What it held is no longer counted, but for the rest of the frame partly written, until
+    // that is out or the socket is let go.
     dropped = take_queued();
-    if (auto w = waiting_.lock()) w->leave(id_);
   }
   // Said on the strand: this may run under the relay's lock, and a line written to standard
   // error can wait.

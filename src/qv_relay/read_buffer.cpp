@@ -26,7 +26,7 @@ bool ReadBuffer::needs_room(std::size_t coming) const {
 
 std::size_t ReadBuffer::grown_for(std::size_t coming) const {
   const std::size_t wanted = buffer_.size() + std::min(coming, kReadPiece);
-  const std::size_t share = shares_.limits().share;
+  const std::size_t share = shares_.limits().fair_share;
   const std::size_t block = wanted <= share ? std::min(std::bit_ceil(wanted), share)
                                             : std::bit_ceil(wanted);
   return std::min(block, buffer_.max_size());

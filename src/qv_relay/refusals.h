@@ -69,6 +69,9 @@ class Refusals {
   static constexpr auto kRepeatEvery = std::chrono::milliseconds(50);
   // Addresses remembered at most; past that, those told longest ago are forgotten.
   static constexpr std::size_t kMostRemembered = 1 << 16;
+  // How long a newcomer waits in the spare for its request at most; past that, it is let go
+  // without a word.
+  static constexpr auto kRefusalWait = std::chrono::seconds(2);
 
   // Whether a newcomer from `origin`, refused now with its request whole, is told why.
   bool tell_at_once(const Origin& origin, Clock::time_point now = Clock::now());

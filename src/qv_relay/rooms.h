@@ -47,6 +47,11 @@ inline constexpr std::size_t kTurnBytes = 512 * 1024;
 inline constexpr std::size_t kPendingMemory = 16 * 1024 * 1024;
 // A check is forgotten once a report more than this many checks later arrives.
 inline constexpr std::uint64_t kCheckWindow = 600;
+// A room's next Turn is encoded into the block of its last once no member holds that (every
+// member's socket has taken it, as they do long before the next pass), so that a running match
+// allocates nothing for its turns; a block grown past this, for a turn of large orders, is left to
+// its holders instead, so that an idle room does not keep it.
+inline constexpr std::size_t kKeptBlock = 4096;
 
 struct Seat {
   std::string name;

@@ -38,8 +38,8 @@
 
 #include <fmt/format.h>
 
-#include "qv_base/utf8.h"
 #include "qv_relay/allowance.h"
+#include "qv_relay/gentle_close.h"
 #include "qv_relay/goodbye.h"
 #include "qv_relay/http.h"
 #include "qv_relay/memory_shares.h"
@@ -48,6 +48,8 @@
 #include "qv_relay/places.h"
 #include "qv_relay/read_buffer.h"
 #include "qv_relay/refusals.h"
+#include "qv_relay/refused_newcomers.h"
+#include "qv_relay/request_head.h"
 #include "qv_relay/relay.h"
 #include "qv_relay/rooms.h"
 #include "qv_relay/telling_socket.h"
@@ -66,10 +68,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sniffing looks at the request head's first bytes as they arrive, and the rest after pauses
-// growing from the first to the longest.
-constexpr auto kFirstLookPause = 10ms;
-constexpr auto kLongestLookPause = 250ms;
 constexpr auto kHandshakeTimeout = 5s;
 // The threads that serve the connections, and at the most those of the turn clock, which write its
 // turns (`turn_threads`).
@@ -81,9 +79,6 @@ constexpr auto kRoomWait = 10ms;
 // How long a client the relay ends, in the middle of a frame, gets to take the rest of it: the
 // Error and the close frame that say why follow it.
 constexpr auto kFarewellWait = 2s;
-// Newcomers the relay has no place for are told why (refusals.h): at once when their request has
-// come, or once it comes, if it does within this; past that, a newcomer is let go without a word.
-constexpr auto kRefusalWait = 2s;
 // Descriptors kept back from the relay's budget: those of connections asked to make room that are
 // still saying goodbye, of newcomers being told they are refused, and the relay's own (limits.h).
 constexpr std::size_t kSpareDescriptors =
@@ -175,30 +170,9 @@ struct Listener {
   }
 };
 
-// Lets a connection go at once. What the client sent and no one read is read away first, so that
-// the system ends the connection gently: a close with unread bytes resets it, and a reset can
-// lose the last bytes sent, the goodbye among them.
-void close_gently(Socket& s) {
-  if (!s.is_open()) return;
-  const int fd = s.native_handle();
-  ::shutdown(fd, SHUT_WR);
-  char unread[4096];
-  for (int i = 0; i < 16 && ::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++i) {
-  }
-  beast::error_code ignored;
-  s.close(ignored);
-}
-
-// Sends a goodbye if the system takes it without waiting: it is a few dozen bytes, and a client
-// whose buffers are that full is not reading what it is sent anyway.
-void send_without_waiting(Socket& s, std::string_view bytes) {
-  if (bytes.empty() || !s.is_open()) return;
-  (void)::send(s.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-}
-
 // A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
-// watch's timer, its place and its queue of frames. The flags and the goodbye are read and
-// written on the strand only.
+// watch's timer, its place and its queue of frames. The flags are read and written on the strand
+// only.
 struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place)
       : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
@@ -213,9 +187,8 @@ struct Conn {
   bool hello = false;
   bool ended = false;    // the message loop is over
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
-  // What tells the client why, for the writer to send after the frame it is on.
-  std::string goodbye;
-  // When the first bytes of a message not yet whole came.
+  // When the first bytes of a message not yet whole came, moved on by however long the relay
+  // held the client back since.
   std::optional<Clock::time_point> message_began;
 
   Socket& socket() { return ws.next_layer().next_layer(); }
@@ -223,7 +196,6 @@ struct Conn {
     ws.next_layer().detach();
     close_gently(socket());
   }
-  void send_goodbye() { send_without_waiting(socket(), std::exchange(goodbye, {})); }
 };
 
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
@@ -231,19 +203,18 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why,
 
 // Ends a client's connection, telling it why first: an Error with the reason (unless the rooms
 // queued one already, which then goes out after what was queued before it), then a close frame
-// saying it again, which is what the game's link reports; nothing else queued goes out. A client
-// with no frame partly written is told and let go at once. One in the middle of a frame is told
-// after it, if it takes the frame within the farewell's wait, and let go without a word if not.
-// Asked a second time, it lets go at once. On the connection's strand.
+// saying it again, which is what the game's link reports; nothing else queued goes out. The
+// goodbye waits in the client's queue like any frame, after the rest of a frame partly written:
+// a client that takes it within the farewell's wait is told, and let go once it has; one that
+// does not is let go without a word. Asked a second time, it lets go at once. On the
+// connection's strand.
 void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool error_queued) {
   if (conn->leaving) {
     conn->close();
     return;
   }
   conn->leaving = true;
-  conn->goodbye = goodbye_frames(why, error_queued);
-  if (conn->out->close(error_queued)) {
-    conn->send_goodbye();
+  if (conn->out->end(error_queued, goodbye_frames(why, error_queued))) {
     conn->close();
     return;
   }
@@ -282,26 +253,23 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
 }
 
 // Writes what the client's socket did not take at once, waiting for it to have room, until its
-// queue is finished; then its goodbye if it has one, and lets the connection go. Idle while the
-// socket takes every frame as it comes.
+// queue is finished (its goodbye last, if it has one), and lets the connection go. Idle while the
+// socket takes every frame as it comes. Whenever the socket has taken what waited, reading the
+// client, held back meanwhile (telling_socket.h), goes on.
 awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out) {
   for (;;) {
     const Outbox::Progress progress = out->write();
-    if (progress == Outbox::Progress::Finished) break;
-    if (progress == Outbox::Progress::Broken) {
-      conn->goodbye.clear();  // a frame may be cut off: nothing after it would make sense
-      break;
-    }
+    if (progress == Outbox::Progress::Finished || progress == Outbox::Progress::Broken) break;
     beast::error_code ec;
     if (progress == Outbox::Progress::Blocked) {
       co_await conn->socket().async_wait(Socket::wait_write,
                                          asio::redirect_error(use_awaitable, ec));
     } else {
+      conn->ws.next_layer().may_read();
       conn->wake.expires_at(asio::steady_timer::time_point::max());
       co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
   }
-  conn->send_goodbye();
   conn->close();
 }
 
@@ -509,18 +477,30 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     // whole: a client holding back the last byte of a large message holds no more than its share.
     in.next_message();
     bool whole = false;
+    // How long the relay held this message back, for room in the incoming budget or while the
+    // client's socket had not taken what waited for it: its bytes came that much earlier than
+    // they were read, and neither its allowance nor its deadline counts the wait.
+    Clock::duration held{};
     for (bool begun = false; !whole; begun = true) {
+      const Clock::duration held_before = held;
+      const Clock::duration gated_before = ws.next_layer().held_back();
       // Room for what Beast will ask of the buffer: what the frame being read has still to
       // bring, or a TCP segment's worth if that is less and more frames are to follow. Not
       // read meanwhile, a client waiting for room is held back by its own socket.
       if (begun) {
         const std::size_t coming = std::min(ws.read_size_hint(in.buffer()), kReadPiece);
-        while (in.waits_for_room(coming) && !conn->leaving) co_await pause(ws, kRoomWait);
+        if (in.waits_for_room(coming)) {
+          const auto from = Clock::now();
+          while (in.waits_for_room(coming) && !conn->leaving) co_await pause(ws, kRoomWait);
+          held += Clock::now() - from;
+        }
         if (conn->leaving) break;
         in.make_room(coming);
       }
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
+      held += ws.next_layer().held_back() - gated_before;
       if (ec || conn->leaving) break;
+      if (conn->message_began) *conn->message_began += held - held_before;
       place->touch();
       in.recount();
       whole = ws.is_message_done();
@@ -540,16 +520,16 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     conn->message_began.reset();
     if (!whole || conn->leaving) break;
     const auto data = in.buffer().cdata();
-    const auto now = Clock::now();
+    const auto came = Clock::now() - held;
     // Bytes are paid for before decoding, so that a flood costs the relay no decoding either.
     std::optional<std::string_view> overdrawn;
     std::optional<ClientMsg> msg;
-    if (!charge_traffic(allowance, data.size(), now)) {
+    if (!charge_traffic(allowance, data.size(), came)) {
       overdrawn = "traffic";
     } else if (ws.got_binary()) {
       msg = codec::decode_client_msg(
           std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
-      if (msg) overdrawn = charge_message(allowance, *msg, now);
+      if (msg) overdrawn = charge_message(allowance, *msg, came);
     }
     if (overdrawn) {
       l.notices.note(Notice::TooFast,
@@ -587,87 +567,9 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     end_connection(conn, ending->reason, ending->error_queued);
   } else {
     // The client ended it, or its connection broke: nothing to say.
-    out->close(false);
+    out->end(false, {});
     conn->close();
   }
-}
-
-// Waits until `socket` has something new to read, or until `until`.
-awaitable<void> wait_readable(Socket& socket, Clock::time_point until) {
-  // The timer cancels the wait. Its handler runs on the strand, like this coroutine, and does
-  // nothing once the wait is over.
-  auto waiting = std::make_shared<Socket*>(&socket);
-  asio::steady_timer timer(socket.get_executor(), until);
-  timer.async_wait([waiting](const beast::error_code& ec) {
-    beast::error_code ignored;
-    if (!ec && *waiting) (*waiting)->cancel(ignored);
-  });
-  beast::error_code ec;
-  co_await socket.async_wait(Socket::wait_read, asio::redirect_error(use_awaitable, ec));
-  *waiting = nullptr;
-  timer.cancel();
-}
-
-// Whether what was peeked of a request is as much of its head as sniffing looks at: the head
-// whole, up to its first empty line, or a look's worth of it.
-bool head_has_come(std::string_view peeked) {
-  return peeked.find("\r\n\r\n") != std::string_view::npos || peeked.size() >= kPeekBytes;
-}
-
-// Peeks at the request head until it has come whole (its first empty line, or as much as the
-// buffer holds), the peer has closed its side, or `deadline` has passed; nothing is consumed.
-// Returns the bytes peeked; `failure` holds a receive error other than those. The buffer is this
-// coroutine's own, so that it is gone before the connection is served, however long that lasts.
-awaitable<std::string> peek_head(Socket& socket, Listener& l, const Origin& origin,
-                                 Clock::time_point deadline, beast::error_code& failure) {
-  HeadBuffer buf(l.incoming, origin);
-  beast::error_code ec;
-  socket.non_blocking(true, ec);
-  std::size_t peeked = 0;
-  auto pause = kFirstLookPause;
-  while (socket.is_open()) {
-    const std::size_t n = socket.receive(asio::buffer(buf.bytes), Socket::message_peek, ec);
-    if (ec == asio::error::eof) break;  // the peer closed its side: nothing more will come
-    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
-      failure = ec;
-      break;
-    }
-    if (!ec) {
-      peeked = n;
-      if (head_has_come(std::string_view(buf.bytes.data(), n))) break;
-    }
-    const auto now = Clock::now();
-    if (now >= deadline) break;
-    const auto next_look = std::min(deadline, now + pause);
-    if (peeked == 0) {
-      // Woken by the first bytes, or after the pause: bytes that come between the look and the
-      // wait wake nobody, and are seen at the next look.
-      co_await wait_readable(socket, next_look);
-    } else {
-      // Bytes waiting unread keep the socket readable, so that waiting for more would return at
-      // once and spin a worker thread for as long as the head stays unfinished.
-      asio::steady_timer pause_timer(socket.get_executor(), next_look);
-      co_await pause_timer.async_wait(asio::redirect_error(use_awaitable, ec));
-    }
-    pause = std::min(pause * 2, kLongestLookPause);
-  }
-  socket.non_blocking(false, ec);
-  co_return std::string(buf.bytes.data(), peeked);
-}
-
-// What the sniffing found: a WebSocket client, whose handshake reads the head again from the
-// socket, or an HTTP request with its head made valid text and the head's length in bytes.
-struct Sniffed {
-  bool websocket = false;
-  std::string head;
-  std::size_t head_len = 0;
-};
-
-Sniffed sniff(std::string_view raw) {
-  std::string head = utf8_lossy(raw);
-  if (asks_websocket(head)) return {true, {}, 0};
-  const auto end = raw.find("\r\n\r\n");
-  return {false, std::move(head), end == std::string_view::npos ? raw.size() : end + 4};
 }
 
 // GCC 12 takes Asio's allocator of coroutine frames, inlined here, for a mismatched new and
@@ -684,7 +586,7 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
   beast::error_code failure;
-  Sniffed sniffed = sniff(co_await peek_head(socket, *l, place->origin(),
+  Sniffed sniffed = sniff(co_await peek_head(socket, l->incoming, place->origin(),
                                              Clock::now() + l->options.hello_deadline, failure));
   place->closer = nullptr;
   if (failure) {
@@ -707,94 +609,6 @@ bool transient_accept_error(const beast::error_code& ec) {
          ec == asio::error::connection_aborted || ec == asio::error::no_memory ||
          ec == boost::system::errc::too_many_files_open_in_system ||
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
-}
-
-// Tells a newcomer refused a place, whose request head `head` has come, why, and lets it go: an
-// HTTP client has the busy answer, a WebSocket client the handshake's answer and then the goodbye.
-// Nothing here waits: the head is in the socket already, and a socket just accepted takes a few
-// hundred bytes at once; a client for which either is not so goes without a word.
-void tell_refused(Socket& socket, std::string_view head, const Reason& why) {
-  beast::error_code ec;
-  socket.set_option(tcp::no_delay(true), ec);
-  socket.non_blocking(true, ec);  // so that Beast's reads and writes fail rather than wait
-  if (!sniff(head).websocket) {
-    send_without_waiting(socket, busy_answer());
-  } else {
-    websocket::stream<Socket&> ws(socket);
-    ws.accept(ec);
-    if (!ec) send_without_waiting(socket, goodbye_frames(why, false));
-  }
-  close_gently(socket);
-}
-
-// A refused newcomer waiting in the spare for its request, as the spare's close reaches it. Read
-// and written on the newcomer's strand only.
-struct WaitingNewcomer {
-  Socket* socket = nullptr;  // while its wait lasts
-  Refusals::Ticket ticket = 0;
-};
-
-// Waits for the request head of a refused newcomer, for kRefusalWait at most or until a newcomer
-// takes its place, tells it why if it comes, and gives its place in the spare back.
-awaitable<void> tell_when_asked(Socket socket, std::shared_ptr<Listener> l, Origin origin,
-                                Reason why, std::shared_ptr<WaitingNewcomer> waiting) {
-  waiting->socket = &socket;
-  struct GiveBack {
-    Refusals& refusals;
-    WaitingNewcomer& waiting;
-    ~GiveBack() {
-      beast::error_code ignored;
-      waiting.socket->close(ignored);  // its descriptor is free before its place is
-      waiting.socket = nullptr;
-      refusals.done(waiting.ticket);
-    }
-  } give_back{l->refusals, *waiting};
-  beast::error_code ec;
-  const std::string head =
-      co_await peek_head(socket, *l, origin, Clock::now() + kRefusalWait, ec);
-  if (!ec && socket.is_open() && head_has_come(head)) tell_refused(socket, head, why);
-}
-
-// Tells a newcomer refused a place why (refusals.h), or lets it go without a word. One whose
-// request has come whole is told there and then; one whose request is still coming waits for it
-// in the spare, which may close the one it takes the place of.
-void refuse(Socket socket, const std::shared_ptr<Listener>& l, const Origin& origin,
-            const Reason& why) {
-  std::array<char, kPeekBytes> bytes;
-  const ssize_t n = ::recv(socket.native_handle(), bytes.data(), bytes.size(),
-                           MSG_PEEK | MSG_DONTWAIT);
-  const std::string_view peeked(bytes.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-  beast::error_code ec;
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-    socket.close(ec);  // it has closed its side already, or broken
-    return;
-  }
-  if (head_has_come(peeked)) {
-    if (l->refusals.tell_at_once(origin)) {
-      tell_refused(socket, peeked, why);
-    } else {
-      socket.close(ec);
-    }
-    return;
-  }
-  auto waiting = std::make_shared<WaitingNewcomer>();
-  const auto strand = socket.get_executor();
-  Refusals::Waiting place = l->refusals.wait_for_request(
-      origin, [waiting, strand, weak = std::weak_ptr<Listener>(l)] {
-        asio::post(strand, [waiting, weak] {
-          beast::error_code ignored;
-          if (waiting->socket) waiting->socket->close(ignored);  // its wait ends
-          if (const auto lp = weak.lock()) lp->refusals.done(waiting->ticket);
-        });
-      });
-  if (place.make_room) place.make_room();
-  if (!place.ticket) {
-    socket.close(ec);
-    return;
-  }
-  waiting->ticket = place.ticket;
-  asio::co_spawn(strand, tell_when_asked(std::move(socket), l, origin, why, std::move(waiting)),
-                 asio::detached);
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
@@ -846,7 +660,9 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
                                       l->places->connections()));
           break;
       }
-      refuse(std::move(socket), l, origin,
+      // The refusals and the budget are the listener's, and live as long as it.
+      refuse(std::move(socket), std::shared_ptr<Refusals>(l, &l->refusals),
+             std::shared_ptr<MemoryShares>(l, &l->incoming), origin,
              *refusal == Places::Refusal::RelayFull ? relay_full() : too_many_from_one_network());
       continue;
     }
@@ -867,29 +683,6 @@ int turn_threads() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return kMostTurnThreads;
   return std::clamp(CPU_COUNT(&set), 1, kMostTurnThreads);
-}
-
-// Writes a pass's turns from the turn clock's `threads` together, each its share in the pass's
-// order, so that every member's turn comes at the same moment of each pass. The connection
-// threads write none of them, so that reading, accepting and telling newcomers never wait behind
-// a pass. A few go from this thread alone.
-void deliver_together(std::vector<std::shared_ptr<Outbox>>& due, asio::io_context& turn_writers,
-                      int threads) {
-  constexpr std::size_t kWorthSharing = 256;
-  if (threads < 2 || due.size() < kWorthSharing) return deliver(due);
-  const auto shares = static_cast<std::size_t>(threads);
-  const std::size_t share = (due.size() + shares - 1) / shares;
-  for (std::size_t from = share; from < due.size(); from += share) {
-    const auto begin = due.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto end = due.begin() + static_cast<std::ptrdiff_t>(std::min(from + share, due.size()));
-    asio::post(turn_writers,
-               [part = std::vector<std::shared_ptr<Outbox>>(std::make_move_iterator(begin),
-                                                            std::make_move_iterator(end))]() mutable {
-                 deliver(part);
-               });
-  }
-  due.resize(share);
-  deliver(due);
 }
 
 // Releases one turn per period for every started room. The schedule is absolute, so a late pass
@@ -919,7 +712,9 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       release_turns(shared->relay);
       shared->deliveries.take(given);
     }
-    deliver_together(given, turn_writers, threads);
+    deliver_together(given, threads, [&turn_writers](std::function<void()> part) {
+      asio::post(turn_writers, std::move(part));
+    });
     l->notices.flush();
     l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
     due += period;

@@ -10,6 +10,12 @@
 // a close reply is queued there whole, after what waits, and Beast is told it went, so that its
 // bytes never cut into a frame of the rooms'. Every way the relay closes the socket after that
 // detaches the outbox first (Beast's teardown comes through here too).
+//
+// Beast reads through here too, and what it reads is held back while the outbox holds back
+// reading (its socket has not taken what waits): a client that does not read sends the relay
+// nothing more to answer, not even a ping, beyond what Beast has read already (a buffer of
+// tcp_frame_size bytes). How long reads were held back is kept, so that the relay does not count
+// its own wait against what the client sent (server.cpp).
 #pragma once
 
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
@@ -17,6 +23,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,7 +43,10 @@ class TellingSocket {
   using executor_type = tcp::socket::executor_type;
   using next_layer_type = tcp::socket;
 
-  explicit TellingSocket(tcp::socket socket) : socket_(std::move(socket)) {}
+  using Clock = std::chrono::steady_clock;
+
+  explicit TellingSocket(tcp::socket socket)
+      : socket_(std::move(socket)), read_gate_(socket_.get_executor()) {}
 
   executor_type get_executor() { return socket_.get_executor(); }
   tcp::socket& next_layer() { return socket_; }
@@ -49,11 +59,18 @@ class TellingSocket {
   // Before the socket closes.
   void detach() {
     if (out_) out_->detach();
+    may_read();
   }
+  // The outbox may have stopped holding back reading: a read waiting for that looks again. On
+  // the strand.
+  void may_read() { read_gate_.cancel(); }
+  // How long reads have been held back in all. On the strand.
+  Clock::duration held_back() const { return held_back_; }
 
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
-    return socket_.async_read_some(buffers, std::forward<Token>(token));
+    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
+        HeldBackRead<Buffers>{*this, buffers}, token, socket_);
   }
 
   template <typename Buffers, typename Token>
@@ -69,7 +86,7 @@ class TellingSocket {
           };
           if (out_) {
             if (const auto why = failing(buffers)) {
-              out_->last_words(goodbye_frames(*why, false));
+              out_->end(false, goodbye_frames(*why, false));
             } else {
               std::string frame(size, '\0');
               asio::buffer_copy(asio::buffer(frame), buffers);
@@ -108,8 +125,36 @@ class TellingSocket {
     return std::nullopt;
   }
 
+  // A read that first waits, on the read gate, for as long as the outbox holds back reading.
+  template <typename Buffers>
+  struct HeldBackRead {
+    TellingSocket& s;
+    Buffers buffers;
+    std::optional<Clock::time_point> held_since{};
+    bool reading = false;
+
+    template <typename Self>
+    void operator()(Self& self, boost::system::error_code ec = {}, std::size_t n = 0) {
+      if (reading) {
+        self.complete(ec, n);
+        return;
+      }
+      if (s.out_ && s.out_->holds_back_reading()) {
+        if (!held_since) held_since = Clock::now();
+        s.read_gate_.expires_at(Clock::time_point::max());
+        s.read_gate_.async_wait(std::move(self));
+        return;
+      }
+      if (held_since) s.held_back_ += Clock::now() - *held_since;
+      reading = true;
+      s.socket_.async_read_some(buffers, std::move(self));
+    }
+  };
+
   tcp::socket socket_;
   std::shared_ptr<Outbox> out_;
+  boost::asio::steady_timer read_gate_;
+  Clock::duration held_back_{};
 };
 
 // Beast closes the stream under a WebSocket through these, found by argument-dependent lookup.

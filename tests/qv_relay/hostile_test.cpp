@@ -297,15 +297,49 @@ TEST(RelayHostile, ManyMadeRoomForAtOnceAreAllToldWhy) {
   EXPECT_EQ(open, kCrowd - kNewcomers);
 }
 
-// Clients that never read, each alone in its match: once the waiting frames reach the relay's
-// budget, or an address's share, the one furthest behind is closed, and only that one.
+// A match of two: a host who reads everything (the game's own client) and a member from `from`
+// whose writer is held on the host's large turn, as hold_the_writer does. What the host sends
+// its room now waits in the relay for the member, who no longer reads, and who can add nothing of
+// its own to that: the relay reads nothing more from a client whose socket has not taken what
+// waits for it.
+struct HeldMember {
+  std::unique_ptr<test::Peer> host;
+  std::unique_ptr<RawClient> member;
+};
+HeldMember held_member(const relay::Server& server, const char* from) {
+  HeldMember m;
+  m.host = std::make_unique<test::Peer>(test::url_of(server));
+  m.host->link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
+  m.host->link->send(client_msg::CreateRoom{});
+  const std::string code = m.host->await<relay_msg::RoomState>().code;
+  m.member = std::make_unique<RawClient>(server.port(), from, 4096);
+  m.member->send(client_msg::Hello{net::PROTOCOL_VERSION, "Member"});
+  m.member->send(client_msg::JoinRoom{code});
+  EXPECT_TRUE(m.member->read_until<relay_msg::RoomState>());
+  m.host->link->send(client_msg::StartGame{});
+  EXPECT_TRUE(m.member->read_until<relay_msg::GameStart>());
+  while (m.member->read(0)) {
+  }
+  m.host->link->send(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
+  EXPECT_TRUE(test::wait_for([&] {
+    char head[8192];
+    const ssize_t n = ::recv(m.member->fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
+                        std::string_view::npos;
+  })) << "the large turn never came";
+  return m;
+}
+
+// Members that never read, each in a match with a host who does: once the waiting frames reach
+// the relay's budget, or an address's share, the one furthest behind is closed, and only that one.
 TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
   constexpr std::size_t kKiB = 1024;
-  // Lines of 200 four-byte characters: each comes back to its sender as about 870 bytes of
-  // waiting frame (with the name and the queue's share).
+  // Lines of 200 four-byte characters: each waits for the member as about 870 bytes of frame
+  // (with the host's name and the queue's share).
   std::string line;
   for (int i = 0; i < 200; ++i) line += "\U0001F680";
-  const std::string frame = test::client_frame(client_msg::Chat{line});
+  const std::size_t line_bytes = test::client_frame(client_msg::Chat{line}).size();
   struct Fill {
     const char* from;
     int lines;
@@ -334,25 +368,26 @@ TEST(RelayHostile, TheReaderFurthestBehindIsClosedAtTheWaitingBudget) {
     o.waiting.per_address = c.per_address;
     auto server = test::start_relay(o);
     ASSERT_TRUE(server);
-    std::vector<std::unique_ptr<RawClient>> players;
+    std::vector<HeldMember> matches;
+    std::vector<std::unique_ptr<RawClient>> members;
     for (const Fill& f : c.fills) {
-      players.push_back(alone_in_a_match(server->port(), f.from));
       const std::size_t held = server->waiting_memory();
-      hold_the_writer(*players.back());
+      matches.push_back(held_member(*server, f.from));
       // The turn being written is held for a client that does not read as surely as those
       // queued behind it, from when its socket has taken what it had room for.
       EXPECT_TRUE(test::wait_for([&] {
         return server->waiting_memory() >= held + 4 * 4000 * 8;  // eight bytes a unit
       })) << server->waiting_memory();
+      members.push_back(std::move(matches.back().member));
     }
     // The last fill goes past the budget.
     test::expect_shed_after_fills(
-        [&] { return server->waiting_memory(); }, players,
+        [&] { return server->waiting_memory(); }, members,
         [&](std::size_t i) {
-          std::string lines;
-          for (int n = 0; n < c.fills[i].lines; ++n) lines += frame;
-          players[i]->send_raw(lines);
-          return c.fills[i].lines * frame.size();
+          for (int n = 0; n < c.fills[i].lines; ++n) {
+            matches[i].host->link->send(client_msg::Chat{line});
+          }
+          return c.fills[i].lines * line_bytes;
         },
         c.closed, relay::behind_in_reading());
   }

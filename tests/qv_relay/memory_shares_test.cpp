@@ -182,7 +182,7 @@ TEST(RelayMemoryShares, AHolderWithinItsShareIsNeverShed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryShares shares({.total = kBudget, .share = kShare});
+    MemoryShares shares({.total = kBudget, .fair_share = kShare});
     const std::vector<std::string> shed = run(shares, c.steps);
     for (const std::string& kept : c.never) {
       EXPECT_EQ(std::count(shed.begin(), shed.end(), kept), 0) << kept;
@@ -208,7 +208,7 @@ TEST(RelayMemoryShares, BeyondTheSharesTheFairestGoes) {
       // Only what is beyond the share counts: 3 x 30 within 100, then a fourth passes it; B
       // holds the most beyond shares.
       {"what is beyond the shares counts",
-       {.total = 100, .share = 10},
+       {.total = 100, .fair_share = 10},
        {join("a1", "A"), join("b1", "B"), join("b2", "B"), join("c1", "C"), add("a1", 40),
         add("b1", 30), add("b2", 30), add("c1", 41)},
        {"b1"}, 141, 101},
@@ -234,7 +234,7 @@ TEST(RelayMemoryShares, BeyondTheSharesTheFairestGoes) {
       // holder that went beyond its share first, though it topped up since: its bytes coming
       // again do not make it new.
       {"the first beyond its share, topping up",
-       {.total = 100, .share = 10},
+       {.total = 100, .fair_share = 10},
        {join("a1", "A"), join("a2", "A"), join("b1", "B"), add("a1", 30), add("a2", 30),
         add("a1", 10), add("b1", 60), add("a1", 1)},
        {"a1"}, 131, 101},
@@ -248,19 +248,19 @@ TEST(RelayMemoryShares, BeyondTheSharesTheFairestGoes) {
       // Within its share, a network sheds its own: the player next door goes when it holds the
       // most there, a player elsewhere never.
       {"a network's share",
-       {.per_neighbourhood = 50, .share = 5},
+       {.per_neighbourhood = 50, .fair_share = 5},
        {join("z", "Z", "Z"), join("v1", "V1", "V"), join("v2", "V2", "V"), add("z", 45),
         add("v1", 35), add("v2", 26)},
        {"v1"}, 106, 91},
       // A holder without a way to shed it is counted and never chosen: with only it beyond, no
       // one goes.
       {"a holder that cannot be shed",
-       {.total = 10, .share = 5},
+       {.total = 10, .fair_share = 5},
        {join_unsheddable("head", "H"), join("p1", "P"), add("head", 30), add("p1", 5)},
        {}, 35, 25},
       // A holder back within its share counts nothing beyond it again.
       {"back within the share",
-       {.total = 20, .share = 10},
+       {.total = 20, .fair_share = 10},
        {join("a1", "A"), join("b1", "B"), add("a1", 25), remove("a1", 20), add("b1", 25)},
        {}, 30, 15},
       // What leaves stops counting, shed or not; and those left may fill its room.
@@ -283,7 +283,7 @@ TEST(RelayMemoryShares, BeyondTheSharesTheFairestGoes) {
 // they are gone or hold nothing beyond. While the relay is over its budget with them, the
 // addresses holding more than the average wait too; a holder within its share never does.
 TEST(RelayMemoryShares, TheCrowdWaitsForWhatItHadShed) {
-  MemoryShares shares({.total = 100, .share = 4});
+  MemoryShares shares({.total = 100, .fair_share = 4});
   std::map<std::string, MemoryShares::Id> ids;
   for (const auto& [holder, address] : std::vector<std::pair<std::string, std::string>>{
            {"p1", "10.0.0.1"}, {"p2", "10.0.0.2"}, {"a1", "A"}, {"a2", "A"}, {"b1", "B"}}) {

@@ -188,12 +188,14 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
   for (const auto& c : caps) {
     SCOPED_TRACE(c.what);
     Fixture f;
-    f.stuck();
+    const Frame stuck = f.stuck();
     f.strand.run();
     for (std::size_t i = 0; i < c.fill; ++i) f.out->push(frame(c.bytes));
     EXPECT_TRUE(f.strand.behind.empty());
     f.out->push(frame(c.bytes));
-    EXPECT_EQ(f.waiting->total(), 0u);
+    // What waited is let go at once, its ring with it, but for the rest of the frame partly
+    // written, which is still the relay's to hold until it is out.
+    EXPECT_EQ(f.waiting->total(), frame_memory(stuck));
     EXPECT_TRUE(f.strand.behind.empty());  // said on the strand only
     f.strand.run();
     ASSERT_EQ(f.strand.behind.size(), 1u);
@@ -235,16 +237,20 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
   EXPECT_FALSE(quick->empty());
 }
 
-// Closed, the queue lets what waits go first when it is kept, and otherwise only the rest of a
-// frame partly written, which the budget no longer counts; detached, nothing more is written.
-TEST(RelayOutbox, ClosingAndDetachingEndTheQueue) {
+// Ended, the queue lets what waits go first when it is kept, and otherwise only the rest of a
+// frame partly written; the goodbye follows, counted while it waits, and the writer finishes once
+// it is out. Detached, nothing more is written and nothing is counted.
+TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
+  const std::string goodbye("\x88\x02\x03\xF0", 4);
   {
     SCOPED_TRACE("kept");
     Fixture f;
     f.out->push(frame(10, 1));
     f.out->push(frame(20, 2));
-    EXPECT_TRUE(f.out->close(true));  // written at once: what says why may follow now
-    EXPECT_EQ(frames_of(f.wire.read()).size(), 2u);
+    EXPECT_TRUE(f.out->end(true, goodbye));  // written at once
+    const auto got = frames_of(f.wire.read());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].first, 0x88);
     EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
   }
   {
@@ -252,12 +258,16 @@ TEST(RelayOutbox, ClosingAndDetachingEndTheQueue) {
     Fixture f;
     const Frame large = f.stuck();
     f.out->push(frame(10));
-    EXPECT_FALSE(f.out->close(false));
-    EXPECT_EQ(f.waiting->total(), 0u);
-    f.out->push(frame(10));  // after the close: dropped
+    EXPECT_FALSE(f.out->end(false, goodbye));
+    EXPECT_EQ(f.waiting->total(), frame_memory(large) + goodbye.size() + kFrameOverhead);
+    f.out->push(frame(10));  // after the end: dropped
+    f.out->push_control("\x8A\x00");
+    EXPECT_FALSE(f.out->end(true, goodbye));  // a second end changes nothing
     const auto got = frames_of(drain(*f.out, f.wire));
-    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].payload, bytes_of(large));
+    EXPECT_EQ(got[1].first, 0x88);
+    EXPECT_EQ(f.waiting->total(), 0u);
     EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
   }
   {
@@ -265,7 +275,9 @@ TEST(RelayOutbox, ClosingAndDetachingEndTheQueue) {
     Fixture f;
     f.stuck();
     f.wire.read();
+    EXPECT_TRUE(f.out->holds_back_reading());
     f.out->detach();
+    EXPECT_FALSE(f.out->holds_back_reading());
     EXPECT_EQ(f.waiting->total(), 0u);
     f.out->push(frame(10));
     f.out->push_control("\x8A\x00");
@@ -273,6 +285,49 @@ TEST(RelayOutbox, ClosingAndDetachingEndTheQueue) {
     EXPECT_EQ(f.out->write(), Outbox::Progress::Broken);
     EXPECT_EQ(f.wire.read(), "");
   }
+}
+
+// What waits for a client that does not read is counted whoever gave it, Beast's frames and the
+// ring's places as surely as the rooms' frames; a ping answered while a pong waits unsent takes
+// its place, so that such a client holds one pong however often it pings; and reading it is held
+// back until its socket has taken what waits.
+TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
+  Fixture f;
+  const auto pong = [](char n) { return std::string("\x8A\x01", 2) + n; };
+  EXPECT_FALSE(f.out->holds_back_reading());
+  f.out->push_control(pong('a'));  // taken at once: nothing waits, nothing is counted
+  EXPECT_EQ(f.waiting->total(), 0u);
+  EXPECT_FALSE(f.out->holds_back_reading());
+
+  const Frame large = f.stuck();
+  EXPECT_TRUE(f.out->holds_back_reading());
+  const std::size_t counted = f.waiting->total();
+  EXPECT_EQ(counted, frame_memory(large));
+  const Frame room = frame(10, 4);
+  f.out->push_control(pong('b'));
+  const std::size_t with_pong = f.waiting->total();
+  EXPECT_GT(with_pong, counted);  // Beast's frame counts as the rooms' do
+  f.out->push(room);
+  for (char n = 'c'; n <= 'z'; ++n) f.out->push_control(pong(n));
+  EXPECT_EQ(f.waiting->total(), with_pong + frame_memory(room));
+  f.out->push_control(std::string("\x88\x00", 2));  // a close reply is a frame of its own
+  EXPECT_GT(f.waiting->total(), with_pong + frame_memory(room));
+
+  const auto got = frames_of(f.wire.read() + drain(*f.out, f.wire));
+  std::vector<std::uint8_t> kinds;
+  for (const auto& g : got) kinds.push_back(g.first);
+  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{0x8A, 0x82, 0x8A, 0x82, 0x88}));
+  EXPECT_EQ(got[2].payload, "z");  // the latest ping's answer, where the first waited
+  EXPECT_EQ(f.waiting->total(), 0u);
+  EXPECT_FALSE(f.out->holds_back_reading());
+
+  // A backlog's ring counts while it is kept, and goes with it.
+  f.stuck();
+  for (int i = 0; i < 100; ++i) f.out->push(frame(1));
+  EXPECT_GE(f.waiting->total() - frame_memory(frame(256 * 1024)) - 100 * frame_memory(frame(1)),
+            100 * sizeof(void*));
+  drain(*f.out, f.wire);
+  EXPECT_EQ(f.waiting->total(), 0u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void arrive(ReadBuffer& in, std::size_t bytes) {
 // A message coming in pieces grows its block to powers of two, counted at each step; once it has
 // been handled, a block past what is kept between messages is let go, and one within it is kept.
 TEST(RelayReadBuffer, GrowsInPowersOfTwoAndIsLetGoAfterItsMessage) {
-  MemoryShares shares({.share = kReadBufferKept});
+  MemoryShares shares({.fair_share = kReadBufferKept});
   ReadBuffer in(shares, {"a", "a"}, 1 << 20, {});
   in.next_message();
   EXPECT_LE(shares.total(), kReadBufferKept);
@@ -62,7 +62,7 @@ TEST(RelayReadBuffer, TheLargestMessageTheGameSendsStaysWithinTheFairShare) {
   EXPECT_LE(size, kFairShare);
   for (const std::size_t frame : {size, std::size_t{4096}}) {
     SCOPED_TRACE(frame);
-    MemoryShares shares({.total = 0, .share = kFairShare});
+    MemoryShares shares({.total = 0, .fair_share = kFairShare});
     int shed = 0;
     ReadBuffer in(shares, {"a", "a"}, 1 << 20, [&] { ++shed; });
     in.next_message();
@@ -104,7 +104,7 @@ TEST(RelayReadBuffer, AMessageIsTooLargeByWhatHasComeAndWhatItsFrameAnnounces) {
 // Read buffers and request heads count against the incoming budget while they live; past it, a
 // message's buffer is shed, a head never is.
 TEST(RelayReadBuffer, BuffersCountWhileTheyLive) {
-  MemoryShares shares({.total = 256 * kKiB, .share = kReadBufferKept});
+  MemoryShares shares({.total = 256 * kKiB, .fair_share = kReadBufferKept});
   int shed = 0;
   {
     HeadBuffer head(shares, {"a", "a"});

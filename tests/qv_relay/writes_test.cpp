@@ -21,9 +21,10 @@ std::string ping(std::uint32_t n) {
 }
 
 // A client in a match of its own that pings every millisecond and sends orders that come back as
-// turns of about 125 KiB, six times faster than it reads: the relay's socket fills, and its writer
+// turns of about 125 KiB, faster than it reads: the relay's socket fills, and its writer
 // writes the turns in pieces as the client makes room, while Beast answers the pings. Every frame
-// must come whole, the turns in order, and every pong in order after the frame it followed.
+// must come whole and the turns in order. A ping that comes while a pong waits unsent takes its
+// place, so the pongs answer ever later pings, and the last one answers the last ping.
 TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
   relay::Options o;
   o.senders.enabled = false;  // the orders are far more units a second than a player gives
@@ -43,6 +44,7 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
 
   std::string bytes;
   std::uint32_t pings = 0, pongs = 0;
+  std::optional<std::uint32_t> last_pong;
   std::size_t large_turns = 0;
   std::optional<std::uint32_t> last_turn;
   std::optional<std::string> message;  // the pieces of one so far
@@ -55,7 +57,14 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
     }
     while (auto f = test::take_server_frame(bytes)) {
       if (f->first == 0x8A) {
-        ASSERT_EQ(f->payload, ping(pongs).substr(6)) << "a pong out of order";
+        ASSERT_EQ(f->payload.size(), 4u) << "a pong cut or joined";
+        std::uint32_t n = 0;
+        for (const char b : f->payload) n = n << 8 | static_cast<std::uint8_t>(b);
+        ASSERT_LT(n, pings) << "a pong for no ping";
+        if (last_pong) {
+          ASSERT_GT(n, *last_pong) << "a pong out of order";
+        }
+        last_pong = n;
         ++pongs;
         continue;
       }
@@ -86,20 +95,22 @@ TEST(RelayWrites, TurnsAndPongsComeWholeAndInOrder) {
     c.send_raw(bytes);
     return true;
   };
-  const auto start = Clock::now();
-  auto next_orders = start;
-  while (Clock::now() - start < 600ms && !HasFatalFailure()) {
-    pings += send_if_room(ping(pings));
-    if (Clock::now() >= next_orders && send_if_room(orders)) next_orders += 20ms;
-    read_some(1024);
-    std::this_thread::sleep_for(1ms);
-  }
+  auto next_orders = Clock::now();
+  EXPECT_TRUE(test::wait_for(
+      [&] {
+        pings += send_if_room(ping(pings));
+        if (Clock::now() >= next_orders && send_if_room(orders)) next_orders += 20ms;
+        read_some(8192);
+        return large_turns >= 10 || HasFatalFailure();
+      },
+      60s));
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(test::wait_for([&] {
     read_some(1 << 20);
-    return pongs == pings || HasFatalFailure();
+    return last_pong == pings - 1 || HasFatalFailure();
   }));
-  EXPECT_EQ(pongs, pings);
+  EXPECT_EQ(last_pong, pings - 1);
+  EXPECT_GT(pongs, 0u);
   EXPECT_GE(large_turns, 10u);
   EXPECT_FALSE(c.closed());
 }
