@@ -23,16 +23,33 @@ bool changes_the_lobby(const ClientMsg& msg) {
 
 }  // namespace
 
-bool Budget::spend(double cost, SteadyTime now) {
-  if (last_ != SteadyTime{} && now > last_) {
+void Budget::refill(SteadyTime now) {
+  if (last_ != SteadyTime{} && now > last_ && tokens_ < capacity_) {
     const double elapsed = std::chrono::duration<double>(now - last_).count();
     tokens_ = std::min(capacity_, tokens_ + elapsed * per_second_);
   }
   // A moment before the last one counts as the last: no moment refills the bucket twice.
   last_ = std::max(last_, now);
+}
+
+bool Budget::spend(double cost, SteadyTime now) {
+  refill(now);
   if (cost > tokens_) return false;
   tokens_ -= cost;
   return true;
+}
+
+void Budget::held_back(std::chrono::steady_clock::duration held, SteadyTime now) {
+  if (held <= held.zero()) return;
+  refill(now - held);
+  if (now <= last_) return;
+  const double elapsed = std::chrono::duration<double>(now - last_).count();
+  tokens_ = std::max(tokens_, std::min(2 * capacity_, tokens_ + elapsed * per_second_));
+  last_ = now;
+}
+
+void held_back(Allowance& allowance, std::chrono::steady_clock::duration held, SteadyTime now) {
+  if (allowance.enabled) allowance.traffic.held_back(held, now);
 }
 
 bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now) {

@@ -24,8 +24,17 @@ class Budget {
       : capacity_(capacity), per_second_(per_second), tokens_(capacity) {}
   // Takes `cost` tokens at `now`; false, and nothing taken, when there are not that many.
   bool spend(double cost, SteadyTime now);
+  // The sender was held back for `held` up to `now`, and what it sent meanwhile is read now, all
+  // at once: what the bucket would have refilled meanwhile is kept even past its capacity, up to
+  // twice that, so that messages that would have come a while apart are not charged as a burst.
+  // What it gains is only what the wait took from it: the tokens over any time still come to the
+  // capacity and the rate's worth of that time.
+  void held_back(std::chrono::steady_clock::duration held, SteadyTime now);
 
  private:
+  // Refills up to `now`, within the capacity; tokens kept past it from a wait are only spent.
+  void refill(SteadyTime now);
+
   double capacity_;
   double per_second_;
   double tokens_;
@@ -59,10 +68,11 @@ struct Allowance {
   bool enabled;
 };
 
-// Spends what a message of `bytes` bytes costs in traffic, before it is decoded, at `now`: when
-// its bytes came to the relay, which is earlier than when they were read when the relay held the
-// sender back (server.cpp), so that a sender is never charged for the relay's own wait. Whether
-// the sender stays within its allowance; if not, it is to be closed.
+// The relay held the sender back for `held` up to `now`, reading none of what it sent (server.cpp):
+// its traffic is not charged for the relay's wait (Budget::held_back).
+void held_back(Allowance& allowance, std::chrono::steady_clock::duration held, SteadyTime now);
+// Spends what a message of `bytes` bytes costs in traffic, before it is decoded. Whether the
+// sender stays within its allowance; if not, it is to be closed.
 bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now);
 // Spends what a decoded message costs beyond its bytes. Nothing while the sender stays within its
 // allowance; else the name of the budget it overdrew, and the sender is to be closed.

@@ -478,8 +478,8 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     in.next_message();
     bool whole = false;
     // How long the relay held this message back, for room in the incoming budget or while the
-    // client's socket had not taken what waited for it: its bytes came that much earlier than
-    // they were read, and neither its allowance nor its deadline counts the wait.
+    // client's socket had not taken what waited for it: what the client sent meanwhile came
+    // earlier than it is read, and neither its allowance nor its deadline counts the wait.
     Clock::duration held{};
     for (bool begun = false; !whole; begun = true) {
       const Clock::duration held_before = held;
@@ -520,16 +520,17 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     conn->message_began.reset();
     if (!whole || conn->leaving) break;
     const auto data = in.buffer().cdata();
-    const auto came = Clock::now() - held;
+    const auto now = Clock::now();
+    held_back(allowance, held, now);
     // Bytes are paid for before decoding, so that a flood costs the relay no decoding either.
     std::optional<std::string_view> overdrawn;
     std::optional<ClientMsg> msg;
-    if (!charge_traffic(allowance, data.size(), came)) {
+    if (!charge_traffic(allowance, data.size(), now)) {
       overdrawn = "traffic";
     } else if (ws.got_binary()) {
       msg = codec::decode_client_msg(
           std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
-      if (msg) overdrawn = charge_message(allowance, *msg, came);
+      if (msg) overdrawn = charge_message(allowance, *msg, now);
     }
     if (overdrawn) {
       l.notices.note(Notice::TooFast,

@@ -63,6 +63,52 @@ TEST(RelayLimits, BurstsUpToTheBudgetAndHonestPaceForEver) {
   EXPECT_EQ(charge_message(allowance, chat, now), std::nullopt);  // the chat budget is apart
 }
 
+// A host sending six large Moves every 4 s, well within the refill, whom the relay held back for
+// a while and then read all at once: what it sent meanwhile is not charged as one burst. What a
+// wait gains it is only what the wait took, so a sender held back still cannot pass the capacity
+// and the rate's worth of the time, and a wait gives no burst twice.
+TEST(RelayLimits, ASenderHeldBackIsNotChargedForTheWait) {
+  const SenderLimits limits;
+  constexpr double kOrders = 192'147;
+  const SteadyTime t0 = std::chrono::steady_clock::now();
+  const auto s = [](double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+  };
+  const struct {
+    const char* what;
+    double held;           // how long the relay held the second message back, in seconds
+    bool credited;         // whether the wait is told to the allowance
+    std::vector<bool> taken;  // of the messages read at 0, at the end of the wait and just after
+  } cases[] = {
+      {"read as they came", 0, true, {true, true}},
+      {"held 7 s, two read together, the wait told", 7, true, {true, true, true}},
+      {"held 7 s, two read together, the wait not told", 7, false, {true, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Allowance allowance(limits);
+    std::vector<bool> taken{charge_traffic(allowance, kOrders, t0)};
+    const SteadyTime read = t0 + s(c.held > 0 ? c.held : 4);
+    if (c.credited) held_back(allowance, s(c.held), read);
+    for (std::size_t i = 1; i < c.taken.size(); ++i) {
+      taken.push_back(charge_traffic(allowance, kOrders, read));
+    }
+    EXPECT_EQ(taken, c.taken);
+  }
+
+  // However long the wait, what comes at once after it is at most twice the capacity, and the
+  // same wait told again gives nothing more.
+  Allowance allowance(limits);
+  const SteadyTime read = t0 + std::chrono::seconds(600);
+  held_back(allowance, std::chrono::seconds(600), read);
+  held_back(allowance, std::chrono::seconds(600), read);
+  double sent = 0;
+  while (charge_traffic(allowance, 1024, read)) sent += 1024 + 64;
+  EXPECT_LE(sent, 2 * limits.traffic_bytes);
+  EXPECT_GT(sent, 1.5 * limits.traffic_bytes);
+}
+
 struct Printed {
   std::vector<std::string> lines;
   NoticeLog log{std::chrono::seconds(10), [this](const std::string& l) { lines.push_back(l); }};

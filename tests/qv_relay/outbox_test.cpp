@@ -84,14 +84,14 @@ std::string drain(Outbox& out, Wire& wire) {
   return got + wire.read();
 }
 
-struct Fixture {
+struct OutboxFixture {
   std::shared_ptr<MemoryShares> waiting = std::make_shared<MemoryShares>(
       MemoryShares::Limits{.total = 64 << 20, .per_address = 64 << 20});
   std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
   Strand strand;
   Wire wire;
   std::shared_ptr<Outbox> out = Outbox::make(waiting, {"a", "a"}, strand.hooks(), deliveries);
-  Fixture() { out->attach(wire.relay); }
+  OutboxFixture() { out->attach(wire.relay); }
 
   // What the rooms gave is written as the relay's lock is let go.
   std::size_t deliver_due() {
@@ -115,7 +115,7 @@ struct Fixture {
 // writer is never woken; one the socket does not take whole waits, counted, and so does every
 // frame after it, until the writer has written them as the client reads.
 TEST(RelayOutbox, FramesGoStraightToTheSocketAndCountOnlyWhileTheyWait) {
-  Fixture f;
+  OutboxFixture f;
   EXPECT_EQ(f.out->write(), Outbox::Progress::Idle);
   const Frame small = frame(100, 1), middling = frame(300, 2);
   f.out->push(small);
@@ -152,7 +152,7 @@ TEST(RelayOutbox, FramesGoStraightToTheSocketAndCountOnlyWhileTheyWait) {
 // A pong or close reply of Beast's goes at once when nothing waits, and otherwise after the frame
 // partly written and those queued before it, never inside one.
 TEST(RelayOutbox, BeastsOwnFramesTakeTheirTurn) {
-  Fixture f;
+  OutboxFixture f;
   const std::string pong("\x8A\x02hi", 4);
   f.out->push_control(pong);
   auto got = frames_of(f.wire.read());
@@ -177,7 +177,7 @@ TEST(RelayOutbox, BeastsOwnFramesTakeTheirTurn) {
 // connection is told on its strand with how much waited, and it takes nothing more. The budget
 // sheds the queue furthest behind, not the one whose frame passed it.
 TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
-  constexpr std::size_t kStuck = 256 * 1024;  // what Fixture::stuck leaves partly written
+  constexpr std::size_t kStuck = 256 * 1024;  // what OutboxFixture::stuck leaves partly written
   const struct {
     const char* what;
     std::size_t fill, bytes;  // frames that fit behind the one stuck, and their size
@@ -187,7 +187,7 @@ TEST(RelayOutbox, AClientTooFarBehindIsDropped) {
   };
   for (const auto& c : caps) {
     SCOPED_TRACE(c.what);
-    Fixture f;
+    OutboxFixture f;
     const Frame stuck = f.stuck();
     f.strand.run();
     for (std::size_t i = 0; i < c.fill; ++i) f.out->push(frame(c.bytes));
@@ -244,7 +244,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
   const std::string goodbye("\x88\x02\x03\xF0", 4);
   {
     SCOPED_TRACE("kept");
-    Fixture f;
+    OutboxFixture f;
     f.out->push(frame(10, 1));
     f.out->push(frame(20, 2));
     EXPECT_TRUE(f.out->end(true, goodbye));  // written at once
@@ -255,7 +255,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
   }
   {
     SCOPED_TRACE("not kept");
-    Fixture f;
+    OutboxFixture f;
     const Frame large = f.stuck();
     f.out->push(frame(10));
     EXPECT_FALSE(f.out->end(false, goodbye));
@@ -272,7 +272,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
   }
   {
     SCOPED_TRACE("detached");
-    Fixture f;
+    OutboxFixture f;
     f.stuck();
     f.wire.read();
     EXPECT_TRUE(f.out->holds_back_reading());
@@ -292,7 +292,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
 // its place, so that such a client holds one pong however often it pings; and reading it is held
 // back until its socket has taken what waits.
 TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
-  Fixture f;
+  OutboxFixture f;
   const auto pong = [](char n) { return std::string("\x8A\x01", 2) + n; };
   EXPECT_FALSE(f.out->holds_back_reading());
   f.out->push_control(pong('a'));  // taken at once: nothing waits, nothing is counted
