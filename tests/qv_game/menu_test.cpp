@@ -59,11 +59,13 @@ struct MenuFixture : ::testing::Test {
   // its back shows once it is opened again.
   void reopen_campaign_page() { menu.campaign_files.reset(); }
   MenuAction click(float x, float y) { return frame(x, y, true); }
-  // Whether the last frame drew the campaign list's notice box holding these notices, right of
-  // the Renown and difficulty block of an act of five missions.
-  bool shows_notices(const std::vector<std::string>& notices) const {
+  // Whether the last frame drew the campaign list's notice box holding these notices (the
+  // troubles, then what was kept), right of the Renown and difficulty block of an act of five
+  // missions.
+  bool shows_notices(const std::vector<std::string>& trouble,
+                     const std::vector<std::string>& kept = {}) const {
     UiBatch want;
-    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
+    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, campaign::FileNotices{trouble, kept});
     return test::holds_drawing(ui, want);
   }
 };
@@ -295,11 +297,19 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable"), progress);
   frame(5, 5, false);
   test::save_picture(ui, 1920, 1080, "campaign_damaged_saved");
-  EXPECT_TRUE(shows_notices({"campaign.cfg could not be used: its \"unlocked\" line is damaged. It is "
-                     "kept as campaign.cfg.unusable, and a new one was started.",
-                     "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); "
-                     "everything else in it was kept. The file as it was is kept as "
-                     "requisition.cfg.unusable."}));
+  // The new files are in: where the old ones lie is told in the text's colour, not as a fault.
+  EXPECT_TRUE(shows_notices({}, {"campaign.cfg could not be used: its \"unlocked\" line is "
+                                 "damaged. It is kept as campaign.cfg.unusable, and a new one was "
+                                 "started.",
+                                 "requisition.cfg had a damaged \"renown\" line (read as 0 "
+                                 "Renown); everything else in it was kept. The file as it was is "
+                                 "kept as requisition.cfg.unusable."}));
+  EXPECT_FALSE(test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH)) << "no red box";
+  menu.waiting.saved = {"Your win is saved"};  // a save that waited and went through since
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_kept_and_saved");
+  EXPECT_FALSE(test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH)) << "no red over the green";
+  menu.waiting.saved.clear();
 
   menu.root = dir / "game";
   std::filesystem::create_directory(menu.root);

@@ -64,9 +64,11 @@ struct Requisition : ::testing::Test {
   }
   std::string toast(const RequisitionScreen& sc) { return sc.toast ? sc.toast->text : ""; }
   // The notice box as the screen draws it for these notices, in the left column above
-  // "Continue".
-  static bool shows_notices(const UiBatch& ui, const std::vector<std::string>& notices) {
+  // "Continue": the troubles, then what was kept.
+  static bool shows_notices(const UiBatch& ui, const std::vector<std::string>& trouble,
+                            const std::vector<std::string>& kept = {}) {
     UiBatch want;
+    const campaign::FileNotices notices{trouble, kept};
     const float box = campaign::file_notices_height(want, 380, 1, notices);
     campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
     return test::holds_drawing(ui, want);
@@ -190,6 +192,8 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(test::slurp(file), mine) << "reading and drawing move nothing";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
   EXPECT_TRUE(campaign::file_notices(dir).empty()) << "no save has kept anything";
+  EXPECT_TRUE(test::colour_in(before, palette::kAlarm, 70, 0, 450, kH - 232))
+      << "the damaged value is told in red";
 
   frame(sc, std::array<float, 2>{100, kH - 120});  // Refund all: the 300 spent come back
   frame(sc, button(0));
@@ -201,15 +205,20 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(sc.progress.best, want.best);
   EXPECT_EQ(sc.progress.level, 1);
 
-  // After the save: which value was lost, that the rest went on, and where the original is.
+  // After the save: which value was lost, that the rest went on, and where the original is. The
+  // new file is in, so that is no trouble any more: the box is in the text's colour, not red.
   const std::vector<std::string> after{
       "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); everything else in it "
       "was kept. The file as it was is kept as requisition.cfg.unusable."};
-  EXPECT_EQ(campaign::file_notices(dir), after);
+  const campaign::FileNotices notes = campaign::file_notices(dir);
+  EXPECT_TRUE(notes.trouble.empty());
+  EXPECT_EQ(notes.kept, after);
   UiBatch saved;
   draw(sc, saved);
   test::save_picture(saved, 1920, 1080, "requisition_damaged_saved");
-  EXPECT_TRUE(shows_notices(saved, after));
+  EXPECT_TRUE(shows_notices(saved, {}, after));
+  EXPECT_FALSE(test::colour_in(saved, palette::kAlarm, 70, 0, 450, kH - 232))
+      << "nothing in the left column is red";
 }
 
 // Out of descriptors (EMFILE) as the screen opens, the record it reads is a new one, not the

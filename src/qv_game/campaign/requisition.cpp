@@ -423,19 +423,19 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
 // and purchases shown may be a new record's, or lack a damaged value, and this says why.
 void file_notice(Frame& f, float h) {
   const campaign::FileRead read{f.sc.file, f.sc.stored.reading};
-  std::vector<std::string> notices =
+  campaign::FileNotices notices =
       campaign::file_notices(f.sc.file.parent_path(), std::span(&read, 1));
   if (!f.sc.not_saved.empty()) {
     if (!f.sc.wins.empty()) {
-      notices.push_back(fmt::format("{} {} not saved yet: {}. The game keeps trying, here and "
-                                    "after you leave.",
-                                    held_wins(f.sc.wins), f.sc.wins.size() == 1 ? "is" : "are",
-                                    f.sc.not_saved));
+      notices.trouble.push_back(
+          fmt::format("{} {} not saved yet: {}. The game keeps trying, here and after you leave.",
+                      held_wins(f.sc.wins), f.sc.wins.size() == 1 ? "is" : "are",
+                      f.sc.not_saved));
     }
     if (f.sc.changed) {
-      notices.push_back(fmt::format("Your changes are not saved yet: {}. The game keeps trying; "
-                                    "leaving now goes without them.",
-                                    f.sc.not_saved));
+      notices.trouble.push_back(fmt::format("Your changes are not saved yet: {}. The game keeps "
+                                            "trying; leaving now goes without them.",
+                                            f.sc.not_saved));
     }
   }
   // What was stored at last stands in its own box under these, where their note was.

@@ -169,12 +169,11 @@ MenuAction campaign_page(Page& p) {
   const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
   const std::array<campaign::FileRead, 2> readings{
       {{unlock_file, read.unlock.reading}, {progress_file, read.progress.reading}}};
-  std::vector<std::string> notices = campaign::file_notices(menu.root, readings);
+  campaign::FileNotices notices = campaign::file_notices(menu.root, readings);
   const std::vector<std::string>& waiting = menu.waiting.campaign_notes;
-  notices.insert(notices.end(), waiting.begin(), waiting.end());
-  if (!read.difficulty_problem.empty()) notices.push_back(read.difficulty_problem);
-  const float box = campaign::draw_notice_box(p.ui, notice_x, y_info, notice_w, s, notices,
-                                              campaign::kFilesTitle, palette::kAlarm);
+  notices.trouble.insert(notices.trouble.end(), waiting.begin(), waiting.end());
+  if (!read.difficulty_problem.empty()) notices.trouble.push_back(read.difficulty_problem);
+  const float box = campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
   campaign::draw_notice_box(p.ui, notice_x, y_info + box, notice_w, s, menu.waiting.saved,
                             campaign::kSavedTitle, palette::kSuccess);
 
