@@ -73,6 +73,11 @@ struct Requisition : ::testing::Test {
     campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
     return test::holds_drawing(ui, want);
   }
+  // Whether the toast at the foot of the cards says `text` this frame.
+  static bool toast_drawn(const UiBatch& ui, std::string_view text) {
+    return test::centred_text_drawn(ui, 520 + (kW - 590) / 2, kH - 110, 20,
+                                    campaign::colours::kOrange, text);
+  }
   // One frame without input, drawn into `ui`.
   static void draw(RequisitionScreen& sc, UiBatch& ui) {
     frame::InputState in;
@@ -434,9 +439,10 @@ TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
   EXPECT_EQ(load_requisition(file).upgrades[0], 1);
 }
 
-// A purchase whose save fails (a full disk) says so with the system's reason, is tried again a
-// few times a second (not every frame), and the box goes once it is saved. Leaving while the
-// player's change is not saved is refused once, with a word; leaving again goes without it.
+// A purchase whose save fails (a full disk) says so with the system's reason, in the box and in
+// the toast of the purchase alike, is tried again a few times a second (not every frame), and the
+// box and the toast's "not saved yet" go once it is saved. Leaving while the player's change is
+// not saved is refused once, with a word; leaving again goes without it.
 TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) {
   auto sc = open(900);
   const std::string stored = test::slurp(file);
@@ -447,14 +453,20 @@ TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) 
   EXPECT_EQ(sc.not_saved, "requisition.cfg could not be written (No space left on device)");
   UiBatch ui;
   draw(sc, ui);
+  test::save_picture(ui, 1920, 1080, "requisition_bought_not_saved");
   EXPECT_TRUE(shows_notices(ui, {"Your changes are not saved yet: requisition.cfg could not be "
                                  "written (No space left on device). The game keeps trying; "
                                  "leaving now goes without them."}));
+  EXPECT_TRUE(toast_drawn(ui, "Upgrade bought, not saved yet"));
   EXPECT_EQ(test::slurp(file), stored) << "not tried again the next frame";
   frame::InputState idle;
+  ui.vertices.clear();
   requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "a moment later it is";
   EXPECT_EQ(sc.not_saved, "");
+  ui.vertices.clear();
+  draw(sc, ui);
+  EXPECT_TRUE(toast_drawn(ui, "Upgrade bought")) << "the toast, still up, says it as it is now";
 
   for (const auto key : {frame::Key::Enter, frame::Key::Escape}) {
     SCOPED_TRACE(static_cast<int>(key));
