@@ -259,15 +259,17 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       EXPECT_FALSE(std::filesystem::exists("campaign.cfg.unusable"));
       EXPECT_FALSE(std::filesystem::exists("requisition.cfg.unusable"));
       force_victory();
-      const std::vector<std::string> notices = campaign::file_notices(folder);
+      const campaign::FileNotices notices = campaign::file_notices(folder);
+      EXPECT_TRUE(notices.trouble.empty()) << "nothing stuck";
       if (c.fault == Case::kFolderLocked) {
-        EXPECT_TRUE(notices.empty()) << "nothing kept aside, nothing stuck";
+        EXPECT_TRUE(notices.kept.empty()) << "nothing kept aside";
       } else {
-        ASSERT_EQ(notices.size(), 2u);
-        EXPECT_NE(notices[0].find("campaign.cfg.unusable"), std::string::npos) << notices[0];
-        EXPECT_NE(notices[1].find("requisition.cfg.unusable"), std::string::npos) << notices[1];
-        EXPECT_NE(notices[1].find("; everything else in it was kept."), std::string::npos)
-            << notices[1];
+        const std::vector<std::string>& kept = notices.kept;
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_NE(kept[0].find("campaign.cfg.unusable"), std::string::npos) << kept[0];
+        EXPECT_NE(kept[1].find("requisition.cfg.unusable"), std::string::npos) << kept[1];
+        EXPECT_NE(kept[1].find("; everything else in it was kept."), std::string::npos)
+            << kept[1];
       }
       // What the screens read of the files as they open, beside what the saves did.
       const campaign::FileRead progress_read{"requisition.cfg",
@@ -279,12 +281,12 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       ASSERT_TRUE(std::holds_alternative<app::RequisitionView>(app().screen));
       frame();
       // Where the folder is locked, the win is not stored either, and the screen says so too.
-      std::vector<std::string> in_shop =
+      campaign::FileNotices in_shop =
           campaign::file_notices(folder, std::span(&progress_read, 1));
       if (c.fault == Case::kFolderLocked) {
         const auto* held = std::get_if<app::RequisitionView>(&app().screen);
         ASSERT_TRUE(held != nullptr && held->screen->wins.size() == 1u);
-        in_shop.push_back(fmt::format(
+        in_shop.trouble.push_back(fmt::format(
             "Your win (+{} Renown) is not saved yet: requisition.cfg could not be written "
             "(Permission denied). The game keeps trying, here and after you leave.",
             held->screen->wins[0].score->gained));
@@ -306,8 +308,9 @@ TEST_F(AppFlow, AWinWithProgressFilesThatDidNotReadCleanlyUnlocksTheNextMission)
       EXPECT_EQ(waiting.campaign_notes,
                 std::vector<std::string>(waiting.notes.begin(),
                                          waiting.notes.begin() + (waiting.notes.empty() ? 0 : 2)));
-      std::vector<std::string> in_list = campaign::file_notices(folder, both_read);
-      in_list.insert(in_list.end(), waiting.campaign_notes.begin(), waiting.campaign_notes.end());
+      campaign::FileNotices in_list = campaign::file_notices(folder, both_read);
+      in_list.trouble.insert(in_list.trouble.end(), waiting.campaign_notes.begin(),
+                             waiting.campaign_notes.end());
       UiBatch listed;
       campaign::draw_file_notices(listed, 680, 572 + 70, 560, 1, in_list);
       EXPECT_TRUE(test::holds_drawing(app().ui, listed)) << "on the campaign list";

@@ -17,6 +17,7 @@
 #include "qv_data/data.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
+#include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
 #include "qv_game/menu/campaign_progress.h"
 #include "qv_game/menu/menu_state.h"
@@ -59,11 +60,13 @@ struct MenuFixture : ::testing::Test {
   // its back shows once it is opened again.
   void reopen_campaign_page() { menu.campaign_files.reset(); }
   MenuAction click(float x, float y) { return frame(x, y, true); }
-  // Whether the last frame drew the campaign list's notice box holding these notices, right of
-  // the Renown and difficulty block of an act of five missions.
-  bool shows_notices(const std::vector<std::string>& notices) const {
+  // Whether the last frame drew the campaign list's notice box holding these notices (the
+  // troubles, then what was kept), right of the Renown and difficulty block of an act of five
+  // missions.
+  bool shows_notices(const std::vector<std::string>& trouble,
+                     const std::vector<std::string>& kept = {}) const {
     UiBatch want;
-    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, notices);
+    campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, campaign::FileNotices{trouble, kept});
     return test::holds_drawing(ui, want);
   }
 };
@@ -295,11 +298,19 @@ TEST_F(MenuFixture, CampaignListMovesNothingAndSaysWhatTheFilesHold) {
   EXPECT_EQ(test::slurp(dir / "requisition.cfg.unusable"), progress);
   frame(5, 5, false);
   test::save_picture(ui, 1920, 1080, "campaign_damaged_saved");
-  EXPECT_TRUE(shows_notices({"campaign.cfg could not be used: its \"unlocked\" line is damaged. It is "
-                     "kept as campaign.cfg.unusable, and a new one was started.",
-                     "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); "
-                     "everything else in it was kept. The file as it was is kept as "
-                     "requisition.cfg.unusable."}));
+  // The new files are in: where the old ones lie is told in the text's colour, not as a fault.
+  EXPECT_TRUE(shows_notices({}, {"campaign.cfg could not be used: its \"unlocked\" line is "
+                                 "damaged. It is kept as campaign.cfg.unusable, and a new one was "
+                                 "started.",
+                                 "requisition.cfg had a damaged \"renown\" line (read as 0 "
+                                 "Renown); everything else in it was kept. The file as it was is "
+                                 "kept as requisition.cfg.unusable."}));
+  EXPECT_FALSE(test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH)) << "no red box";
+  menu.waiting.saved = {"Your win is saved"};  // a save that waited and went through since
+  frame(5, 5, false);
+  test::save_picture(ui, 1920, 1080, "campaign_kept_and_saved");
+  EXPECT_FALSE(test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH)) << "no red over the green";
+  menu.waiting.saved.clear();
 
   menu.root = dir / "game";
   std::filesystem::create_directory(menu.root);
@@ -352,13 +363,16 @@ TEST_F(MenuFixture, ADifficultyChosenWhileTheFileCannotBeReadSavesNothing) {
   EXPECT_FALSE(is_none(click(100, 292 + 70 + 20)));
 }
 
-// A record the game may not read (no permission, a reason that lasts) holds a balance nobody
-// knows: the way to the requisition screen does not show a new record's 0, and the box says why
-// in words that do not promise it will pass. Once it reads, the balance shows.
-TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalance) {
+// A record the game may not read (no permission, a reason that lasts) holds a balance and a
+// difficulty nobody knows: the way to the requisition screen does not show a new record's 0, no
+// difficulty is shown as chosen (the new record's Easy too is a choice to try to save), and the
+// box says why in words that do not promise it will pass. Once it reads, the balance and the
+// difficulty show.
+TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalanceNorDifficulty) {
   menu.screen = MenuScreen::Campaign;
-  test::spill(dir / "requisition.cfg", "renown=900\n");
-  files::testing::fail_next_reads(dir / "requisition.cfg", 1, EACCES);
+  test::spill(dir / "requisition.cfg", "renown=900\nlevel=1\n");
+  // The page's reading, then a save's and the page's again after it.
+  files::testing::fail_next_reads(dir / "requisition.cfg", 3, EACCES);
   frame(5, 5, false);
   test::save_picture(ui, 1920, 1080, "campaign_may_not_read");
   EXPECT_TRUE(shows_notices({"requisition.cfg cannot be read (Permission denied); nothing is saved "
@@ -369,10 +383,35 @@ TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalance) {
                              false);
     return test::holds_drawing(ui, want);
   };
+  // The difficulty row of an act of five missions, the line under it where a hovered choice
+  // says what it does.
+  const float row = 572 + 70 + 96;
+  const auto chosen = [&](std::size_t d) {
+    UiBatch want;
+    frame::menu_small_button(want, test::mouse_at(5, 5), {190 + 116.0f * d, row, 108, 36},
+                             rpg::kDifficulties[d].name, 1, true);
+    return test::holds_drawing(ui, want);
+  };
+  const auto under_row = [&](std::string_view line) {
+    UiBatch want;
+    frame::draw_backed_text(want, 190, row + 42, 14, palette::kDim, line);
+    return test::holds_drawing(ui, want);
+  };
   EXPECT_TRUE(shop_button("Requisition (Renown unknown)"));
+  for (std::size_t d = 0; d < rpg::kDifficulties.size(); ++d) EXPECT_FALSE(chosen(d)) << d;
+  EXPECT_TRUE(under_row("Difficulty not known"));
+  click(190 + 10, row + 10);  // Easy
+  frame(5, 5, false);
+  EXPECT_TRUE(shows_notices({"requisition.cfg cannot be read (Permission denied); nothing is saved "
+                             "until the game may read it.",
+                             "Easy is not saved: requisition.cfg could not be read (Permission "
+                             "denied). The difficulty stays as it was."}));
+  EXPECT_FALSE(chosen(0));
   time += files::kRetrySeconds;
   frame(5, 5, false);
   EXPECT_TRUE(shop_button("Requisition (900 Renown)"));
+  EXPECT_TRUE(chosen(1));
+  EXPECT_FALSE(under_row("Difficulty not known"));
 }
 
 GameRecord sample_record(std::string label, std::uint64_t ticks) {

@@ -64,12 +64,19 @@ struct Requisition : ::testing::Test {
   }
   std::string toast(const RequisitionScreen& sc) { return sc.toast ? sc.toast->text : ""; }
   // The notice box as the screen draws it for these notices, in the left column above
-  // "Continue".
-  static bool shows_notices(const UiBatch& ui, const std::vector<std::string>& notices) {
+  // "Continue": the troubles, then what was kept.
+  static bool shows_notices(const UiBatch& ui, const std::vector<std::string>& trouble,
+                            const std::vector<std::string>& kept = {}) {
     UiBatch want;
+    const campaign::FileNotices notices{trouble, kept};
     const float box = campaign::file_notices_height(want, 380, 1, notices);
     campaign::draw_file_notices(want, 70, kH - 232 - box, 380, 1, notices);
     return test::holds_drawing(ui, want);
+  }
+  // Whether the toast at the foot of the cards says `text` this frame.
+  static bool toast_drawn(const UiBatch& ui, std::string_view text) {
+    return test::centred_text_drawn(ui, 520 + (kW - 590) / 2, kH - 110, 20,
+                                    campaign::colours::kOrange, text);
   }
   // One frame without input, drawn into `ui`.
   static void draw(RequisitionScreen& sc, UiBatch& ui) {
@@ -190,6 +197,8 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(test::slurp(file), mine) << "reading and drawing move nothing";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
   EXPECT_TRUE(campaign::file_notices(dir).empty()) << "no save has kept anything";
+  EXPECT_TRUE(test::colour_in(before, palette::kAlarm, 70, 0, 450, kH - 232))
+      << "the damaged value is told in red";
 
   frame(sc, std::array<float, 2>{100, kH - 120});  // Refund all: the 300 spent come back
   frame(sc, button(0));
@@ -201,15 +210,20 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
   EXPECT_EQ(sc.progress.best, want.best);
   EXPECT_EQ(sc.progress.level, 1);
 
-  // After the save: which value was lost, that the rest went on, and where the original is.
+  // After the save: which value was lost, that the rest went on, and where the original is. The
+  // new file is in, so that is no trouble any more: the box is in the text's colour, not red.
   const std::vector<std::string> after{
       "requisition.cfg had a damaged \"renown\" line (read as 0 Renown); everything else in it "
       "was kept. The file as it was is kept as requisition.cfg.unusable."};
-  EXPECT_EQ(campaign::file_notices(dir), after);
+  const campaign::FileNotices notes = campaign::file_notices(dir);
+  EXPECT_TRUE(notes.trouble.empty());
+  EXPECT_EQ(notes.kept, after);
   UiBatch saved;
   draw(sc, saved);
   test::save_picture(saved, 1920, 1080, "requisition_damaged_saved");
-  EXPECT_TRUE(shows_notices(saved, after));
+  EXPECT_TRUE(shows_notices(saved, {}, after));
+  EXPECT_FALSE(test::colour_in(saved, palette::kAlarm, 70, 0, 450, kH - 232))
+      << "nothing in the left column is red";
 }
 
 // Out of descriptors (EMFILE) as the screen opens, the record it reads is a new one, not the
@@ -425,9 +439,10 @@ TEST_F(Requisition, AVisitWithoutAChangeWritesNothing) {
   EXPECT_EQ(load_requisition(file).upgrades[0], 1);
 }
 
-// A purchase whose save fails (a full disk) says so with the system's reason, is tried again a
-// few times a second (not every frame), and the box goes once it is saved. Leaving while the
-// player's change is not saved is refused once, with a word; leaving again goes without it.
+// A purchase whose save fails (a full disk) says so with the system's reason, in the box and in
+// the toast of the purchase alike, is tried again a few times a second (not every frame), and the
+// box and the toast's "not saved yet" go once it is saved. Leaving while the player's change is
+// not saved is refused once, with a word; leaving again goes without it.
 TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) {
   auto sc = open(900);
   const std::string stored = test::slurp(file);
@@ -438,14 +453,20 @@ TEST_F(Requisition, AChangeThatCannotBeSavedIsSaidTriedAgainAndNotLeftSilently) 
   EXPECT_EQ(sc.not_saved, "requisition.cfg could not be written (No space left on device)");
   UiBatch ui;
   draw(sc, ui);
+  test::save_picture(ui, 1920, 1080, "requisition_bought_not_saved");
   EXPECT_TRUE(shows_notices(ui, {"Your changes are not saved yet: requisition.cfg could not be "
                                  "written (No space left on device). The game keeps trying; "
                                  "leaving now goes without them."}));
+  EXPECT_TRUE(toast_drawn(ui, "Upgrade bought, not saved yet"));
   EXPECT_EQ(test::slurp(file), stored) << "not tried again the next frame";
   frame::InputState idle;
+  ui.vertices.clear();
   requisition_screen(sc, idle, ui, kW, kH, files::kRetrySeconds);
   EXPECT_EQ(load_requisition(file).upgrades[0], 1) << "a moment later it is";
   EXPECT_EQ(sc.not_saved, "");
+  ui.vertices.clear();
+  draw(sc, ui);
+  EXPECT_TRUE(toast_drawn(ui, "Upgrade bought")) << "the toast, still up, says it as it is now";
 
   for (const auto key : {frame::Key::Enter, frame::Key::Escape}) {
     SCOPED_TRACE(static_cast<int>(key));

@@ -70,29 +70,50 @@ std::string on_reading(const FileRead& r) {
 
 }  // namespace
 
-std::vector<std::string> file_notices(const std::filesystem::path& folder,
-                                      std::span<const FileRead> readings) {
+FileNotices file_notices(const std::filesystem::path& folder, std::span<const FileRead> readings) {
   const std::vector<files::SetAside> noted = files::set_aside_in(folder);
-  std::vector<std::string> out;
-  for (const files::SetAside& e : noted) out.push_back(after_save(e));
+  FileNotices out;
+  for (const files::SetAside& e : noted) {
+    (e.kept.empty() ? out.trouble : out.kept).push_back(after_save(e));
+  }
   for (const FileRead& r : readings) {
     // A save stuck on the same file says more: the reading's promise to keep it aside at the
     // next save is what could not be kept.
     const bool stuck = std::any_of(noted.begin(), noted.end(), [&](const files::SetAside& e) {
       return e.kept.empty() && e.file.filename() == r.file.filename();
     });
-    if (!r.reading.clean() && !stuck) out.push_back(on_reading(r));
+    if (!r.reading.clean() && !stuck) out.trouble.push_back(on_reading(r));
   }
   return out;
 }
+
+namespace {
+
+std::vector<std::string> lines_of(const FileNotices& notices) {
+  std::vector<std::string> lines = notices.trouble;
+  lines.insert(lines.end(), notices.kept.begin(), notices.kept.end());
+  return lines;
+}
+
+}  // namespace
 
 float file_notices_height(UiBatch& ui, float w, float s, std::span<const std::string> notices) {
   return frame::notice_box_height(ui, w, s, notices);
 }
 
+float file_notices_height(UiBatch& ui, float w, float s, const FileNotices& notices) {
+  return frame::notice_box_height(ui, w, s, lines_of(notices));
+}
+
 void draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
                        std::span<const std::string> notices, std::string_view title) {
   frame::draw_notice_box(ui, x, y, w, s, notices, title, palette::kAlarm);
+}
+
+float draw_file_notices(UiBatch& ui, float x, float y, float w, float s,
+                        const FileNotices& notices, std::string_view title) {
+  const Rgba colour = notices.trouble.empty() ? palette::kText : palette::kAlarm;
+  return frame::draw_notice_box(ui, x, y, w, s, lines_of(notices), title, colour);
 }
 
 }  // namespace qv::campaign

@@ -177,7 +177,15 @@ struct Frame {
   float s;
 };
 
-void say(RequisitionScreen& sc, std::string text) { sc.toast = Toast{std::move(text), 2.5f}; }
+void say(RequisitionScreen& sc, std::string text, bool of_a_change = false) {
+  sc.toast = Toast{std::move(text), 2.5f, of_a_change};
+}
+
+// The toast's words as they stand this frame.
+std::string toast_line(const RequisitionScreen& sc, const Toast& t) {
+  const bool unsaved = t.of_a_change && sc.changed && !sc.not_saved.empty();
+  return unsaved ? t.text + ", not saved yet" : t.text;
+}
 
 // The record is known: the record shown is the file's. While the file cannot be read it is a new
 // record's, whose 0 Renown, ranks at 0 and empty squadrons are nobody's: they show as not known,
@@ -207,6 +215,12 @@ bool may_spend(RequisitionScreen& sc) {
 void changed(RequisitionScreen& sc) {
   if (!sc.stored.reading.failed()) sc.changed = true;
   save(sc);
+}
+
+// A purchase or refund made, saved and said.
+void made(RequisitionScreen& sc, std::string done) {
+  changed(sc);
+  say(sc, std::move(done), true);
 }
 
 // Saves before the screen is left. A change of the player's that cannot be saved keeps the
@@ -320,8 +334,7 @@ void upgrade_card(Frame& f, std::size_t i, const CardBox& box) {
                         fmt::format("Rank {}  -  {} Renown", level + 1, price), s, false) &&
       may_spend(f.sc)) {
     if (rpg::buy_upgrade(p, i)) {
-      changed(f.sc);
-      say(f.sc, "Upgrade bought");
+      made(f.sc, "Upgrade bought");
     } else {
       say(f.sc, "Not enough Renown");
     }
@@ -349,9 +362,8 @@ void squad_card(Frame& f, std::size_t i, const CardBox& box) {
     if (menu_small_button(f.ui, f.in, button, fmt::format("Recruit  -  {} Renown", q.price), s,
                           false) &&
         may_spend(f.sc)) {
-      const bool recruited = rpg::recruit_squad(p, i);
-      say(f.sc, recruited ? "Squadron recruited" : "Not enough Renown");
-      if (recruited) changed(f.sc);
+      if (rpg::recruit_squad(p, i)) made(f.sc, "Squadron recruited");
+      else say(f.sc, "Not enough Renown");
     }
     return;
   }
@@ -384,9 +396,8 @@ void power_card(Frame& f, std::size_t i, const CardBox& box) {
     const std::string label = level == 0 ? fmt::format("Unlock {}", price)
                                          : fmt::format("Rank up {}", price);
     if (menu_small_button(f.ui, f.in, r, label, s, false) && may_spend(f.sc)) {
-      const bool improved = rpg::improve_power(p, i);
-      say(f.sc, improved ? "Power improved" : "Not enough Renown");
-      if (improved) changed(f.sc);
+      if (rpg::improve_power(p, i)) made(f.sc, "Power improved");
+      else say(f.sc, "Not enough Renown");
     }
   }
   if (level >= 1) {
@@ -423,19 +434,19 @@ void tally_rows(Frame& f, const rpg::MissionScore& t) {
 // and purchases shown may be a new record's, or lack a damaged value, and this says why.
 void file_notice(Frame& f, float h) {
   const campaign::FileRead read{f.sc.file, f.sc.stored.reading};
-  std::vector<std::string> notices =
+  campaign::FileNotices notices =
       campaign::file_notices(f.sc.file.parent_path(), std::span(&read, 1));
   if (!f.sc.not_saved.empty()) {
     if (!f.sc.wins.empty()) {
-      notices.push_back(fmt::format("{} {} not saved yet: {}. The game keeps trying, here and "
-                                    "after you leave.",
-                                    held_wins(f.sc.wins), f.sc.wins.size() == 1 ? "is" : "are",
-                                    f.sc.not_saved));
+      notices.trouble.push_back(
+          fmt::format("{} {} not saved yet: {}. The game keeps trying, here and after you leave.",
+                      held_wins(f.sc.wins), f.sc.wins.size() == 1 ? "is" : "are",
+                      f.sc.not_saved));
     }
     if (f.sc.changed) {
-      notices.push_back(fmt::format("Your changes are not saved yet: {}. The game keeps trying; "
-                                    "leaving now goes without them.",
-                                    f.sc.not_saved));
+      notices.trouble.push_back(fmt::format("Your changes are not saved yet: {}. The game keeps "
+                                            "trying; leaving now goes without them.",
+                                            f.sc.not_saved));
     }
   }
   // What was stored at last stands in its own box under these, where their note was.
@@ -523,8 +534,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
                         false) &&
       may_spend(sc)) {
     rpg::refund_all(sc.progress);
-    changed(sc);
-    say(sc, "Everything refunded");
+    made(sc, "Everything refunded");
   }
   if (menu_small_button(ui, in, {270.0f * s, h - 140.0f * s, 180.0f * s, 44.0f * s}, "Back", s,
                         false) ||
@@ -581,7 +591,7 @@ std::uint8_t requisition_screen(RequisitionScreen& sc, frame::InputState& in, Ui
   if (sc.toast)
     ui::draw_text_centered(ui, x0 + area / 2.0f, h - 110.0f * s, 20.0f * s,
                            palette::faded(col::kOrange, std::min(sc.toast->timer, 1.0f)),
-                           sc.toast->text, 0);
+                           toast_line(sc, *sc.toast), 0);
   return kStay;
 }
 

@@ -59,6 +59,9 @@ struct EarlierReading {
 struct Toast {
   std::string text;
   float timer = 0.0f;  // seconds left
+  // Said of a purchase or refund: it reads "Upgrade bought, not saved yet" while the file does
+  // not hold the player's changes, as the box beside it says, and "Upgrade bought" once it does.
+  bool of_a_change = false;
 };
 
 struct RequisitionScreen {

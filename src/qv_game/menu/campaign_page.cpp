@@ -26,6 +26,10 @@ constexpr std::array<std::string_view, 6> kTaglines{
     "The bait stands still. The Quiet against the Song.",
 };
 
+// Under the difficulty row in place of a chosen level, as a card of the requisition screen says
+// "Rank not known" in place of its ranks.
+constexpr std::string_view kDifficultyNotKnown = "Difficulty not known";
+
 std::string_view tagline(std::uint64_t act) {
   return kTaglines[std::clamp<std::uint64_t>(act, 1, kTaglines.size()) - 1];
 }
@@ -145,9 +149,16 @@ MenuAction campaign_page(Page& p) {
 
   const rpg::Progress& progress = read.progress.progress;
   frame::draw_backed_text(p.ui, 80 * s, y_info + 104 * s, 16 * s, palette::kAccent, "Difficulty");
-  // A stored level above Hard plays as Hard, so it shows as Hard.
-  const auto level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
+  // A stored level above Hard plays as Hard, so it shows as Hard. A record the game may not read
+  // has no level anybody knows: the new record's Easy is not the player's, and any choice is a
+  // change to try to save.
+  const bool known = !read.progress.reading.failed();
+  std::optional<std::size_t> level;
+  if (known) {
+    level = static_cast<std::size_t>(&rpg::difficulty(progress) - rpg::kDifficulties.data());
+  }
   std::optional<std::size_t> clicked;
+  std::string under_row = known ? std::string{} : std::string(kDifficultyNotKnown);
   for (std::size_t d = 0; d < rpg::kDifficulties.size(); ++d) {
     const rpg::Difficulty& choice = rpg::kDifficulties[d];
     const frame::Rect r{190 * s + static_cast<float>(d) * 116 * s, y_info + 96 * s, 108 * s,
@@ -157,10 +168,12 @@ MenuAction campaign_page(Page& p) {
       clicked = d;
     }
     if (r.contains(p.input.mouse[0], p.input.mouse[1])) {
-      frame::draw_backed_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim,
-                              fmt::format("{}: enemy fleets at {}% of full strength.",
-                                          choice.name, choice.percent));
+      under_row = fmt::format("{}: enemy fleets at {}% of full strength.", choice.name,
+                              choice.percent);
     }
+  }
+  if (!under_row.empty()) {
+    frame::draw_backed_text(p.ui, 190 * s, y_info + 138 * s, 14 * s, palette::kDim, under_row);
   }
 
   // Beside the Renown balance and the difficulty, which a lost file would have reset; what the
@@ -169,12 +182,11 @@ MenuAction campaign_page(Page& p) {
   const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
   const std::array<campaign::FileRead, 2> readings{
       {{unlock_file, read.unlock.reading}, {progress_file, read.progress.reading}}};
-  std::vector<std::string> notices = campaign::file_notices(menu.root, readings);
+  campaign::FileNotices notices = campaign::file_notices(menu.root, readings);
   const std::vector<std::string>& waiting = menu.waiting.campaign_notes;
-  notices.insert(notices.end(), waiting.begin(), waiting.end());
-  if (!read.difficulty_problem.empty()) notices.push_back(read.difficulty_problem);
-  const float box = campaign::draw_notice_box(p.ui, notice_x, y_info, notice_w, s, notices,
-                                              campaign::kFilesTitle, palette::kAlarm);
+  notices.trouble.insert(notices.trouble.end(), waiting.begin(), waiting.end());
+  if (!read.difficulty_problem.empty()) notices.trouble.push_back(read.difficulty_problem);
+  const float box = campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
   campaign::draw_notice_box(p.ui, notice_x, y_info + box, notice_w, s, menu.waiting.saved,
                             campaign::kSavedTitle, palette::kSuccess);
 
