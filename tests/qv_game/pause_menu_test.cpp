@@ -342,6 +342,44 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
   }
 }
 
+// A save into a slot the game may not read, on a file system without second names, moves the
+// slot's file to its kept name first. When the new save then cannot take the slot's place, the
+// file goes back: the slot holds what it held, and the hint says only that nothing was saved.
+// When it cannot go back either, the hint says where it lies.
+TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
+  for (const bool back_fails : {false, true}) {
+    SCOPED_TRACE(back_fails ? "it cannot go back" : "it goes back");
+    ScratchDir dir;
+    Session s = test::recorded_skirmish(dir);
+    control::PlayUi ui = test::scratch_play_ui(dir);
+    const std::filesystem::path slot = record::save_path(0, dir.path());
+    GameRecord earlier = *s.recording;
+    earlier.label = "Earlier";
+    ASSERT_TRUE(record::store_save(earlier, 0, dir.path()));
+    const std::string before = test::slurp(slot);
+    files::testing::fail_next_links(slot, 1, EPERM);
+    files::testing::fail_next_renames_onto(slot, back_fails ? 2 : 1, EIO);
+    ui.menu_open = true;
+    ui.save_open = true;
+    {
+      test::UnreadableFile locked(slot);
+      testing::internal::CaptureStderr();
+      frame(s, ui, test::click_on(slot_button(0)));
+      testing::internal::GetCapturedStderr();
+    }
+    files::testing::fail_next_renames_onto(slot, 0, 0);
+    const std::filesystem::path at = back_fails ? slot.string() + ".unusable" : slot.string();
+    std::error_code missing;
+    std::filesystem::permissions(at, std::filesystem::perms::owner_read, missing);
+    EXPECT_EQ(s.hints.back().text,
+              back_fails ? "Could not save to slot 1 (Input/output error); the file it held is "
+                           "kept as save0.qvr.unusable"
+                         : "Could not save to slot 1 (Input/output error)");
+    EXPECT_EQ(test::slurp(at), before);
+    EXPECT_EQ(test::names_in(slot.parent_path()), std::vector<std::string>{at.filename()});
+  }
+}
+
 TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {
   ScratchDir dir;
   Session s = test::recorded_skirmish(dir);
