@@ -184,6 +184,7 @@ Loaded read_replay(std::size_t n, const std::filesystem::path& root = {});
 struct Listing {
   std::optional<std::string> label;
   files::Reading reading;
+  bool no_file = false;  // a folder, FIFO or device: store_save puts nothing in its place
 };
 Listing list_file(const std::filesystem::path& path);
 // What every list of saves or replays says of an entry: its list line, "Empty", "Damaged" for a
