@@ -286,6 +286,19 @@ TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
   EXPECT_EQ(play::save_slot_label(1, dir.path()), "2: Skirmish  (00:00)");
 }
 
+// A recorded skirmish whose save slot 1 holds an earlier save of it.
+struct EarlierSave {
+  EarlierSave() {
+    GameRecord earlier = *s.recording;
+    earlier.label = "Earlier";
+    EXPECT_TRUE(record::store_save(earlier, 0, dir.path()));
+  }
+  ScratchDir dir;
+  Session s = test::recorded_skirmish(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
+  std::filesystem::path slot = record::save_path(0, dir.path());
+};
+
 // A slot whose file the game may not read says so with the system's reason, not "Damaged": it
 // may be an intact save. Saving into it, or into one that reads but does not load, keeps that
 // file aside under the first free ".unusable" name first, and the hint says where; the slot then
@@ -304,13 +317,8 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    Session s = test::recorded_skirmish(dir);
-    control::PlayUi ui = test::scratch_play_ui(dir);
-    const std::filesystem::path slot = record::save_path(0, dir.path());
-    GameRecord earlier = *s.recording;
-    earlier.label = "Earlier";
-    ASSERT_TRUE(record::store_save(earlier, 0, dir.path()));
+    EarlierSave m;
+    auto& [dir, s, ui, slot] = m;
     if (!c.old.empty()) test::spill(slot, c.old);
     const std::string before = test::slurp(slot);
     ui.menu_open = true;
@@ -349,13 +357,8 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
 TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
   for (const bool back_fails : {false, true}) {
     SCOPED_TRACE(back_fails ? "it cannot go back" : "it goes back");
-    ScratchDir dir;
-    Session s = test::recorded_skirmish(dir);
-    control::PlayUi ui = test::scratch_play_ui(dir);
-    const std::filesystem::path slot = record::save_path(0, dir.path());
-    GameRecord earlier = *s.recording;
-    earlier.label = "Earlier";
-    ASSERT_TRUE(record::store_save(earlier, 0, dir.path()));
+    EarlierSave m;
+    auto& [dir, s, ui, slot] = m;
     const std::string before = test::slurp(slot);
     files::testing::fail_next_links(slot, 1, EPERM);
     files::testing::fail_next_renames_onto(slot, back_fails ? 2 : 1, EIO);
