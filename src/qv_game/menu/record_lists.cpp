@@ -63,8 +63,8 @@ std::string entry_title(const ListPage& kind, std::size_t i, const record::Listi
 // costs nothing, nor that the slot cannot be saved into.
 std::string why_not(const ListPage& kind, std::size_t i, const record::Listing& listing) {
   const files::Reading& reading = listing.reading;
-  const std::string name =
-      fmt::format("{} ({}{}.qvr)", entry_title(kind, i, listing), kind.replays ? "replay" : "save", i);
+  const std::string name = fmt::format("{} ({}{}.qvr)", entry_title(kind, i, listing),
+                                       kind.replays ? "replay" : "save", i);
   const std::string_view verb = kind.replays ? "watched" : "loaded";
   if (reading.failed() && !reading.lasting) {
     return fmt::format("{} could not be read just now ({}). The list reads it again a few times "

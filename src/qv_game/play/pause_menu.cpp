@@ -50,9 +50,10 @@ void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& i
     if (!stored) {
       // The system's reason in brackets; the game's own sentence, which may hold brackets of its
       // own, after a colon.
-      session.hint(stored.system_error != 0
-                       ? fmt::format("Could not save to slot {} ({}){}", i + 1, stored.reason(), kept)
-                       : fmt::format("Could not save to slot {}: {}{}", i + 1, stored.error, kept));
+      session.hint(
+          stored.system_error != 0
+              ? fmt::format("Could not save to slot {} ({}){}", i + 1, stored.reason(), kept)
+              : fmt::format("Could not save to slot {}: {}{}", i + 1, stored.error, kept));
     } else {
       session.hint(fmt::format("Saved to slot {}{}", i + 1, kept));
     }
