@@ -218,19 +218,23 @@ void note_left_copy(const std::filesystem::path& file, const Reading& reading,
 // After the write that was to replace the file failed: a second name goes again and a moved file
 // goes back, so the file is where it was. A copy stays for the next try, which takes it as it is:
 // a drive that keeps refusing the rename would otherwise have the whole file copied, synced and
-// removed again a few times a second for as long as it refuses. What stays is said once.
-void after_failed_replace(const Kept& k, const std::filesystem::path& file, const Reading& now) {
+// removed again a few times a second for as long as it refuses. What stays is said once. Where
+// the file lies when it could not go back to its own name; empty when it is there.
+std::filesystem::path after_failed_replace(const Kept& k, const std::filesystem::path& file,
+                                           const Reading& now) {
   switch (k.as) {
-    case KeptAs::found: return;  // as the try that made it left it
-    case KeptAs::copy: note_left_copy(file, now, k.kept); return;
+    case KeptAs::found: return {};  // as the try that made it left it
+    case KeptAs::copy: note_left_copy(file, now, k.kept); return {};
     case KeptAs::second_name:
       if (remove_file(k.kept) != 0) note_left_copy(file, now, k.kept);
-      return;
+      return {};
     case KeptAs::moved:
+      if (rename_file(k.kept, file, false) == 0) return {};
       // Only a file that had to move can be left away from its place, where the kept name says.
-      if (rename_file(k.kept, file, false) != 0) note_kept(file, now, k.kept, false);
-      return;
+      note_kept(file, now, k.kept, false);
+      return k.kept;
   }
+  return {};
 }
 
 }  // namespace
@@ -282,10 +286,7 @@ Replaced replace(const std::filesystem::path& file, std::string_view bytes, cons
     return {not_moved_aside(file, kept.error), {}};
   }
   WriteResult replaced = staged.commit();
-  if (!replaced) {
-    after_failed_replace(kept, file, now);
-    return {std::move(replaced), {}};
-  }
+  if (!replaced) return {std::move(replaced), after_failed_replace(kept, file, now)};
   note_kept(file, now, kept.kept, true);
   return {std::move(replaced), kept.kept};
 }

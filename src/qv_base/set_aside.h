@@ -103,10 +103,13 @@ WriteResult write_replacing(const std::filesystem::path& file, std::string_view 
 // match being played, never from the old file): one the system could not read is kept aside too,
 // by a second name or else moved there (it cannot be copied), since the new file keeps nothing of
 // it and the player may still want it. What was written, and where the old file is kept when it
-// was kept aside.
+// was kept aside: by the write that replaced it, or, when the new file could not go in, by a move
+// that could not be undone either, the one case in which the player's file is not at its own name
+// after a failed write and must be told where it is.
 struct Replaced {
   WriteResult written;
-  std::filesystem::path kept;  // empty when the file read cleanly, or nothing was written
+  // Empty when the file read cleanly, or a failed write left it in its place.
+  std::filesystem::path kept;
 };
 Replaced write_keeping_aside(const std::filesystem::path& file, std::string_view bytes,
                              const Reading& now);

@@ -281,28 +281,100 @@ TEST(WriteReplacing, ACopyIsMadeOnceForAWholeOutage) {
 }
 
 // A file that cannot be kept aside at all (its second name fails with EIO) is left as it is, and
-// standard error says what the game goes on from: the values that read of a damaged file, the
-// defaults for one of which nothing counts.
+// standard error says what is wrong with it, why it could not be moved and what the game goes on
+// from: the values that read of a damaged file, the defaults for one of which nothing counts. A
+// save slot the game could not read is kept aside before a save too, so its line says both that
+// it cannot be read and why it could not be moved.
 TEST(WriteReplacing, AFileThatCannotBeKeptAsideSaysWhatTheGameGoesOnFrom) {
   struct Case {
+    const char* name;
     Reading reading;
+    const char* what_is_wrong;
     const char* goes_on_from;
   };
-  const Case cases[] = {{{ReadingKind::damaged, "a damaged line"}, "its other values"},
-                        {{ReadingKind::unusable, "it is not a record"}, "the defaults"}};
+  const Case cases[] = {
+      {"requisition.cfg", {ReadingKind::damaged, "a damaged line"}, "a damaged line",
+       "its other values"},
+      {"requisition.cfg", {ReadingKind::unusable, "it is not a record"}, "it is not a record",
+       "the defaults"},
+      {"save0.qvr", {ReadingKind::failed, "Permission denied", true},
+       "it cannot be read (Permission denied)", "the defaults"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what_is_wrong);
     test::ScratchDir dir;
-    const auto file = dir / "requisition.cfg";
+    const auto file = dir / c.name;
     spill(file, "renown=12x\n");
     testing::fail_next_links(file, 1, EIO);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(write_replacing(file, "renown=0\n", c.reading).error,
-              "requisition.cfg could not be moved aside (Input/output error)");
+    const WriteResult r = c.reading.failed()
+                              ? write_keeping_aside(file, "renown=0\n", c.reading).written
+                              : write_replacing(file, "renown=0\n", c.reading);
+    EXPECT_EQ(r.error, std::string(c.name) + " could not be moved aside (Input/output error)");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              file.string() + ": " + c.reading.problem +
+              file.string() + ": " + c.what_is_wrong +
                   "; it cannot be moved aside: Input/output error; the game goes on from " +
                   c.goes_on_from + " and leaves " + file.string() + " as it is\n");
     EXPECT_EQ(slurp(file), "renown=12x\n");
+  }
+}
+
+// What has no second name and cannot be copied (a save the game could not read, a folder) is
+// moved to its kept name before a write, and goes back to its own name when the new file cannot
+// take its place, as a slot whose save fails must still hold the save it held. When it cannot go
+// back either, the write says where it lies, and so do standard error and the run's notes.
+TEST(WriteKeepingAside, AFileMovedAsideGoesBackWhenTheNewOneCannotGoIn) {
+  struct Case {
+    const char* name;
+    bool folder;
+    Reading reading;
+  };
+  const Case cases[] = {
+      {"a save the game may not read", false, {ReadingKind::failed, "Permission denied", true}},
+      {"a folder in a save's place", true, {ReadingKind::unusable, "it is not a file"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool back_fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (back_fails ? ", which cannot go back" : ""));
+      test::ScratchDir dir;
+      const auto file = dir / "save0.qvr";
+      const auto kept = dir / "save0.qvr.unusable";
+      const auto holds_the_old = [&](const std::filesystem::path& at) {
+        return c.folder ? slurp(at / "notes") == "mine" : slurp(at) == "old save";
+      };
+      if (c.folder) {
+        std::filesystem::create_directory(file);
+        spill(file / "notes", "mine");
+      } else {
+        spill(file, "old save");
+      }
+      testing::fail_next_links(file, 1, EPERM);  // no second names: it must move
+      testing::fail_next_renames_onto(file, back_fails ? 2 : 1, EIO);
+      ::testing::internal::CaptureStderr();
+      const Replaced r = write_keeping_aside(file, "new save", c.reading);
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      testing::fail_next_renames_onto(file, 0, 0);
+      EXPECT_EQ(r.written.system_error, EIO);
+      if (!back_fails) {
+        EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"save0.qvr"});
+        EXPECT_TRUE(holds_the_old(file));
+        EXPECT_TRUE(r.kept.empty());
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(set_aside_in(dir.path()).empty());
+        continue;
+      }
+      EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"save0.qvr.unusable"});
+      EXPECT_TRUE(holds_the_old(kept));
+      EXPECT_EQ(r.kept, kept);
+      const std::string what = c.reading.failed() ? "it cannot be read (Permission denied)"
+                                                  : "it is not a file";
+      EXPECT_EQ(said, file.string() + ": " + what + "; kept as " + kept.string() +
+                          ", and no new one is written yet\n");
+      const std::vector<SetAside> noted = set_aside_in(dir.path());
+      ASSERT_EQ(noted.size(), 1u);
+      EXPECT_EQ(noted[0].file, file);
+      EXPECT_EQ(noted[0].kept, kept);
+    }
   }
 }
 

@@ -69,6 +69,16 @@ struct MenuFixture : ::testing::Test {
     campaign::draw_file_notices(want, 680, 572 + 70, 560, 1, campaign::FileNotices{trouble, kept});
     return test::holds_drawing(ui, want);
   }
+  // The rows of the load or replay list beside which the last frame drew a note under `title`.
+  std::vector<int> notes_beside(std::string_view title) const {
+    std::vector<int> rows;
+    for (int i = 0; i < 6; ++i) {
+      if (test::text_drawn(ui, 660 + 12, 270 + 76.0f * i + 12, 17, palette::kWarning, title)) {
+        rows.push_back(i);
+      }
+    }
+    return rows;
+  }
 };
 
 bool is_none(const MenuAction& a) { return std::holds_alternative<menu::action::None>(a); }
@@ -463,9 +473,10 @@ TEST_F(MenuFixture, SaveAndReplayListsOfferOnlyReadableFiles) {
 
 // A save or replay the game may not read is no damaged one: the list says it cannot be read and
 // why, on either page. A click on it, or on a damaged one, says beside it why it cannot be loaded
-// (or watched), and for a slot that saving there never writes over it. While the game may not
-// read the file the list reads it again a few times a second, and once it reads, the entry is the
-// record it holds and loads.
+// (or watched), naming the entry as the list does and then its file, and for a slot that saving
+// there keeps the file aside first. While the game may not read the file the list reads it again
+// a few times a second, and once it reads, the note goes and the entry is the record it holds and
+// loads.
 TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
   ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 0, dir.path()));
   std::filesystem::create_directories(dir / "replays");
@@ -484,10 +495,10 @@ TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
   };
   const Case cases[] = {
       {MenuScreen::LoadGame, record::save_path(0, dir.path()), "Cannot be loaded",
-       "save0.qvr cannot be read (Permission denied), so it cannot be loaded. It is left as it "
-       "is, and saving into slot 1 never writes over it."},
+       "Slot 1 (save0.qvr) cannot be read (Permission denied), so it cannot be loaded. Saving "
+       "into slot 1 keeps this file aside first, under a name of its own."},
       {MenuScreen::Replays, record::replay_path(0, dir.path()), "Cannot be watched",
-       "replay0.qvr cannot be read (Permission denied), so it cannot be watched."},
+       "Replay 1 (replay0.qvr) cannot be read (Permission denied), so it cannot be watched."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -506,7 +517,7 @@ TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
                                                       : "menu_replays_unreadable");
     time += files::kRetrySeconds;
     frame(5, 5, false);
-    EXPECT_FALSE(note_drawn(270, c.title, c.why)) << "read again: it is a record";
+    EXPECT_EQ(notes_beside(c.title), std::vector<int>{}) << "read again: it is a record";
     EXPECT_FALSE(is_none(click(100, 270 + 20)));
   }
   // A damaged replay says so as well when clicked.
@@ -515,7 +526,42 @@ TEST_F(MenuFixture, AFileTheGameMayNotReadSaysSoAndAClickSaysWhy) {
   EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
   frame(5, 5, false);
   EXPECT_TRUE(note_drawn(270 + 76, "Cannot be watched",
-                         "replay1.qvr: it is damaged, so it cannot be watched."));
+                         "Replay 2 (replay1.qvr): it is damaged, so it cannot be watched."));
+}
+
+// Clicking one broken slot after another leaves one note, beside the slot clicked last, in words
+// true of it: a folder in a slot's place takes no save. A click on a slot that loads, or leaving
+// the page, takes the note away.
+TEST_F(MenuFixture, OneNoteAtATimeBesideTheSlotClickedLast) {
+  ASSERT_TRUE(record::store_save(sample_record("Skirmish", 4830), 2, dir.path()));
+  test::spill(record::save_path(0, dir.path()), "damaged");
+  std::filesystem::create_directory(record::save_path(1, dir.path()));
+  const auto note_drawn = [&](int row, std::string line) {
+    UiBatch want;
+    campaign::draw_notice_box(want, 660, 270 + 76.0f * row, 520, 1, std::span(&line, 1),
+                              "Cannot be loaded", palette::kWarning);
+    return test::holds_drawing(ui, want);
+  };
+  open_list(*this, MenuScreen::LoadGame);
+  EXPECT_TRUE(is_none(click(100, 270 + 20)));
+  EXPECT_EQ(notes_beside("Cannot be loaded"), std::vector<int>{0});
+  EXPECT_TRUE(is_none(click(100, 270 + 76 + 20)));
+  EXPECT_EQ(notes_beside("Cannot be loaded"), std::vector<int>{1});
+  EXPECT_TRUE(note_drawn(1, "Slot 2 (save1.qvr): it is not a file, so it cannot be loaded. Saving "
+                            "into slot 2 saves nothing while it is there."));
+  test::save_picture(ui, kW, kH, "menu_load_two_broken_slots");
+  EXPECT_TRUE(is_none(click(100, 270 + 20)));
+  frame(5, 5, false);
+  EXPECT_EQ(notes_beside("Cannot be loaded"), std::vector<int>{0});
+  EXPECT_TRUE(note_drawn(0, "Slot 1 (save0.qvr): it is damaged, so it cannot be loaded. Saving "
+                            "into slot 1 keeps this file aside first, under a name of its own."));
+
+  EXPECT_TRUE(std::holds_alternative<menu::action::LoadSave>(click(100, 270 + 2 * 76 + 20)));
+  EXPECT_FALSE(menu.saves[0].told) << "the slot that loads moves the player on";
+  click(100, 270 + 20);
+  click(100, 270 + 3 * 76 + 70);  // Back
+  open_list(*this, MenuScreen::LoadGame);
+  EXPECT_EQ(notes_beside("Cannot be loaded"), std::vector<int>{});
 }
 
 TEST_F(MenuFixture, ReplaysSayHowManyGamesAgo) {

@@ -286,6 +286,19 @@ TEST(PauseMenu, ASlotThatIsNoFileSaysDamagedAndIsNeverReplaced) {
   EXPECT_EQ(play::save_slot_label(1, dir.path()), "2: Skirmish  (00:00)");
 }
 
+// A recorded skirmish whose save slot 1 holds an earlier save of it.
+struct EarlierSave {
+  EarlierSave() {
+    GameRecord earlier = *s.recording;
+    earlier.label = "Earlier";
+    EXPECT_TRUE(record::store_save(earlier, 0, dir.path()));
+  }
+  ScratchDir dir;
+  Session s = test::recorded_skirmish(dir);
+  control::PlayUi ui = test::scratch_play_ui(dir);
+  std::filesystem::path slot = record::save_path(0, dir.path());
+};
+
 // A slot whose file the game may not read says so with the system's reason, not "Damaged": it
 // may be an intact save. Saving into it, or into one that reads but does not load, keeps that
 // file aside under the first free ".unusable" name first, and the hint says where; the slot then
@@ -304,13 +317,8 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    Session s = test::recorded_skirmish(dir);
-    control::PlayUi ui = test::scratch_play_ui(dir);
-    const std::filesystem::path slot = record::save_path(0, dir.path());
-    GameRecord earlier = *s.recording;
-    earlier.label = "Earlier";
-    ASSERT_TRUE(record::store_save(earlier, 0, dir.path()));
+    EarlierSave m;
+    auto& [dir, s, ui, slot] = m;
     if (!c.old.empty()) test::spill(slot, c.old);
     const std::string before = test::slurp(slot);
     ui.menu_open = true;
@@ -339,6 +347,39 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
               "Could not save to slot 1: save0.qvr could not be moved aside (Input/output error)");
     EXPECT_EQ(test::slurp(slot), "damaged again");
     EXPECT_FALSE(std::filesystem::exists(slot.string() + ".unusable.1"));
+  }
+}
+
+// A save into a slot the game may not read, on a file system without second names, moves the
+// slot's file to its kept name first. When the new save then cannot take the slot's place, the
+// file goes back: the slot holds what it held, and the hint says only that nothing was saved.
+// When it cannot go back either, the hint says where it lies.
+TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
+  for (const bool back_fails : {false, true}) {
+    SCOPED_TRACE(back_fails ? "it cannot go back" : "it goes back");
+    EarlierSave m;
+    auto& [dir, s, ui, slot] = m;
+    const std::string before = test::slurp(slot);
+    files::testing::fail_next_links(slot, 1, EPERM);
+    files::testing::fail_next_renames_onto(slot, back_fails ? 2 : 1, EIO);
+    ui.menu_open = true;
+    ui.save_open = true;
+    {
+      test::UnreadableFile locked(slot);
+      testing::internal::CaptureStderr();
+      frame(s, ui, test::click_on(slot_button(0)));
+      testing::internal::GetCapturedStderr();
+    }
+    files::testing::fail_next_renames_onto(slot, 0, 0);
+    const std::filesystem::path at = back_fails ? slot.string() + ".unusable" : slot.string();
+    std::error_code missing;
+    std::filesystem::permissions(at, std::filesystem::perms::owner_read, missing);
+    EXPECT_EQ(s.hints.back().text,
+              back_fails ? "Could not save to slot 1 (Input/output error); the file it held is "
+                           "kept as save0.qvr.unusable"
+                         : "Could not save to slot 1 (Input/output error)");
+    EXPECT_EQ(test::slurp(at), before);
+    EXPECT_EQ(test::names_in(slot.parent_path()), std::vector<std::string>{at.filename()});
   }
 }
 

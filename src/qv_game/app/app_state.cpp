@@ -194,13 +194,6 @@ std::size_t waiting_parts(const Unstored& u) {
   return u.wins.size() + u.choices.size() + u.replays.size() + (u.unlock != 0 ? 1 : 0);
 }
 
-// The lists read only the start of each file: damage further on, or a read that fails past it,
-// shows when the file is loaded, and the entry says so and why from then on.
-void cannot_load(menu::ListEntry& entry, const files::Reading& reading) {
-  entry.listing = {std::nullopt, reading};
-  entry.told = !reading.clean();
-}
-
 void menu_screen(AppState& app, menu::MenuState& menu, float width, float height,
                  Pending& pending) {
   menu::MenuAction action =
@@ -223,14 +216,16 @@ void menu_screen(AppState& app, menu::MenuState& menu, float width, float height
         } else if constexpr (std::is_same_v<T, act::LoadSave>) {
           record::Loaded loaded = record::read_save(a.slot);
           pending.saved = std::move(loaded.record);
+          // The lists read only the start of each file: damage further on, or a read that
+          // fails past it, shows when the file is loaded, and the entry says so and why.
           if (!pending.saved && a.slot < menu.saves.size()) {
-            cannot_load(menu.saves[a.slot], loaded.reading);
+            menu::tell_why_not(menu.saves, a.slot, {std::nullopt, loaded.reading});
           }
         } else if constexpr (std::is_same_v<T, act::WatchReplay>) {
           record::Loaded loaded = record::read_replay(a.index);
           pending.replay = std::move(loaded.record);
           if (!pending.replay && a.index < menu.replays.size()) {
-            cannot_load(menu.replays[a.index], loaded.reading);
+            menu::tell_why_not(menu.replays, a.index, {std::nullopt, loaded.reading});
           }
         } else if constexpr (std::is_same_v<T, act::Quit>) {
           if (may_quit(app)) app.quit = true;

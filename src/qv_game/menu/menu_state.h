@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,8 +45,14 @@ enum class MenuScreen : std::uint8_t {
 struct ListEntry {
   record::Listing listing;
   bool read = false;  // false: read at the page's next frame
-  bool told = false;  // clicked, and it could not be loaded: the page says why beside it
+  // Clicked, and it could not be loaded: the page says why beside it, until the entry reads
+  // cleanly or another entry is clicked. One entry of a list at a time.
+  bool told = false;
 };
+
+// Entry i of `list` could not be loaded (or watched), as `listing` says: it says why beside it
+// when the listing has a trouble to tell, and no other entry of the list says anything any more.
+void tell_why_not(std::span<ListEntry> list, std::size_t i, record::Listing listing);
 
 // What the campaign page read of the campaign files when it opened, after its own save and, while a
 // reading failed, again every files::kRetrySeconds; it draws from this, never from the files.

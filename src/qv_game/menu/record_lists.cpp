@@ -50,11 +50,21 @@ void read_entries(Page& p, const ListPage& kind, std::span<ListEntry> entries) {
   if (tried) again.tried(p.time);
 }
 
+// What the list calls entry i: the note beside it calls it the same, then names its file.
+std::string entry_title(const ListPage& kind, std::size_t i, const record::Listing& listing) {
+  if (!kind.replays) return fmt::format("Slot {}", i + 1);
+  if (!listing.label) return fmt::format("Replay {}", i + 1);
+  return i == 0 ? std::string("Latest") : counted(i, "game", "games") + " ago";
+}
+
 // Why entry i cannot be loaded (or watched), in the player's words, from how its reading went.
-// A slot's file is never written over by a save (store_save keeps it aside, or refuses), which
-// the note says: a player told a save is broken must not think saving there costs nothing.
-std::string why_not(const ListPage& kind, std::size_t i, const files::Reading& reading) {
-  const std::string name = fmt::format("{}{}.qvr", kind.replays ? "replay" : "save", i);
+// A slot's file is never written over by a save (store_save keeps it aside, or refuses what is
+// no file), which the note says: a player told a save is broken must not think saving there
+// costs nothing, nor that the slot cannot be saved into.
+std::string why_not(const ListPage& kind, std::size_t i, const record::Listing& listing) {
+  const files::Reading& reading = listing.reading;
+  const std::string name = fmt::format("{} ({}{}.qvr)", entry_title(kind, i, listing),
+                                       kind.replays ? "replay" : "save", i);
   const std::string_view verb = kind.replays ? "watched" : "loaded";
   if (reading.failed() && !reading.lasting) {
     return fmt::format("{} could not be read just now ({}). The list reads it again a few times "
@@ -65,11 +75,26 @@ std::string why_not(const ListPage& kind, std::size_t i, const files::Reading& r
                         ? fmt::format("{} cannot be read ({}), so it cannot be {}.", name,
                                       reading.problem, verb)
                         : fmt::format("{}: {}, so it cannot be {}.", name, reading.problem, verb);
-  if (!kind.replays) {
-    why += fmt::format(" It is left as it is, and saving into slot {} never writes over it.", i + 1);
+  if (kind.replays) return why;
+  if (listing.no_file) {
+    why += fmt::format(" Saving into slot {} saves nothing while it is there.", i + 1);
+  } else {
+    why += fmt::format(" Saving into slot {} keeps this file aside first, under a name of its own.",
+                       i + 1);
   }
   return why;
 }
+
+}  // namespace
+
+void tell_why_not(std::span<ListEntry> list, std::size_t i, record::Listing listing) {
+  for (ListEntry& e : list) e.told = false;
+  ListEntry& e = list[i];
+  e.listing = std::move(listing);
+  e.told = !e.listing.label && !e.listing.reading.clean();
+}
+
+namespace {
 
 MenuAction list_page(Page& p, const ListPage& kind) {
   const float s = p.s;
@@ -77,38 +102,34 @@ MenuAction list_page(Page& p, const ListPage& kind) {
   const std::span<ListEntry> entries = kind.replays ? std::span<ListEntry>(p.menu.replays)
                                                     : std::span<ListEntry>(p.menu.saves);
   read_entries(p, kind, entries);
+  const auto row = [&](std::size_t i) {
+    return frame::Rect{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
+  };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ListEntry& e = entries[i];
-    std::string title;
-    if (!kind.replays) {
-      title = fmt::format("Slot {}", i + 1);
-    } else if (!e.listing.label) {
-      title = fmt::format("Replay {}", i + 1);
-    } else {
-      title = i == 0 ? std::string("Latest")
-                     : counted(i, "game", "games") + " ago";
-    }
-    const frame::Rect r{80 * s, 270 * s + static_cast<float>(i) * 76 * s, 560 * s, 58 * s};
     // An entry with a file that cannot be loaded takes its click too: it says why.
     const bool clickable = e.listing.label || !e.listing.reading.clean();
-    if (frame::menu_button(p.ui, p.input, r, title, record::listing_text(e.listing), s,
-                           clickable)) {
-      if (!e.listing.label) {
-        e.listing = record::list_file(path_of(p, kind, i));
-        e.told = !e.listing.label && !e.listing.reading.clean();
-      }
+    if (frame::menu_button(p.ui, p.input, row(i), entry_title(kind, i, e.listing),
+                           record::listing_text(e.listing), s, clickable)) {
+      // A click moves the player on from the note of another entry, whether this one loads or
+      // says why it cannot.
+      tell_why_not(entries, i,
+                   e.listing.label ? e.listing : record::list_file(path_of(p, kind, i)));
       if (e.listing.label) {
         if (kind.replays) return action::WatchReplay{i};
         return action::LoadSave{i};
       }
     }
-    if (e.told) {
-      const std::string why = why_not(kind, i, e.listing.reading);
-      campaign::draw_notice_box(p.ui, r.x + r.w + 20 * s, r.y, std::min(520 * s, p.width - 700 * s),
-                                s, std::span(&why, 1),
-                                kind.replays ? "Cannot be watched" : "Cannot be loaded",
-                                palette::kWarning);
-    }
+  }
+  // After every click of the frame, so that the note drawn is the one that holds now.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].told) continue;
+    const frame::Rect r = row(i);
+    const std::string why = why_not(kind, i, entries[i].listing);
+    campaign::draw_notice_box(p.ui, r.x + r.w + 20 * s, r.y, std::min(520 * s, p.width - 700 * s),
+                              s, std::span(&why, 1),
+                              kind.replays ? "Cannot be watched" : "Cannot be loaded",
+                              palette::kWarning);
   }
   const float y = 270 * s + static_cast<float>(entries.size()) * 76 * s;
   frame::draw_backed_wrapped_text(p.ui, 80 * s, y + 6 * s, 560 * s, 14 * s, palette::kDim,

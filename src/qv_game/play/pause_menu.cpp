@@ -41,19 +41,21 @@ void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& i
     play_ui.save_labels.clear();
     // Only a slot that was really written may say so: a full disk or a read-only folder must
     // not leave the player believing the game is safe. A file the slot held that did not load is
-    // kept aside, and the hint says where.
+    // kept aside, and the hint says where, also when the save failed and left it there.
     const record::SavedToSlot stored = record::store_save(saved, i, play_ui.files.root);
+    const std::string kept =
+        stored.kept.empty()
+            ? std::string{}
+            : fmt::format("; the file it held is kept as {}", stored.kept.filename().string());
     if (!stored) {
       // The system's reason in brackets; the game's own sentence, which may hold brackets of its
       // own, after a colon.
-      session.hint(stored.system_error != 0
-                       ? fmt::format("Could not save to slot {} ({})", i + 1, stored.reason())
-                       : fmt::format("Could not save to slot {}: {}", i + 1, stored.error));
-    } else if (!stored.kept.empty()) {
-      session.hint(fmt::format("Saved to slot {}; the file it held is kept as {}", i + 1,
-                               stored.kept.filename().string()));
+      session.hint(
+          stored.system_error != 0
+              ? fmt::format("Could not save to slot {} ({}){}", i + 1, stored.reason(), kept)
+              : fmt::format("Could not save to slot {}: {}{}", i + 1, stored.error, kept));
     } else {
-      session.hint(fmt::format("Saved to slot {}", i + 1));
+      session.hint(fmt::format("Saved to slot {}{}", i + 1, kept));
     }
   }
 }

@@ -141,7 +141,8 @@ std::filesystem::path replay_path(std::size_t n, const std::filesystem::path& ro
 // words (the lists say "Damaged").
 inline constexpr std::string_view kDamaged = "it is damaged";
 
-// A save's write, and where the file the slot held is kept when it was kept aside.
+// A save's write, and where the file the slot held is kept when it was kept aside (by the save,
+// or by a failed one that could not put it back).
 struct SavedToSlot : files::WriteResult {
   std::filesystem::path kept;
 };
@@ -183,6 +184,7 @@ Loaded read_replay(std::size_t n, const std::filesystem::path& root = {});
 struct Listing {
   std::optional<std::string> label;
   files::Reading reading;
+  bool no_file = false;  // a folder, FIFO or device: store_save puts nothing in its place
 };
 Listing list_file(const std::filesystem::path& path);
 // What every list of saves or replays says of an entry: its list line, "Empty", "Damaged" for a

@@ -131,7 +131,8 @@ Listing list_file(const std::filesystem::path& path) {
     head = files::read_head(path, kMaxFileBytes, kMaxHeaderBytes);
     if (head) label = list_label(head.bytes, head.file_size);
   }
-  return {label, files::reading_of(head, head && !label ? kDamaged : "", false)};
+  return {label, files::reading_of(head, head && !label ? kDamaged : "", false),
+          head.fault == files::ReadFault::not_regular};
 }
 
 std::string listing_text(const Listing& listing) {
