@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "qv_base/text.h"
+#include "qv_relay/memory_shares.h"
 #include "qv_relay/notices.h"
 #include "qv_relay/places.h"
 #include "qv_relay/relay.h"
@@ -231,7 +232,7 @@ bool asks_websocket(std::string_view head) {
 
 awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std::size_t head_len,
                             std::chrono::milliseconds send_deadline, NoticeLog& notices,
-                            std::string peer, std::shared_ptr<Place> place) {
+                            MemoryShares& waiting, std::string peer, std::shared_ptr<Place> place) {
   beast::tcp_stream stream(std::move(socket));
   // While the answer goes out, a newcomer that needs this place closes the stream.
   struct Closer {
@@ -254,6 +255,7 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
   if (!ec && reply.file && reply.file->size() > 0) {
     const PieceBuffer piece(static_cast<std::size_t>(
         std::min<std::uint64_t>(kPieceBytes, reply.file->size())));
+    const Counted counted(waiting, place->origin(), piece.size());
     for (std::uint64_t sent = 0; sent < reply.file->size() && piece.size() > 0 && !ec;) {
       const auto want = static_cast<std::size_t>(
           std::min<std::uint64_t>(piece.size(), reply.file->size() - sent));

@@ -15,6 +15,7 @@
 
 namespace qv::relay {
 
+class MemoryShares;
 class NoticeLog;
 class Place;
 
@@ -29,11 +30,12 @@ std::string_view busy_answer();
 // Answers the request whose head waits on `socket`: `head` is its text as peeked and `head_len`
 // the bytes it occupies, which are consumed first. A client that takes no part of the answer for
 // `send_deadline` is cut off. A file served takes a descriptor from `place`'s budget; without one
-// the answer is 503. `notices` must outlive the call.
+// the answer is 503. The piece of a file on its way counts against `waiting`, as the frames
+// waiting for a WebSocket client do. `notices` and `waiting` must outlive the call.
 boost::asio::awaitable<void> answer_http(boost::asio::ip::tcp::socket socket, std::string head,
                                          std::size_t head_len,
                                          std::chrono::milliseconds send_deadline,
-                                         NoticeLog& notices, std::string peer,
-                                         std::shared_ptr<Place> place);
+                                         NoticeLog& notices, MemoryShares& waiting,
+                                         std::string peer, std::shared_ptr<Place> place);
 
 }  // namespace qv::relay

@@ -69,9 +69,69 @@ struct IncomingLimits {
   std::chrono::milliseconds deadline{15'000};
 };
 
-// What either budget holds at the most: kFairShare for every connection that holds a place or is
-// still saying goodbye after giving one up (places.h), and the budget's `total` beyond them. What
-// one client holds is bounded too: messages coming in by `per_connection`, frames waiting by its
-// queue's cap (outbox.h).
+// What a connection holds outside every budget, the same for every client whatever it sends:
+// its Beast stream (a read buffer of tcp_frame_size, 1,536 bytes, and its frame buffers), its
+// three coroutines' frames, its timers, its place and its records in both budgets. Measured at 11
+// to 14 KiB a connection, idle or in a match; up to Beast's limit of 8 KiB of request fields more
+// while its handshake is read.
+inline constexpr std::size_t kConnectionMemory = 24 * 1024;
+
+// Every buffer the relay keeps, what bounds it and which budget counts it: `waiting` (WaitingLimits)
+// for what waits to go out, `incoming` (IncomingLimits) for what has come in and not been handled,
+// or none, for what every connection holds alike (kConnectionMemory) and what the relay holds
+// once. A budget counts every byte (Server::waiting_memory, incoming_memory); its limits bound
+// what holders hold beyond their fair shares (memory_shares.h). The socket test that a hostile
+// client cannot pass each bound is named beside it.
+//
+//   per client
+//   the request head as it is     kPeekBytes (read_buffer.h), for hello_deadline at    incoming
+//     looked at                   most; what is read of it, once, no more
+//                                   (RelayHttp.SilentAndSlowClientsAreAnsweredAtTheHeadDeadline)
+//   Beast's read buffer           tcp_frame_size, inside the stream                    none
+//     and handshake                 (RelayIncoming.AClientThatBreaksTheFramingIsToldWhy)
+//   the message coming in         per_connection + kReadPiece (read_buffer.h), whole   incoming
+//                                 by `deadline`; kReadBufferKept between messages
+//                                   (RelayIncoming.AMessageMustComeWholeInTimeAndWithinItsSize,
+//                                    RelayIncoming.TheClientHoldingTheMostIsClosedAtTheIncomingBudget)
+//   a message as it is handled    decoded, at most 16 times the bytes it is charged    none
+//                                 for (allowance.h: twice `traffic_bytes` at once), on
+//                                 one of kConnectionThreads at a time
+//                                   (RelayLimits.ASenderHeldBackIsNotChargedForTheWait)
+//   frames waiting to go out      kOutboxFrames and kOutboxBytes (outbox.h), counted   waiting
+//                                 from when they wait until written or let go
+//                                   (RelayOutbox.AClientTooFarBehindIsDropped,
+//                                    RelayHostile.TheReaderFurthestBehindIsClosedAtTheWaitingBudget)
+//   the outbox's ring             kRingKept places kept; beyond them, counted until    waiting
+//                                 the backlog that grew it is written
+//                                   (RelayOutbox.AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther)
+//   control frames                one pong unsent and the rest of one on its way; a    waiting
+//                                 close reply; nothing read from a client whose
+//                                 socket has not taken what waits (telling_socket.h)
+//                                   (RelayHeldBack.AClientThatPingsAndNeverReadsIsAnsweredNoFasterThanItReads)
+//   the goodbye                   an Error and a close frame of at most 123 bytes of    waiting
+//                                 reason (goodbye.h), for kFarewellWait at most
+//                                   (RelayOutbox.EndingAndDetachingEndTheQueue)
+//   a file's piece on its way     kPieceBytes (http.cpp), for send_deadline a piece    waiting
+//                                   (RelayHttp.ClientsThatDoNotReadHoldLittleAndAreCutOff)
+//
+//   shared
+//   newcomers told why            Refusals::kMostAtOnce sockets, each looking at its   incoming
+//                                 request head as above, for kRefusalWait at most;
+//                                 kMostRemembered addresses told                       none
+//                                   (RelayRefused.ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother)
+//   a room's turn                 kTurnBytes (rooms.h), one block for all members,     waiting,
+//                                 counted whole for each member it waits for; one      each member
+//                                 of kKeptBlock kept once no member holds it
+//                                   (RelayRooms.TurnsReuseTheirBlockOnceNoMemberHoldsIt)
+//   a room's waiting commands     kPendingMemory a room; beyond kFairShare a room,     none: its own
+//                                 kPendingBeyondShares in all rooms (rooms.h)          limits
+//                                   (RelayRooms.RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares)
+//   a room's checks               kCheckWindow checks of a report a member each        none
+//
+// So either budget holds at the most kFairShare for every connection that holds a place or is
+// still saying goodbye after giving one up (places.h), and its `total` beyond them; the rooms'
+// commands kFairShare a room (a room holds a place at least) and kPendingBeyondShares beyond; and
+// the rest kConnectionMemory a connection. RelayMemory.WhatTheRelayHoldsIsWhatItsBudgetsCount
+// holds the heap the relay uses to what its budgets count and kConnectionMemory a connection.
 
 }  // namespace qv::relay

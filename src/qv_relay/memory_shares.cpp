@@ -181,4 +181,11 @@ MemoryShares::Holder* MemoryShares::choose(const Tally* within) {
   return best ? best->first : nullptr;
 }
 
+Counted::Counted(MemoryShares& shares, const Origin& origin, std::size_t bytes)
+    : shares_(shares), id_(shares.join(origin, {})) {
+  run_sheds(shares_.add(id_, bytes));
+}
+
+Counted::~Counted() { shares_.leave(id_); }
+
 }  // namespace qv::relay

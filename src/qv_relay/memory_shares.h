@@ -150,6 +150,21 @@ class MemoryShares {
   Id next_id_ = 1;
 };
 
+// Bytes held for a client for as long as this lives, counted against a budget and never shed: a
+// request head as it is looked at (read_buffer.h), a piece of an HTTP answer on its way
+// (http.cpp). Each is within a fair share, which bounds it; the budget's total counts it.
+class Counted {
+ public:
+  Counted(MemoryShares& shares, const Origin& origin, std::size_t bytes);
+  ~Counted();
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+ private:
+  MemoryShares& shares_;
+  const MemoryShares::Id id_;
+};
+
 // Runs what a budget sheds, outside every lock.
 inline void run_sheds(const std::vector<MemoryShares::Shed>& sheds) {
   for (const auto& shed : sheds) shed();

@@ -58,11 +58,4 @@ bool ReadBuffer::too_large(std::size_t limit, std::size_t frame_still_coming) co
   return buffer_.size() > limit || frame_still_coming > limit - buffer_.size();
 }
 
-HeadBuffer::HeadBuffer(MemoryShares& shares, const Origin& origin)
-    : shares_(shares), id_(shares.join(origin, {})) {
-  run_sheds(shares_.add(id_, sizeof bytes));
-}
-
-HeadBuffer::~HeadBuffer() { shares_.leave(id_); }
-
 }  // namespace qv::relay

@@ -69,16 +69,12 @@ class ReadBuffer {
 // It is never the one shed (a connection holds one at most, for the Hello deadline at most).
 class HeadBuffer {
  public:
-  HeadBuffer(MemoryShares& shares, const Origin& origin);
-  ~HeadBuffer();
-  HeadBuffer(const HeadBuffer&) = delete;
-  HeadBuffer& operator=(const HeadBuffer&) = delete;
+  HeadBuffer(MemoryShares& shares, const Origin& origin) : counted_(shares, origin, kPeekBytes) {}
 
   std::array<char, kPeekBytes> bytes;
 
  private:
-  MemoryShares& shares_;
-  const MemoryShares::Id id_;
+  Counted counted_;
 };
 
 }  // namespace qv::relay

@@ -35,9 +35,23 @@ void reply_error(const Client& client, std::string text) {
 
 Command leave_of(std::uint8_t slot) { return Command{{}, cmd::Leave{}, slot}; }
 
-// A Leave is queued even past the room's memory cap: the other peers must learn of it.
-void queue_leave(Room& room, std::uint8_t slot) {
-  room.pending_memory += codec::held_bytes(room.pending.emplace_back(leave_of(slot)));
+// What a room's waiting commands hold beyond its fair share.
+std::size_t pending_beyond(const Room& room) {
+  return room.pending_memory > kFairShare ? room.pending_memory - kFairShare : 0;
+}
+
+// Changes what the room's waiting commands hold, and the relay's count of what all rooms hold
+// beyond their fair shares with it.
+void hold_pending(Relay& relay, Room& room, std::size_t now_held) {
+  relay.pending_beyond -= pending_beyond(room);
+  room.pending_memory = now_held;
+  relay.pending_beyond += pending_beyond(room);
+}
+
+// A Leave is queued even past the memory caps: the other peers must learn of it.
+void queue_leave(Relay& relay, Room& room, std::uint8_t slot) {
+  const std::size_t size = codec::held_bytes(room.pending.emplace_back(leave_of(slot)));
+  hold_pending(relay, room, room.pending_memory + size);
 }
 
 // Room codes are typed by people: white space around them goes, letters count in any case. Codes
@@ -199,7 +213,7 @@ void handle(Relay& relay, Client& client, ClientMsg msg) {
           if (Room* room = hosted_lobby(relay, client)) start_game(*room, client);
         } else if constexpr (std::is_same_v<T, client_msg::Commands>) {
           if (Room* room = room_of_client(relay, client.id)) {
-            queue_commands(*room, client.id, std::move(m.commands));
+            queue_commands(relay, *room, client.id, std::move(m.commands));
           }
         } else if constexpr (std::is_same_v<T, client_msg::Checksum>) {
           if (Room* room = room_of_client(relay, client.id)) {
@@ -300,16 +314,19 @@ void remove_client(Relay& relay, std::int32_t client_id) {
                                  [&](const Seat& s) { return s.client_id == client_id; });
   if (seat == room.seats.end()) return;
   seat->connected = false;
-  if (seat->slot) queue_leave(room, *seat->slot);
+  if (seat->slot) queue_leave(relay, room, *seat->slot);
   if (room.host == client_id) {
-    for (const std::uint8_t slot : ai_slots(room.players)) queue_leave(room, slot);
+    for (const std::uint8_t slot : ai_slots(room.players)) queue_leave(relay, room, slot);
   }
 }
 
 void prune_empty_rooms(Relay& relay) {
-  std::erase_if(relay.rooms, [](const auto& entry) {
+  std::erase_if(relay.rooms, [&](const auto& entry) {
     const auto& seats = entry.second.seats;
-    return std::none_of(seats.begin(), seats.end(), [](const Seat& s) { return s.connected; });
+    const bool empty =
+        std::none_of(seats.begin(), seats.end(), [](const Seat& s) { return s.connected; });
+    if (empty) relay.pending_beyond -= pending_beyond(entry.second);
+    return empty;
   });
 }
 
@@ -341,8 +358,9 @@ void release_turns(Relay& relay) {
       const std::size_t size = codec::wire_size(room.pending.front());
       if (!turn.commands.empty() && bytes + size > kTurnBytes) break;
       bytes += size;
-      room.pending_memory -=
-          std::min(room.pending_memory, codec::held_bytes(room.pending.front()));
+      hold_pending(relay, room,
+                   room.pending_memory -
+                       std::min(room.pending_memory, codec::held_bytes(room.pending.front())));
       turn.commands.push_back(std::move(room.pending.front()));
       room.pending.pop_front();
     }
@@ -359,7 +377,7 @@ bool accepts_command(const Command& command, std::uint8_t slot, bool host,
   return host && std::find(ai.begin(), ai.end(), command.player) != ai.end();
 }
 
-void queue_commands(Room& room, std::int32_t sender, std::vector<Command> commands) {
+void queue_commands(Relay& relay, Room& room, std::int32_t sender, std::vector<Command> commands) {
   if (!room.started) return;
   const auto seat = std::find_if(room.seats.begin(), room.seats.end(),
                                  [&](const Seat& s) { return s.client_id == sender; });
@@ -370,7 +388,11 @@ void queue_commands(Room& room, std::int32_t sender, std::vector<Command> comman
     if (!accepts_command(c, *seat->slot, host, ai)) continue;
     const std::size_t size = codec::held_bytes(c);
     if (room.pending_memory + size > room.memory_cap) return;
-    room.pending_memory += size;
+    const std::size_t more_beyond = std::min(size, room.pending_memory + size > kFairShare
+                                                       ? room.pending_memory + size - kFairShare
+                                                       : 0);
+    if (more_beyond > 0 && relay.pending_beyond + more_beyond > relay.pending_limit) return;
+    hold_pending(relay, room, room.pending_memory + size);
     room.pending.push_back(std::move(c));
   }
 }

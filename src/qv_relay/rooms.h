@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qv_net/messages.h"
+#include "qv_relay/limits.h"
 
 namespace qv::relay {
 
@@ -45,6 +46,12 @@ inline constexpr std::size_t kTurnBytes = 512 * 1024;
 // grow a room without bound by sending faster than turns drain. Memory, not wire bytes: a 4-byte
 // command takes over sixty bytes once decoded.
 inline constexpr std::size_t kPendingMemory = 16 * 1024 * 1024;
+// What the commands waiting in every room may hold together beyond each room's fair share
+// (kFairShare, limits.h: a turn of the largest orders the game sends fits in it): past this, a
+// command that would take its room further beyond its fair share is dropped on arrival too. A
+// sender's allowance lets it burst a quarter of a megabyte of small commands, which decode to
+// twenty times that, so thousands of rooms each taking their own cap would hold gigabytes.
+inline constexpr std::size_t kPendingBeyondShares = 64 * 1024 * 1024;
 // A check is forgotten once a report more than this many checks later arrives.
 inline constexpr std::uint64_t kCheckWindow = 600;
 // A room's next Turn is encoded into the block of its last once no member holds that (every
@@ -92,6 +99,9 @@ struct Relay {
   std::unordered_map<std::string, Room> rooms;
   std::unordered_map<std::int32_t, std::string> client_rooms;
   bool fixed_code = true;
+  // What the rooms' waiting commands hold beyond their fair shares, and the most they may.
+  std::size_t pending_beyond = 0;
+  std::size_t pending_limit = kPendingBeyondShares;
 };
 
 // What the relay knows of one WebSocket client, held by its connection.
@@ -130,7 +140,7 @@ std::vector<std::uint8_t> ai_slots(std::span<const LobbyPlayer> players);
 void prune_empty_rooms(Relay& relay);
 bool accepts_command(const Command& command, std::uint8_t slot, bool host,
                      std::span<const std::uint8_t> ai_slots);
-void queue_commands(Room& room, std::int32_t sender, std::vector<Command> commands);
+void queue_commands(Relay& relay, Room& room, std::int32_t sender, std::vector<Command> commands);
 void record_checksum(Room& room, std::int32_t sender, std::uint32_t check, std::uint64_t hash);
 
 // The first `n` characters (code points) of valid UTF-8 text.

@@ -601,7 +601,8 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
     co_return;
   }
   co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
-                       l->options.send_deadline, l->notices, peer, std::move(place));
+                       l->options.send_deadline, l->notices, l->waiting, peer,
+                       std::move(place));
 }
 #pragma GCC diagnostic pop
 

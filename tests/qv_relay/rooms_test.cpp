@@ -321,6 +321,37 @@ TEST(RelayRooms, WaitingCommandsStayInsideTheRoomsMemoryCap) {
   EXPECT_EQ(room.pending.back(), (Command{{}, cmd::Leave{}, 1}));
 }
 
+// Rooms together hold no more than the relay's limit beyond their fair shares: once a flood has
+// taken it, another room's commands beyond its own fair share are dropped on arrival, but those
+// within it still get in; releasing the turns gives the limit back.
+TEST(RelayRooms, RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares) {
+  Match m;
+  m.relay.pending_limit = 32 * 1024;
+  Member& other = m.connect(3);
+  m.send(other, client_msg::CreateRoom{});
+  const std::string code = m.relay.client_rooms.at(3);
+  m.send(other, client_msg::SetAiSeat{0, 3, 1, 3});
+  m.send(other, client_msg::StartGame{});
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  m.send(*m.guest, client_msg::Commands{std::vector<Command>(5000, fat)});
+  Room& flooded = m.room("HOMEZ");
+  EXPECT_GT(flooded.pending_memory, kFairShare + 31 * 1024);
+  EXPECT_LE(flooded.pending_memory, kFairShare + 32 * 1024);
+  EXPECT_EQ(m.relay.pending_beyond, flooded.pending_memory - kFairShare);
+
+  Room& honest = m.room(code);
+  fat.player = 0;
+  const std::size_t within = kFairShare / codec::held_bytes(fat);
+  m.send(other, client_msg::Commands{std::vector<Command>(within + 10, fat)});
+  EXPECT_GE(honest.pending.size(), within);  // the one across its fair share may find room left
+  EXPECT_LE(honest.pending.size(), within + 1);
+  while (!flooded.pending.empty() || !honest.pending.empty()) release_turns(m.relay);
+  EXPECT_EQ(m.relay.pending_beyond, 0u);
+  m.send(other, client_msg::Commands{std::vector<Command>(within + 10, fat)});
+  EXPECT_EQ(honest.pending.size(), within + 10);
+}
+
 // Names and chat lines reach the other members without control characters, and the length
 // limits count what is left.
 TEST(RelayRooms, ControlCharactersNeverReachOtherMembers) {
