@@ -112,7 +112,7 @@ inline constexpr std::size_t kConnectionMemory = 24 * 1024;
 //                                 reason (goodbye.h), for kFarewellWait at most
 //                                   (RelayOutbox.EndingAndDetachingEndTheQueue)
 //   a file's piece on its way     kPieceBytes (http.cpp), for send_deadline a piece    waiting
-//                                   (RelayHttp.ClientsThatDoNotReadHoldLittleAndAreCutOff)
+//                                   (RelayMemory.ADownloadNobodyTakesHoldsOneCountedPiece)
 //
 //   shared
 //   newcomers told why            Refusals::kMostAtOnce sockets, each looking at its   incoming

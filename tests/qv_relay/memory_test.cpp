@@ -147,5 +147,22 @@ TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
 #endif
 }
 
+// A download nobody takes holds one piece of the file at a time, which the waiting budget counts
+// for as long as it waits, and lets go with the connection.
+TEST(RelayMemory, ADownloadNobodyTakesHoldsOneCountedPiece) {
+  web_root();
+  relay::Options o;
+  o.send_deadline = 60s;  // the piece waits for as long as the test looks
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  const int fd = test::dial(server->port(), "127.0.0.1", 4096);
+  ASSERT_GE(fd, 0);
+  test::send_all(fd, "GET /big.wasm HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(test::wait_for([&] { return server->waiting_memory() >= 64 * 1024; }));
+  EXPECT_EQ(server->waiting_memory(), 64 * 1024u);
+  ::close(fd);
+  EXPECT_TRUE(test::wait_for([&] { return server->waiting_memory() == 0; }));
+}
+
 }  // namespace
 }  // namespace qv
