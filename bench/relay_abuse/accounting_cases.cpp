@@ -36,8 +36,9 @@ namespace qv::bench {
 namespace {
 
 // What each connection holds outside the budgets' counts: its stream with its read buffer, its
-// coroutine frames, timers and records. Measured at 1,024 idle greeted clients, rounded up.
-constexpr std::size_t kAllowancePerConnection = 24 * 1024;
+// coroutine frames, timers and records. An idle greeted client costs 12 KiB of it (the first row
+// measures it again); the rest is room for the frames and timers of a busier one.
+constexpr std::size_t kAllowancePerConnection = 16 * 1024;
 
 double to_mib(double bytes) { return bytes / (1 << 20); }
 

@@ -15,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kReopenedASecond = 16;
+constexpr int kAnswerWithinMs = 1000;
+
 std::string pings(std::size_t n) {
   std::string ping("\x89\x80\0\0\0\0", 6);  // a zero mask key: the payload goes as it is
   ping[1] = static_cast<char>(0x80 | kPingPayload);
@@ -53,11 +56,11 @@ struct Deaf {
     c->send(client_msg::CreateRoom{});
     bool answered = false;
     if (pinging) {
-      answered = c->read_until<relay_msg::RoomState>(5000).has_value();
+      answered = c->read_until<relay_msg::RoomState>(kAnswerWithinMs).has_value();
     } else {
       c->send(client_msg::SetAiSeat{0, 1, 1, 1});
       c->send(client_msg::StartGame{});
-      answered = c->read_until<relay_msg::GameStart>(5000).has_value();
+      answered = c->read_until<relay_msg::GameStart>(kAnswerWithinMs).has_value();
     }
     if (!answered) {
       ++counts.unopened;
@@ -142,8 +145,12 @@ struct Deaf {
     if (Clock::now() < next_second) continue;
     next_second += std::chrono::seconds(1);
     if (plan.reopen) {
-      for (std::size_t i = 0; i < crowd.size(); ++i) {
-        if (!crowd[i].client) crowd[i] = open_one(i);
+      // A few at a time: each opening waits for its answer, and the others' sending with it.
+      std::size_t reopened = 0;
+      for (std::size_t i = 0; i < crowd.size() && reopened < kReopenedASecond; ++i) {
+        if (crowd[i].client) continue;
+        crowd[i] = open_one(i);
+        ++reopened;
       }
     }
     report_counts();

@@ -30,7 +30,7 @@ struct DeafPlan {
   std::size_t pings = 4080, read_pings = 101;
   std::string orders{};
   std::chrono::milliseconds every{100};
-  // Opens again, each second, whatever the relay closed.
+  // Opens again, each second, what the relay closed: up to 16 of each process's connections.
   bool reopen = false;
 };
 

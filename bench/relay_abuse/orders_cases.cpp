@@ -331,9 +331,15 @@ bool thin_holders_case(const ThinHolders& row) {
   const CrowdChild::Counts opened = opened_of(crowds);
   const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
+  std::vector<Clock::time_point> written;  // when each message's last byte was written
+  std::size_t seen = 0;  // of those, the messages whose orders the guest's turns carried
+  double most_held = 0;  // seconds from the writing until then
   // Also reads the guest's turns, as the game reads every frame.
   const auto counted = [&] {
-    orders.moves();
+    for (const std::size_t carried = orders.moves() / row.moves;
+         seen < std::min(carried, written.size()); ++seen) {
+      most_held = std::max(most_held, seconds_since(written[seen]));
+    }
     const std::uint64_t now = relay.figures().incoming_memory;
     most_counted = std::max(most_counted, now);
     return now;
@@ -362,7 +368,10 @@ bool thin_holders_case(const ThinHolders& row) {
     if (!host.closed()) {
       qv::test::send_all(host.fd(),
                          std::string_view(message).substr(k % row.pieces * piece, piece));
-      sent += k % row.pieces == row.pieces - 1 && !host.closed();
+      if (k % row.pieces == row.pieces - 1 && !host.closed()) {
+        ++sent;
+        written.push_back(Clock::now());
+      }
     }
     const Clock::time_point due = first_sent + piece_every * static_cast<int>(k + 1);
     do {
@@ -404,7 +413,8 @@ bool thin_holders_case(const ThinHolders& row) {
   fmt::print("{}", told_line(now));
   fmt::print("      a match of two (127.0.1.40 raw, the game's client from 127.0.0.1): its host sent "
              "{} of {} Commands messages of {} bytes ({} Moves of {} units), {}{}; the guest's "
-             "turns carried {} of their {} orders\n",
+             "turns carried {} of their {} orders, each message's at most {:.2f} s after its last "
+             "byte was written\n",
              sent, row.messages, payload, row.moves, qv::codec::kMaxUnits, how,
              host.closed() ? fmt::format(", and was closed {:.2f} s after the first began, told {}",
                                          std::chrono::duration<double>(host.closed_at() -
@@ -415,7 +425,7 @@ bool thin_holders_case(const ThinHolders& row) {
                                                            host.client().close_frame()->reason)
                                              : std::string("no close frame"))
                            : std::string(),
-             carried, row.moves * sent);
+             carried, row.moves * sent, most_held);
   fmt::print("{}{}{}", honest_closes_line(fared),
              fared_lines(fared, "held its messages", options.turn_period), memory);
   const std::size_t owed = row.moves * row.messages;

@@ -10,7 +10,8 @@
 // 25. Pongs to clients that never read: lobby members, each with a 4 KiB receive buffer, sending
 //    4,080 pings of 125 bytes as fast as their sockets take them and reading nothing after a
 //    second past their first 101: 8 addresses x 64 (peak resident within 96 MiB) and 64 x 64
-//    over 16 /24s, the relay's 4,096 places (within 256 MiB), each beside the canaries.
+//    over 16 /24s, the relay's 4,096 places (within 256 MiB), each beside the canaries; the peak
+//    is read once they have sent every ping, or the relay takes no more.
 // 27. A processor saturated by honest-looking traffic: 2,048 addresses x 1 seated socket, each
 //    holding 65,534 bytes of a 65,535-byte message (within its fair share), beside 2,048 x 1
 //    members alone in their matches that never read and send a 5.9 KB Commands message every
@@ -109,6 +110,15 @@ bool pinging_row(const PingRow& row) {
   CountedMost most;
   const std::vector<Arrival> arrivals =
       newcomers_every_3s(relay.port(), kCanaries, [&] { most.sample(relay); });
+  // Then until every member has sent all its pings, or the relay has stopped taking them.
+  const auto before_done = Clock::now();
+  for (std::uint64_t sent = 0; seconds_since(before_done) < 60;) {
+    std::this_thread::sleep_for(3s);
+    most.sample(relay);
+    const DeafCrowd::Counts c = latest_of(crowd);
+    if (c.pings == sent || c.pings >= plan.pings * c.open) break;
+    sent = c.pings;
+  }
   const DeafCrowd::Counts now = latest_of(crowd);
   const HowTheyFared fared = first.finish();
   const double peak = relay.mib("VmHWM:");
@@ -120,9 +130,11 @@ bool pinging_row(const PingRow& row) {
              "relay at its default limits, {}\n",
              row.what, row.from.size(), kPerAddress, plan.receive_buffer, plan.pings, kPingPayload,
              plan.read_pings, cpus_text(cpus));
-  fmt::print("      in {:.1f} s {} of {} were in their rooms; by the end they had sent {} pings "
-             "({:.0f} a member), and the relay had closed {} of them\n",
-             opening, opened.opened, row.from.size() * kPerAddress, now.pings,
+  fmt::print("      in {:.1f} s {} of {} were in their rooms; {:.0f} s after the newcomers, all "
+             "sent or the relay taking no more, they had sent {} pings ({:.0f} a member), and the "
+             "relay had closed {} of them\n",
+             opening, opened.opened, row.from.size() * kPerAddress, seconds_since(before_done),
+             now.pings,
              static_cast<double>(now.pings) / static_cast<double>(std::max<std::size_t>(1, now.opened)),
              now.closed);
   fmt::print("{}{}{}", most.line(), places_log_line(dir / "relay.log"), memory);
@@ -151,7 +163,7 @@ bool saturated_row() {
   auto holders = spread_crowd(relay.port(), kEach, 1, holding, 8);
   const std::string orders = orders_frame(730);
   const DeafPlan deaf{.kind = DeafPlan::Kind::Ordering, .orders = orders, .reopen = true};
-  auto members = spread_deaf(relay.port(), addresses(kEach, 4), 1, deaf, 8);
+  auto members = spread_deaf(relay.port(), addresses(kEach, 4), 1, deaf, 16);
   const CrowdChild::Counts held = opened_of(holders);
   const DeafCrowd::Counts opened = opened_of(members);
   const double opening = seconds_since(t0);
