@@ -42,7 +42,9 @@ constexpr std::size_t kAllowancePerConnection = 16 * 1024;
 
 double to_mib(double bytes) { return bytes / (1 << 20); }
 
-double resident_bytes(const RelayChild& relay) { return 1024.0 * static_cast<double>(relay.kib("VmRSS:")); }
+double resident_bytes(const RelayChild& relay) {
+  return 1024.0 * static_cast<double>(relay.kib("VmRSS:"));
+}
 
 std::vector<std::string> addresses_from(int first, std::size_t n) {
   std::vector<std::string> all;
@@ -63,7 +65,8 @@ double measured_allowance(const std::vector<int>& cpus) {
   const double resident = resident_bytes(relay);
   const RelayFigures f = relay.figures();
   const double counted = static_cast<double>(f.waiting_memory + f.incoming_memory);
-  const double each = (resident - idle - counted) / static_cast<double>(std::max<std::uint64_t>(1, f.connections));
+  const double each =
+      (resident - idle - counted) / static_cast<double>(std::max<std::uint64_t>(1, f.connections));
   fmt::print("accounting, idle clients: {} greeted clients (16 addresses x 64), {} upgraded; relay "
              "{}: {:.1f} MiB resident idle, {:.1f} MiB with them, the budgets counting {:.2f} MiB "
              "for {} connections: {:.1f} KiB a connection beyond the counts (allowance stated "

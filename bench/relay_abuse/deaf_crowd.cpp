@@ -30,9 +30,9 @@ std::string pings(std::size_t n) {
 // One of the crowd's connections and what it still has to send.
 struct Deaf {
   std::unique_ptr<test::RawClient> client;
-  std::string out;            // bytes of whole frames not yet taken by the socket
-  std::size_t pings_left = 0; // not yet put in `out`
-  std::size_t sending = 0;    // frames in `out`, counted once taken whole
+  std::string out;                 // bytes of whole frames not yet taken by the socket
+  std::size_t pings_left = 0;      // not yet put in `out`
+  std::size_t sending = 0;         // frames in `out`, counted once taken whole
   Clock::time_point read_until{};  // reads what comes until then
   bool reading = false;
 };
@@ -79,8 +79,8 @@ struct Deaf {
   std::vector<Deaf> crowd;
   for (std::size_t i = 0; i < count; ++i) crowd.push_back(open_one(i));
   const auto report_counts = [&] {
-    counts.open = static_cast<std::size_t>(
-        std::count_if(crowd.begin(), crowd.end(), [](const Deaf& d) { return d.client != nullptr; }));
+    counts.open = static_cast<std::size_t>(std::count_if(
+        crowd.begin(), crowd.end(), [](const Deaf& d) { return d.client != nullptr; }));
     (void)::write(report, &counts, sizeof counts);
   };
   report_counts();
@@ -130,7 +130,8 @@ struct Deaf {
         lost = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
       }
       if (!lost && (fds[k].revents & POLLOUT)) {
-        const ssize_t n = ::send(fds[k].fd, d.out.data(), d.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fds[k].fd, d.out.data(), d.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
           d.out.erase(0, static_cast<std::size_t>(n));
           if (d.out.empty()) (pinging ? counts.pings : counts.orders) += d.sending;

@@ -18,8 +18,8 @@
 //    1 s. No host may be closed and its turns must carry every
 //    Move; each row prints what the incoming budget counted just before the hosts sent.
 // 26. A host's orders held back and bunched: 4,000 addresses x 1 seated socket, each holding
-//    85,535 bytes of an 85,536-byte message (past its fair share) and reopening whatever the
-//    relay closes, beside the lobby and the match there first and a match whose host sends six
+//    85,535 bytes of an 85,536-byte message (past its fair share) and never the last, and
+//    reopening at once whatever the relay closes (the deadline closes them all at 15 s), beside the lobby and the match there first and a match whose host sends six
 //    4,000-unit Moves in one Commands message (192,147 bytes) in one write every 4 s, 48 KB a
 //    second, within its allowance's 64 KiB a second, for 40 s; the relay on one processor of its
 //    own in a private network (private_network.h). The host may never be closed, and every order
@@ -296,6 +296,8 @@ class OrdersMatch {
 struct ThinHolders {
   std::size_t addresses = 2100;
   std::size_t held = 20'000;  // the payload of the message each holds all but the last byte of
+  // Finished then and begun again; past the relay's deadline, never: the relay closes it.
+  std::chrono::milliseconds held_for = kHeldFor;
   std::size_t moves = kMovesInLargestOrders;  // of 4,000 units, in each of the host's messages
   std::size_t messages = 10;
   std::chrono::milliseconds every{1000};
@@ -326,7 +328,8 @@ bool thin_holders_case(const ThinHolders& row) {
                              {.opening = Opening::Seated,
                               .reopen_at_once = true,
                               .holding = Holding::LargeMessage,
-                              .held_message = row.held},
+                              .held_message = row.held,
+                              .held_for = row.held_for},
                              kProcesses);
   const CrowdChild::Counts opened = opened_of(crowds);
   const double opening = seconds_since(t0);
@@ -394,15 +397,17 @@ bool thin_holders_case(const ThinHolders& row) {
   crowds.clear();
 
   const std::string how =
-      in_pieces ? fmt::format("each in {} pieces over {} s", row.pieces, seconds_text(row.pieces_over))
-                : fmt::format("one every {} s, each in one write", seconds_text(row.every));
-  fmt::print("thin holders, the host's {}: {} addresses x 1 seated socket, each holding all but the "
-             "last byte of a {}-byte message (finished every {} s) and reopening at once what the "
+      in_pieces
+          ? fmt::format("each in {} pieces over {} s", row.pieces, seconds_text(row.pieces_over))
+          : fmt::format("one every {} s, each in one write", seconds_text(row.every));
+  fmt::print("thin holders, the host's messages {}: {} addresses x 1 seated socket, each holding "
+             "all but the last byte of a {}-byte message ({}) and reopening at once what the "
              "relay closes; relay {}\n",
-             in_pieces ? fmt::format("message in {} pieces over {} s", row.pieces,
-                                     seconds_text(row.pieces_over))
-                       : fmt::format("messages in one write every {} s", seconds_text(row.every)),
-             row.addresses, row.held, qv::bench::kHeldFor.count(), setting_text(setting));
+             how, row.addresses, row.held,
+             row.held_for < options.incoming.deadline
+                 ? fmt::format("finished every {} s", seconds_text(row.held_for))
+                 : std::string("never finished"),
+             setting_text(setting));
   fmt::print("      in {:.1f} s {} of {} upgraded; the incoming budget counted at most {:.1f} MiB "
              "before the host began, {:.1f} MiB over {:.0f} s (budget {} MiB, {} MiB an "
              "address); the relay closed {} of the crowd's and they reopened {}\n",
@@ -512,6 +517,7 @@ bool bunched_orders(const Flags&) {
   const bool kept = in_private_network([] {
     return thin_holders_case({.addresses = 4000,
                               .held = 85'522,
+                              .held_for = 60s,
                               .moves = 6,
                               .messages = 10,
                               .every = 4000ms,

@@ -88,6 +88,16 @@ std::vector<std::string> four_to_a_network(std::size_t n) {
   return all;
 }
 
+// A relay on the last processor, the crowds kept off it, with the players there first.
+struct CanaryRelay {
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const std::vector<int> cpus = last_cpus(1);
+  const KeepOff keep_off{cpus};
+  const RelayChild relay{options, {}, dir / "relay.log", {}, cpus};
+  ThereFirst first{relay};
+};
+
 struct PingRow {
   const char* what;
   std::vector<std::string> from;
@@ -96,49 +106,45 @@ struct PingRow {
 
 bool pinging_row(const PingRow& row) {
   constexpr std::size_t kPerAddress = 64;
-  qv::test::ScratchDir dir;
-  const qv::relay::Options options;
-  const std::vector<int> cpus = last_cpus(1);
-  const KeepOff keep_off(cpus);
-  const RelayChild relay(options, {}, dir / "relay.log", {}, cpus);
-  ThereFirst first(relay);
+  CanaryRelay at;
   const auto t0 = Clock::now();
   const DeafPlan plan{.kind = DeafPlan::Kind::Pinging};
-  auto crowd = spread_deaf(relay.port(), row.from, kPerAddress, plan, 16);
+  auto crowd = spread_deaf(at.relay.port(), row.from, kPerAddress, plan, 16);
   const DeafCrowd::Counts opened = opened_of(crowd);
   const double opening = seconds_since(t0);
   CountedMost most;
   const std::vector<Arrival> arrivals =
-      newcomers_every_3s(relay.port(), kCanaries, [&] { most.sample(relay); });
+      newcomers_every_3s(at.relay.port(), kCanaries, [&] { most.sample(at.relay); });
   // Then until every member has sent all its pings, or the relay has stopped taking them.
   const auto before_done = Clock::now();
   for (std::uint64_t sent = 0; seconds_since(before_done) < 60;) {
     std::this_thread::sleep_for(3s);
-    most.sample(relay);
+    most.sample(at.relay);
     const DeafCrowd::Counts c = latest_of(crowd);
     if (c.pings == sent || c.pings >= plan.pings * c.open) break;
     sent = c.pings;
   }
   const DeafCrowd::Counts now = latest_of(crowd);
-  const HowTheyFared fared = first.finish();
-  const double peak = relay.mib("VmHWM:");
-  const std::string memory = memory_line(relay, options, "with the crowd there");
+  const HowTheyFared fared = at.first.finish();
+  const double peak = at.relay.mib("VmHWM:");
+  const std::string memory = memory_line(at.relay, at.options, "with the crowd there");
   crowd.clear();
 
   fmt::print("pongs unread, {}: {} addresses x {} lobby members, each with a {} B receive buffer, "
              "sending {} pings of {} B and reading nothing after a second past its first {}; "
              "relay at its default limits, {}\n",
              row.what, row.from.size(), kPerAddress, plan.receive_buffer, plan.pings, kPingPayload,
-             plan.read_pings, cpus_text(cpus));
+             plan.read_pings, cpus_text(at.cpus));
   fmt::print("      in {:.1f} s {} of {} were in their rooms; {:.0f} s after the newcomers, all "
              "sent or the relay taking no more, they had sent {} pings ({:.0f} a member), and the "
              "relay had closed {} of them\n",
              opening, opened.opened, row.from.size() * kPerAddress, seconds_since(before_done),
              now.pings,
-             static_cast<double>(now.pings) / static_cast<double>(std::max<std::size_t>(1, now.opened)),
+             static_cast<double>(now.pings) /
+                 static_cast<double>(std::max<std::size_t>(1, now.opened)),
              now.closed);
-  fmt::print("{}{}{}", most.line(), places_log_line(dir / "relay.log"), memory);
-  const bool canaries = canaries_held(arrivals, fared, options);
+  fmt::print("{}{}{}", most.line(), places_log_line(at.dir / "relay.log"), memory);
+  const bool canaries = canaries_held(arrivals, fared, at.options);
   const bool within = peak <= row.peak_target_mib;
   fmt::print("      {}: peak {:.1f} MiB resident against {:.0f} MiB{}\n",
              within && canaries ? "held" : "FAILED", peak, row.peak_target_mib,
@@ -148,38 +154,34 @@ bool pinging_row(const PingRow& row) {
 
 bool saturated_row() {
   constexpr std::size_t kEach = 2048;
-  qv::test::ScratchDir dir;
-  const qv::relay::Options options;
-  const std::vector<int> cpus = last_cpus(1);
-  const KeepOff keep_off(cpus);
-  const RelayChild relay(options, {}, dir / "relay.log", {}, cpus);
-  ThereFirst first(relay);
+  CanaryRelay at;
   const auto t0 = Clock::now();
   // 65,527 bytes of payload: a 65,535-byte frame with its 8-byte head, all but its last byte sent.
   const CrowdPlan holding{.opening = Opening::Seated,
                           .reopen_at_once = true,
                           .holding = Holding::LargeMessage,
                           .held_message = 65'527};
-  auto holders = spread_crowd(relay.port(), kEach, 1, holding, 8);
+  auto holders = spread_crowd(at.relay.port(), kEach, 1, holding, 8);
   const std::string orders = orders_frame(730);
   const DeafPlan deaf{.kind = DeafPlan::Kind::Ordering, .orders = orders, .reopen = true};
-  auto members = spread_deaf(relay.port(), addresses(kEach, 4), 1, deaf, 16);
+  auto members = spread_deaf(at.relay.port(), addresses(kEach, 4), 1, deaf, 16);
   const CrowdChild::Counts held = opened_of(holders);
   const DeafCrowd::Counts opened = opened_of(members);
   const double opening = seconds_since(t0);
   CountedMost most;
-  const double cpu_before = relay.cpu_seconds();
+  const double cpu_before = at.relay.cpu_seconds();
   const auto from = Clock::now();
   const std::vector<Arrival> arrivals =
-      newcomers_every_3s(relay.port(), kCanaries, [&] { most.sample(relay); });
-  const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(from);
+      newcomers_every_3s(at.relay.port(), kCanaries, [&] { most.sample(at.relay); });
+  const double cpu_share = (at.relay.cpu_seconds() - cpu_before) / seconds_since(from);
   const CrowdChild::Counts holders_now = latest_of(holders);
   const DeafCrowd::Counts members_now = latest_of(members);
-  const HowTheyFared fared = first.finish();
-  const std::size_t places = relay_places(options, {});
-  const double peak = relay.mib("VmHWM:");
+  const HowTheyFared fared = at.first.finish();
+  const std::size_t places = relay_places(at.options, {});
+  const double peak = at.relay.mib("VmHWM:");
   const std::string memory =
-      memory_line(relay, options, "with the crowd there") + bound_line(relay, options, places);
+      memory_line(at.relay, at.options, "with the crowd there") +
+      bound_line(at.relay, at.options, places);
   holders.clear();
   members.clear();
 
@@ -187,16 +189,16 @@ bool saturated_row() {
              "message, beside {} x 1 members alone in their matches that never read and send a "
              "{} B Commands message every 100 ms, both reopening what the relay closes; relay "
              "at its default limits, {}\n",
-             kEach, kEach, orders.size(), cpus_text(cpus));
+             kEach, kEach, orders.size(), cpus_text(at.cpus));
   fmt::print("      in {:.1f} s {} holders upgraded and {} members started; by the end the relay "
              "had closed {} holders ({} reopened) and {} members, who sent {} messages whole; "
              "the relay used {:.0f}% of its processor\n",
              opening, held.upgraded, opened.opened, holders_now.closed, holders_now.reopened,
              members_now.closed, members_now.orders, 100 * cpu_share);
-  fmt::print("{}{}{}{}", told_line(holders_now), most.line(), places_log_line(dir / "relay.log"),
-             memory);
-  const bool canaries = canaries_held(arrivals, fared, options);
-  const double bound = bound_mib(options, places);
+  fmt::print("{}{}{}{}", told_line(holders_now), most.line(),
+             places_log_line(at.dir / "relay.log"), memory);
+  const bool canaries = canaries_held(arrivals, fared, at.options);
+  const double bound = bound_mib(at.options, places);
   const bool within = peak <= bound;
   fmt::print("      {}: peak {:.1f} MiB resident against the bound's {:.0f} MiB{}\n",
              within && canaries ? "held" : "FAILED", peak, bound,
