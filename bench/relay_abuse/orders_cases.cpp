@@ -304,6 +304,7 @@ struct ThinHolders {
   std::size_t pieces = 1;  // spread over `pieces_over`
   std::chrono::milliseconds pieces_over{0};
   RelaySetting setting{};
+  std::size_t processes = 8;  // that hold the crowd, each opening its share one after another
 };
 
 // The incoming budget's thin crowd: `row.addresses` addresses, one seated socket each, each
@@ -315,7 +316,6 @@ struct ThinHolders {
 // 64,051 bytes), one every `row.every` in one write, or in pieces spread out. Whether every player
 // stayed and every order the host sent reached the guest's turns.
 bool thin_holders_case(const ThinHolders& row) {
-  constexpr std::size_t kProcesses = 8;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const RelaySetting& setting = row.setting;
@@ -330,7 +330,7 @@ bool thin_holders_case(const ThinHolders& row) {
                               .holding = Holding::LargeMessage,
                               .held_message = row.held,
                               .held_for = row.held_for},
-                             kProcesses);
+                             row.processes);
   const CrowdChild::Counts opened = opened_of(crowds);
   const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
@@ -521,7 +521,8 @@ bool bunched_orders(const Flags&) {
                               .moves = 6,
                               .messages = 10,
                               .every = 4000ms,
-                              .setting = {.files = {}, .cpus = last_cpus(1)}});
+                              .setting = {.files = {}, .cpus = last_cpus(1)},
+                              .processes = 16});
   });
   if (!kept) {
     fmt::print("FAILED: a host sending within its allowance beside a thin crowd was closed or "

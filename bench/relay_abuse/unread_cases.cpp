@@ -14,7 +14,8 @@
 //    is read once they have sent every ping, or the relay takes no more.
 // 27. A processor saturated by honest-looking traffic: 2,048 addresses x 1 seated socket, each
 //    holding 65,534 bytes of a 65,535-byte message (within its fair share), beside 2,048 x 1
-//    members alone in their matches that never read and send a 5.9 KB Commands message every
+//    members alone in their matches that never read (with the system's receive buffers, which
+//    take a pile of turns before the relay's queues do) and send a 5.9 KB Commands message every
 //    100 ms; both reopen whatever the relay closes. The canaries, and the relay's peak resident
 //    within the bound of its fair shares and both budgets.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +58,19 @@ bool canaries_held(const std::vector<Arrival>& arrivals, const HowTheyFared& far
   fmt::print("{}{}", honest_closes_line(fared),
              fared_lines(fared, "stayed", options.turn_period));
   return all_stayed(fared) && answered == arrivals.size() && fared.gap_during <= kTurnsWithinMs;
+}
+
+// A row's last line, which says what failed; whether it held.
+bool verdict(bool within, bool canaries, double peak_mib, std::string_view target) {
+  if (within && canaries) {
+    fmt::print("      held: peak {:.1f} MiB resident within {}, and every canary held\n", peak_mib,
+               target);
+  } else {
+    fmt::print("      FAILED:{}{}\n",
+               within ? "" : fmt::format(" peak {:.1f} MiB resident past {};", peak_mib, target),
+               canaries ? "" : " a canary lost or kept waiting, or the match's turns lagged");
+  }
+  return within && canaries;
 }
 
 // The largest of what the relay's budgets counted, sampled while the newcomers come.
@@ -146,10 +161,7 @@ bool pinging_row(const PingRow& row) {
   fmt::print("{}{}{}", most.line(), places_log_line(at.dir / "relay.log"), memory);
   const bool canaries = canaries_held(arrivals, fared, at.options);
   const bool within = peak <= row.peak_target_mib;
-  fmt::print("      {}: peak {:.1f} MiB resident against {:.0f} MiB{}\n",
-             within && canaries ? "held" : "FAILED", peak, row.peak_target_mib,
-             canaries ? "" : "; a canary lost or kept waiting, or the match's turns lagged");
-  return within && canaries;
+  return verdict(within, canaries, peak, fmt::format("{:.0f} MiB", row.peak_target_mib));
 }
 
 bool saturated_row() {
@@ -163,7 +175,10 @@ bool saturated_row() {
                           .held_message = 65'527};
   auto holders = spread_crowd(at.relay.port(), kEach, 1, holding, 8);
   const std::string orders = orders_frame(730);
-  const DeafPlan deaf{.kind = DeafPlan::Kind::Ordering, .orders = orders, .reopen = true};
+  const DeafPlan deaf{.kind = DeafPlan::Kind::Ordering,
+                      .receive_buffer = 0,  // the system's: the relay's turns pile up there first
+                      .orders = orders,
+                      .reopen = true};
   auto members = spread_deaf(at.relay.port(), addresses(kEach, 4), 1, deaf, 16);
   const CrowdChild::Counts held = opened_of(holders);
   const DeafCrowd::Counts opened = opened_of(members);
@@ -186,9 +201,9 @@ bool saturated_row() {
   members.clear();
 
   fmt::print("saturated: {} addresses x 1 seated socket holding 65,534 B of a 65,535-byte "
-             "message, beside {} x 1 members alone in their matches that never read and send a "
-             "{} B Commands message every 100 ms, both reopening what the relay closes; relay "
-             "at its default limits, {}\n",
+             "message, beside {} x 1 members alone in their matches that never read (the "
+             "system's receive buffers) and send a {} B Commands message every 100 ms, both "
+             "reopening what the relay closes; relay at its default limits, {}\n",
              kEach, kEach, orders.size(), cpus_text(at.cpus));
   fmt::print("      in {:.1f} s {} holders upgraded and {} members started; by the end the relay "
              "had closed {} holders ({} reopened) and {} members, who sent {} messages whole; "
@@ -200,10 +215,7 @@ bool saturated_row() {
   const bool canaries = canaries_held(arrivals, fared, at.options);
   const double bound = bound_mib(at.options, places);
   const bool within = peak <= bound;
-  fmt::print("      {}: peak {:.1f} MiB resident against the bound's {:.0f} MiB{}\n",
-             within && canaries ? "held" : "FAILED", peak, bound,
-             canaries ? "" : "; a canary lost or kept waiting, or the match's turns lagged");
-  return within && canaries;
+  return verdict(within, canaries, peak, fmt::format("the bound's {:.0f} MiB", bound));
 }
 
 }  // namespace
