@@ -194,16 +194,4 @@ std::vector<std::unique_ptr<DeafCrowd>> spread_deaf(std::uint16_t port,
   return crowd;
 }
 
-DeafCrowd::Counts opened_of(const std::vector<std::unique_ptr<DeafCrowd>>& crowd) {
-  DeafCrowd::Counts all;
-  for (const auto& c : crowd) all += c->counts();
-  return all;
-}
-
-DeafCrowd::Counts latest_of(const std::vector<std::unique_ptr<DeafCrowd>>& crowd) {
-  DeafCrowd::Counts all;
-  for (const auto& c : crowd) all += c->latest();
-  return all;
-}
-
 }  // namespace qv::bench

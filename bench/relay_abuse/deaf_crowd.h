@@ -63,12 +63,10 @@ class DeafCrowd {
 };
 
 // `addresses` addresses x `per_address` connections, as `plan` says, dealt out among `processes`
-// processes; and what they report together.
+// processes (what they report together: crowds.h).
 std::vector<std::unique_ptr<DeafCrowd>> spread_deaf(std::uint16_t port,
                                                     const std::vector<std::string>& addresses,
                                                     std::size_t per_address, const DeafPlan& plan,
                                                     std::size_t processes);
-DeafCrowd::Counts opened_of(const std::vector<std::unique_ptr<DeafCrowd>>& crowd);
-DeafCrowd::Counts latest_of(const std::vector<std::unique_ptr<DeafCrowd>>& crowd);
 
 }  // namespace qv::bench
