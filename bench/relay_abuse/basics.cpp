@@ -59,16 +59,29 @@ std::size_t relay_places(const qv::relay::Options& options, const std::optional<
   return std::min<std::size_t>(options.places.connections, room);
 }
 
+namespace {
+
+double shares_mib(std::size_t places) {
+  return static_cast<double>(places * qv::relay::kFairShare) / (1 << 20);
+}
+
+}  // namespace
+
+double bound_mib(const qv::relay::Options& options, std::size_t places) {
+  return 2 * shares_mib(places) + static_cast<double>(options.incoming.total >> 20) +
+         static_cast<double>(options.waiting.total >> 20);
+}
+
 std::string bound_line(const RelayChild& relay, const qv::relay::Options& options,
                        std::size_t places) {
-  const double shares = static_cast<double>(places * qv::relay::kFairShare) / (1 << 20);
+  const double shares = shares_mib(places);
   const double incoming = shares + static_cast<double>(options.incoming.total >> 20);
   const double waiting = shares + static_cast<double>(options.waiting.total >> 20);
   return fmt::format("      bound: {} places x {} KiB of fair share = {:.0f} MiB, beside each "
                      "budget: incoming {:.0f} MiB, waiting {:.0f} MiB, {:.0f} MiB together; the "
                      "relay's peak {:.1f} MiB resident\n",
                      places, qv::relay::kFairShare >> 10, shares, incoming, waiting,
-                     incoming + waiting, relay.mib("VmHWM:"));
+                     bound_mib(options, places), relay.mib("VmHWM:"));
 }
 
 std::vector<int> last_cpus(std::size_t n) {

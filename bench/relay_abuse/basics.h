@@ -18,17 +18,6 @@
 #include "qv_relay/relay.h"
 #include "relay_child.h"
 
-// A relay built before fair shares has no kFairShare of its own: qualified lookup of
-// qv::relay::kFairShare finds the relay's where limits.h declares it, and this one, named through
-// the using-directive, only where it does not: 64 KiB, room for the largest message the game sends
-// at once (64,051 bytes).
-namespace qv::bench::before_fair_shares {
-inline constexpr std::size_t kFairShare = 64 * 1024;
-}
-namespace qv::relay {
-using namespace qv::bench::before_fair_shares;
-}
-
 namespace qv::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -84,9 +73,11 @@ std::string setting_text(const RelaySetting& setting);
 // places under 1,024 open files).
 std::size_t relay_places(const qv::relay::Options& options, const std::optional<rlimit>& files);
 
-// The memory a relay's budgets bound, beside its resident memory at its peak so far, as a line of
-// a row's figures: each of `places` connections may hold a fair share of each budget (kFairShare)
-// beyond the budgets' totals. A relay built before fair shares is held to the same bound.
+// The memory a relay's budgets bound, in MiB: each of `places` connections may hold a fair share
+// of each budget (kFairShare) beyond the budgets' totals.
+double bound_mib(const qv::relay::Options& options, std::size_t places);
+
+// That bound beside the relay's resident memory at its peak so far, as a line of a row's figures.
 std::string bound_line(const RelayChild& relay, const qv::relay::Options& options,
                        std::size_t places);
 

@@ -52,6 +52,7 @@ bool holding_crowds(const Flags& flags);          // 16
 bool thin_budget_holders(const Flags& flags);     // 18
 bool fresh_hosts_at_every_age(const Flags& flags); // 21
 bool budget_rows_pinned(const Flags& flags);      // 22
+bool bunched_orders(const Flags& flags);          // 26
 // arriving_crowd_cases.cpp
 bool arriving_thin_crowd(const Flags& flags);     // 20
 // refusal_cases.cpp
@@ -59,6 +60,11 @@ bool newcomer_burst(const Flags& flags);          // 13
 bool slow_requests_beside_newcomers(const Flags& flags); // 23
 // load_cases.cpp
 bool full_load(const Flags& flags);               // 24
+// unread_cases.cpp
+bool pongs_unread(const Flags& flags);            // 25
+bool saturated_processor(const Flags& flags);     // 27
+// accounting_cases.cpp
+bool budgets_count_memory(const Flags& flags);    // 28
 // game_flood_cases.cpp
 bool game_under_flood(const Flags& flags);        // 15
 

@@ -8,18 +8,6 @@
 
 namespace qv::bench {
 
-CrowdChild::Counts opened_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
-  CrowdChild::Counts opened;
-  for (const auto& h : holders) opened += h->counts();
-  return opened;
-}
-
-CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders) {
-  CrowdChild::Counts now;
-  for (const auto& h : holders) now += h->latest();
-  return now;
-}
-
 std::vector<std::unique_ptr<CrowdChild>> spread_crowd(std::uint16_t port, std::size_t addresses,
                                                       std::size_t per_address, const CrowdPlan& plan,
                                                       std::size_t processes) {

@@ -16,12 +16,22 @@
 
 namespace qv::bench {
 
-// What a crowd's holders report once every connection has been tried, together: blocks until
-// then.
-CrowdChild::Counts opened_of(const std::vector<std::unique_ptr<CrowdChild>>& holders);
+// What a crowd's processes (CrowdChild, DeafCrowd) report once every connection has been tried,
+// together: blocks until then.
+template <typename Crowd>
+typename Crowd::Counts opened_of(const std::vector<std::unique_ptr<Crowd>>& crowd) {
+  typename Crowd::Counts all;
+  for (const auto& c : crowd) all += c->counts();
+  return all;
+}
 
-// What a crowd's holders report now, together.
-CrowdChild::Counts latest_of(const std::vector<std::unique_ptr<CrowdChild>>& holders);
+// What a crowd's processes report now, together.
+template <typename Crowd>
+typename Crowd::Counts latest_of(const std::vector<std::unique_ptr<Crowd>>& crowd) {
+  typename Crowd::Counts all;
+  for (const auto& c : crowd) all += c->latest();
+  return all;
+}
 
 // A crowd from `addresses` addresses (nth_address(2, ...)), `per_address` connections from each,
 // as `plan` says, dealt out among `processes` processes so that each opens its share at once.

@@ -54,7 +54,7 @@ bool load_row(const LoadRow& row) {
   constexpr std::size_t kProcesses = 16;
   constexpr std::size_t kCanaries = 16;
   constexpr auto kSettle = 5s;
-  constexpr double kAnsweredWithin = 2.0;
+  constexpr auto kAnsweredWithin = 2000ms;
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
   const std::vector<int> cpus = last_cpus(row.processors);
@@ -98,14 +98,8 @@ bool load_row(const LoadRow& row) {
   const std::string memory = memory_line(relay, options, "with the crowd there");
   crowd.clear();
 
-  std::size_t answered = 0;
-  double worst = 0;
-  for (const Arrival& a : arrivals) {
-    const bool told = a.kind == Arrival::Kind::RefusedFull || a.kind == Arrival::Kind::RefusedNetwork;
-    const bool in_time = (told || a.kind == Arrival::Kind::Served) && a.seconds <= kAnsweredWithin;
-    answered += in_time;
-    worst = std::max(worst, a.seconds);
-  }
+  const std::size_t answered = answered_within(arrivals, kAnsweredWithin);
+  const double worst = slowest_of(arrivals);
   const double target_ms = row.processors == 1 ? 250 : 150;
   const double frames = static_cast<double>(after.messages - before.messages);
   const std::size_t kept_share = std::min(row.household, household_share(options.places));

@@ -15,20 +15,26 @@
 //                         16 crowds holding messages back
 //   orders_cases.cpp      18 a player's large orders beside a crowd holding the incoming budget,
 //                         21 fresh hosts sending them at every age of their first seconds, 22
-//                         case 18's rows under both limits on two processors
+//                         case 18's rows under both limits on two processors, 26 a host's
+//                         large orders every 4 s beside 4,000 holders past their share
 //   arriving_crowd_cases.cpp  20 a host's large orders as a thin crowd arrives
 //   refusal_cases.cpp     13 a burst of newcomers at a full relay, 23 crowds sending their
 //                         requests a byte at a time beside newcomers who must be told why
 //   load_cases.cpp        24 a relay at its full load on one processor or two
+//   unread_cases.cpp      25 pongs to clients that never read, 27 a processor saturated by
+//                         honest-looking traffic, both beside canaries
+//   accounting_cases.cpp  28 the relay's resident memory against what its budgets count
 //   game_flood_cases.cpp  15 the game's own client against a relay that floods it
 // Beside them: what the relay's log says (relay_log.h), the honest players (players.h,
 // there_first.h), newcomers (newcomers.h), a crowd's processes together (crowds.h), a crowd
-// sending its requests slowly (slow_requests.h), a player's large orders (orders.h) and what every
-// case shares (basics.h); the relay and the crowds run in child processes (../relay_child.h,
+// sending its requests slowly (slow_requests.h), a player's large orders (orders.h), crowds that
+// never read (deaf_crowd.h), a network of a case's own (private_network.h) and what every case
+// shares (basics.h); the relay and the crowds run in child processes (../relay_child.h,
 // ../relay_crowd.h).
 //
 // Cases 16 on are checks too: each ends with a line "FAILED: ..." and status 1 when an honest
-// player or a canary lost (or, in 24, a turn came later than its target).
+// player or a canary lost (or, in 24, 25 and 27, a turn came later than its target, in 25, 27
+// and 28 the relay's memory went past its bound).
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -60,8 +66,10 @@ constexpr Case kCases[] = {
     {19, qv::bench::crowd_inside_one_network}, {20, qv::bench::arriving_thin_crowd},
     {21, qv::bench::fresh_hosts_at_every_age}, {22, qv::bench::budget_rows_pinned},
     {23, qv::bench::slow_requests_beside_newcomers}, {24, qv::bench::full_load},
+    {25, qv::bench::pongs_unread},           {26, qv::bench::bunched_orders},
+    {27, qv::bench::saturated_processor},    {28, qv::bench::budgets_count_memory},
 };
-constexpr std::uint64_t kLastCase = 24;
+constexpr std::uint64_t kLastCase = 28;
 
 }  // namespace
 
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
                                               {"--files", 65'536, &flags.files},
                                               {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..24, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..28, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "

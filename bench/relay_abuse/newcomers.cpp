@@ -104,6 +104,20 @@ std::size_t refused_in_time(const std::vector<Arrival>& arrivals, Arrival::Kind 
   }));
 }
 
+std::size_t answered_within(const std::vector<Arrival>& arrivals, std::chrono::milliseconds limit) {
+  return static_cast<std::size_t>(std::count_if(arrivals.begin(), arrivals.end(), [&](const Arrival& a) {
+    const bool answered = a.kind == Arrival::Kind::Served || a.kind == Arrival::Kind::RefusedFull ||
+                          a.kind == Arrival::Kind::RefusedNetwork;
+    return answered && a.seconds <= std::chrono::duration<double>(limit).count();
+  }));
+}
+
+double slowest_of(const std::vector<Arrival>& arrivals) {
+  double slowest = 0;
+  for (const Arrival& a : arrivals) slowest = std::max(slowest, a.seconds);
+  return slowest;
+}
+
 std::string arrival_text(const Arrival& a) {
   switch (a.kind) {
     case Arrival::Kind::Served:

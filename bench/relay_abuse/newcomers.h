@@ -97,4 +97,11 @@ constexpr auto kToldWithin = 2s;
 // Of `arrivals`, those of `kind` that were turned away within kToldWithin.
 std::size_t refused_in_time(const std::vector<Arrival>& arrivals, Arrival::Kind kind);
 
+// Of `arrivals`, those served, or refused with a full relay's or a full network's reason, within
+// `limit`.
+std::size_t answered_within(const std::vector<Arrival>& arrivals, std::chrono::milliseconds limit);
+
+// The slowest of `arrivals`, however it fared, in seconds.
+double slowest_of(const std::vector<Arrival>& arrivals);
+
 }  // namespace qv::bench

@@ -17,6 +17,13 @@
 //    2,047 of them: 2,046 leave room for its 32 KiB block), and the two Moves in 16 writes over
 //    1 s. No host may be closed and its turns must carry every
 //    Move; each row prints what the incoming budget counted just before the hosts sent.
+// 26. A host's orders held back and bunched: 4,000 addresses x 1 seated socket, each holding
+//    85,535 bytes of an 85,536-byte message (past its fair share) and never the last, and
+//    reopening at once whatever the relay closes (the deadline closes them all at 15 s), beside the lobby and the match there first and a match whose host sends six
+//    4,000-unit Moves in one Commands message (192,147 bytes) in one write every 4 s, 48 KB a
+//    second, within its allowance's 64 KiB a second, for 40 s; the relay on one processor of its
+//    own in a private network (private_network.h). The host may never be closed, and every order
+//    must reach the guest's turns.
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -39,6 +46,7 @@
 #include "qv_net/net_client.h"
 #include "qv_relay/goodbye.h"
 #include "orders.h"
+#include "private_network.h"
 #include "there_first.h"
 
 namespace qv::bench {
@@ -283,40 +291,58 @@ class OrdersMatch {
   std::optional<Clock::time_point> guest_closed_at_;
 };
 
-// The incoming budget's thin crowd: 2,100 addresses, one seated socket each, each holding all but
-// the last byte of a 20,000-byte message (its read buffer a 32 KiB block: about 66 MiB counted,
-// just past the 64 MiB budget), finishing it every 14 s and opening again at once whatever the
-// relay closes. Beside them the players there first and a match whose host sends the largest
-// message the game's client sends as it plays: a frame's pending commands go as one message, here
-// two selections of as many units as an order may name ordered to move (64,051 bytes). One a
-// second in one write each for 10 s, or, `in_pieces`, two of them in 128 pieces over 6 s each.
-// Whether every player stayed and every order the host sent reached the guest's turns.
-bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
-  constexpr std::size_t kAddresses = 2100;
-  constexpr std::size_t kHeld = 20'000;
-  constexpr std::size_t kProcesses = 8;
-  constexpr std::size_t kPieces = 128;
-  constexpr auto kPiecesOver = 6000ms;
-  const std::size_t messages = in_pieces ? 2 : 10;
+// A thin crowd holding the incoming budget beside a match whose host sends large orders on a
+// schedule of its own.
+struct ThinHolders {
+  std::size_t addresses = 2100;
+  std::size_t held = 20'000;  // the payload of the message each holds all but the last byte of
+  // Finished then and begun again; past the relay's deadline, never: the relay closes it.
+  std::chrono::milliseconds held_for = kHeldFor;
+  std::size_t moves = kMovesInLargestOrders;  // of 4,000 units, in each of the host's messages
+  std::size_t messages = 10;
+  std::chrono::milliseconds every{1000};
+  std::size_t pieces = 1;  // spread over `pieces_over`
+  std::chrono::milliseconds pieces_over{0};
+  RelaySetting setting{};
+  std::size_t processes = 8;  // that hold the crowd, each opening its share one after another
+};
+
+// The incoming budget's thin crowd: `row.addresses` addresses, one seated socket each, each
+// holding all but the last byte of a message (2,100 of 20,000 bytes, their read buffers 32 KiB
+// blocks: about 66 MiB counted, just past the 64 MiB budget), finishing it every 14 s and opening
+// again at once whatever the relay closes. Beside them the players there first and a match whose
+// host sends large orders as the game's client sends them as it plays: a frame's pending commands
+// go as one message, here selections of as many units as an order may name ordered to move (two:
+// 64,051 bytes), one every `row.every` in one write, or in pieces spread out. Whether every player
+// stayed and every order the host sent reached the guest's turns.
+bool thin_holders_case(const ThinHolders& row) {
   qv::test::ScratchDir dir;
   const qv::relay::Options options;
+  const RelaySetting& setting = row.setting;
   const KeepOff keep_off(setting.cpus);
   const RelayChild relay(options, {}, dir / "relay.log", setting.files, setting.cpus);
   ThereFirst first(relay);
   OrdersMatch orders(relay.port(), "127.0.1.40");
   const auto t0 = Clock::now();
-  auto crowds = spread_crowd(relay.port(), kAddresses, 1,
+  auto crowds = spread_crowd(relay.port(), row.addresses, 1,
                              {.opening = Opening::Seated,
                               .reopen_at_once = true,
                               .holding = Holding::LargeMessage,
-                              .held_message = kHeld},
-                             kProcesses);
+                              .held_message = row.held,
+                              .held_for = row.held_for},
+                             row.processes);
   const CrowdChild::Counts opened = opened_of(crowds);
   const double opening = seconds_since(t0);
   std::uint64_t most_counted = 0;
+  std::vector<Clock::time_point> written;  // when each message's last byte was written
+  std::size_t seen = 0;  // of those, the messages whose orders the guest's turns carried
+  double most_held = 0;  // seconds from the writing until then
   // Also reads the guest's turns, as the game reads every frame.
   const auto counted = [&] {
-    orders.moves();
+    for (const std::size_t carried = orders.moves() / row.moves;
+         seen < std::min(carried, written.size()); ++seen) {
+      most_held = std::max(most_held, seconds_since(written[seen]));
+    }
     const std::uint64_t now = relay.figures().incoming_memory;
     most_counted = std::max(most_counted, now);
     return now;
@@ -326,9 +352,10 @@ bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
   wait_until([&] { return counted() >= options.incoming.total * 9 / 10; }, 5s);
   const std::uint64_t counted_before = most_counted;
 
-  const std::string message = largest_orders();
-  const std::size_t payload = message.size() - 8;  // a 16-bit size and a mask key
+  const std::string message = orders_frame(qv::codec::kMaxUnits, qv::cmd::Move{}, row.moves);
+  const std::size_t payload = message.size() - (message.size() > 0xFFFF + 8 ? 14 : 8);
   TurnWatch& host = orders.host();
+  const bool in_pieces = row.pieces > 1;
   if (in_pieces) {
     const int one = 1;  // each piece goes as it is written
     ::setsockopt(host.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -336,14 +363,18 @@ bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
   // On a schedule of its own, which the crowd sees out whenever the host is closed.
   std::size_t sent = 0;  // whose last byte went while the host was still open
   const auto first_sent = Clock::now();
-  const std::size_t pieces = in_pieces ? kPieces : 1;
-  const std::size_t piece = (message.size() + pieces - 1) / pieces;
+  const std::size_t piece = (message.size() + row.pieces - 1) / row.pieces;
   const std::chrono::microseconds piece_every =
-      in_pieces ? std::chrono::microseconds(kPiecesOver) / static_cast<int>(kPieces) : 1'000'000us;
-  for (std::size_t k = 0; k < messages * pieces; ++k) {
+      in_pieces ? std::chrono::microseconds(row.pieces_over) / static_cast<int>(row.pieces)
+                : std::chrono::microseconds(row.every);
+  for (std::size_t k = 0; k < row.messages * row.pieces; ++k) {
     if (!host.closed()) {
-      qv::test::send_all(host.fd(), std::string_view(message).substr(k % pieces * piece, piece));
-      sent += k % pieces == pieces - 1 && !host.closed();
+      qv::test::send_all(host.fd(),
+                         std::string_view(message).substr(k % row.pieces * piece, piece));
+      if (k % row.pieces == row.pieces - 1 && !host.closed()) {
+        ++sent;
+        written.push_back(Clock::now());
+      }
     }
     const Clock::time_point due = first_sent + piece_every * static_cast<int>(k + 1);
     do {
@@ -354,7 +385,7 @@ bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
   // The last orders come in the turns that follow.
   wait_until([&] {
     counted();
-    return orders.moves() >= 2 * sent || host.closed();
+    return orders.moves() >= row.moves * sent || host.closed();
   }, 3s);
   const std::size_t carried = orders.moves();
   const double stayed = seconds_since(t0) - opening;
@@ -365,37 +396,50 @@ bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
                              bound_line(relay, options, relay_places(options, setting.files));
   crowds.clear();
 
-  fmt::print("thin holders, {}: {} addresses x 1 seated socket, each holding all but the last byte "
-             "of a {}-byte message (finished every {} s) and reopening at once what the relay "
-             "closes; relay {}\n",
-             in_pieces ? "the host's message in 128 pieces over 6 s"
-                       : "the host's message in one write",
-             kAddresses, kHeld, qv::bench::kHeldFor.count(), setting_text(setting));
+  const std::string how =
+      in_pieces
+          ? fmt::format("each in {} pieces over {} s", row.pieces, seconds_text(row.pieces_over))
+          : fmt::format("one every {} s, each in one write", seconds_text(row.every));
+  fmt::print("thin holders, the host's messages {}: {} addresses x 1 seated socket, each holding "
+             "all but the last byte of a {}-byte message ({}) and reopening at once what the "
+             "relay closes; relay {}\n",
+             how, row.addresses, row.held,
+             row.held_for < options.incoming.deadline
+                 ? fmt::format("finished every {} s", seconds_text(row.held_for))
+                 : std::string("never finished"),
+             setting_text(setting));
   fmt::print("      in {:.1f} s {} of {} upgraded; the incoming budget counted at most {:.1f} MiB "
              "before the host began, {:.1f} MiB over {:.0f} s (budget {} MiB, {} MiB an "
              "address); the relay closed {} of the crowd's and they reopened {}\n",
-             opening, opened.upgraded, kAddresses, static_cast<double>(counted_before) / (1 << 20),
+             opening, opened.upgraded, row.addresses,
+             static_cast<double>(counted_before) / (1 << 20),
              static_cast<double>(most_counted) / (1 << 20), stayed, options.incoming.total >> 20,
              options.incoming.per_address >> 20, now.closed, now.reopened);
   fmt::print("{}", told_line(now));
   fmt::print("      a match of two (127.0.1.40 raw, the game's client from 127.0.0.1): its host sent "
-             "{} of {} Commands messages of {} bytes (two Moves of {} units), {}{}; the guest's "
-             "turns carried {} of their {} orders\n",
-             sent, messages, payload, qv::codec::kMaxUnits,
-             in_pieces ? "each in 128 pieces over 6 s" : "one a second, each in one write",
-             host.closed() ? fmt::format(", and was closed {:.2f} s after the first began",
+             "{} of {} Commands messages of {} bytes ({} Moves of {} units), {}{}; the guest's "
+             "turns carried {} of their {} orders, each message's at most {:.2f} s after its last "
+             "byte was written\n",
+             sent, row.messages, payload, row.moves, qv::codec::kMaxUnits, how,
+             host.closed() ? fmt::format(", and was closed {:.2f} s after the first began, told {}",
                                          std::chrono::duration<double>(host.closed_at() -
-                                                                       first_sent).count())
+                                                                       first_sent).count(),
+                                         host.client().close_frame()
+                                             ? fmt::format("{} \"{}\"",
+                                                           host.client().close_frame()->code,
+                                                           host.client().close_frame()->reason)
+                                             : std::string("no close frame"))
                            : std::string(),
-             carried, 2 * sent);
+             carried, row.moves * sent, most_held);
   fmt::print("{}{}{}", honest_closes_line(fared),
              fared_lines(fared, "held its messages", options.turn_period), memory);
-  const bool held = all_stayed(fared) && sent == messages && carried >= 2 * messages;
+  const std::size_t owed = row.moves * row.messages;
+  const bool held = all_stayed(fared) && sent == row.messages && carried >= owed;
   if (held) {
     fmt::print("      held: every player stayed, and every order came\n");
   } else {
     fmt::print("      FAILED: {} of the players closed, {} of {} orders came\n",
-               fared.closed.size(), carried, 2 * messages);
+               fared.closed.size(), carried, owed);
   }
   return held;
 }
@@ -404,8 +448,8 @@ bool thin_holders_case(bool in_pieces, const RelaySetting& setting = {}) {
 
 bool thin_budget_holders(const Flags&) {
   bool budget_kept = true;
-  budget_kept &= thin_holders_case(false);
-  budget_kept &= thin_holders_case(true);
+  budget_kept &= thin_holders_case({});
+  budget_kept &= thin_holders_case({.messages = 2, .pieces = 128, .pieces_over = 6000ms});
   budget_kept &= fresh_hosts_case({BudgetHolders::FiveAddresses});
   budget_kept &= fresh_hosts_case({BudgetHolders::Thin});
   budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::Thin, .moves = 1, .thin = 2047});
@@ -450,8 +494,9 @@ bool fresh_hosts_at_every_age(const Flags& flags) {
 bool budget_rows_pinned(const Flags& flags) {
   bool budget_kept = true;
   for (const RelaySetting& setting : pinned_settings(flags)) {
-    budget_kept &= thin_holders_case(false, setting);
-    budget_kept &= thin_holders_case(true, setting);
+    budget_kept &= thin_holders_case({.setting = setting});
+    budget_kept &= thin_holders_case(
+        {.messages = 2, .pieces = 128, .pieces_over = 6000ms, .setting = setting});
     budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::FiveAddresses, .setting = setting});
     budget_kept &= fresh_hosts_case({.crowd = BudgetHolders::Thin, .setting = setting});
     budget_kept &= fresh_hosts_case(
@@ -463,6 +508,27 @@ bool budget_rows_pinned(const Flags& flags) {
     fmt::print("FAILED: a crowd holding messages back cost a player sending a frame's orders\n");
   }
   return budget_kept;
+}
+
+// A host sending more than the fair share at once, often but within its allowance's refill, beside
+// a thin crowd past its share: never held back so long that its messages bunch and are charged
+// together.
+bool bunched_orders(const Flags&) {
+  const bool kept = in_private_network([] {
+    return thin_holders_case({.addresses = 4000,
+                              .held = 85'522,
+                              .held_for = 60s,
+                              .moves = 6,
+                              .messages = 10,
+                              .every = 4000ms,
+                              .setting = {.files = {}, .cpus = last_cpus(1)},
+                              .processes = 16});
+  });
+  if (!kept) {
+    fmt::print("FAILED: a host sending within its allowance beside a thin crowd was closed or "
+               "lost orders\n");
+  }
+  return kept;
 }
 
 }  // namespace qv::bench

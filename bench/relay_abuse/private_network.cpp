@@ -1,0 +1,67 @@
+// A case run in a network of its own (private_network.h).
+#include "private_network.h"
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace qv::bench {
+namespace {
+
+// Brings up the namespace's loopback and caps its send buffers; what failed, in words, or empty.
+std::string set_up_network() {
+  if (::unshare(CLONE_NEWNET) != 0) return fmt::format("unshare: {}", std::strerror(errno));
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq lo{};
+  std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+  const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0 &&
+                  (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
+  if (fd >= 0) ::close(fd);
+  if (!up) return fmt::format("loopback: {}", std::strerror(errno));
+  std::ofstream wmem("/proc/sys/net/ipv4/tcp_wmem");
+  wmem << fmt::format("4096 16384 {}\n", kPrivateSendBuffer);
+  wmem.close();
+  if (!wmem) return "net.ipv4.tcp_wmem could not be set";
+  return {};
+}
+
+}  // namespace
+
+bool in_private_network(const std::function<bool()>& rows) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string failed = set_up_network();
+    if (!failed.empty()) _exit(100);
+    fmt::print("      (in a network namespace of its own: loopback, send buffers capped at {} "
+               "KiB)\n",
+               kPrivateSendBuffer >> 10);
+    const bool held = rows();
+    std::fflush(stdout);
+    _exit(held ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) {
+    fmt::print("      (no network namespace of its own could be made, which takes root: "
+               "measured on the machine's loopback and send buffers)\n");
+    return rows();
+  }
+  if (WIFSIGNALED(status)) {
+    fmt::print("      FAILED: the case's process ended on signal {}\n", WTERMSIG(status));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace qv::bench

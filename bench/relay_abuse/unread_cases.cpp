@@ -1,0 +1,245 @@
+// relay_abuse's cases on crowds that never read what the relay sends them, beside canaries, with
+// the relay on one processor of its own in a private network (private_network.h), the crowds and
+// the canaries on the others.
+//
+// The canaries: a running match of two and a lobby's waiting pair, there first, and 15 newcomers
+// from fresh addresses, one every 3 s, while the crowd stays. Every newcomer must be served or
+// told 1013 and the reason within 2 s, the match's turns must come within 250 ms of each other,
+// and none of the players there first may be closed.
+//
+// 25. Pongs to clients that never read: lobby members, each with a 4 KiB receive buffer, sending
+//    4,080 pings of 125 bytes as fast as their sockets take them and reading nothing after a
+//    second past their first 101: 8 addresses x 64 (peak resident within 96 MiB) and 64 x 64
+//    over 16 /24s, the relay's 4,096 places (within 256 MiB), each beside the canaries; the peak
+//    is read once they have sent every ping, or the relay takes no more.
+// 27. A processor saturated by honest-looking traffic: 2,048 addresses x 1 seated socket, each
+//    holding 65,534 bytes of a 65,535-byte message (within its fair share), beside 2,048 x 1
+//    members alone in their matches that never read (with the system's receive buffers, which
+//    take a pile of turns before the relay's queues do) and send a 5.9 KB Commands message every
+//    100 ms; both reopen whatever the relay closes. The canaries, and the relay's peak resident
+//    within the bound of its fair shares and both budgets.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "basics.h"
+#include "cases.h"
+#include "common/scratch_dir.h"
+#include "crowds.h"
+#include "deaf_crowd.h"
+#include "newcomers.h"
+#include "players.h"
+#include "private_network.h"
+#include "relay_log.h"
+#include "there_first.h"
+
+namespace qv::bench {
+namespace {
+
+constexpr std::size_t kCanaries = 15;
+constexpr double kTurnsWithinMs = 250;
+
+// What the canaries came to, as lines of figures, and whether they held.
+bool canaries_held(const std::vector<Arrival>& arrivals, const HowTheyFared& fared,
+                   const qv::relay::Options& options) {
+  const std::size_t answered = answered_within(arrivals, kToldWithin);
+  fmt::print("{}      the canaries: {} of {} newcomers answered within 2 s (served, or told 1013 "
+             "and the reason), the slowest after {:.2f} s; the running match's largest gap "
+             "between turns {:.0f} ms (target {:.0f} ms)\n",
+             newcomers_line(arrivals), answered, arrivals.size(), slowest_of(arrivals),
+             fared.gap_during, kTurnsWithinMs);
+  fmt::print("{}{}", honest_closes_line(fared),
+             fared_lines(fared, "stayed", options.turn_period));
+  return all_stayed(fared) && answered == arrivals.size() && fared.gap_during <= kTurnsWithinMs;
+}
+
+// A row's last line, which says what failed; whether it held.
+bool verdict(bool within, bool canaries, double peak_mib, std::string_view target) {
+  if (within && canaries) {
+    fmt::print("      held: peak {:.1f} MiB resident within {}, and every canary held\n", peak_mib,
+               target);
+  } else {
+    fmt::print("      FAILED:{}{}\n",
+               within ? "" : fmt::format(" peak {:.1f} MiB resident past {};", peak_mib, target),
+               canaries ? "" : " a canary lost or kept waiting, or the match's turns lagged");
+  }
+  return within && canaries;
+}
+
+// The largest of what the relay's budgets counted, sampled while the newcomers come.
+struct CountedMost {
+  std::uint64_t waiting = 0, incoming = 0, connections = 0;
+  void sample(const RelayChild& relay) {
+    const RelayFigures f = relay.figures();
+    waiting = std::max(waiting, f.waiting_memory);
+    incoming = std::max(incoming, f.incoming_memory);
+    connections = std::max(connections, f.connections);
+  }
+  std::string line() const {
+    return fmt::format("      the relay held at most {} connections; its budgets counted at most "
+                       "{:.2f} MiB waiting, {:.2f} MiB incoming\n",
+                       connections, static_cast<double>(waiting) / (1 << 20),
+                       static_cast<double>(incoming) / (1 << 20));
+  }
+};
+
+std::vector<std::string> addresses(std::size_t n, int first) {
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < n; ++i) all.push_back(nth_address(first, i));
+  return all;
+}
+
+// 64 x 64 over 16 /24s: four addresses a network, each network at its share of places.
+std::vector<std::string> four_to_a_network(std::size_t n) {
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < n; ++i) all.push_back(fmt::format("127.2.{}.{}", i / 4, 1 + i % 4));
+  return all;
+}
+
+// A relay on the last processor, the crowds kept off it, with the players there first.
+struct CanaryRelay {
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const std::vector<int> cpus = last_cpus(1);
+  const KeepOff keep_off{cpus};
+  const RelayChild relay{options, {}, dir / "relay.log", {}, cpus};
+  ThereFirst first{relay};
+};
+
+struct PingRow {
+  const char* what;
+  std::vector<std::string> from;
+  double peak_target_mib;
+};
+
+bool pinging_row(const PingRow& row) {
+  constexpr std::size_t kPerAddress = 64;
+  CanaryRelay at;
+  const auto t0 = Clock::now();
+  const DeafPlan plan{.kind = DeafPlan::Kind::Pinging};
+  auto crowd = spread_deaf(at.relay.port(), row.from, kPerAddress, plan, 16);
+  const DeafCrowd::Counts opened = opened_of(crowd);
+  const double opening = seconds_since(t0);
+  CountedMost most;
+  const std::vector<Arrival> arrivals =
+      newcomers_every_3s(at.relay.port(), kCanaries, [&] { most.sample(at.relay); });
+  // Then until every member has sent all its pings, or the relay has stopped taking them.
+  const auto before_done = Clock::now();
+  for (std::uint64_t sent = 0; seconds_since(before_done) < 60;) {
+    std::this_thread::sleep_for(3s);
+    most.sample(at.relay);
+    const DeafCrowd::Counts c = latest_of(crowd);
+    if (c.pings == sent || c.pings >= plan.pings * c.open) break;
+    sent = c.pings;
+  }
+  const DeafCrowd::Counts now = latest_of(crowd);
+  const HowTheyFared fared = at.first.finish();
+  const double peak = at.relay.mib("VmHWM:");
+  const std::string memory = memory_line(at.relay, at.options, "with the crowd there");
+  crowd.clear();
+
+  fmt::print("pongs unread, {}: {} addresses x {} lobby members, each with a {} B receive buffer, "
+             "sending {} pings of {} B and reading nothing after a second past its first {}; "
+             "relay at its default limits, {}\n",
+             row.what, row.from.size(), kPerAddress, plan.receive_buffer, plan.pings, kPingPayload,
+             plan.read_pings, cpus_text(at.cpus));
+  fmt::print("      in {:.1f} s {} of {} were in their rooms; {:.0f} s after the newcomers, all "
+             "sent or the relay taking no more, they had sent {} pings ({:.0f} a member), and the "
+             "relay had closed {} of them\n",
+             opening, opened.opened, row.from.size() * kPerAddress, seconds_since(before_done),
+             now.pings,
+             static_cast<double>(now.pings) /
+                 static_cast<double>(std::max<std::size_t>(1, now.opened)),
+             now.closed);
+  fmt::print("{}{}{}", most.line(), places_log_line(at.dir / "relay.log"), memory);
+  const bool canaries = canaries_held(arrivals, fared, at.options);
+  const bool within = peak <= row.peak_target_mib;
+  return verdict(within, canaries, peak, fmt::format("{:.0f} MiB", row.peak_target_mib));
+}
+
+bool saturated_row() {
+  constexpr std::size_t kEach = 2048;
+  CanaryRelay at;
+  const auto t0 = Clock::now();
+  // 65,527 bytes of payload: a 65,535-byte frame with its 8-byte head, all but its last byte sent.
+  const CrowdPlan holding{.opening = Opening::Seated,
+                          .reopen_at_once = true,
+                          .holding = Holding::LargeMessage,
+                          .held_message = 65'527};
+  auto holders = spread_crowd(at.relay.port(), kEach, 1, holding, 8);
+  const std::string orders = orders_frame(730);
+  const DeafPlan deaf{.kind = DeafPlan::Kind::Ordering,
+                      .receive_buffer = 0,  // the system's: the relay's turns pile up there first
+                      .orders = orders,
+                      .reopen = true};
+  auto members = spread_deaf(at.relay.port(), addresses(kEach, 4), 1, deaf, 16);
+  const CrowdChild::Counts held = opened_of(holders);
+  const DeafCrowd::Counts opened = opened_of(members);
+  const double opening = seconds_since(t0);
+  CountedMost most;
+  const double cpu_before = at.relay.cpu_seconds();
+  const auto from = Clock::now();
+  const std::vector<Arrival> arrivals =
+      newcomers_every_3s(at.relay.port(), kCanaries, [&] { most.sample(at.relay); });
+  const double cpu_share = (at.relay.cpu_seconds() - cpu_before) / seconds_since(from);
+  const CrowdChild::Counts holders_now = latest_of(holders);
+  const DeafCrowd::Counts members_now = latest_of(members);
+  const HowTheyFared fared = at.first.finish();
+  const std::size_t places = relay_places(at.options, {});
+  const double peak = at.relay.mib("VmHWM:");
+  const std::string memory =
+      memory_line(at.relay, at.options, "with the crowd there") +
+      bound_line(at.relay, at.options, places);
+  holders.clear();
+  members.clear();
+
+  fmt::print("saturated: {} addresses x 1 seated socket holding 65,534 B of a 65,535-byte "
+             "message, beside {} x 1 members alone in their matches that never read (the "
+             "system's receive buffers) and send a {} B Commands message every 100 ms, both "
+             "reopening what the relay closes; relay at its default limits, {}\n",
+             kEach, kEach, orders.size(), cpus_text(at.cpus));
+  fmt::print("      in {:.1f} s {} holders upgraded and {} members started; by the end the relay "
+             "had closed {} holders ({} reopened) and {} members, who sent {} messages whole; "
+             "the relay used {:.0f}% of its processor\n",
+             opening, held.upgraded, opened.opened, holders_now.closed, holders_now.reopened,
+             members_now.closed, members_now.orders, 100 * cpu_share);
+  fmt::print("{}{}{}{}", told_line(holders_now), most.line(),
+             places_log_line(at.dir / "relay.log"), memory);
+  const bool canaries = canaries_held(arrivals, fared, at.options);
+  const double bound = bound_mib(at.options, places);
+  const bool within = peak <= bound;
+  return verdict(within, canaries, peak, fmt::format("the bound's {:.0f} MiB", bound));
+}
+
+}  // namespace
+
+bool pongs_unread(const Flags&) {
+  const bool held = in_private_network([] {
+    bool kept = pinging_row({"8 addresses x 64", addresses(8, 2), 96});
+    kept &= pinging_row({"64 addresses x 64 over 16 /24s", four_to_a_network(64), 256});
+    return kept;
+  });
+  if (!held) {
+    fmt::print("FAILED: pongs to clients that never read grew the relay past its target, or cost "
+               "a canary\n");
+  }
+  return held;
+}
+
+bool saturated_processor(const Flags&) {
+  const bool held = in_private_network(saturated_row);
+  if (!held) {
+    fmt::print("FAILED: a processor saturated by honest-looking traffic kept a canary waiting, "
+               "let its turns lag or grew the relay past its bound\n");
+  }
+  return held;
+}
+
+}  // namespace qv::bench
