@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "qv_game/app/match_end.h"
+#include "qv_game/app/waiting.h"
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/film_clip.h"
