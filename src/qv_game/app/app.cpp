@@ -195,15 +195,17 @@ bool frame_turn(App& app, FrameLoop& loop) {
 }
 
 void run_game() {
-  std::string error;
-  if (!Window::start_library(&error)) fatal("event loop", error);
-  // Found before the background battle is built: without a display there is nothing to show.
+  // Found before the window library starts and before the background battle is built: without a
+  // display there is nothing to show, and the game's line is the only one said.
   if (const std::optional<std::string> problem = Window::display_problem()) {
     fatal("window", fmt::format("{}. The game's window needs an X display; without one, run it "
-                                "on a virtual display (xvfb-run scripts/run) or render a picture "
-                                "off-screen (scripts/run --shot shot.png).",
+                                "on a virtual display (xvfb-run scripts/run, or xvfb-run build/qv "
+                                "once it is built) or render a picture off-screen (scripts/run "
+                                "--shot shot.png, or build/qv --shot shot.png).",
                                 *problem));
   }
+  std::string error;
+  if (!Window::start_library(&error)) fatal("event loop", error);
   FrameLoop loop;
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
     loop.frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit
