@@ -1569,17 +1569,56 @@ TEST_F(AppFlow, AClickOnAVolumeTrackWithinOneFrameMovesAndSavesTheLevel) {
   e.kind = app::WindowEvent::Kind::CursorMoved;
   e.x = track_x + 0.8f * 210;
   e.y = music_row + 10;
-  app::record_input(app().input, e, app().clock);
+  app::record_input(app().input, app().input_queue, e, app().clock);
   e.kind = app::WindowEvent::Kind::Button;
   e.code = frame::kLeft;
   for (const bool down : {true, false}) {
     e.flag = down;
-    app::record_input(app().input, e, app().clock);
+    app::record_input(app().input, app().input_queue, e, app().clock);
   }
   frame();
   EXPECT_NEAR(app().sound->volumes().music, 0.8f, 0.01f) << "the click moved the level";
   frame();  // the release
   EXPECT_NE(test::slurp("settings.cfg").find("volumes="), std::string::npos)
+      << "kept for the next game";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// Clicks on the Effects, Voices and Music tracks 200 ms apart, all before one frame (a frame of
+// the software renderer on a loaded processor lasts longer): each moves its own level, in turn.
+TEST_F(AppFlow, ClicksOnThreeVolumeTracksWithinOneFrameEachMoveTheirLevel) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  app::start_from_setup(app(), menu::default_skirmish_setup());
+  ASSERT_NE(play(), nullptr);
+  frame();
+  play()->ui.menu_open = true;
+  const float track_x = kW / 2 - 180 + 120, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
+  const struct {
+    float row, level;
+  } clicks[] = {{music_row + 68, 0.2f}, {music_row + 34, 0.5f}, {music_row, 0.8f}};
+  double clock = app().clock;
+  for (const auto& c : clicks) {
+    app::WindowEvent e;
+    e.kind = app::WindowEvent::Kind::CursorMoved;
+    e.x = track_x + c.level * 210;
+    e.y = c.row + 10;
+    app::record_input(app().input, app().input_queue, e, clock);
+    e.kind = app::WindowEvent::Kind::Button;
+    e.code = frame::kLeft;
+    for (const bool down : {true, false}) {
+      e.flag = down;
+      app::record_input(app().input, app().input_queue, e, clock);
+    }
+    clock += 0.2;
+  }
+  for (int f = 0; f < 8; ++f) frame();
+  const Volumes v = app().sound->volumes();
+  EXPECT_NEAR(v.effects, 0.2f, 0.01f);
+  EXPECT_NEAR(v.voices, 0.5f, 0.01f);
+  EXPECT_NEAR(v.music, 0.8f, 0.01f);
+  EXPECT_NE(test::slurp("settings.cfg").find("volumes=0.80,0.50,0.20"), std::string::npos)
       << "kept for the next game";
   app().screen = menu::MenuState::create();
   app().sound.reset();
@@ -1667,14 +1706,15 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
   EXPECT_EQ(app::parse_scripted_clicks("1:2,x:1:1,2:nan:1,4:1:1:1,,5:1:-1"),
             (std::vector<ScriptedClick>{{5, 1, -1}}));
   frame::InputState in;
+  app::InputQueue later;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
-  app::apply_scripted_clicks(clicks, 1, in, 0.0);
+  app::apply_scripted_clicks(clicks, 1, in, later, 0.0);
   EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
-  app::apply_scripted_clicks(clicks, 2, in, 0.0);
+  app::apply_scripted_clicks(clicks, 2, in, later, 0.0);
   EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
   EXPECT_TRUE(in.buttons_down[frame::kLeft]) << "a whole click, as quick as a player's";
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
-  app::end_input_frame(in);
+  app::end_input_frame(in, later);
   EXPECT_TRUE(in.buttons_released[frame::kLeft]);
 }
 

@@ -142,7 +142,7 @@ void App::handle(const WindowEvent& e) {
       if ((window_ && window_->display_lost()) || may_quit(*state_)) exiting_ = true;
       break;
     default:
-      record_input(state_->input, e, state_->clock);
+      record_input(state_->input, state_->input_queue, e, state_->clock);
       // Every press of F11 toggles, its auto-repeats included.
       if (e.kind == K::Key && e.flag && e.code == key::kF11 && window_) {
         window_->set_fullscreen(!window_->fullscreen());
@@ -184,7 +184,8 @@ void App::frame() {
 bool frame_turn(App& app, FrameLoop& loop) {
   for (const WindowEvent& e : app.window()->poll()) app.handle(e);
   if (app.exiting() || StopSignals::received() != 0) return false;
-  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input, app.state().clock);
+  AppState& state = app.state();
+  apply_scripted_clicks(loop.clicks, loop.turns++, state.input, state.input_queue, state.clock);
   app.frame();
   if (loop.clocks) {
     if (const auto line = loop.clocks->frame(app.state(), ClockReport::Clock::now())) {
