@@ -249,7 +249,8 @@ TEST(MouseSelection, AModeThatOrdersTheSelectionEndsWhenItsShipsDie) {
   for (const Targeting mode : {Targeting::AttackMove, Targeting::Place, Targeting::Sweep,
                                Targeting::Salvage, Targeting::Power}) {
     for (const bool died : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << (died ? ", died" : ""));
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode)
+                                      << (died ? ", its ship died" : ""));
       Session s = play_session();
       const EntityId builder = put(s, kBuilderCat, 0, 0, 0);
       settle(s);
@@ -272,7 +273,9 @@ TEST(MouseSelection, AModeThatOrdersTheSelectionEndsWhenItsShipsDie) {
       ui::draw_text_font(none, layout.info.x + 14, layout.info.y + 12, 17, palette::kDim,
                          "No selection", 1);
       EXPECT_EQ(holds_drawing(b, none), died);
-      if (died && mode == Targeting::AttackMove) save_picture(b, 1920, 1080, "fleet_died_attack_move");
+      if (died && mode == Targeting::AttackMove) {
+        save_picture(b, 1920, 1080, "fleet_died_attack_move");
+      }
     }
   }
 }
