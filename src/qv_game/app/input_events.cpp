@@ -25,6 +25,7 @@ bool belongs_later(const InputState& in, const WindowEvent& e) {
   return any(in.buttons_pressed) || any(in.buttons_released);
 }
 
+// Writes one event into the frame's record.
 void take(InputState& in, const WindowEvent& e, double clock) {
   using K = WindowEvent::Kind;
   switch (e.kind) {
