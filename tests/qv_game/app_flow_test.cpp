@@ -39,6 +39,10 @@ constexpr float kDt = 1.0f / 60.0f;
 // The end screen's buttons: centred, from 55 % of the height down ("Return to Menu"), the
 // requisition button one row above.
 constexpr float kEndX = kW / 2, kEndButtons = 0.55f * kH;
+// The pause menu's volume tracks: where each begins, how long it is, and the Music row (Voices
+// and Effects follow 34 and 68 px lower).
+constexpr float kTrackX = kW / 2 - 180 + 120, kTrackW = 210;
+constexpr float kMusicRow = 0.42f * kH - 275 + 70 + 250 + 56;
 
 // The game writes its small files (brain, replays, progress) into the working directory; each
 // test runs in a folder of its own.
@@ -79,6 +83,28 @@ class AppFlow : public ::testing::Test {
     frame();
     in.buttons_down[frame::kLeft] = false;
   }
+  // A click as the window hands it over between two frames: the cursor moved there, the left
+  // button pressed and let go.
+  void window_click(float x, float y, double clock) {
+    app::WindowEvent e;
+    e.kind = app::WindowEvent::Kind::CursorMoved;
+    e.x = x;
+    e.y = y;
+    app::record_input(app().input, app().input_queue, e, clock);
+    e.kind = app::WindowEvent::Kind::Button;
+    e.code = frame::kLeft;
+    for (const bool down : {true, false}) {
+      e.flag = down;
+      app::record_input(app().input, app().input_queue, e, clock);
+    }
+  }
+  // A skirmish with its pause menu open.
+  void open_pause_menu() {
+    app::start_from_setup(app(), menu::default_skirmish_setup());
+    ASSERT_NE(play(), nullptr);
+    frame();
+    play()->ui.menu_open = true;
+  }
   // Enter skips the briefing's film, then begins its mission.
   void through_briefing(std::uint64_t mission) {
     auto* b = std::get_if<app::BriefingView>(&app().screen);
@@ -92,9 +118,8 @@ class AppFlow : public ::testing::Test {
   // Drags the open pause menu's "Music" slider (at s = 1) to a little right of its middle and
   // lets it go, which saves the levels.
   void drag_music() {
-    const float x0 = kW / 2 - 180, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
     auto& in = app().input;
-    in.mouse = {x0 + 120 + 120, music_row + 10};
+    in.mouse = {kTrackX + 120, kMusicRow + 10};
     in.mouse_inside = true;
     in.buttons_pressed[frame::kLeft] = true;
     in.buttons_down[frame::kLeft] = true;
@@ -1563,26 +1588,37 @@ TEST_F(AppFlow, AVolumeSavedOnceIsNotWrittenAgainByAClickThatMovesNoSlider) {
 TEST_F(AppFlow, AClickOnAVolumeTrackWithinOneFrameMovesAndSavesTheLevel) {
   test::TestSound sound(false);
   app().sound = std::move(sound.system);
-  app::start_from_setup(app(), menu::default_skirmish_setup());
-  ASSERT_NE(play(), nullptr);
-  frame();
-  play()->ui.menu_open = true;
-  const float track_x = kW / 2 - 180 + 120, music_row = 0.42f * kH - 275 + 70 + 250 + 56;
-  app::WindowEvent e;
-  e.kind = app::WindowEvent::Kind::CursorMoved;
-  e.x = track_x + 0.8f * 210;
-  e.y = music_row + 10;
-  app::record_input(app().input, e, app().clock);
-  e.kind = app::WindowEvent::Kind::Button;
-  e.code = frame::kLeft;
-  for (const bool down : {true, false}) {
-    e.flag = down;
-    app::record_input(app().input, e, app().clock);
-  }
+  ASSERT_NO_FATAL_FAILURE(open_pause_menu());
+  window_click(kTrackX + 0.8f * kTrackW, kMusicRow + 10, app().clock);
   frame();
   EXPECT_NEAR(app().sound->volumes().music, 0.8f, 0.01f) << "the click moved the level";
   frame();  // the release
   EXPECT_NE(test::slurp("settings.cfg").find("volumes="), std::string::npos)
+      << "kept for the next game";
+  app().screen = menu::MenuState::create();
+  app().sound.reset();
+}
+
+// Clicks on the Effects, Voices and Music tracks 200 ms apart, all before one frame (a frame of
+// the software renderer on a loaded processor lasts longer): each moves its own level, in turn.
+TEST_F(AppFlow, ClicksOnThreeVolumeTracksWithinOneFrameEachMoveTheirLevel) {
+  test::TestSound sound(false);
+  app().sound = std::move(sound.system);
+  ASSERT_NO_FATAL_FAILURE(open_pause_menu());
+  const struct {
+    float row, level;
+  } clicks[] = {{kMusicRow + 68, 0.2f}, {kMusicRow + 34, 0.5f}, {kMusicRow, 0.8f}};
+  double clock = app().clock;
+  for (const auto& c : clicks) {
+    window_click(kTrackX + c.level * kTrackW, c.row + 10, clock);
+    clock += 0.2;
+  }
+  for (int f = 0; f < 8; ++f) frame();
+  const Volumes v = app().sound->volumes();
+  EXPECT_NEAR(v.effects, 0.2f, 0.01f);
+  EXPECT_NEAR(v.voices, 0.5f, 0.01f);
+  EXPECT_NEAR(v.music, 0.8f, 0.01f);
+  EXPECT_NE(test::slurp("settings.cfg").find("volumes=0.80,0.50,0.20"), std::string::npos)
       << "kept for the next game";
   app().screen = menu::MenuState::create();
   app().sound.reset();
@@ -1670,14 +1706,15 @@ TEST(ScriptedClicks, ReadsWellFormedEntriesOnly) {
   EXPECT_EQ(app::parse_scripted_clicks("1:2,x:1:1,2:nan:1,4:1:1:1,,5:1:-1"),
             (std::vector<ScriptedClick>{{5, 1, -1}}));
   frame::InputState in;
+  app::InputQueue later;
   const auto clicks = app::parse_scripted_clicks("2:10:20");
-  app::apply_scripted_clicks(clicks, 1, in, 0.0);
+  app::apply_scripted_clicks(clicks, 1, in, later, 0.0);
   EXPECT_FALSE(in.buttons_pressed[frame::kLeft]);
-  app::apply_scripted_clicks(clicks, 2, in, 0.0);
+  app::apply_scripted_clicks(clicks, 2, in, later, 0.0);
   EXPECT_TRUE(in.buttons_pressed[frame::kLeft]);
   EXPECT_TRUE(in.buttons_down[frame::kLeft]) << "a whole click, as quick as a player's";
   EXPECT_EQ(in.mouse, (std::array<float, 2>{10, 20}));
-  app::end_input_frame(in);
+  app::end_input_frame(in, later);
   EXPECT_TRUE(in.buttons_released[frame::kLeft]);
 }
 

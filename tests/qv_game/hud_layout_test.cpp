@@ -119,11 +119,17 @@ TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gap);
     frame::InputState in;
-    app::record_input(in, moved(100, 100), 5.0);
-    app::record_input(in, button(true), 5.0);
-    app::record_input(in, button(false), 5.1);
-    app::record_input(in, moved(100 + c.dx, 100 + c.dy), 5.1);
-    app::record_input(in, button(true), 5.0 + c.gap);
+    app::InputQueue later;
+    app::record_input(in, later, moved(100, 100), 5.0);
+    app::record_input(in, later, button(true), 5.0);
+    app::record_input(in, later, button(false), 5.1);
+    app::record_input(in, later, moved(100 + c.dx, 100 + c.dy), 5.1);
+    app::record_input(in, later, button(true), 5.0 + c.gap);
+    // The second press comes in a later frame: with the first click's release, or after it when
+    // the cursor moved on.
+    app::end_input_frame(in, later);
+    if (!in.buttons_pressed[0]) app::end_input_frame(in, later);
+    ASSERT_TRUE(in.buttons_pressed[0]);
     EXPECT_EQ(in.double_click, c.doubled);
   }
 }
@@ -131,7 +137,8 @@ TEST(InputEvents, DoubleClickNeedsUnder04SecondsAndUnder8Pixels) {
 // What each frame's screen sees of the left button, for events that come between frames: a
 // press and a release in one frame are a press with the button held in that frame and a release
 // in the next, so a control that acts while the button is held (a slider, the minimap) takes a
-// click shorter than a frame as it takes a longer one.
+// click shorter than a frame as it takes a longer one. A second click of one frame is the next
+// frame's, after the first one's release.
 TEST(InputEvents, AClickWithinOneFrameIsHeldInThatFrameAndReleasedInTheNext) {
   struct Seen {
     bool pressed, down, released, doubled;
@@ -147,8 +154,8 @@ TEST(InputEvents, AClickWithinOneFrameIsHeldInThatFrameAndReleasedInTheNext) {
        {{true, true, false, false}, {false, false, true, false}}},
       {"a click over two frames", {"p", "r"},
        {{true, true, false, false}, {false, false, true, false}}},
-      {"a double click within a frame", {"prpr", ""},
-       {{true, true, false, true}, {false, false, true, false}}},
+      {"a double click within a frame", {"prpr", "", ""},
+       {{true, true, false, false}, {true, true, true, true}, {false, false, true, false}}},
       {"a click, then a press in the next frame", {"pr", "p"},
        {{true, true, false, false}, {true, true, true, true}}},
       {"focus lost after a click within a frame", {"prf", ""},
@@ -157,30 +164,77 @@ TEST(InputEvents, AClickWithinOneFrameIsHeldInThatFrameAndReleasedInTheNext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     frame::InputState in;
-    app::record_input(in, moved(100, 100), 0.0);
+    app::InputQueue later;
+    app::record_input(in, later, moved(100, 100), 0.0);
     for (std::size_t f = 0; f < c.frames.size(); ++f) {
       for (const char e : c.frames[f]) {
         if (e == 'f') {
           app::WindowEvent lost;
           lost.kind = app::WindowEvent::Kind::Focus;
-          app::record_input(in, lost, 0.1 * static_cast<double>(f));
+          app::record_input(in, later, lost, 0.1 * static_cast<double>(f));
         } else {
-          app::record_input(in, button(e == 'p'), 0.1 * static_cast<double>(f));
+          app::record_input(in, later, button(e == 'p'), 0.1 * static_cast<double>(f));
         }
       }
       const Seen seen{in.buttons_pressed[0], in.buttons_down[0], in.buttons_released[0],
                       in.double_click};
       EXPECT_EQ(seen, c.seen[f]) << "frame " << f;
-      app::end_input_frame(in);
+      app::end_input_frame(in, later);
     }
+  }
+}
+
+// Clicks at several places before one slow frame: each press and release is seen at the place
+// it happened, in the order they came, over as many frames as that takes; what came after a
+// click that waits (here typed text) waits behind it.
+TEST(InputEvents, EachPressAndReleaseIsSeenWhereItHappenedInOrder) {
+  struct Case {
+    const char* what;
+    std::string events;  // a, b, c: the cursor moves there; p press, r release; x, y typed
+    std::vector<std::string> seen;  // per frame: p pressed, r released, @ the place, the text
+  };
+  const Case cases[] = {
+      {"three clicks at three places", "aprbprcpr",
+       {"p@a", "r@a", "p@b", "r@b", "p@c", "r@c", "@c"}},
+      {"a drag", "apbr", {"p@a", "r@b", "@b"}},
+      {"text typed after each click", "aprxbpry", {"p@ax", "r@a", "p@by", "r@b", "@b"}},
+  };
+  const auto place = [](const std::array<float, 2>& at) {
+    return std::string(1, static_cast<char>('a' + static_cast<int>(at[0] / 100.0f) - 1));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame::InputState in;
+    app::InputQueue later;
+    for (const char e : c.events) {
+      if (e >= 'a' && e <= 'c') {
+        app::record_input(in, later, moved(100.0f * static_cast<float>(e - 'a' + 1), 100), 0.0);
+      } else if (e == 'p' || e == 'r') {
+        app::record_input(in, later, button(e == 'p'), 0.0);
+      } else {
+        app::WindowEvent typed;
+        typed.kind = app::WindowEvent::Kind::Text;
+        typed.text = std::string(1, e);
+        app::record_input(in, later, typed, 0.0);
+      }
+    }
+    std::vector<std::string> seen;
+    for (std::size_t f = 0; f < c.seen.size(); ++f) {
+      seen.push_back(std::string(in.buttons_pressed[0] ? "p" : "") +
+                     (in.buttons_released[0] ? "r" : "") + "@" + place(in.mouse) + in.text);
+      app::end_input_frame(in, later);
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_TRUE(later.waiting.empty());
   }
 }
 
 TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
   frame::InputState in;
-  app::record_input(in, button(true), 1.0);
+  app::InputQueue later;
+  app::record_input(in, later, button(true), 1.0);
   in.buttons_pressed = {};
-  app::record_input(in, button(true), 1.1);  // already held
+  app::record_input(in, later, button(true), 1.1);  // already held
   EXPECT_FALSE(in.buttons_pressed[0]);
   EXPECT_FALSE(in.double_click);
 
@@ -188,18 +242,18 @@ TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
   key.kind = app::WindowEvent::Kind::Key;
   key.code = frame::code(frame::Key::ArrowLeft);
   key.flag = true;
-  app::record_input(in, key, 1.2);
+  app::record_input(in, later, key, 1.2);
   key.repeat = true;
-  app::record_input(in, key, 1.3);
+  app::record_input(in, later, key, 1.3);
   EXPECT_EQ(in.keys_pressed.size(), 1u);  // repeats of any key but Backspace are dropped
   key.code = frame::code(frame::Key::Backspace);
-  app::record_input(in, key, 1.3);
+  app::record_input(in, later, key, 1.3);
   EXPECT_TRUE(in.was_pressed(frame::Key::Backspace));
 
   app::WindowEvent lost;
   lost.kind = app::WindowEvent::Kind::Focus;
   lost.flag = false;
-  app::record_input(in, lost, 1.4);
+  app::record_input(in, later, lost, 1.4);
   EXPECT_TRUE(in.keys_down.empty());
   EXPECT_FALSE(in.buttons_down[0]);
   EXPECT_TRUE(in.was_pressed(frame::Key::ArrowLeft));  // this frame's presses stay
@@ -207,14 +261,15 @@ TEST(InputEvents, HeldButtonPressChangesNothingAndFocusLossReleasesAll) {
 
 TEST(InputEvents, WheelStepsAndPixels) {
   frame::InputState in;
+  app::InputQueue later;
   app::WindowEvent wheel;
   wheel.kind = app::WindowEvent::Kind::Wheel;
   wheel.y = 1.0f;
-  app::record_input(in, wheel, 0.0);
+  app::record_input(in, later, wheel, 0.0);
   EXPECT_FLOAT_EQ(in.wheel, 1.0f);
   wheel.pixels = true;
   wheel.y = 120.0f;
-  app::record_input(in, wheel, 0.0);
+  app::record_input(in, later, wheel, 0.0);
   EXPECT_FLOAT_EQ(in.wheel, 3.0f);
 }
 

@@ -48,7 +48,8 @@ class KeyPresses : public testing::Test {
   // then one frame of the match screen.
   void frame() {
     frame::InputState in;
-    for (const app::WindowEvent& e : window->poll()) app::record_input(in, e, 0.0);
+    app::InputQueue later;
+    for (const app::WindowEvent& e : window->poll()) app::record_input(in, later, e, 0.0);
     test::play_frame(s, play_ui, in, ui, 1920, 1080, 1.0f, 0.016f);
   }
 

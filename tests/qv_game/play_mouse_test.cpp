@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "hud_fixtures.h"
 #include "play_fixtures.h"
 #include "qv_game/control/picking.h"
 #include "qv_game/control/placement.h"
@@ -239,6 +240,44 @@ TEST(MouseSelection, HudAndTargetingModes) {
   EXPECT_EQ(std::get<cmd::Power>(s.pending[1].kind).slot, 1);
   EXPECT_EQ(s.sounds.back(), (SoundRequest{7, 0.6f}));
   EXPECT_EQ(c.ui.targeting, Targeting::None);
+}
+
+// A mode that orders the selection ends with it: the frame after its last ship died shows "No
+// selection" without the mode's banner beside it. A commander power needs no units and stays.
+TEST(MouseSelection, AModeThatOrdersTheSelectionEndsWhenItsShipsDie) {
+  const frame::HudLayout layout = frame::hud_layout(1920, 1080);
+  for (const Targeting mode : {Targeting::AttackMove, Targeting::Place, Targeting::Sweep,
+                               Targeting::Salvage, Targeting::Power}) {
+    for (const bool died : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode)
+                                      << (died ? ", its ship died" : ""));
+      Session s = play_session();
+      const EntityId builder = put(s, kBuilderCat, 0, 0, 0);
+      settle(s);
+      s.selection = {builder};
+      control::PlayUi ui;
+      ui.targeting = mode;
+      ui.pending_platform = def_of(kHubCat);
+      if (died) s.world.entity_mut(builder)->alive = false;
+      frame::InputState in = mouse_at(960, 400);
+      UiBatch b;
+      test::play_frame(s, ui, in, b, 1920, 1080);
+      const bool ends = died && mode != Targeting::Power;
+      EXPECT_EQ(ui.targeting, ends ? Targeting::None : mode);
+      if (const std::optional<std::string> banner = hud::click_mode_banner(mode)) {
+        EXPECT_EQ(centred_text_drawn(b, 960, layout.bottom_panel.y - 77, 15, palette::kAccent,
+                                     *banner),
+                  !ends);
+      }
+      UiBatch none;
+      ui::draw_text_font(none, layout.info.x + 14, layout.info.y + 12, 17, palette::kDim,
+                         "No selection", 1);
+      EXPECT_EQ(holds_drawing(b, none), died);
+      if (died && mode == Targeting::AttackMove) {
+        save_picture(b, 1920, 1080, "fleet_died_attack_move");
+      }
+    }
+  }
 }
 
 TEST(MouseSelection, SalvageTakesTheClickedOwnUnitAndShiftKeepsTheMode) {

@@ -429,6 +429,29 @@ TEST_F(VoiceModelTest, RequestsThatCannotBeSpokenFail) {
                                            "failed " + big_number.key}));
 }
 
+// A voice thread that loads the model while the last one is ending, as the next test's did while
+// an engine dropped by the test before wound down: the line is made every time. The runtime
+// finished tearing down the environment of the last model after letting go of its lock, and
+// refused the one the next thread made meanwhile (a second default logging manager), which
+// switched speech off about one round in fifty.
+TEST_F(VoiceModelTest, AVoiceThreadLoadingAsTheLastOneEndsMakesItsLine) {
+  for (int round = 0; round < 100; ++round) {
+    std::filesystem::remove_all(dir / "voice_cache");  // both lines are made by the model
+    auto [tx, rx] = ve::make_channel<VoiceRequest>();
+    auto [result_tx, result_rx] = ve::make_channel<VoiceResult>();
+    std::thread ending(ve::thread_main, assets, std::move(rx), std::move(result_tx));
+    tx.send(line("Hello, world."));
+    const std::optional<VoiceResult> first = result_rx.receive();
+    ASSERT_TRUE(first && std::holds_alternative<qv::VoiceDone>(*first)) << "round " << round;
+    { auto closed = std::move(tx); }  // the thread ends, letting its model go...
+    const auto next = serve(assets, {line("Hello world")});  // ...as this one loads its own
+    ending.join();
+    ASSERT_EQ(next.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<qv::VoiceDone>(next[0]))
+        << "round " << round << ": " << describe(next[0]);
+  }
+}
+
 TEST_F(VoiceModelTest, DamagedSpeechFilesSwitchSpeechOff) {
   const auto voice = assets / "voice";
   const struct {

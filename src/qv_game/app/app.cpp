@@ -142,7 +142,7 @@ void App::handle(const WindowEvent& e) {
       if ((window_ && window_->display_lost()) || may_quit(*state_)) exiting_ = true;
       break;
     default:
-      record_input(state_->input, e, state_->clock);
+      record_input(state_->input, state_->input_queue, e, state_->clock);
       // Every press of F11 toggles, its auto-repeats included.
       if (e.kind == K::Key && e.flag && e.code == key::kF11 && window_) {
         window_->set_fullscreen(!window_->fullscreen());
@@ -184,7 +184,8 @@ void App::frame() {
 bool frame_turn(App& app, FrameLoop& loop) {
   for (const WindowEvent& e : app.window()->poll()) app.handle(e);
   if (app.exiting() || StopSignals::received() != 0) return false;
-  apply_scripted_clicks(loop.clicks, loop.turns++, app.state().input, app.state().clock);
+  AppState& state = app.state();
+  apply_scripted_clicks(loop.clicks, loop.turns++, state.input, state.input_queue, state.clock);
   app.frame();
   if (loop.clocks) {
     if (const auto line = loop.clocks->frame(app.state(), ClockReport::Clock::now())) {
@@ -195,15 +196,17 @@ bool frame_turn(App& app, FrameLoop& loop) {
 }
 
 void run_game() {
-  std::string error;
-  if (!Window::start_library(&error)) fatal("event loop", error);
-  // Found before the background battle is built: without a display there is nothing to show.
+  // Found before the window library starts and before the background battle is built: without a
+  // display there is nothing to show, and the game's line is the only one said.
   if (const std::optional<std::string> problem = Window::display_problem()) {
     fatal("window", fmt::format("{}. The game's window needs an X display; without one, run it "
-                                "on a virtual display (xvfb-run scripts/run) or render a picture "
-                                "off-screen (scripts/run --shot shot.png).",
+                                "on a virtual display (xvfb-run scripts/run, or xvfb-run build/qv "
+                                "once it is built) or render a picture off-screen (scripts/run "
+                                "--shot shot.png, or build/qv --shot shot.png).",
                                 *problem));
   }
+  std::string error;
+  if (!Window::start_library(&error)) fatal("event loop", error);
   FrameLoop loop;
   if (const char* limit = std::getenv("QV_EXIT_AFTER_FRAMES")) {
     loop.frame_limit = parse_uint(limit).value_or(0);  // not a number: no limit

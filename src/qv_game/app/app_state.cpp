@@ -606,7 +606,7 @@ SceneFrame update_frame(AppState& app, float dt, float width, float height) {
   }
 
   cursor_hint(app, width);
-  end_input_frame(app.input);
+  end_input_frame(app.input, app.input_queue);
   return scene;
 }
 

@@ -13,7 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "qv_game/app/match_end.h"
+#include "qv_game/app/input_events.h"
+#include "qv_game/app/waiting.h"
 #include "qv_game/audio/audio.h"
 #include "qv_game/campaign/briefing.h"
 #include "qv_game/campaign/film_clip.h"
@@ -77,6 +78,7 @@ struct AppState {
   std::unique_ptr<Session> backdrop;
   UiBatch ui;
   InputState input;
+  InputQueue input_queue;  // the window's events that wait for a later frame's record
   std::optional<SoundSystem> sound;
   std::string music_key;
   CursorStyle cursor;

@@ -1,12 +1,32 @@
 // Window events into the frame's input record.
 #include "qv_game/app/input_events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
-namespace qv::app {
+#include "qv_game/app/app_state.h"
 
-void record_input(InputState& in, const WindowEvent& e, double clock) {
+namespace qv::app {
+namespace {
+
+// Whether the event would change a click this frame already holds, and so belongs to a later
+// frame: a screen reads each press and release at the frame's one mouse position, and a press
+// of a button that went down in this frame already would be lost in it.
+bool belongs_later(const InputState& in, const WindowEvent& e) {
+  using K = WindowEvent::Kind;
+  if (e.kind == K::Button) {
+    return e.flag && e.code < in.buttons_pressed.size() && in.buttons_pressed[e.code];
+  }
+  if (e.kind != K::CursorMoved || (e.x == in.mouse[0] && e.y == in.mouse[1])) return false;
+  const auto any = [](const std::array<bool, 3>& buttons) {
+    return std::find(buttons.begin(), buttons.end(), true) != buttons.end();
+  };
+  return any(in.buttons_pressed) || any(in.buttons_released);
+}
+
+// Writes one event into the frame's record.
+void take(InputState& in, const WindowEvent& e, double clock) {
   using K = WindowEvent::Kind;
   switch (e.kind) {
     case K::Resized:
@@ -64,10 +84,7 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
       const std::size_t b = e.code;
       if (b >= in.buttons_down.size()) break;
       if (e.flag) {
-        // Down again after a release held back in this frame: the button is a new press for
-        // the double click, and it simply stays held.
-        const bool pressed_again = std::exchange(in.release_held_back[b], false);
-        if (in.buttons_down[b] && !pressed_again) break;  // already held: no new press
+        if (in.buttons_down[b]) break;  // already held: no new press
         in.buttons_pressed[b] = true;
         in.buttons_down[b] = true;
         if (b == 0) {
@@ -90,7 +107,17 @@ void record_input(InputState& in, const WindowEvent& e, double clock) {
   }
 }
 
-void end_input_frame(InputState& in) {
+}  // namespace
+
+void record_input(InputState& in, InputQueue& later, const WindowEvent& e, double clock) {
+  if (!later.waiting.empty() || belongs_later(in, e)) {
+    later.waiting.push_back({e, clock});
+    return;
+  }
+  take(in, e, clock);
+}
+
+void end_input_frame(InputState& in, InputQueue& later) {
   in.keys_pressed.clear();
   in.text.clear();
   in.wheel = 0.0f;
@@ -105,6 +132,10 @@ void end_input_frame(InputState& in) {
   in.prev_mouse = in.mouse;
   in.over_ui_prev = in.over_ui;
   in.over_ui = false;
+  while (!later.waiting.empty() && !belongs_later(in, later.waiting.front().event)) {
+    take(in, later.waiting.front().event, later.waiting.front().clock);
+    later.waiting.pop_front();
+  }
 }
 
 }  // namespace qv::app

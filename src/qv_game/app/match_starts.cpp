@@ -6,6 +6,7 @@
 #include "qv_data/cast.h"
 #include "qv_data/cinematic.h"
 #include "qv_game/app/app_state.h"
+#include "qv_game/app/match_end.h"
 #include "qv_game/session/record_load.h"
 
 namespace qv::app {

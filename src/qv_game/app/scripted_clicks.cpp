@@ -36,20 +36,20 @@ std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text) {
 }
 
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           frame::InputState& input, double clock) {
+                           frame::InputState& input, InputQueue& later, double clock) {
   for (const ScriptedClick& c : clicks) {
     if (c.frame != frame) continue;
     WindowEvent moved;
     moved.kind = WindowEvent::Kind::CursorMoved;
     moved.x = c.x;
     moved.y = c.y;
-    record_input(input, moved, clock);
+    record_input(input, later, moved, clock);
     WindowEvent button;
     button.kind = WindowEvent::Kind::Button;
     button.code = static_cast<std::uint8_t>(frame::kLeft);
     for (const bool down : {true, false}) {
       button.flag = down;
-      record_input(input, button, clock);
+      record_input(input, later, button, clock);
     }
   }
 }

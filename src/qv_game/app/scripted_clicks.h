@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qv_game/app/input_events.h"
 #include "qv_game/frame/input.h"
 
 namespace qv::app {
@@ -24,6 +25,6 @@ std::vector<ScriptedClick> parse_scripted_clicks(std::string_view text);
 // Puts the mouse at every click due at this frame and clicks the left button there, press and
 // release as the window would record a quick click (`clock`: the application's, in seconds).
 void apply_scripted_clicks(std::span<const ScriptedClick> clicks, std::uint64_t frame,
-                           frame::InputState& input, double clock);
+                           frame::InputState& input, InputQueue& later, double clock);
 
 }  // namespace qv::app

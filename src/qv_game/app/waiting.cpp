@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_game/app/app_state.h"
 #include "qv_game/app/match_end.h"
 #include "qv_game/campaign/file_notices.h"
 

@@ -62,8 +62,9 @@ class Window {
   // Starts the library's video side; the text is the library's complaint on failure.
   static bool start_library(std::string* error);
   static void stop_library();
-  // Once the library is started: why it drives no X display, the only kind the GPU surface is
-  // made on (it falls back to drawing nowhere when there is none); nothing when it does.
+  // Why there is no X display to open the window on, the only kind the GPU surface is made on;
+  // nothing when there is one. Asked before the library starts, which would otherwise try the
+  // other kinds of display and tell on standard error why each fails, before the game could.
   static std::optional<std::string> display_problem();
 
   // A maximised window of that logical size. Should its display server go away while the game

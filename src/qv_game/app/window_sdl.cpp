@@ -1,6 +1,7 @@
 // The window layer on SDL2: events, the X11 handle, fullscreen and colour cursors.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <fmt/format.h>
 
@@ -347,15 +348,20 @@ bool Window::start_library(std::string* error) {
 }
 
 std::optional<std::string> Window::display_problem() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string_view(driver) == "x11") return std::nullopt;
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0' && std::string_view(asked) != "x11") {
     return fmt::format("no X display is used: SDL_VIDEODRIVER asks for \"{}\"", asked);
   }
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "no display was found (DISPLAY is not set)";
-  return fmt::format("no display was found: the X display \"{}\" could not be opened", display);
+  // Opened once here, quietly: the library, failing to open it, would go on to other kinds of
+  // display, which say on standard error why they cannot be used either.
+  Display* x = XOpenDisplay(display);
+  if (x == nullptr) {
+    return fmt::format("no display was found: the X display \"{}\" could not be opened", display);
+  }
+  XCloseDisplay(x);
+  return std::nullopt;
 }
 
 void Window::stop_library() {

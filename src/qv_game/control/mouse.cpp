@@ -143,6 +143,12 @@ void select_click(Session& s, PlayUi& ui, const frame::InputState& in, const Mou
 
 }  // namespace
 
+void end_mode_without_selection(const Session& s, PlayUi& ui) {
+  if (!orders_selection(ui.targeting)) return;
+  const auto lives = [&s](EntityId id) { return s.world.entity(id) != nullptr; };
+  if (std::none_of(s.selection.begin(), s.selection.end(), lives)) ui.targeting = Targeting::None;
+}
+
 bool over_hud(const MouseFrame& f, const frame::InputState& in) {
   if (f.over_panel) return true;
   const float x = in.mouse[0], y = in.mouse[1];

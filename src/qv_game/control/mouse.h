@@ -38,6 +38,10 @@ bool over_hud(const MouseFrame& f, const frame::InputState& in);
 // The ground point (render x, z) under the mouse in the viewed system, if the ray meets it.
 std::optional<glm::vec2> ground_under(const Session& s, float x, float y, const MouseFrame& f);
 
+// Every frame, before the keys and the mouse are read: a mode that orders the selection ends once
+// no selected unit lives (the fleet died), rather than stay up over "No selection".
+void end_mode_without_selection(const Session& s, PlayUi& ui);
+
 // Every frame: the hovered unit, the ground point, the placement ghost and the power aim.
 // Returns the ground point for the click step.
 std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,

@@ -1,6 +1,7 @@
 // The play screen's targeting modes: what the next left click in the world does, instead of
 // selecting or giving the selection its context order. The command card, the powers panel and
-// the A key start a mode; a click in the world, a right click or Escape ends it.
+// the A key start a mode; a click in the world, a right click or Escape ends it, and so does the
+// end of the selection for a mode that orders it.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,11 @@ enum class Targeting : std::uint8_t {
   Salvage,     // the builders take the clicked own unit apart
   Power,       // the commander power of the aimed slot lands on the clicked point
 };
+
+// The modes whose click orders the selected units; a commander power needs none.
+inline constexpr bool orders_selection(Targeting t) {
+  return t == Targeting::AttackMove || t == Targeting::Place || t == Targeting::Sweep ||
+         t == Targeting::Salvage;
+}
 
 }  // namespace qv::control

@@ -8,7 +8,10 @@
 // pressed and released buttons, over_ui, double_click), the screen reads them in its frame, and
 // the application clears them afterwards (moving mouse to prev_mouse and over_ui to over_ui_prev).
 // A button pressed in a frame is held in that frame, even when it was let go before the frame
-// ran: its release comes with the next frame.
+// ran: its release comes with the next frame. A frame has one mouse position and one press of
+// each button, so a second press, or the cursor moving on after a press or a release, comes with
+// a later frame, together with everything after it: each press and release is read at the place
+// it happened, in order.
 #pragma once
 
 #include <array>

@@ -34,6 +34,7 @@ PlayAction play_frame(Session& session, control::PlayUi& play_ui, frame::Context
     return PlayAction::Stay;
   }
 
+  control::end_mode_without_selection(session, play_ui);
   control::menu_keys(session, play_ui, input);
   if (play_ui.menu_open) {
     return pause_menu(session, play_ui, ctx, ui, mouse.layout, alpha);

@@ -56,7 +56,6 @@ enum Entry : std::size_t {
   CreateCpuMemoryInfo = 69,
   AllocatorFree = 76,
   GetAllocatorWithDefaultOptions = 78,
-  ReleaseEnv = 92,
   ReleaseStatus = 93,
   ReleaseMemoryInfo = 94,
   ReleaseSession = 95,
@@ -104,7 +103,6 @@ template <> struct Sig<GetTensorTypeAndShape> {
 template <> struct Sig<CreateCpuMemoryInfo> { using T = Status (*)(int, int, OrtMemoryInfo**); };
 template <> struct Sig<AllocatorFree> { using T = Status (*)(OrtAllocator*, void*); };
 template <> struct Sig<GetAllocatorWithDefaultOptions> { using T = Status (*)(OrtAllocator**); };
-template <> struct Sig<ReleaseEnv> { using T = void (*)(OrtEnv*); };
 template <> struct Sig<ReleaseStatus> { using T = void (*)(OrtStatus*); };
 template <> struct Sig<ReleaseMemoryInfo> { using T = void (*)(OrtMemoryInfo*); };
 template <> struct Sig<ReleaseSession> { using T = void (*)(OrtSession*); };
@@ -122,10 +120,14 @@ typename Sig<E>::T fn(Table api) {
 }
 
 // The library is loaded once per process and never unloaded: the runtime keeps threads and
-// globals that do not survive dlclose.
+// globals that do not survive dlclose. Its environment too is made once and kept to the end of
+// the process: the runtime tears a released environment down after letting go of its own lock,
+// and a voice thread making the next one meanwhile (a new engine as the last one's thread ends)
+// would be refused a second default logging manager, switching speech off for the rest of the run.
 struct Library {
   std::mutex lock;
   Table api = nullptr;
+  OrtEnv* env = nullptr;
 };
 
 Library& library() {
@@ -174,18 +176,30 @@ std::string failure(Table api, Status status) {
   return text;
 }
 
+// The process's one environment, "quorvane", made at the first call that finds none.
+std::variant<OrtEnv*, std::string> environment(Table api) {
+  Library& lib = library();
+  std::lock_guard guard(lib.lock);
+  if (lib.env) return lib.env;
+  std::string e = failure(api, fn<CreateEnv>(api)(kLogError, "quorvane", &lib.env));
+  if (!e.empty()) {
+    lib.env = nullptr;
+    return e;
+  }
+  (void)failure(api, fn<DisableTelemetryEvents>(api)(lib.env));
+  return lib.env;
+}
+
 }  // namespace
 
 struct SpeechModel::Session {
   Table api = nullptr;
-  OrtEnv* env = nullptr;
   OrtSession* session = nullptr;
   OrtMemoryInfo* memory = nullptr;
   std::vector<std::string> outputs;
   ~Session() {
     if (memory) fn<ReleaseMemoryInfo>(api)(memory);
     if (session) fn<ReleaseSession>(api)(session);
-    if (env) fn<ReleaseEnv>(api)(env);
   }
 };
 
@@ -200,17 +214,16 @@ std::variant<std::unique_ptr<SpeechModel>, std::string> SpeechModel::load(
   auto s = std::make_unique<Session>();
   Table api = s->api = std::get<Table>(opened);
 
-  if (std::string e = failure(api, fn<CreateEnv>(api)(kLogError, "quorvane", &s->env)); !e.empty()) {
-    return e;
-  }
-  (void)failure(api, fn<DisableTelemetryEvents>(api)(s->env));
+  const auto made = environment(api);
+  if (const auto* error = std::get_if<std::string>(&made)) return *error;
+  OrtEnv* const env = std::get<OrtEnv*>(made);
   OrtSessionOptions* options = nullptr;
   std::string e = failure(api, fn<CreateSessionOptions>(api)(&options));
   if (e.empty()) e = failure(api, fn<SetIntraOpNumThreads>(api)(options, threads));
   // From memory, not from the path: the file was read the safe way (a regular file of bounded
   // size), where the runtime's own open would wait for ever on a FIFO.
   if (e.empty()) {
-    e = failure(api, fn<CreateSessionFromArray>(api)(s->env, model.data(), model.size(), options,
+    e = failure(api, fn<CreateSessionFromArray>(api)(env, model.data(), model.size(), options,
                                                      &s->session));
   }
   if (options) fn<ReleaseSessionOptions>(api)(options);

@@ -17,8 +17,9 @@ class SpeechModel {
  public:
   struct Session;  // the runtime's objects, released with the model
 
-  // Loads the runtime library from `library` (once per process), makes the environment
-  // "quorvane" and a session of the model file's bytes with `threads` intra-op threads. The
+  // Loads the runtime library from `library` and makes its environment "quorvane" (both once
+  // per process, kept to its end), then a session of the model file's bytes with `threads`
+  // intra-op threads; models on several threads, one after another or at once, share them. The
   // bytes are not needed once this returns. The error text says which step failed and names the
   // library as `library_name`.
   static std::variant<std::unique_ptr<SpeechModel>, std::string> load(
