@@ -1,12 +1,20 @@
 // The screenshot tool's scene keys, staged fleets and bases, late additions and sheets, without a GPU.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
 #include "qv_data/data.h"
 #include "qv_game/app/scene_key.h"
 #include "qv_game/app/shot_extras.h"
 #include "qv_game/app/shot_presets.h"
 #include "qv_game/app/shot_scene.h"
+#include "qv_game/app/shot_screens.h"
 #include "qv_game/app/shot_sheets.h"
+#include "qv_net/net_client.h"
+#include "qv_relay/relay.h"
 
 namespace qv {
 namespace {
@@ -194,6 +202,82 @@ TEST(ShotScenes, SheetsCoverThePicture) {
   UiBatch ui;
   app::shot_scene::draw_sheet(ui, *defs(), "battle", 1600, 900, art);
   EXPECT_TRUE(ui.vertices.empty());
+}
+
+// The relay's answers as a slow network brings them: the link says it is still connecting the
+// first `connecting` times it is asked, and its first `silent` polls hand over nothing.
+class LateLink final : public Link {
+ public:
+  LateLink(std::unique_ptr<Link> link, int connecting, int silent)
+      : link_(std::move(link)), connecting_(connecting), silent_(silent) {}
+  void send(ClientMsg msg) override { link_->send(std::move(msg)); }
+  std::vector<RelayMsg> poll() override {
+    if (silent_ > 0) {
+      --silent_;
+      return {};
+    }
+    return link_->poll();
+  }
+  LinkStatus status() const override {
+    if (connecting_ > 0) {
+      --connecting_;
+      return {};
+    }
+    return link_->status();
+  }
+
+ private:
+  std::unique_ptr<Link> link_;
+  mutable int connecting_;
+  int silent_;
+};
+
+// The picture's text comes from the glyph atlas as the staging's frames filled it, so a relay that
+// answers sooner or later than usual must leave the same atlas behind, and the same full room.
+TEST(ShotScenes, TheLobbyIsStagedAlikeHoweverSoonItsRelayAnswers) {
+  static app::AppState* app = new app::AppState(app::initial_state());
+  app->writes_files = false;
+  struct Late {
+    int connecting;
+    int silent;
+  };
+  // Up before the page first looks; slow to connect; slow to answer, past the staging's frames.
+  const Late cases[] = {{0, 0}, {3, 0}, {3, 60}};
+  std::optional<std::vector<std::uint8_t>> first_atlas;
+  for (const Late late : cases) {
+    const std::string label = fmt::format("connecting {}, silent {}", late.connecting, late.silent);
+    // A relay of its own, as the scene has: its first room is the one hosted on this computer.
+    relay::Options options;
+    options.port = 0;
+    options.address = "127.0.0.1";
+    auto server = relay::Server::start(options);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<relay::Server>>(server)) << label;
+    const std::uint16_t port = std::get<std::unique_ptr<relay::Server>>(server)->port();
+    std::unique_ptr<Link> client = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", port));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client->status().state == LinkStatus::State::Connecting &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    app->screen = menu::MenuState::create();
+    app->ui = UiBatch::create();
+    app::shot_scene::stage_hosted_lobby(
+        *app, std::make_unique<LateLink>(std::move(client), late.connecting, late.silent), 320, 180);
+
+    const auto* m = std::get_if<menu::MenuState>(&app->screen);
+    ASSERT_NE(m, nullptr) << label;
+    ASSERT_TRUE(m->lobby.room) << label;
+    ASSERT_EQ(m->lobby.room->seats.size(), 3u) << label;
+    EXPECT_EQ(m->lobby.room->seats[1].faction, 4) << label;
+    EXPECT_EQ(m->lobby.room->seats[2].faction, 5) << label;
+    ASSERT_EQ(m->lobby.chat_log.size(), 1u) << label;
+    EXPECT_EQ(m->lobby.chat_log[0].second, "Ready when you are!") << label;
+    if (!first_atlas) {
+      first_atlas = app->ui.text.atlas;
+    } else {
+      EXPECT_TRUE(app->ui.text.atlas == *first_atlas) << label << ": the glyphs lie elsewhere";
+    }
+  }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "qv_data/campaign/campaign.h"
 #include "qv_data/rpg.h"
+#include "qv_game/app/held_link.h"
 #include "qv_game/campaign/cinema.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/menu/this_computer.h"
@@ -24,37 +27,56 @@ constexpr float kFrameTime = 1.0f / 30.0f;
 
 std::uint64_t mission_or_first(const scene::Scene& sc) { return sc.n.value_or(0); }
 
+constexpr int kLobbyFrames = 40;
+// Long enough for a relay on a loaded machine of two processors; a relay slower than that is
+// pictured with what it had said by then.
+constexpr auto kRelayWait = std::chrono::seconds(20);
+
+// Whether `done` came true before `deadline`.
+template <class Done>
+bool wait_until(Done done, std::chrono::steady_clock::time_point deadline) {
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The relay has answered the seats and the chat line: its last room report holds the host and
+// both computer seats, and the line came back.
+bool seats_and_chat_in(const std::vector<RelayMsg>& messages) {
+  const relay_msg::RoomState* room = nullptr;
+  bool chat = false;
+  for (const RelayMsg& m : messages) {
+    if (const auto* r = std::get_if<relay_msg::RoomState>(&m)) room = r;
+    chat = chat || std::holds_alternative<relay_msg::Chat>(m);
+  }
+  return chat && room != nullptr && room->players.size() == 3;
+}
+
+// The lobby page as the scene opens it: the host's name, no room yet.
+lobby::LobbyState& open_lobby(menu::MenuState& m) {
+  m.screen = menu::MenuScreen::Lobby;
+  lobby::LobbyState& l = m.lobby;
+  l.name = "Verel";
+  l.room.reset();
+  l.hello_sent = false;
+  return l;
+}
+
 // A relay of its own on a free loopback port (a picture needs no port open to the network, and
-// two renders at once must not meet in one relay), a room with two computer seats and a line of
-// chat. A relay that cannot start shows as the host button shows it.
+// two renders at once must not meet in one relay). A relay that cannot start shows as the host
+// button shows it.
 void stage_lobby(AppState& app, float width, float height) {
   auto started = relay::spawn_thread(0, "127.0.0.1");
+  if (auto* port = std::get_if<std::uint16_t>(&started)) {
+    return stage_hosted_lobby(app, net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", *port)),
+                              width, height);
+  }
   if (auto* m = std::get_if<menu::MenuState>(&app.screen)) {
-    m->screen = menu::MenuScreen::Lobby;
-    lobby::LobbyState& l = m->lobby;
-    l.name = "Verel";
-    l.room.reset();
-    l.hello_sent = false;
-    if (auto* port = std::get_if<std::uint16_t>(&started)) {
-      l.link = net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", *port));
-      l.pending = client_msg::CreateRoom{};
-      // The host's own page, as HOST ON THIS PC leaves it.
-      l.hosting = true;
-      l.host_addresses = lobby::this_computer_addresses();
-    } else {
-      l.status = std::move(std::get<std::string>(started));
-    }
+    open_lobby(*m).status = std::move(std::get<std::string>(started));
   }
-  for (int frame = 1; frame <= 40; ++frame) {
-    update_frame(app, kFrameTime, width, height);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (frame != 11) continue;
-    auto* m = std::get_if<menu::MenuState>(&app.screen);
-    if (m == nullptr || !m->lobby.link) continue;
-    m->lobby.link->send(client_msg::SetAiSeat{0, 4, 1, 2});
-    m->lobby.link->send(client_msg::SetAiSeat{1, 5, 1, 1});
-    m->lobby.link->send(client_msg::Chat{"Ready when you are!"});
-  }
+  for (int frame = 1; frame <= kLobbyFrames; ++frame) update_frame(app, kFrameTime, width, height);
 }
 
 // The mission plays itself for a while, its cutscenes included.
@@ -100,6 +122,50 @@ void look_at_enemy_base(AppState& app, std::uint64_t mission) {
 }
 
 }  // namespace
+
+void stage_hosted_lobby(AppState& app, std::unique_ptr<Link> link, float width, float height) {
+  auto* m = std::get_if<menu::MenuState>(&app.screen);
+  if (m == nullptr) return;
+  // The page draws each frame from what its link has handed over by then, and the glyph atlas
+  // keeps the order in which text first appeared: frames that saw the relay's answers at other
+  // moments (a first frame that found the link up, or still connecting) leave the picture's
+  // glyphs in other cells, whose edges the software rasteriser's filtering shades a little
+  // differently. So the page sees the answers at set frames: its first finds the link up, greets
+  // the relay and asks for the room; the answers to that and to the seats and chat line that
+  // follow reach it together in the second, and nothing later does.
+  const auto deadline = std::chrono::steady_clock::now() + kRelayWait;
+  auto held = std::make_unique<HeldLink>(std::move(link));
+  bool answered = wait_until(
+      [&] { return held->status().state != LinkStatus::State::Connecting; }, deadline);
+  lobby::LobbyState& l = open_lobby(*m);
+  l.link = std::move(held);
+  l.pending = client_msg::CreateRoom{};
+  // The host's own page, as HOST ON THIS PC leaves it.
+  l.hosting = true;
+  l.host_addresses = lobby::this_computer_addresses();
+
+  for (int frame = 1; frame <= kLobbyFrames; ++frame) {
+    update_frame(app, kFrameTime, width, height);
+    if (frame != 1 || !answered) continue;
+    // Gone when the page dropped a link that failed: it shows why.
+    m = std::get_if<menu::MenuState>(&app.screen);
+    auto* ours = m != nullptr ? dynamic_cast<HeldLink*>(m->lobby.link.get()) : nullptr;
+    if (ours == nullptr) continue;
+    ours->send(client_msg::SetAiSeat{0, 4, 1, 2});
+    ours->send(client_msg::SetAiSeat{1, 5, 1, 1});
+    ours->send(client_msg::Chat{"Ready when you are!"});
+    answered = wait_until(
+        [&] {
+          ours->read();
+          return ours->status().failed() || seats_and_chat_in(ours->held());
+        },
+        deadline);
+    ours->let_through();
+  }
+  if (!answered) {
+    fmt::print(stderr, "lobby scene: the relay had not answered within {} s\n", kRelayWait.count());
+  }
+}
 
 void stage_menu(AppState& app, const scene::Scene& sc, float width, float height) {
   if (sc.kind == Kind::Lobby) return stage_lobby(app, width, height);
