@@ -46,6 +46,10 @@ struct Options {
   WaitingLimits waiting;
   // Messages still coming in: their bytes, their size, how long they take (limits.h).
   IncomingLimits incoming;
+  // The relay's log: a line of each kind of trouble per interval at the most, to standard error,
+  // or to `log_sink` when one is given (notices.h), as a test watching or stalling it does.
+  std::chrono::milliseconds log_interval{10'000};
+  std::function<void(const std::string&)> log_sink;
 };
 
 class Server {
