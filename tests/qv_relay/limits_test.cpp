@@ -3,6 +3,7 @@
 // together.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "qv_relay/allowance.h"
@@ -141,21 +142,24 @@ TEST(RelayLimits, AddressesAndNeighbourhoods) {
 TEST(RelayLimits, AStalledSinkCostsLinesNotTime) {
   test::StallingSink stall;
   NoticeLog log(std::chrono::seconds(1), stall.sink());
+  // Each on a thread of its own, so that a log that waits for its sink fails here, not hangs.
+  const auto without_waiting = [&](const std::function<void()>& noting) {
+    auto noted = std::async(std::launch::async, noting);
+    const bool done = noted.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) stall.let_go();
+    return done;
+  };
   const auto t0 = std::chrono::steady_clock::now();
-  log.note(Notice::RelayFull, "refused 0", t0);
+  EXPECT_TRUE(without_waiting([&] { log.note(Notice::RelayFull, "refused 0", t0); }));
   ASSERT_TRUE(stall.holding());
   constexpr int kMore = static_cast<int>(NoticeLog::kMostWaiting) + 10;
-  // On a thread of its own, so that a log that waited for its sink fails here rather than hangs.
-  auto noted = std::async(std::launch::async, [&] {
+  EXPECT_TRUE(without_waiting([&] {
     for (int i = 1; i <= kMore; ++i) {
       log.note(Notice::RelayFull, "refused " + std::to_string(i), t0 + std::chrono::seconds(i));
     }
     log.note(Notice::RelayFull, "held back", t0 + std::chrono::seconds(kMore) + milliseconds(1));
     log.flush(t0 + std::chrono::seconds(kMore + 2));
-  });
-  EXPECT_EQ(noted.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-      << "noting waited for the sink";
-  noted.wait();
+  }));
   stall.let_go();
   log.wait_written();
   log.note(Notice::NoHello, "after", t0);
@@ -165,8 +169,7 @@ TEST(RelayLimits, AStalledSinkCostsLinesNotTime) {
     want.push_back("refused " + std::to_string(i));
   }
   // The ten refusals past the queue, and the held-back count flushed while it was full.
-  want.push_back(
-      "relay: 11 lines of the log were lost while standard error was not taking them");
+  want.push_back("relay: 11 lines of the log were lost while standard error was not taking them");
   want.push_back("after");
   EXPECT_EQ(stall.lines(), want);
 }

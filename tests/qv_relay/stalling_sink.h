@@ -19,10 +19,11 @@ class StallingSink {
   relay::NoticeLog::Sink sink() const {
     return [state = state_](const std::string& line) {
       std::unique_lock lock(state->mutex);
+      // Stalled half a minute at the most, so that a test failing while it is stalled still ends.
+      if (state->lines.empty()) state->until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       state->lines.push_back(line);
       state->changed.notify_all();
-      // Never held for ever, so that a test failing while it is stalled still ends.
-      state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return !state->stalled; });
+      state->changed.wait_until(lock, state->until, [&] { return !state->stalled; });
     };
   }
   // Waits until the writer is held in the sink, ten seconds at the most; false if it is not.
@@ -47,6 +48,7 @@ class StallingSink {
     std::mutex mutex;
     std::condition_variable changed;
     bool stalled = true;
+    std::chrono::steady_clock::time_point until;
     std::vector<std::string> lines;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
