@@ -6,7 +6,8 @@
 //               [--files N] [--share-processors 0|1]
 //
 // The cases by family, each family's file saying what its cases do:
-//   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files
+//   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files,
+//                         25 request heads that stop before their end
 //   places_cases.cpp      3 silent sockets, 4 idle crowds past the places, 8-10 crowds of solo
 //                         matches or pinging sockets, 12 churning crowds, 17 one place or two an
 //                         address, 19 a crowd inside one network
@@ -60,8 +61,9 @@ constexpr Case kCases[] = {
     {19, qv::bench::crowd_inside_one_network}, {20, qv::bench::arriving_thin_crowd},
     {21, qv::bench::fresh_hosts_at_every_age}, {22, qv::bench::budget_rows_pinned},
     {23, qv::bench::slow_requests_beside_newcomers}, {24, qv::bench::full_load},
+    {25, qv::bench::late_heads},
 };
-constexpr std::uint64_t kLastCase = 24;
+constexpr std::uint64_t kLastCase = 25;
 
 }  // namespace
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
                                               {"--files", 65'536, &flags.files},
                                               {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..24, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..25, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "

@@ -21,6 +21,7 @@
 #include "qv_net/turns.h"
 #include "qv_relay/allowance.h"
 #include "qv_relay/limits.h"
+#include "qv_relay/refusals.h"
 
 namespace qv::relay {
 
@@ -75,6 +76,10 @@ class Server {
   std::size_t incoming_memory_most() const;
   // Of that, what is beyond each connection's fair share: what the incoming budget bounds.
   std::size_t incoming_contested() const;
+  // The newcomers refused a place so far that were told at once, their request whole when they
+  // were accepted, and those that waited in the spare for it (refusals.h): for measurements, and
+  // for tests that must know which way a newcomer went.
+  Refusals::Counts refused() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

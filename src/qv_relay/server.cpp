@@ -1003,6 +1003,8 @@ std::size_t Server::incoming_memory_most() const { return impl_->listener->incom
 
 std::size_t Server::incoming_contested() const { return impl_->listener->incoming.contested(); }
 
+Refusals::Counts Server::refused() const { return impl_->listener->refusals.counts(); }
+
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);
   std::size_t total = 0;
