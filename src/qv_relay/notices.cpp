@@ -24,7 +24,13 @@ constexpr const char* kWhat[kNoticeKinds] = {
     "clients closed for messages too large, too slow or past the incoming budget",
 };
 
-void to_standard_error(const std::string& line) { fmt::print(stderr, "{}\n", line); }
+// In one write, so that another thread's output never falls inside the line. A line standard
+// error refuses (a closed descriptor, a pipe with no reader) is lost, where fmt::print would throw
+// on the log's thread.
+void to_standard_error(const std::string& line) {
+  const std::string whole = line + '\n';
+  (void)std::fwrite(whole.data(), 1, whole.size(), stderr);
+}
 
 std::string lost_line(std::size_t lost) {
   return fmt::format("relay: {} lines of the log were lost while standard error was not taking them",
