@@ -229,26 +229,22 @@ class RawClient {
     std::string ping{static_cast<char>(0x89), static_cast<char>(0x80 | token.size())};
     ping.append("\0\0\0\0", 4);  // a mask key of zeros
     send_raw(ping + token);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (last_pong_ != token && !close_frame_ && !closed_ &&
-           std::chrono::steady_clock::now() < end) {
-      if (!readable_within(fd_, 20)) continue;
-      char buf[65536];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-      } else {
-        in_.append(buf, static_cast<std::size_t>(n));
-        drop_frames();
-      }
-    }
+    drop_until([&] { return last_pong_ == token || close_frame_; }, ms);
     return last_pong_ == token;
   }
 
   // Whether the relay ends the connection within `ms`, reading (and dropping) what comes first.
   bool closed_within(int ms) {
+    drop_until([] { return false; }, ms);
+    return closed_;
+  }
+
+ private:
+  // Reads and drops what comes until `done` holds, the relay ends the connection or `ms` pass.
+  template <typename Done>
+  void drop_until(Done done, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!closed_ && std::chrono::steady_clock::now() < end) {
+    while (!done() && !closed_ && std::chrono::steady_clock::now() < end) {
       if (!readable_within(fd_, 20)) continue;
       char buf[65536];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
@@ -259,10 +255,8 @@ class RawClient {
         drop_frames();
       }
     }
-    return closed_;
   }
 
- private:
   // Drops the whole frames read so far, answering a close.
   void drop_frames() {
     while (in_.size() >= 2 && take_frame()) {
