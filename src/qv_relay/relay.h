@@ -1,9 +1,10 @@
 // The relay server: lobby rooms, lockstep turns and the browser build's files on one TCP port.
 //
-// A relay runs on threads of its own: two serve the connections and one or two the turn clock.
-// `Server` is the handle the tests and the bench hold (dropping it stops the relay); the game uses
-// `spawn_thread` (hosting from the lobby, which leaves the relay running for the life of the
-// process) and `run` (`qv --serve`, which blocks until the relay can serve no more).
+// A relay runs on threads of its own: two serve the connections, one or two the turn clock and one
+// writes its log (notices.h). `Server` is the handle the tests and the bench hold (dropping it
+// stops the relay); the game uses `spawn_thread` (hosting from the lobby, which leaves the relay
+// running for the life of the process) and `run` (`qv --serve`, which blocks until the relay can
+// serve no more).
 #pragma once
 
 #include <chrono>
