@@ -31,6 +31,7 @@ using CaseRun = bool (*)(const Flags&);
 // http_cases.cpp
 bool http_never_reading(const Flags& flags);      // 1
 bool http_slow_downloads(const Flags& flags);     // 2
+bool late_heads(const Flags& flags);              // 29
 // places_cases.cpp
 bool silent_sockets(const Flags& flags);          // 3
 bool idle_crowds_past_places(const Flags& flags); // 4

@@ -4,6 +4,10 @@
 //    on and after they close, and how many the send deadline cut off.
 // 2. 900 slow HTTP downloads of that file from a relay limited to 1,024 open files: accepting
 //    never fails, and a newcomer still gets its page.
+// 29. 200 WebSocket request heads that stop before their end, half after their first bytes and
+//    half before any, for 3 s: the relay's processor time while it waits for the rest, which
+//    would be whole processors if it spun on the bytes waiting unread, and how many upgrade once
+//    the rest comes.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +133,49 @@ void downloads_case(std::size_t clients) {
              page.ends_with("<html>hi</html>") ? "served whole" : "NOT served");
 }
 
+void late_heads_case() {
+  constexpr std::size_t kClients = 200;
+  constexpr auto kWait = 3s;  // well within the head's deadline, the Hello's
+  qv::test::ScratchDir dir;
+  const qv::relay::Options options;
+  const RelayChild relay(options, {}, dir / "relay.log");
+  const std::string first = "GET / HTTP/1.1\r\nHost: x\r\nUpgr";
+  const std::string rest =
+      "ade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "Sec-WebSocket-Version: 13\r\n\r\n";
+  // From ten addresses, so that the per-address cap lets them all in.
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    const std::string from = nth_address(7, i % 10);
+    const int fd = qv::test::dial(relay.port(), from.c_str());
+    if (fd < 0) continue;
+    if (i % 2) qv::test::send_all(fd, first);
+    fds.push_back(fd);
+  }
+  wait_until([&] { return relay.figures().connections == fds.size(); }, 5s);
+  const double cpu_before = relay.cpu_seconds();
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(kWait);
+  const double cpu = relay.cpu_seconds() - cpu_before;
+  const double waited = seconds_since(t0);
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    qv::test::send_all(fds[i], i % 2 ? rest : first + rest);
+  }
+  std::size_t upgraded = 0;
+  for (const int fd : fds) {
+    std::string answer(12, '\0');
+    if (qv::test::readable_within(fd, 5000)) {
+      answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::recv(fd, answer.data(), 12, 0))));
+      upgraded += answer == "HTTP/1.1 101";
+    }
+    ::close(fd);
+  }
+  fmt::print("late heads: {} WebSocket request heads held back for {:.1f} s, half after their "
+             "first bytes: the relay's processor time meanwhile {:.3f} s ({:.1f}% of one)\n",
+             fds.size(), waited, cpu, 100 * cpu / waited);
+  fmt::print("      {} of {} upgraded once the rest came\n", upgraded, fds.size());
+}
+
 }  // namespace
 
 bool http_never_reading(const Flags& flags) {
@@ -138,6 +185,11 @@ bool http_never_reading(const Flags& flags) {
 
 bool http_slow_downloads(const Flags&) {
   downloads_case(900);
+  return true;
+}
+
+bool late_heads(const Flags&) {
+  late_heads_case();
   return true;
 }
 

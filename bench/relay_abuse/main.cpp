@@ -6,7 +6,8 @@
 //               [--files N] [--share-processors 0|1]
 //
 // The cases by family, each family's file saying what its cases do:
-//   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files
+//   http_cases.cpp        1 HTTP clients that never read, 2 slow downloads under 1,024 files,
+//                         29 request heads that stop before their end
 //   places_cases.cpp      3 silent sockets, 4 idle crowds past the places, 8-10 crowds of solo
 //                         matches or pinging sockets, 12 churning crowds, 17 one place or two an
 //                         address, 19 a crowd inside one network
@@ -68,8 +69,9 @@ constexpr Case kCases[] = {
     {23, qv::bench::slow_requests_beside_newcomers}, {24, qv::bench::full_load},
     {25, qv::bench::pongs_unread},           {26, qv::bench::bunched_orders},
     {27, qv::bench::saturated_processor},    {28, qv::bench::budgets_count_memory},
+    {29, qv::bench::late_heads},
 };
-constexpr std::uint64_t kLastCase = 28;
+constexpr std::uint64_t kLastCase = 29;
 
 }  // namespace
 
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
                                               {"--files", 65'536, &flags.files},
                                               {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..28, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..29, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "

@@ -11,11 +11,14 @@ namespace qv::relay {
 
 namespace {
 
-// What one system call writes at the most: the frames of a client that has fallen behind by more
-// go in several, each far below the system's limit on pieces. The system takes a write whole as
-// long as its buffer was not full before it, so the bytes at once also bound how far past its
-// buffer a client that does not read holds the host's memory, beside the budget, which counts
-// only what waits here.
+// What one system call is asked to write at the most: the frames of a client that has fallen
+// behind by more go in several, each far below the system's limit on pieces. It bounds no memory:
+// Linux takes of a write what the socket's send buffer has room for and says how much, cutting
+// into a frame where it must (on loopback, one 16 MiB write into an empty socket took 2.8 MB on
+// one machine and 3.9 MB on another, the buffer growing as it fills up to net.ipv4.tcp_wmem's
+// largest, 4 MiB there; 16 KiB writes were taken in part once it was full). So what a client that
+// does not read holds of the host's memory beyond the budget, which counts only what waits here,
+// is its send buffer, whatever is asked at once.
 constexpr std::size_t kFramesAtOnce = 32;
 constexpr std::size_t kBytesAtOnce = 16 * 1024;
 

@@ -14,6 +14,7 @@ bool Refusals::tell_at_once(const Origin& origin, Clock::time_point now) {
   } else {
     remember(origin, now);
   }
+  ++told_at_once_;
   return true;
 }
 
@@ -60,6 +61,11 @@ void Refusals::done(Ticket ticket) {
 std::size_t Refusals::holding() const {
   std::lock_guard lock(mutex_);
   return waiters_.size();
+}
+
+Refusals::Counts Refusals::counts() const {
+  std::lock_guard lock(mutex_);
+  return {told_at_once_, static_cast<std::size_t>(last_ticket_)};
 }
 
 Refusals::Waiter& Refusals::giving_way(const std::string& neighbourhood) {

@@ -89,6 +89,12 @@ class Refusals {
   void done(Ticket ticket);
   // Places held in the spare, those of the newcomers asked to give way included.
   std::size_t holding() const;
+  // The newcomers told at once and those given a place in the spare to wait, so far.
+  struct Counts {
+    std::size_t told_at_once = 0;
+    std::size_t waited = 0;
+  };
+  Counts counts() const;
 
  private:
   struct Neighbourhood {
@@ -114,7 +120,8 @@ class Refusals {
   mutable std::mutex mutex_;
   std::vector<Waiter> waiters_;  // in the order they came
   std::size_t closing_ = 0;
-  Ticket last_ticket_ = 0;
+  Ticket last_ticket_ = 0;  // also how many have waited
+  std::size_t told_at_once_ = 0;
   Clock::time_point next_repeat_at_once_{};
   Clock::time_point next_repeat_waiting_{};
   std::unordered_map<std::string, Clock::time_point> addresses_;  // when each was told

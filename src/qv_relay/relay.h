@@ -1,9 +1,10 @@
 // The relay server: lobby rooms, lockstep turns and the browser build's files on one TCP port.
 //
-// A relay runs on threads of its own: two serve the connections and one or two the turn clock.
-// `Server` is the handle the tests and the bench hold (dropping it stops the relay); the game uses
-// `spawn_thread` (hosting from the lobby, which leaves the relay running for the life of the
-// process) and `run` (`qv --serve`, which blocks until the relay can serve no more).
+// A relay runs on threads of its own: two serve the connections, one or two the turn clock and one
+// writes its log (notices.h). `Server` is the handle the tests and the bench hold (dropping it
+// stops the relay); the game uses `spawn_thread` (hosting from the lobby, which leaves the relay
+// running for the life of the process) and `run` (`qv --serve`, which blocks until the relay can
+// serve no more).
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "qv_net/turns.h"
 #include "qv_relay/allowance.h"
 #include "qv_relay/limits.h"
+#include "qv_relay/refusals.h"
 
 namespace qv::relay {
 
@@ -46,6 +48,10 @@ struct Options {
   WaitingLimits waiting;
   // Messages still coming in: their bytes, their size, how long they take (limits.h).
   IncomingLimits incoming;
+  // The relay's log: a line of each kind of trouble per interval at the most, to standard error,
+  // or to `log_sink` when one is given (notices.h), as a test watching or stalling it does.
+  std::chrono::milliseconds log_interval{10'000};
+  std::function<void(const std::string&)> log_sink;
 };
 
 class Server {
@@ -71,6 +77,10 @@ class Server {
   std::size_t incoming_memory_most() const;
   // Of that, what is beyond each connection's fair share: what the incoming budget bounds.
   std::size_t incoming_contested() const;
+  // The newcomers refused a place so far that were told at once, their request whole when they
+  // were accepted, and those that waited in the spare for it (refusals.h): for measurements, and
+  // for tests that must know which way a newcomer went.
+  Refusals::Counts refused() const;
   // Blocks until the accept loop has ended (an accept error it cannot wait out) and says why.
   std::string wait() const;
   // How late the turn ticker's recent passes woke against their schedule, in milliseconds.

@@ -147,7 +147,8 @@ struct Listener {
            Options options, PlaceLimits places)
       : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
-        waiting(waiting_limits(this->options)), incoming(incoming_limits(this->options)) {}
+        waiting(waiting_limits(this->options)), incoming(incoming_limits(this->options)),
+        notices(this->options.log_interval, this->options.log_sink) {}
   asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
@@ -689,7 +690,7 @@ int turn_threads() {
 
 // Releases one turn per period for every started room. The schedule is absolute, so a late pass
 // is followed at once by the ones it owes: no turn is skipped and the rate holds over time. The
-// held-back counts of the relay's log go out from here too.
+// held-back counts of the relay's log are handed to its writer from here too, which never waits.
 awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::milliseconds period,
                             asio::io_context& turn_writers, int threads) {
   const std::shared_ptr<Shared> shared = l->shared;
@@ -798,6 +799,8 @@ std::size_t Server::incoming_memory() const { return impl_->listener->incoming.t
 std::size_t Server::incoming_memory_most() const { return impl_->listener->incoming.most(); }
 
 std::size_t Server::incoming_contested() const { return impl_->listener->incoming.contested(); }
+
+Refusals::Counts Server::refused() const { return impl_->listener->refusals.counts(); }
 
 std::size_t Server::pending_memory() const {
   std::lock_guard lock(impl_->listener->shared->mutex);

@@ -89,7 +89,7 @@ TEST(RelayHostile, SilentClientsAreClosedAtTheHelloDeadline) {
   polite.send(client_msg::Hello{net::PROTOCOL_VERSION, "Polite"});
   EXPECT_TRUE(silent.closed_within(2000));
   expect_told(silent, relay::no_hello(0.2));
-  EXPECT_FALSE(polite.closed_within(300));
+  // Asked after the deadline has passed, the polite one answers.
   polite.send(client_msg::CreateRoom{});
   EXPECT_TRUE(polite.read_until<relay_msg::RoomState>());
 }
@@ -107,16 +107,15 @@ TEST(RelayHostile, IdleClientsWithoutASeatAreClosed) {
   seated->send(client_msg::CreateRoom{});
   ASSERT_TRUE(seated->read_until<relay_msg::RoomState>());
   const std::string ping("\x89\x80\0\0\0\0", 6);  // an empty masked ping
-  const auto t0 = std::chrono::steady_clock::now();
-  bool idle_closed = false;
-  while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(900)) {
+  // Pinging far more often than the idle time, however slowly this thread runs, until the idle
+  // one is closed.
+  EXPECT_TRUE(test::wait_for([&] {
     pinging->send_raw(ping);
-    idle_closed = idle_closed || idle->closed_within(100);
-  }
-  EXPECT_TRUE(idle_closed);
+    return idle->closed_within(20);
+  }));
   expect_told(*idle, relay::idle_outside_a_game(0.3));
-  EXPECT_FALSE(pinging->closed_within(10));
-  EXPECT_FALSE(seated->closed_within(10));
+  EXPECT_TRUE(pinging->answers_ping());
+  EXPECT_TRUE(seated->answers_ping());
   // Leaving the room makes the seated one an idler too.
   seated->send(client_msg::LeaveRoom{});
   EXPECT_TRUE(seated->closed_within(2000));
@@ -140,7 +139,8 @@ TEST(RelayHostile, OneNetworkCannotTakeEveryPlace) {
   EXPECT_TRUE(refused.closed_within(2000));
   expect_told(refused, relay::too_many_from_one_network());
   auto elsewhere = greeted(server->port(), "127.0.1.2");  // has its Welcome
-  EXPECT_FALSE(first->closed_within(1) || neighbour->closed_within(1));
+  EXPECT_TRUE(first->answers_ping());
+  EXPECT_TRUE(neighbour->answers_ping());
 }
 
 // With every place taken and every address holding one, nobody gives way: the newcomer is told
@@ -160,7 +160,7 @@ TEST(RelayHostile, AFullRelayOfOnePlaceAddressesRefusesNewcomers) {
   EXPECT_TRUE(newcomer.closed_within(2000));
   expect_told(newcomer, relay::relay_full());
   for (RawClient* stays : {quiet.get(), later.get(), player.get()}) {
-    EXPECT_FALSE(stays->closed_within(100));
+    EXPECT_TRUE(stays->answers_ping());
   }
 }
 
@@ -205,7 +205,7 @@ TEST(RelayHostile, AHouseholdKeepsItsSeatsInAFullRelay) {
     }
     for (RawClient* c : {host.get(), guest.get(), solo.get(), waiting.get(), elsewhere.get()}) {
       if (c != gives_way) {
-        EXPECT_FALSE(c->closed_within(100));
+        EXPECT_TRUE(c->answers_ping());
       }
     }
   }
@@ -234,7 +234,8 @@ TEST(RelayHostile, RefusalsRepeatedByOneAddressLeaveTheSpareToOthers) {
   EXPECT_TRUE(newcomer.closed_within(2000));
   expect_told(newcomer, relay::relay_full());
   for (const int fd : silent) ::close(fd);
-  EXPECT_FALSE(one->closed_within(1) || two->closed_within(1));
+  EXPECT_TRUE(one->answers_ping());
+  EXPECT_TRUE(two->answers_ping());
 }
 
 // A player closed to make room for a newcomer is told why, in words for one whose game was
@@ -262,7 +263,7 @@ TEST(RelayHostile, APlayerClosedToMakeRoomIsToldWhy) {
   const auto errors = player.all<relay_msg::Error>();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text, relay::seat_made_room().text);
-  EXPECT_FALSE(seated_first->closed_within(100));
+  EXPECT_TRUE(seated_first->answers_ping());
 }
 
 // Many connections made room for at once, none of which answers the close: every newcomer is
@@ -284,10 +285,17 @@ TEST(RelayHostile, ManyMadeRoomForAtOnceAreAllToldWhy) {
   for (const auto& n : newcomers) welcomed += n->read_until<relay_msg::Welcome>(2000).has_value();
   EXPECT_EQ(welcomed, kNewcomers);
   ASSERT_TRUE(test::wait_for([&] { return server->connections() == kCrowd; }));
+  // One closed for each newcomer, each told why; the rest stay.
+  const auto closed = [&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](auto& c) { return c->closed_within(1); });
+  };
+  EXPECT_TRUE(test::wait_for([&] { return closed() >= static_cast<std::ptrdiff_t>(kNewcomers); }))
+      << closed();
   std::size_t told = 0, open = 0;
   for (const auto& c : crowd) {
-    if (!c->closed_within(20)) {
+    if (!c->closed()) {
       ++open;
+      EXPECT_TRUE(c->answers_ping());
       continue;
     }
     expect_told(*c, relay::relay_full());
@@ -420,7 +428,7 @@ TEST(RelayHostile, APlayerWhoJustJoinedIsNotShedForFramesWaitingAMoment) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   while (player->read(0)) {
   }
-  EXPECT_FALSE(player->closed_within(100));
+  EXPECT_TRUE(player->answers_ping());
 }
 
 // A member flooding its room with chat is closed; a member that read nothing meanwhile is not,

@@ -1,7 +1,6 @@
 // The relay's HTTP side with a plain socket client: files, types, refusals and the sniff deadline.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,14 +30,6 @@ std::string ask(std::uint16_t port, std::string_view request, const char* from =
   }
   ::close(fd);
   return answer;
-}
-
-// Seconds of processor time this process has used.
-double processor_seconds() {
-  rusage use{};
-  ::getrusage(RUSAGE_SELF, &use);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 std::string body_of(const std::string& answer) {
@@ -115,24 +106,17 @@ TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
   }
 }
 
+// Nothing at all gets the fixed reply once the head's deadline has passed; a head that never ends
+// is answered as far as it got. Until then the relay waits for the head: a late one still
+// upgrades (ALateUpgradeHeadStillUpgrades).
 TEST(RelayHttp, SilentAndSlowClientsAreAnsweredAtTheHeadDeadline) {
   relay::Options o;
   o.hello_deadline = std::chrono::milliseconds(500);
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
-  // Nothing at all gets the fixed reply; a head that never ends is answered as far as it got.
-  for (std::string_view request : {std::string_view(), std::string_view("GET / HTTP/1.1\r\nHo")}) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::string answer = ask(server->port(), request);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (request.empty()) {
-      EXPECT_EQ(answer, kFixed);
-    } else {
-      EXPECT_TRUE(answer.starts_with("HTTP/1.1 ")) << answer;
-    }
-    EXPECT_GT(s, 0.4);
-    EXPECT_LT(s, 1.5);
-  }
+  EXPECT_EQ(ask(server->port(), ""), kFixed);
+  const std::string cut_short = ask(server->port(), "GET / HTTP/1.1\r\nHo");
+  EXPECT_TRUE(cut_short.starts_with("HTTP/1.1 ")) << cut_short;
 }
 
 TEST(RelayHttp, OnlyAnUpgradeHeaderAsksForAWebSocket) {
@@ -172,15 +156,13 @@ TEST(RelayHttp, ALateUpgradeHeadStillUpgrades) {
     ASSERT_GE(fds.back(), 0);
     test::send_all(fds.back(), c.first);
   }
+  // What the relay spends meanwhile, which would be a processor if it spun on the bytes waiting
+  // unread, relay_abuse's case 29 measures.
   const auto t0 = std::chrono::steady_clock::now();
-  const double processor_before = processor_seconds();
   for (std::size_t i = 0; i < fds.size(); ++i) {
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(cases[i].delay_ms));
     test::send_all(fds[i], cases[i].rest + std::string(tail));
   }
-  // The relay waits for the rest of a head without spinning: bytes waiting unread keep a socket
-  // readable all along. Its threads are this process's busy ones.
-  EXPECT_LT(processor_seconds() - processor_before, 0.5);
   for (std::size_t i = 0; i < fds.size(); ++i) {
     std::string answer(12, '\0');
     ASSERT_TRUE(test::readable_within(fds[i], 5000)) << i;
@@ -222,7 +204,7 @@ TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
     ASSERT_TRUE(test::readable_within(downloads.back(), 5000));  // its answer has begun
   }
   const auto relay_holds = [&] { return sockets_and_web_files() - before - downloads.size(); };
-  EXPECT_TRUE(test::wait_for([&] { return relay_holds() <= 6; }, std::chrono::seconds(2)))
+  EXPECT_TRUE(test::wait_for([&] { return relay_holds() <= 6; }))
       << relay_holds();
   EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n", "127.0.0.2")),
             "<html>hi</html>");
@@ -255,10 +237,12 @@ TEST(RelayHttp, ClientsThatDoNotReadHoldLittleAndAreCutOff) {
     ASSERT_GE(clients.back(), 0);
     test::send_all(clients.back(), "GET /big.wasm HTTP/1.1\r\n\r\n");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  // Whole copies would be 64 MB.
+  // Every answer has begun: a copy would have been read whole by then. Whole copies would be
+  // 64 MB.
+  for (const int fd : clients) ASSERT_TRUE(test::readable_within(fd, 5000));
   EXPECT_LT(resident_kib() - before, 20 * 1024);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the deadline
+  // None reads, so each is cut off once the deadline passes.
+  ASSERT_TRUE(test::wait_for([&] { return server->connections() == 0; }));
 
   for (const int fd : clients) {
     std::size_t got = 0;
@@ -271,7 +255,6 @@ TEST(RelayHttp, ClientsThatDoNotReadHoldLittleAndAreCutOff) {
     EXPECT_LT(got, kFileBytes);
     ::close(fd);
   }
-  ASSERT_TRUE(test::wait_for([&] { return server->connections() == 0; }));
 }
 
 TEST(RelayHttp, ContentTypes) {

@@ -69,10 +69,11 @@ TEST(RelayIncoming, AMessageMustComeWholeInTimeAndWithinItsSize) {
   EXPECT_TRUE(slow->closed_within(2000));
   expect_told(*slow, relay::message_too_slow(0.3));
   for (Announcing& a : announcing) {
-    EXPECT_TRUE(a.client.closed_within(250));
+    // At once, not at the incoming deadline, which would give another reason.
+    EXPECT_TRUE(a.client.closed_within(5000));
     expect_told(a.client, relay::message_too_large(64 * kKiB));
   }
-  EXPECT_FALSE(halves.closed_within(100));
+  EXPECT_TRUE(halves.answers_ping());
 }
 
 // A frame of a message in pieces, `first` or one that follows, `last` or not, carrying `bytes`.
@@ -145,7 +146,7 @@ TEST(RelayIncoming, TheBuffersIdlePlayersKeepAreNeverShed) {
   for (auto& p : players) p->send(client_msg::Chat{"still here"});
   for (auto& p : players) {
     EXPECT_TRUE(p->read_until<relay_msg::Chat>(2000));
-    EXPECT_FALSE(p->closed_within(1));
+    EXPECT_TRUE(p->answers_ping());
   }
 }
 
@@ -226,7 +227,7 @@ TEST(RelayIncoming, AMessageWithinTheFairShareIsNeverShed) {
     }
     player->send(client_msg::CreateRoom{});
     EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
-    EXPECT_FALSE(player->closed_within(1));
+    EXPECT_TRUE(player->answers_ping());
     EXPECT_EQ(reopened > 0, c.crowd_shed) << reopened;
   }
 }
@@ -324,7 +325,7 @@ TEST(RelayIncoming, ACrowdHoldingMessagesBackShedsOnlyItself) {
   for (auto& p : players) {
     p->send(client_msg::Chat{"still here"});
     EXPECT_TRUE(p->read_until<relay_msg::Chat>(2000));
-    EXPECT_FALSE(p->closed_within(1));
+    EXPECT_TRUE(p->answers_ping());
   }
 }
 

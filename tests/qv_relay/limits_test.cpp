@@ -3,9 +3,13 @@
 // together.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+
 #include "qv_relay/allowance.h"
 #include "qv_relay/notices.h"
 #include "qv_relay/origin.h"
+#include "stalling_sink.h"
 
 namespace qv::relay {
 namespace {
@@ -110,8 +114,12 @@ TEST(RelayLimits, ASenderHeldBackIsNotChargedForTheWait) {
 }
 
 struct Printed {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // written by the log's thread
   NoticeLog log{std::chrono::seconds(10), [this](const std::string& l) { lines.push_back(l); }};
+  const std::vector<std::string>& written() {
+    log.wait_written();
+    return lines;
+  }
 };
 
 // A flood of one kind prints its first line and then one count per interval, never a line per
@@ -124,25 +132,25 @@ TEST(RelayLimits, OneLinePerKindPerInterval) {
   }
   p.log.note(Notice::NoHello, "no hello", t0 + milliseconds(5));
   p.log.flush(t0 + std::chrono::seconds(5));
-  EXPECT_EQ(p.lines, (std::vector<std::string>{"refused 0", "no hello"}));
+  EXPECT_EQ(p.written(), (std::vector<std::string>{"refused 0", "no hello"}));
   p.log.flush(t0 + std::chrono::seconds(10));
-  ASSERT_EQ(p.lines.size(), 3u);
-  EXPECT_EQ(p.lines[2],
+  ASSERT_EQ(p.written().size(), 3u);
+  EXPECT_EQ(p.written()[2],
             "relay: 999 more connections refused for too many from one address in the last 10 s");
   // The flood goes on: counted again, printed once more an interval later.
   for (int i = 0; i < 500; ++i) {
     p.log.note(Notice::AddressFull, "refused", t0 + std::chrono::seconds(11) + milliseconds(i));
   }
   p.log.flush(t0 + std::chrono::seconds(15));
-  EXPECT_EQ(p.lines.size(), 3u);
+  EXPECT_EQ(p.written().size(), 3u);
   p.log.flush(t0 + std::chrono::seconds(20));
-  ASSERT_EQ(p.lines.size(), 4u);
-  EXPECT_TRUE(p.lines[3].starts_with("relay: 500 more ")) << p.lines[3];
+  ASSERT_EQ(p.written().size(), 4u);
+  EXPECT_TRUE(p.written()[3].starts_with("relay: 500 more ")) << p.written()[3];
   // Quiet since: the next one is printed as it comes.
   p.log.flush(t0 + std::chrono::seconds(40));
   p.log.note(Notice::AddressFull, "refused again", t0 + std::chrono::seconds(41));
-  EXPECT_EQ(p.lines.back(), "refused again");
-  EXPECT_EQ(p.lines.size(), 5u);
+  EXPECT_EQ(p.written().back(), "refused again");
+  EXPECT_EQ(p.written().size(), 5u);
 }
 
 // An address counts on its own, also when it arrives mapped into IPv6; an IPv6 address counts
@@ -172,6 +180,44 @@ TEST(RelayLimits, AddressesAndNeighbourhoods) {
   EXPECT_EQ(origin_of(boost::asio::ip::make_address("2001:db8:1:2::1")).neighbourhood,
             "2001:db8:1::/48");
   EXPECT_EQ(origin_of(boost::asio::ip::make_address("192.0.2.7")).neighbourhood, "192.0.2.0/24");
+}
+
+// A sink that does not take its lines holds up no one who notes or flushes: the lines it has no
+// room to keep are counted, and said to be lost once it takes lines again, after those it kept
+// and before those noted since.
+TEST(RelayLimits, AStalledSinkCostsLinesNotTime) {
+  test::StallingSink stall;
+  NoticeLog log(std::chrono::seconds(1), stall.sink());
+  // Each on a thread of its own, so that a log that waits for its sink fails here, not hangs.
+  const auto without_waiting = [&](const std::function<void()>& noting) {
+    auto noted = std::async(std::launch::async, noting);
+    const bool done = noted.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) stall.let_go();
+    return done;
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(without_waiting([&] { log.note(Notice::RelayFull, "refused 0", t0); }));
+  ASSERT_TRUE(stall.holding());
+  constexpr int kMore = static_cast<int>(NoticeLog::kMostWaiting) + 10;
+  EXPECT_TRUE(without_waiting([&] {
+    for (int i = 1; i <= kMore; ++i) {
+      log.note(Notice::RelayFull, "refused " + std::to_string(i), t0 + std::chrono::seconds(i));
+    }
+    log.note(Notice::RelayFull, "held back", t0 + std::chrono::seconds(kMore) + milliseconds(1));
+    log.flush(t0 + std::chrono::seconds(kMore + 2));
+  }));
+  stall.let_go();
+  log.wait_written();
+  log.note(Notice::NoHello, "after", t0);
+  log.wait_written();
+  std::vector<std::string> want;
+  for (int i = 0; i <= static_cast<int>(NoticeLog::kMostWaiting); ++i) {
+    want.push_back("refused " + std::to_string(i));
+  }
+  // The ten refusals past the queue, and the held-back count flushed while it was full.
+  want.push_back("relay: 11 lines of the log were lost while standard error was not taking them");
+  want.push_back("after");
+  EXPECT_EQ(stall.lines(), want);
 }
 
 }  // namespace

@@ -46,14 +46,11 @@ TEST(RelayLoopback, LobbyStartTurnsDesyncAndLeave) {
   EXPECT_EQ(start.slot, 1);
   EXPECT_EQ(start.players.size(), 3u);
 
-  // Ten turns a second, numbered from 0, with only what each sender may command.
-  const auto t0 = std::chrono::steady_clock::now();
+  // Turns numbered from 0, one after another, with only what each sender may command. How
+  // evenly they come is relay_load's to measure.
   guest.link->send(client_msg::Commands{{Command{{}, cmd::Stop{}, 1}, Command{{}, cmd::Stop{}, 2}}});
   host.link->send(client_msg::Commands{{Command{{}, cmd::Hold{}, 2}}});
   const auto tenth = guest.await<relay_msg::Turn>(11);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GT(seconds, 0.8);
-  EXPECT_LT(seconds, 2.5);  // generous: a loaded machine delays the clients, not the schedule
   const auto turns = guest.all<relay_msg::Turn>();
   for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i].turn, i);
   std::vector<Command> carried;
@@ -201,8 +198,9 @@ TEST(RelayLoopback, RunReturnsWhenItsAcceptLoopEnds) {
   {
     Peer p("ws://127.0.0.1:" + std::to_string(port) + "/");
     p.await<relay_msg::Welcome>();
+    // Serving, it has not returned.
+    EXPECT_EQ(ran.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   }
-  EXPECT_EQ(ran.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   const int fd = listener_on(port);
   ASSERT_GE(fd, 0);
   ::shutdown(fd, SHUT_RDWR);

@@ -14,10 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qv_net/messages.h"
@@ -139,18 +139,19 @@ inline std::string client_frame(const ClientMsg& msg) {
 }
 
 // How a client sends its request: all at once as soon as it is connected, or its first bytes then
-// and the rest `rest_after` later; with the acknowledgement that completes the connection (dial).
+// and the rest once `before_the_rest` has returned; with the acknowledgement that completes the
+// connection (dial).
 struct Asking {
   bool ack_with_data = false;
-  std::chrono::milliseconds rest_after{};
+  std::function<void()> before_the_rest;
 };
 
 // Sends `request` on `fd` as `asking` says, once it is connected.
-inline void send_request(int fd, std::string_view request, Asking asking) {
-  if (asking.rest_after.count() > 0) {
+inline void send_request(int fd, std::string_view request, const Asking& asking) {
+  if (asking.before_the_rest) {
     const std::string_view first = request.substr(0, 8);
     send_all(fd, first);
-    std::this_thread::sleep_for(asking.rest_after);
+    asking.before_the_rest();
     request.remove_prefix(first.size());
   }
   send_all(fd, request);
@@ -160,7 +161,7 @@ inline void send_request(int fd, std::string_view request, Asking asking) {
 class RawClient {
  public:
   RawClient(std::uint16_t port, const char* from = "127.0.0.1", int receive_buffer = 0,
-            Asking asking = {})
+            const Asking& asking = {})
       : fd_(dial(port, from, receive_buffer, asking.ack_with_data)) {
     if (fd_ < 0) return;
     send_request(fd_,
@@ -219,10 +220,31 @@ class RawClient {
     }
     return std::nullopt;
   }
+  // Whether the relay still serves the connection: it answers a ping sent now, within `ms`, before
+  // any close frame. A close the relay decided before it read the ping comes first, so a client
+  // it has closed, or is closing, does not pass, however soon after the close this looks. What
+  // comes meanwhile is read and dropped.
+  bool answers_ping(int ms = 10'000) {
+    const std::string token = "still there " + std::to_string(++pings_);
+    std::string ping{static_cast<char>(0x89), static_cast<char>(0x80 | token.size())};
+    ping.append("\0\0\0\0", 4);  // a mask key of zeros
+    send_raw(ping + token);
+    drop_until([&] { return last_pong_ == token || close_frame_; }, ms);
+    return last_pong_ == token;
+  }
+
   // Whether the relay ends the connection within `ms`, reading (and dropping) what comes first.
   bool closed_within(int ms) {
+    drop_until([] { return false; }, ms);
+    return closed_;
+  }
+
+ private:
+  // Reads and drops what comes until `done` holds, the relay ends the connection or `ms` pass.
+  template <typename Done>
+  void drop_until(Done done, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!closed_ && std::chrono::steady_clock::now() < end) {
+    while (!done() && !closed_ && std::chrono::steady_clock::now() < end) {
       if (!readable_within(fd_, 20)) continue;
       char buf[65536];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
@@ -233,10 +255,8 @@ class RawClient {
         drop_frames();
       }
     }
-    return closed_;
   }
 
- private:
   // Drops the whole frames read so far, answering a close.
   void drop_frames() {
     while (in_.size() >= 2 && take_frame()) {
@@ -277,6 +297,7 @@ class RawClient {
         ::shutdown(fd_, SHUT_WR);
         close_answered_ = true;
       }
+      if (opcode == 0xA && !close_frame_) last_pong_ = payload;
       // Control frames and text carry nothing of ours.
       if (opcode == 0x2) {
         message_ = payload;
@@ -306,6 +327,8 @@ class RawClient {
   std::optional<CloseFrame> close_frame_;
   std::optional<std::string> last_error_;
   std::string in_, message_;
+  int pings_ = 0;
+  std::string last_pong_;  // the payload of the last pong read before any close frame
 };
 
 }  // namespace qv::test

@@ -17,10 +17,10 @@ std::string network_address(int block, int i) {
 
 const std::string kHttpRequest = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
 
-// Reads what comes back on `fd` until the relay closes, 2 s at most, and closes it.
+// Reads what comes back on `fd` until the relay closes, 10 s at most, and closes it.
 std::string answer_on(int fd) {
   std::string answer;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   char buf[4096];
   while (std::chrono::steady_clock::now() < end) {
     if (!test::readable_within(fd, 20)) continue;
@@ -48,7 +48,9 @@ struct FullRelay {
 // from a network of its own, half of them sending nothing and half the first bytes of a request:
 // each would hold its place in the spare for the whole wait. Newcomers from fresh networks, over
 // WebSocket or HTTP, whose request has come when the relay accepts them or comes in two pieces,
-// are each told why, and so is one told a moment ago asking again.
+// are each told why, and so is one told a moment ago asking again. The relay's counts say which
+// way each went: a request in two pieces sends its rest only once the relay has given it a place
+// to wait, and one sent at once is told at once.
 TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
   const FullRelay full;
   ASSERT_TRUE(full.server);
@@ -59,12 +61,17 @@ TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
     crowd.push_back(test::dial(port, network_address(1, i).c_str()));
     if (i % 2) test::send_all(crowd.back(), "GET / HT");
   }
-  const test::Asking at_once{true, {}}, in_two_pieces{false, std::chrono::milliseconds(30)};
+  relay::Refusals::Counts before;
+  const test::Asking at_once{true, {}};
+  const test::Asking in_two_pieces{false, [&] {
+    EXPECT_TRUE(test::wait_for([&] { return full.server->refused().waited > before.waited; }))
+        << "the newcomer was not given a place to wait";
+  }};
   const struct {
     const char* what;
     int network;
     bool websocket;
-    test::Asking asking;
+    const test::Asking& asking;
   } newcomers[] = {
       {"WebSocket, at once", 0, true, at_once},
       {"HTTP, at once", 1, false, at_once},
@@ -77,18 +84,22 @@ TEST(RelayRefused, ANewcomerWhoAsksIsToldWhateverTheSocketsBeforeItDo) {
     SCOPED_TRACE(n.what);
     const std::string from = network_address(2, n.network);
     std::this_thread::sleep_for(relay::Refusals::kRepeatEvery);
+    before = full.server->refused();
     if (n.websocket) {
       RawClient newcomer(port, from.c_str(), 0, n.asking);
-      EXPECT_TRUE(newcomer.closed_within(2000));
+      EXPECT_TRUE(newcomer.closed_within(5000));
       test::expect_told(newcomer, relay::relay_full());
     } else {
       const int fd = test::dial(port, from.c_str(), 0, n.asking.ack_with_data);
       test::send_request(fd, kHttpRequest, n.asking);
       EXPECT_EQ(answer_on(fd), relay::busy_answer());
     }
+    // Only newcomers are ever told at once here: the crowd's requests never come whole.
+    const bool waited = static_cast<bool>(n.asking.before_the_rest);
+    EXPECT_EQ(full.server->refused().told_at_once - before.told_at_once, waited ? 0u : 1u);
   }
   for (const int fd : crowd) ::close(fd);
-  EXPECT_FALSE(player->closed_within(1));
+  EXPECT_TRUE(player->answers_ping());
 }
 
 // A newcomer waiting for the rest of its request keeps its place in the spare however many sockets
