@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include "qv_relay/relay.h"
 
@@ -81,6 +82,10 @@ class RelayChild {
         if (::sched_setaffinity(0, sizeof set, &set) != 0) _exit(1);
       }
       if (web_root) relay::set_web_root(*web_root);
+      // As relay::run does for `qv --serve`, whose allocator the relay has to itself: mapped
+      // apart, a freed block of a client's large message goes back to the system at once. Set
+      // here by value, so that a relay built before that function is measured alike.
+      ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
       options.port = 0;
       if (options.address != "::") options.address = "127.0.0.1";
       auto started = relay::Server::start(options);

@@ -33,6 +33,7 @@ void MemoryShares::leave(Id id) {
   if (it == holders_.end()) return;
   Holder& holder = it->second;
   uncount(holder);
+  released_ += holder.bytes;
   Tally& address = *holder.address;
   Tally& neighbourhood = *holder.neighbourhood;
   holders_.erase(it);
@@ -67,6 +68,7 @@ void MemoryShares::remove(Id id, std::size_t bytes) {
   if (it == holders_.end()) return;
   Holder& holder = it->second;
   uncount(holder);
+  released_ += std::min(bytes, holder.bytes);
   holder.bytes -= std::min(bytes, holder.bytes);
   count(holder);
 }
@@ -79,6 +81,11 @@ std::size_t MemoryShares::total() const {
 std::size_t MemoryShares::most() const {
   std::lock_guard lock(mutex_);
   return most_;
+}
+
+std::size_t MemoryShares::released() const {
+  std::lock_guard lock(mutex_);
+  return released_;
 }
 
 std::size_t MemoryShares::contested() const {

@@ -87,6 +87,8 @@ class MemoryShares {
   std::size_t most() const;
   // What holders hold beyond their fair shares, those shed but not yet gone included.
   std::size_t contested() const;
+  // Every byte let go since the start: holders that left, and bytes removed.
+  std::size_t released() const;
   // Whether the holder, to hold `would_hold` bytes in all, should first wait for what was shed to
   // be freed. Never while that is within its fair share.
   bool waits(Id id, std::size_t would_hold) const;
@@ -145,6 +147,7 @@ class MemoryShares {
   std::uint64_t moments_ = 0;  // of going beyond a fair share
   std::size_t total_ = 0;      // every byte counted
   std::size_t most_ = 0;
+  std::size_t released_ = 0;
   std::size_t contested_ = 0;  // beyond fair shares
   std::size_t live_ = 0;       // beyond fair shares, of holders not shed
   Id next_id_ = 1;

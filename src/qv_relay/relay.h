@@ -96,9 +96,18 @@ class Server {
 std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
                                                       std::string_view address = "0.0.0.0");
 
+// For a relay that has its process to itself: the allocator maps every block of kOwnBlock bytes or
+// more on its own, so that what is freed of a client's large message or backlog goes back to the
+// system at once, and the relay's resident memory stays with what its budgets count. The C
+// library's allocator starts so, but raises the size each time such a block is freed, until blocks
+// of a megabyte come from its pools, which keep what a churning crowd frees. run() calls it; a
+// relay hosted in the game's own process leaves the game's allocator as it is.
+inline constexpr std::size_t kOwnBlock = 128 * 1024;
+void map_large_blocks_apart();
+
 // Serves `port` on the calling thread until the relay's accept loop ends, and returns why it
 // ended. `on_bound` is called with the port once it is bound. Ends the program with "bind" when
-// the port cannot be bound.
+// the port cannot be bound. The relay has the process to itself (map_large_blocks_apart).
 std::string run(std::uint16_t port, bool fixed_code,
                 const std::function<void(std::uint16_t)>& on_bound = {});
 

@@ -83,8 +83,8 @@ constexpr auto kFarewellWait = 2s;
 // still saying goodbye, of newcomers being told they are refused, and the relay's own (limits.h).
 constexpr std::size_t kSpareDescriptors =
     Places::kMostLeaving + Refusals::kMostAtOnce + kOwnDescriptors;
-// Memory freed in bulk goes back to the system in one trim this long after what the relay holds
-// for clients has fallen by at least this much (and after the turn clock's next pass then).
+// Memory let go goes back to the system in one trim once the relay has let this much go since the
+// last, this long after it began to (and after the turn clock's next pass then).
 constexpr std::size_t kGiveBackAfter = 8u << 20;
 constexpr auto kGiveBackDelay = 200ms;
 
@@ -107,29 +107,31 @@ using Socket = tcp::socket;
 using Ws = websocket::stream<TellingSocket>;
 
 // Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
-// for the life of the process. The turn clock watches what waits for all clients and what they
-// have sent of messages not yet whole; once that has fallen far from its height (clients that did
-// not read, or did not finish, were closed, or caught up), it trims a moment later, when the
-// memory has been freed, right after one of its passes. The turn frames
-// are its own allocations: trimming them anywhere else would hold its allocator up mid-pass,
-// while right after a pass the trim has the rest of the period to itself.
+// for the life of the process, and the relay's resident memory would grow past what its budgets
+// count. The turn clock watches what the budgets have let go (clients that did not read, or did
+// not finish, were closed, or caught up); once that comes to kGiveBackAfter since the last trim,
+// it trims a moment later, when the memory has been freed, right after one of its passes. What is
+// let go counts, not how far the budgets' figures fall: a crowd whose connections are closed and
+// reopened at once keeps the figures level while it frees and takes blocks of every size, and the
+// allocator keeps the pieces. The turn frames are its own allocations: trimming them anywhere else
+// would hold its allocator up mid-pass, while right after a pass the trim has the rest of the
+// period to itself.
 class GiveBack {
  public:
-  // Called by the turn clock only, after each pass.
-  void after_pass(std::size_t held, Clock::time_point now) {
-    height_ = std::max(height_, held);
-    if (height_ - held >= kGiveBackAfter) {
-      height_ = held;
+  // Called by the turn clock only, after each pass, with what the budgets have let go in all.
+  void after_pass(std::size_t released, Clock::time_point now) {
+    if (!due_ && released - trimmed_at_ >= kGiveBackAfter) {
       due_ = now + kGiveBackDelay;  // one trim for a burst of releases
     }
     if (due_ && now >= *due_) {
       due_.reset();
+      trimmed_at_ = released;
       ::malloc_trim(0);
     }
   }
 
  private:
-  std::size_t height_ = 0;
+  std::size_t trimmed_at_ = 0;
   std::optional<Clock::time_point> due_;
 };
 
@@ -719,7 +721,7 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
       asio::post(turn_writers, std::move(part));
     });
     l->notices.flush();
-    l->give_back.after_pass(l->waiting.total() + l->incoming.total(), Clock::now());
+    l->give_back.after_pass(l->waiting.released() + l->incoming.released(), Clock::now());
     due += period;
   }
 }
@@ -838,8 +840,11 @@ std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
   return bound;
 }
 
+void map_large_blocks_apart() { ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnBlock)); }
+
 std::string run(std::uint16_t port, bool fixed_code,
                 const std::function<void(std::uint16_t)>& on_bound) {
+  map_large_blocks_apart();
   Options options;
   options.port = port;
   options.fixed_code = fixed_code;
