@@ -45,6 +45,10 @@ inline constexpr std::size_t kTurnBytes = 512 * 1024;
 // grow a room without bound by sending faster than turns drain. Memory, not wire bytes: a 4-byte
 // command takes over sixty bytes once decoded.
 inline constexpr std::size_t kPendingMemory = 16 * 1024 * 1024;
+// A running match's Turns are encoded into the block of the last one while it is no larger than
+// this: room for a turn of a player's orders, while a block grown for a backlog goes with its last
+// holder.
+inline constexpr std::size_t kTurnBlockKept = 4096;
 // A check is forgotten once a report more than this many checks later arrives.
 inline constexpr std::uint64_t kCheckWindow = 600;
 
