@@ -56,9 +56,13 @@ struct Reader {
       bytes.append(buf, static_cast<std::size_t>(n));
     }
   }
-  // The next Turn carrying orders, as it came: its frame's payload.
+  // The next Turn carrying orders, as it came: its frame's payload; nothing when none has come
+  // whole within 5 s.
   std::optional<std::string> next_orders() {
-    while (const auto frame = next()) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto frame = next();
+      if (!frame) break;
       const auto msg = codec::decode_relay_msg(std::span(
           reinterpret_cast<const std::uint8_t*>(frame->payload.data()), frame->payload.size()));
       EXPECT_TRUE(msg) << "a frame that is not a message";
