@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "raw_client.h"
 #include "relay_fixture.h"
@@ -74,13 +75,23 @@ int relay_end_of(const RawClient& client) {
   return -1;
 }
 
+// Holds the relay's thread that closes `fd` in the close for a second, once the system has freed
+// the number already: a linger on the socket, whose client never takes the bytes still unsent. A
+// write that would follow the close within microseconds then comes a second after the number has
+// gone to another connection.
+constexpr auto kLinger = 1s;
+void linger_on_close(int fd) {
+  const linger second{1, static_cast<int>(std::chrono::seconds(kLinger).count())};
+  EXPECT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &second, sizeof second), 0);
+}
+
 // A connection of this process that takes the number `fd` as soon as it is free, as the next
-// connection the system gives a descriptor would: F_DUPFD gives the lowest number free from `fd`
-// on, and one other than `fd` is given back at once. Whatever is written to `fd` then arrives at
-// `peer`. Tries for `limit`; whether it took the number.
+// connection the system gives a descriptor would: whatever is written to `fd` from then on
+// arrives at `peer`. F_DUPFD gives the lowest number free from `fd` on; one other than `fd` is
+// given back at once.
 struct Trap {
-  int end = -1, peer = -1;
-  Trap() {
+  int fd, end = -1, peer = -1;
+  explicit Trap(int fd) : fd(fd) {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     end = fds[0];
@@ -90,50 +101,61 @@ struct Trap {
     ::close(end);
     ::close(peer);
   }
-  bool take(int fd, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      const int got = ::fcntl(end, F_DUPFD_CLOEXEC, fd);
-      if (got == fd) {
-        ::close(end);
-        end = got;
-        return true;
-      }
-      if (got >= 0) ::close(got);
+  // Whether it holds the number now.
+  bool take() {
+    if (end == fd) return true;
+    const int got = ::fcntl(end, F_DUPFD_CLOEXEC, fd);
+    if (got == fd) {
+      ::close(end);
+      end = got;
+    } else if (got >= 0) {
+      ::close(got);
     }
-    return false;
+    return end == fd;
   }
 };
 
-// A client that ends its side, or closes the WebSocket, while the relay is in the middle of a
-// turn for it that its socket has no room for: the relay lets the connection go with the rest of
-// the turn unwritten, and the descriptor's next holder is never written a byte of it.
+// Clients alone in their matches whose turns they do not read end their connections. One ends its
+// side in the middle of a turn its socket has no room for, the relay's writer on it: the relay
+// lets the connection go with the rest of the turn unwritten. One closes the WebSocket while what
+// it has not read waits in the system's buffers, nothing in the relay's, and its turns go on
+// coming: Beast shuts the socket's sending side and closes it. The next holder of either
+// descriptor's number is never written a byte of theirs.
 TEST(RelayClosing, ADescriptorLetGoIsNeverWrittenToAgain) {
   relay::Options o;
   o.turn_period = 20ms;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
-  const struct {
-    const char* what;
-    std::string_view sends;  // before it ends its side
-  } cases[] = {
-      {"it ends its side", ""},
-      {"it closes the WebSocket", std::string_view("\x88\x80\0\0\0\0", 6)},  // empty, masked
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int round = 0; round < 3; ++round) {
-      auto client = test::alone_in_a_match(server->port(), "127.0.0.1");
-      test::hold_the_writer(*client);
-      const int fd = relay_end_of(*client);
-      ASSERT_GE(fd, 0);
-      Trap next;
-      client->send_raw(c.sends);
-      ::shutdown(client->fd(), SHUT_WR);
-      ASSERT_TRUE(next.take(fd, 5s)) << "the relay kept the connection";
-      EXPECT_FALSE(test::readable_within(next.peer, 200)) << "written to as the old connection";
-    }
-  }
+  // In the system's buffers: a send buffer the large turn fits in whole.
+  auto closing = test::alone_in_a_match(server->port(), "127.0.0.2");
+  const int closing_fd = relay_end_of(*closing);
+  ASSERT_GE(closing_fd, 0);
+  const int roomy = 1 << 20;
+  ASSERT_EQ(::setsockopt(closing_fd, SOL_SOCKET, SO_SNDBUF, &roomy, sizeof roomy), 0);
+  test::ask_for_a_large_turn(*closing);
+  EXPECT_EQ(server->waiting_memory(), 0u) << "the turn waits in the relay";
+  auto ending = test::alone_in_a_match(server->port(), "127.0.0.3");
+  test::hold_the_writer(*ending);
+  const int ending_fd = relay_end_of(*ending);
+  ASSERT_GE(ending_fd, 0);
+
+  linger_on_close(closing_fd);
+  linger_on_close(ending_fd);
+  Trap after_closing(closing_fd), after_ending(ending_fd);
+  closing->send_raw(std::string_view("\x88\x80\0\0\0\0", 6));  // an empty close, masked
+  ::shutdown(closing->fd(), SHUT_WR);
+  ::shutdown(ending->fd(), SHUT_WR);
+  ASSERT_TRUE(test::wait_for(
+      [&] {
+        const bool closed = after_closing.take();
+        return after_ending.take() && closed;
+      },
+      5s))
+      << "the relay kept a connection";
+  // The relay's threads have left their closes by then, and gone on.
+  std::this_thread::sleep_for(kLinger + 500ms);
+  EXPECT_FALSE(test::readable_within(after_closing.peer, 0)) << "written to after the close";
+  EXPECT_FALSE(test::readable_within(after_ending.peer, 0)) << "written to after the end";
 }
 
 }  // namespace

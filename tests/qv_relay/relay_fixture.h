@@ -72,16 +72,13 @@ inline std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const cha
   return c;
 }
 
-// Sends orders that come back as one turn larger than the sockets' buffers hold, and waits until
-// the relay is sending it: its writer then stays on it, and it and every frame after it wait in
-// the relay, where the budget counts them.
-inline void hold_the_writer(RawClient& c) {
+// Sends orders that come back as one turn of about 125 KiB, and waits until it has begun to come.
+inline void ask_for_a_large_turn(RawClient& c) {
   while (c.read(0)) {
   }
   c.send(client_msg::Commands{std::vector<Command>(
       4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
-  // It has begun to come: the header of a binary message of more than 64 KiB, which no other
-  // message here needs.
+  // The header of a binary message of more than 64 KiB, which no other message here needs.
   EXPECT_TRUE(test::wait_for([&] {
     char head[8192];
     const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
@@ -89,6 +86,11 @@ inline void hold_the_writer(RawClient& c) {
                         std::string_view::npos;
   })) << "the large turn never came";
 }
+
+// Asks for a turn larger than the sockets' buffers hold, and waits until the relay is sending it:
+// its writer then stays on it, and it and every frame after it wait in the relay, where the
+// budget counts them.
+inline void hold_the_writer(RawClient& c) { ask_for_a_large_turn(c); }
 
 // The relay told `c` why it closed it: an Error, then a close frame with the same words.
 inline void expect_told(const RawClient& c, const relay::Reason& why) {
