@@ -21,9 +21,7 @@ using test::RawClient;
 // then the close frame with the same words, and no other Error: at once, and when the Error waits
 // behind a turn the client has not read yet, which then comes first.
 TEST(RelayClosing, TheRoomsErrorComesBeforeTheCloseThatSaysItAgain) {
-  relay::Options o;
-  o.turn_period = 20ms;
-  auto server = test::start_relay(o);
+  auto server = test::start_relay(20ms);
   ASSERT_TRUE(server);
   const std::uint32_t old_version = net::PROTOCOL_VERSION - 1;
   const relay::Reason why{"Version mismatch: relay " + std::to_string(net::PROTOCOL_VERSION) +
@@ -122,9 +120,7 @@ struct Trap {
 // coming: Beast shuts the socket's sending side and closes it. The next holder of either
 // descriptor's number is never written a byte of theirs.
 TEST(RelayClosing, ADescriptorLetGoIsNeverWrittenToAgain) {
-  relay::Options o;
-  o.turn_period = 20ms;
-  auto server = test::start_relay(o);
+  auto server = test::start_relay(20ms);
   ASSERT_TRUE(server);
   // In the system's buffers: a send buffer the large turn fits in whole.
   auto closing = test::alone_in_a_match(server->port(), "127.0.0.2");

@@ -76,9 +76,7 @@ struct Reader {
 // A message of each size on either side of each change of form comes whole, as one binary frame
 // whose length is in the shortest form that holds it, and the messages after it too.
 TEST(RelayMessageSizes, EveryLengthComesWholeInItsShortestForm) {
-  relay::Options o;
-  o.turn_period = 20ms;
-  auto server = test::start_relay(o);
+  auto server = test::start_relay(20ms);
   ASSERT_TRUE(server);
   Reader r(server->port());
   ASSERT_TRUE(r.client.upgraded());

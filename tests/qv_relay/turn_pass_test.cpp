@@ -18,9 +18,7 @@ constexpr int kNetworks = 6;
 constexpr std::size_t kPasses = 5;
 
 TEST(RelayTurnPass, ABusyPassSharedByTheTurnThreadsGivesEveryMemberItsTurnsInOrder) {
-  relay::Options o;
-  o.turn_period = 20ms;
-  auto server = test::start_relay(o);
+  auto server = test::start_relay(20ms);
   ASSERT_TRUE(server);
   std::vector<std::unique_ptr<test::RawClient>> players;
   for (int i = 0; i < kMatches; ++i) {
