@@ -1,8 +1,6 @@
 // The WebSocket header the relay writes before each message, read off the wire at the sizes where
 // its length field changes form (RFC 6455 section 5.2): 125 bytes and fewer in the first byte of
 // the length, up to 65,535 in two more, and past that in eight.
-#include <poll.h>
-
 #include "raw_client.h"
 #include "relay_fixture.h"
 #include "server_frames.h"
@@ -12,9 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Orders the relay carries back in a Turn of exactly `size` bytes: Stops of half as many units as
-// an order may name, then one Stop of up to as many and up to seven Stances, whose byte more each
-// makes up the size's last bits.
+// Orders the relay carries back in a Turn of exactly `size` bytes: Stops of half the units an order
+// may name, then one Stop of no more than all of them, and up to seven Stances without units, whose
+// five bytes each make up what eight-byte units cannot.
 std::vector<Command> orders_for_a_turn_of(std::size_t size) {
   const auto stop = [](std::size_t units) {
     return Command{std::vector<EntityId>(units, EntityId{1, 1}), cmd::Stop{}, 0};

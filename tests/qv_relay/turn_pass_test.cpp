@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 // shared only where the relay has two turn threads, which it has on two processors or more (a CI
 // machine's two, CTest's many); on one, this runs every pass from one thread.
 constexpr int kMatches = 300;
-// Each from a network of its own, so that they stay within the relay's places for one.
+// The networks (/24s) the players come from, one address each, so that every address stays within
+// its places (places.h).
 constexpr int kNetworks = 6;
 // Turns every player reads.
 constexpr std::size_t kPasses = 5;
