@@ -121,7 +121,7 @@ inline constexpr std::size_t kConnectionMemory = 24 * 1024;
 //                                   (RelayRefused.ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother)
 //   a room's turn                 kTurnBytes (rooms.h), one block for all members,     waiting,
 //                                 counted whole for each member it waits for; one      each member
-//                                 of kKeptBlock kept once no member holds it
+//                                 of kTurnBlockKept kept once no member holds it
 //                                   (RelayRooms.TurnsReuseTheirBlockOnceNoMemberHoldsIt)
 //   a room's waiting commands     kPendingMemory a room; beyond kFairShare a room,     none: its own
 //                                 kPendingBeyondShares in all rooms (rooms.h)          limits

@@ -337,7 +337,7 @@ namespace {
 // turns; a block still held (a member has fallen behind) or grown large is left to its holders.
 Frame encode_turn(Room& room, const relay_msg::Turn& turn) {
   std::shared_ptr<codec::Bytes>& block = room.turn_block;
-  if (block && block.use_count() == 1 && block->capacity() <= kKeptBlock) {
+  if (block && block.use_count() == 1 && block->capacity() <= kTurnBlockKept) {
     // Ordered after the last holder let it go, on whichever thread: what it read stays as read.
     std::atomic_thread_fence(std::memory_order_acquire);
   } else {

@@ -58,7 +58,7 @@ inline constexpr std::uint64_t kCheckWindow = 600;
 // member's socket has taken it, as they do long before the next pass), so that a running match
 // allocates nothing for its turns; a block grown past this, for a turn of large orders, is left to
 // its holders instead, so that an idle room does not keep it.
-inline constexpr std::size_t kKeptBlock = 4096;
+inline constexpr std::size_t kTurnBlockKept = 4096;
 
 struct Seat {
   std::string name;

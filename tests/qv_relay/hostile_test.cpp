@@ -7,47 +7,17 @@
 namespace qv {
 namespace {
 
+using test::alone_in_a_match;
 using test::expect_told;
 using test::greeted;
+using test::hold_the_writer;
 using test::RawClient;
-
-// A client alone in a match of its own with a computer player, which then reads no more: what
-// it sends the room comes back to it alone, and waits in the relay.
-std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const char* from) {
-  auto c = std::make_unique<RawClient>(port, from, 4096);
-  const int no_delay = 1;  // its few small messages go at once
-  ::setsockopt(c->fd(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
-  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Alone"});
-  c->send(client_msg::CreateRoom{});
-  c->send(client_msg::SetAiSeat{0, 1, 1, 1});
-  c->send(client_msg::StartGame{});
-  EXPECT_TRUE(c->read_until<relay_msg::GameStart>());
-  return c;
-}
 
 // What the turn that hold_the_writer holds occupies, as the waiting budget counts it: four
 // commands of 4,000 units, about 125 KiB on the wire, in a block encoding grew to 128 KiB.
 constexpr std::size_t kHeldTurn = 128 * 1024;
 // What of it is beyond the client's fair share, which is all the budget counts.
 constexpr std::size_t kHeldBeyond = kHeldTurn - relay::kFairShare;
-
-// Sends orders that come back as one turn larger than the sockets' buffers hold, and waits until
-// the relay is sending it: its writer then stays on it, and it and every frame after it wait in
-// the relay, where the budget counts them.
-void hold_the_writer(RawClient& c) {
-  while (c.read(0)) {
-  }
-  c.send(client_msg::Commands{std::vector<Command>(
-      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
-  // It has begun to come: the header of a binary message of more than 64 KiB, which no other
-  // message here needs.
-  EXPECT_TRUE(test::wait_for([&] {
-    char head[8192];
-    const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
-                        std::string_view::npos;
-  })) << "the large turn never came";
-}
 
 // One address gets only its share of connections; another address still gets in, and the first
 // gets a place back as soon as one of its connections ends.

@@ -310,5 +310,40 @@ TEST(RelayMemoryShares, TheCrowdWaitsForWhatItHadShed) {
   EXPECT_EQ(waiting(100), "");
 }
 
+// A limit is what may be held: holders beyond their shares by exactly as much as the relay, a
+// neighbourhood or an address may hold all stay, and one byte more sheds the fairest of them.
+TEST(RelayMemoryShares, HoldingExactlyALimitShedsNobody) {
+  const struct {
+    const char* what;
+    MemoryShares::Limits limits;
+    std::vector<Step> at_limit;
+    Step past;
+    std::string shed;
+  } cases[] = {
+      {"the relay's",
+       {.total = 100, .fair_share = 10},
+       {join("a1", "A"), join("b1", "B"), add("a1", 60), add("b1", 60)},
+       add("b1", 1),
+       "b1"},
+      {"a neighbourhood's",
+       {.per_neighbourhood = 50, .fair_share = 10},
+       {join("n1", "N1", "N"), join("n2", "N2", "N"), add("n1", 35), add("n2", 35)},
+       add("n2", 1),
+       "n2"},
+      {"an address's",
+       {.per_address = 50, .fair_share = 10},
+       {join("a1", "A"), join("a2", "A"), add("a1", 60), add("a2", 10)},
+       add("a2", 1),
+       "a1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryShares at(c.limits), past(c.limits);
+    EXPECT_EQ(run(at, c.at_limit), std::vector<std::string>{});
+    EXPECT_EQ(run(past, c.at_limit + std::vector<Step>{c.past}),
+              std::vector<std::string>{c.shed});
+  }
+}
+
 }  // namespace
 }  // namespace qv::relay

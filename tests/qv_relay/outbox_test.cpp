@@ -330,5 +330,29 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
   EXPECT_EQ(f.waiting->total(), 0u);
 }
 
+// A client thousands of small frames behind, as one that stopped reading while its match ran, is
+// caught up once it reads: every frame comes whole and in order, though its queue holds many
+// times the pieces one system call takes (IOV_MAX, 1,024), and its connection stays.
+TEST(RelayOutbox, AClientThousandsOfSmallFramesBehindIsCaughtUp) {
+  OutboxFixture f;
+  const Frame large = f.stuck();
+  f.strand.run();
+  constexpr std::size_t kBehind = 3000;
+  for (std::size_t i = 0; i < kBehind; ++i) {
+    f.out->push(std::make_shared<const codec::Bytes>(
+        codec::Bytes{static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}));
+  }
+  const auto got = frames_of(drain(*f.out, f.wire));
+  EXPECT_EQ(f.out->write(), Outbox::Progress::Idle);
+  ASSERT_EQ(got.size(), kBehind + 1);
+  EXPECT_EQ(got[0].payload, bytes_of(large));
+  for (std::size_t i = 0; i < kBehind; ++i) {
+    ASSERT_EQ(got[1 + i].payload, std::string({static_cast<char>(i >> 8), static_cast<char>(i)}))
+        << "frame " << i;
+  }
+  EXPECT_TRUE(f.strand.behind.empty());
+  EXPECT_EQ(f.waiting->total(), 0u);
+}
+
 }  // namespace
 }  // namespace qv::relay

@@ -125,5 +125,45 @@ TEST(RelayRefused, ACrowdOfOneNetworkNeverTakesTheWaitingPlaceOfAnother) {
   for (const int fd : crowd) ::close(fd);
 }
 
+// An address told why is told again only once in a while (Refusals::kRepeatEvery): of a burst of
+// requests it sends again at once, all asked before the first is answered, most go without a
+// word, and once the while has passed it is told again.
+TEST(RelayRefused, AnAddressToldIsToldAgainOnlyOnceInAWhile) {
+  const FullRelay full;
+  ASSERT_TRUE(full.server);
+  const std::string from = network_address(3, 1);
+  const auto ask = [&] {
+    const int fd = test::dial(full.server->port(), from.c_str(), 0, true);
+    test::send_all(fd, kHttpRequest);
+    return fd;
+  };
+  EXPECT_EQ(answer_on(ask()), relay::busy_answer());
+  std::vector<int> again;
+  for (int i = 0; i < 16; ++i) again.push_back(ask());
+  std::size_t told = 0;
+  for (const int fd : again) {
+    const std::string answer = answer_on(fd);
+    if (answer.empty()) continue;
+    EXPECT_EQ(answer, relay::busy_answer());
+    ++told;
+  }
+  EXPECT_LT(told, again.size() / 2);
+  std::this_thread::sleep_for(relay::Refusals::kRepeatEvery);
+  EXPECT_EQ(answer_on(ask()), relay::busy_answer());
+}
+
+// A newcomer waiting in the spare for a request whose head never comes whole is let go without a
+// word once the wait is over: only a request that has come is answered.
+TEST(RelayRefused, ANewcomerWhoseRequestNeverComesIsLetGoWithoutAWord) {
+  const FullRelay full;
+  ASSERT_TRUE(full.server);
+  const int fd = test::dial(full.server->port(), network_address(4, 1).c_str());
+  test::send_all(fd, kHttpRequest.substr(0, 8));
+  ASSERT_TRUE(test::readable_within(fd, 5000)) << "never let go";
+  char c = 0;
+  EXPECT_LE(::recv(fd, &c, 1, 0), 0) << "answered as if it had asked";
+  ::close(fd);
+}
+
 }  // namespace
 }  // namespace qv

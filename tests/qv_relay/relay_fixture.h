@@ -58,6 +58,40 @@ inline std::unique_ptr<RawClient> greeted(std::uint16_t port, const char* from =
   return c;
 }
 
+// A client alone in a match of its own with a computer player, which then reads no more: what
+// it sends the room comes back to it alone, and waits in the relay.
+inline std::unique_ptr<RawClient> alone_in_a_match(std::uint16_t port, const char* from) {
+  auto c = std::make_unique<RawClient>(port, from, 4096);
+  const int no_delay = 1;  // its few small messages go at once
+  ::setsockopt(c->fd(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+  c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Alone"});
+  c->send(client_msg::CreateRoom{});
+  c->send(client_msg::SetAiSeat{0, 1, 1, 1});
+  c->send(client_msg::StartGame{});
+  EXPECT_TRUE(c->read_until<relay_msg::GameStart>());
+  return c;
+}
+
+// Sends orders that come back as one turn of about 125 KiB, and waits until it has begun to come.
+inline void ask_for_a_large_turn(RawClient& c) {
+  while (c.read(0)) {
+  }
+  c.send(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
+  // The header of a binary message of more than 64 KiB, which no other message here needs.
+  EXPECT_TRUE(test::wait_for([&] {
+    char head[8192];
+    const ssize_t n = ::recv(c.fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
+                        std::string_view::npos;
+  })) << "the large turn never came";
+}
+
+// Asks for a turn larger than the sockets' buffers hold, and waits until the relay is sending it:
+// its writer then stays on it, and it and every frame after it wait in the relay, where the
+// budget counts them.
+inline void hold_the_writer(RawClient& c) { ask_for_a_large_turn(c); }
+
 // The relay told `c` why it closed it: an Error, then a close frame with the same words.
 inline void expect_told(const RawClient& c, const relay::Reason& why) {
   EXPECT_EQ(c.last_error(), why.text);

@@ -7,7 +7,7 @@
 
 #include "qv_relay/rooms.h"
 
-namespace qv::relay {
+namespace qv::relay::room_rules {
 namespace {
 
 // Records what a client was sent, decoded.
@@ -267,21 +267,29 @@ TEST(RelayRooms, ALongBacklogIsReleasedInOrderAcrossTurns) {
   }
 }
 
-// A running match's turns are encoded into one block again and again once its members' sockets
-// have taken the last, and never into a block a member still holds.
-TEST(RelayRooms, TurnsReuseTheirBlockOnceNoMemberHoldsIt) {
-  struct Holding : Mailbox {
-    void push(Frame frame) override { frames.push_back(std::move(frame)); }
-    std::vector<Frame> frames;
-  };
-  const auto member = std::make_shared<Holding>();
-  Relay relay;
+// Keeps the frames it is given, as a member's queue does until its socket has taken them.
+struct Holding : Mailbox {
+  void push(Frame frame) override { frames.push_back(std::move(frame)); }
+  std::vector<Frame> frames;
+};
+
+// A match running in `relay` with `member` alone in it, in slot 0.
+Room& running_match(Relay& relay, const std::shared_ptr<Mailbox>& member) {
   Room& room = relay.rooms["HOMEZ"];
   room.started = true;
   Seat& seat = room.seats.emplace_back();
   seat.sender = member;
   seat.client_id = 1;
   seat.slot = 0;
+  return room;
+}
+
+// A running match's turns are encoded into one block again and again once its members' sockets
+// have taken the last, and never into a block a member still holds.
+TEST(RelayRooms, TurnsReuseTheirBlockOnceNoMemberHoldsIt) {
+  const auto member = std::make_shared<Holding>();
+  Relay relay;
+  running_match(relay, member);
   const auto turn_of = [](const Frame& f) {
     return std::get<relay_msg::Turn>(*codec::decode_relay_msg(*f)).turn;
   };
@@ -425,5 +433,28 @@ TEST(RelayRooms, LeaversBecomeLeaveCommandsAndEmptyRoomsGo) {
   EXPECT_EQ(slots, (std::vector<std::uint8_t>{0, 1, 2}));
 }
 
+// A block that a turn grew to the size kept serves the next turn too; one grown past it is left to
+// its holders, and the next turn gets a block of its own.
+TEST(RelayRooms, ATurnsBlockIsKeptUpToTheSizeKeptAndNoLarger) {
+  for (const std::size_t grown : {kTurnBlockKept, 2 * kTurnBlockKept}) {
+    SCOPED_TRACE(grown);
+    const auto member = std::make_shared<Holding>();
+    Relay relay;
+    Room& room = running_match(relay, member);
+    // A Turn of more than half the block and no more than all: its own 7 bytes and a Stop's 4,
+    // and 8 a unit.
+    const std::size_t units = (grown - 11) / 8;
+    room.pending.push_back(Command{std::vector<EntityId>(units, EntityId{1, 1}), cmd::Stop{}, 0});
+    release_turns(relay);
+    ASSERT_EQ(member->frames.size(), 1u);
+    ASSERT_EQ(member->frames[0]->capacity(), grown);  // encoding grows a block by doubling
+    const codec::Bytes* block = member->frames[0].get();
+    member->frames.clear();  // written
+    release_turns(relay);
+    ASSERT_EQ(member->frames.size(), 1u);
+    EXPECT_EQ(member->frames[0].get() == block, grown <= kTurnBlockKept);
+  }
+}
+
 }  // namespace
-}  // namespace qv::relay
+}  // namespace qv::relay::room_rules

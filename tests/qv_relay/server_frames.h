@@ -34,6 +34,9 @@ inline std::optional<ServerFrame> take_server_frame(std::string& bytes) {
     for (std::size_t i = 2; i < 10; ++i) size = size << 8 | b(i);
     head = 10;
   }
+  // The length in the shortest form that holds it, as the RFC requires: a client may refuse any
+  // other.
+  EXPECT_EQ(head, size < 126 ? 2u : size <= 0xFFFF ? 4u : 10u) << "a length of " << size;
   if (bytes.size() < head + size) return std::nullopt;
   ServerFrame frame{b(0), bytes.substr(head, size)};
   bytes.erase(0, head + size);
