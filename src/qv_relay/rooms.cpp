@@ -4,7 +4,6 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <atomic>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -320,15 +319,8 @@ namespace {
 // turns; a block still held (a member has fallen behind) or grown large is left to its holders.
 Frame encode_turn(Room& room, const relay_msg::Turn& turn) {
   constexpr std::size_t kKeptBlock = 4096;
-  std::shared_ptr<codec::Bytes>& block = room.turn_block;
-  if (block && block.use_count() == 1 && block->capacity() <= kKeptBlock) {
-    // Ordered after the last holder let it go, on whichever thread: what it read stays as read.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  } else {
-    block = std::make_shared<codec::Bytes>();
-  }
-  if (!codec::encode_relay_msg(turn, *block)) return nullptr;
-  return block;
+  if (!codec::encode_relay_msg(turn, room.turn_block.next(kKeptBlock))) return nullptr;
+  return room.turn_block.lend();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qv_net/messages.h"
+#include "qv_relay/lent_block.h"
 
 namespace qv::relay {
 
@@ -80,7 +81,7 @@ struct Room {
   std::map<std::uint32_t, std::vector<std::pair<std::int32_t, std::uint64_t>>> checksums;
   bool desync_reported = false;
   // The block the last Turn was encoded into, for the next one once no member holds it.
-  std::shared_ptr<codec::Bytes> turn_block;
+  LentBlock turn_block;
 };
 
 struct Relay {

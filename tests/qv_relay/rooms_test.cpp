@@ -7,7 +7,7 @@
 
 #include "qv_relay/rooms.h"
 
-namespace qv::relay {
+namespace qv::relay::room_cases {
 namespace {
 
 // Records what a client was sent, decoded.
@@ -395,4 +395,4 @@ TEST(RelayRooms, LeaversBecomeLeaveCommandsAndEmptyRoomsGo) {
 }
 
 }  // namespace
-}  // namespace qv::relay
+}  // namespace qv::relay::room_cases
