@@ -48,18 +48,20 @@ TEST(RelayLentBlock, HoldersOnOtherThreadsGiveItBackWithWhatTheyRead) {
   EXPECT_EQ(sums, (std::vector<std::uint64_t>{7000, 7000}));
 }
 
-// A room that ends while a member still holds its block leaves the block to that member, who
-// frees it with the last hold (the sanitizer build sees a leak or a use after free otherwise).
+// A room that ends while members still hold its blocks, the one it lent last and one it went on
+// from, leaves them to those members, who free them with the last hold (the sanitizer build sees
+// a leak or a use after free otherwise).
 TEST(RelayLentBlock, ItOutlivesARoomThatEndsWhileItIsLent) {
-  std::shared_ptr<const codec::Bytes> held;
+  std::shared_ptr<const codec::Bytes> earlier, last;
   {
     LentBlock block;
     block.next(kKept).assign(3, 5);
-    held = block.lend();
-    block.next(kKept).assign(2, 6);  // still held: a fresh one, never lent, freed with the room
+    earlier = block.lend();
+    block.next(kKept).assign(2, 6);  // the first is still held: a fresh one
+    last = block.lend();
   }
-  EXPECT_EQ(*held, (codec::Bytes{5, 5, 5}));
-  held.reset();
+  EXPECT_EQ(*earlier, (codec::Bytes{5, 5, 5}));
+  EXPECT_EQ(*last, (codec::Bytes{6, 6}));
 }
 
 }  // namespace
