@@ -4,7 +4,6 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <atomic>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -336,15 +335,8 @@ namespace {
 // the next pass, so the next one reuses its block and a running match allocates nothing for its
 // turns; a block still held (a member has fallen behind) or grown large is left to its holders.
 Frame encode_turn(Room& room, const relay_msg::Turn& turn) {
-  std::shared_ptr<codec::Bytes>& block = room.turn_block;
-  if (block && block.use_count() == 1 && block->capacity() <= kTurnBlockKept) {
-    // Ordered after the last holder let it go, on whichever thread: what it read stays as read.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  } else {
-    block = std::make_shared<codec::Bytes>();
-  }
-  if (!codec::encode_relay_msg(turn, *block)) return nullptr;
-  return block;
+  if (!codec::encode_relay_msg(turn, room.turn_block.next(kTurnBlockKept))) return nullptr;
+  return room.turn_block.lend();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "qv_net/messages.h"
 #include "qv_relay/limits.h"
+#include "qv_relay/lent_block.h"
 
 namespace qv::relay {
 
@@ -92,7 +93,7 @@ struct Room {
   std::map<std::uint32_t, std::vector<std::pair<std::int32_t, std::uint64_t>>> checksums;
   bool desync_reported = false;
   // The block the last Turn was encoded into, for the next one once no member holds it.
-  std::shared_ptr<codec::Bytes> turn_block;
+  LentBlock turn_block;
 };
 
 struct Relay {

@@ -448,11 +448,12 @@ TEST(RelayRooms, ATurnsBlockIsKeptUpToTheSizeKeptAndNoLarger) {
     release_turns(relay);
     ASSERT_EQ(member->frames.size(), 1u);
     ASSERT_EQ(member->frames[0]->capacity(), grown);  // encoding grows a block by doubling
-    const codec::Bytes* block = member->frames[0].get();
     member->frames.clear();  // written
     release_turns(relay);
     ASSERT_EQ(member->frames.size(), 1u);
-    EXPECT_EQ(member->frames[0].get() == block, grown <= kTurnBlockKept);
+    // The next, empty, turn: in the block grown for the last one, or in a fresh one of its own
+    // size (the allocator may well give a fresh block the address the last one had).
+    EXPECT_EQ(member->frames[0]->capacity() == grown, grown <= kTurnBlockKept);
   }
 }
 
