@@ -19,6 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::RawClient;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // What the process's allocator has handed out and not had back.
 std::size_t heap_in_use() {
   const struct mallinfo2 m = ::mallinfo2();
@@ -56,9 +62,7 @@ void send_while_room(int fd, const std::string& bytes, int most) {
 }
 
 TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
-#else
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator keeps what is freed";
   web_root();
   relay::Options o;
   o.turn_period = 20ms;
@@ -144,7 +148,6 @@ TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
   EXPECT_GT(most_beyond, 64 * 96 * 1024u);  // the held messages are there to be counted
   for (const auto& player : players) EXPECT_FALSE(player->closed());
   for (const int fd : downloads) ::close(fd);
-#endif
 }
 
 // A download nobody takes holds one piece of the file at a time, which the waiting budget counts
