@@ -36,9 +36,10 @@ namespace qv::bench {
 namespace {
 
 // What each connection holds outside the budgets' counts: its stream with its read buffer, its
-// coroutine frames, timers and records. An idle greeted client costs 12 KiB of it (the first row
-// measures it again); the rest is room for the frames and timers of a busier one.
-constexpr std::size_t kAllowancePerConnection = 16 * 1024;
+// coroutine frames, timers and records, as the relay states it in qv_relay/limits.h
+// (kConnectionMemory). Stated here again so that the case also measures relays older than that
+// constant; an idle greeted client costs 12 KiB of it (the first row measures it again).
+constexpr std::size_t kAllowancePerConnection = 24 * 1024;
 
 double to_mib(double bytes) { return bytes / (1 << 20); }
 
