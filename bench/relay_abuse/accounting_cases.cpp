@@ -40,6 +40,8 @@ namespace {
 // (kConnectionMemory). Stated here again so that the case also measures relays older than that
 // constant; an idle greeted client costs 12 KiB of it (the first row measures it again).
 constexpr std::size_t kAllowancePerConnection = 24 * 1024;
+// And what the relay holds once, beside every connection's own (kSharedMemory there).
+constexpr std::size_t kSharedAllowance = 24u << 20;
 
 double to_mib(double bytes) { return bytes / (1 << 20); }
 
@@ -100,11 +102,12 @@ bool mixed_row(const std::vector<int>& cpus, double measured) {
       const double beyond_idle = resident_bytes(relay) - idle;
       const RelayFigures after = relay.figures();
       const double counted = static_cast<double>(
-          std::max(before.waiting_memory + before.incoming_memory,
-                   after.waiting_memory + after.incoming_memory));
+          std::max(before.waiting_memory + before.incoming_memory + before.pending_memory,
+                   after.waiting_memory + after.incoming_memory + after.pending_memory));
       const std::uint64_t connections = std::max(before.connections, after.connections);
-      const double excess =
-          beyond_idle - counted - static_cast<double>(kAllowancePerConnection * connections);
+      const double excess = beyond_idle - counted -
+                            static_cast<double>(kAllowancePerConnection * connections +
+                                                kSharedAllowance);
       ++a.samples;
       a.over += excess > 0;
       a.most_beyond_idle = std::max(a.most_beyond_idle, beyond_idle);
@@ -159,12 +162,14 @@ bool mixed_row(const std::vector<int>& cpus, double measured) {
              pinging_now.closed, ordering_now.closed, holding_now.closed, holding_now.reopened,
              playing_now.closed);
   fmt::print("      {} samples, one every 100 ms: {} with resident - idle past counted + {} KiB x "
-             "connections; the worst: {:.1f} MiB beyond idle against {:.2f} MiB counted + {} x "
-             "{} KiB = {:.1f} MiB ({:+.1f} MiB); at most {:.1f} MiB beyond idle\n",
-             a.samples, a.over, kAllowancePerConnection >> 10, to_mib(a.worst_beyond_idle),
-             to_mib(a.worst_counted), a.worst_connections, kAllowancePerConnection >> 10,
+             "connections + {} MiB; the worst: {:.1f} MiB beyond idle against {:.2f} MiB counted "
+             "+ {} x {} KiB + {} MiB = {:.1f} MiB ({:+.1f} MiB); at most {:.1f} MiB beyond idle\n",
+             a.samples, a.over, kAllowancePerConnection >> 10, kSharedAllowance >> 20,
+             to_mib(a.worst_beyond_idle), to_mib(a.worst_counted), a.worst_connections,
+             kAllowancePerConnection >> 10, kSharedAllowance >> 20,
              to_mib(a.worst_counted +
-                    static_cast<double>(kAllowancePerConnection * a.worst_connections)),
+                    static_cast<double>(kAllowancePerConnection * a.worst_connections +
+                                        kSharedAllowance)),
              to_mib(a.worst_excess), to_mib(a.most_beyond_idle));
   fmt::print("{}", memory);
   const bool allowance_holds = measured <= static_cast<double>(kAllowancePerConnection);

@@ -75,6 +75,10 @@ struct IncomingLimits {
 // to 14 KiB a connection, idle or in a match; up to Beast's limit of 8 KiB of request fields more
 // while its handshake is read.
 inline constexpr std::size_t kConnectionMemory = 24 * 1024;
+// What the relay holds once, beside every connection's own: the decoding of a message on each
+// connection thread (see the table), the refusals' memory of the addresses told, the turn clock's
+// record of its lateness, and the allocator's pools and the stacks of its threads.
+inline constexpr std::size_t kSharedMemory = 24u << 20;
 
 // Every buffer the relay keeps, what bounds it and which budget counts it: `waiting` (WaitingLimits)
 // for what waits to go out, `incoming` (IncomingLimits) for what has come in and not been handled,
@@ -131,7 +135,9 @@ inline constexpr std::size_t kConnectionMemory = 24 * 1024;
 // So either budget holds at the most kFairShare for every connection that holds a place or is
 // still saying goodbye after giving one up (places.h), and its `total` beyond them; the rooms'
 // commands kFairShare a room (a room holds a place at least) and kPendingBeyondShares beyond; and
-// the rest kConnectionMemory a connection. RelayMemory.WhatTheRelayHoldsIsWhatItsBudgetsCount
-// holds the heap the relay uses to what its budgets count and kConnectionMemory a connection.
+// the rest kConnectionMemory a connection and kSharedMemory in all.
+// RelayMemory.WhatTheRelayHoldsIsWhatItsBudgetsCount holds the heap the relay uses to what its
+// budgets count and kConnectionMemory a connection; relay_abuse's case 28 holds its resident
+// memory to that and kSharedMemory.
 
 }  // namespace qv::relay
