@@ -46,6 +46,22 @@
 namespace qv::bench {
 namespace {
 
+// What a member has sent that its socket has not taken yet, sent on as far as the socket takes it
+// without waiting: a relay that stops reading a member that does not read holds the bench up in
+// nothing, and the member's messages stay whole.
+struct Owed {
+  std::string bytes;
+  // Queues `message` unless something is still owed (then the member is held back, and the message
+  // is not sent), and sends what the socket takes. False once the connection has failed.
+  bool send(int fd, std::string_view message) {
+    if (bytes.empty()) bytes.assign(message);
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) bytes.erase(0, static_cast<std::size_t>(n));
+    return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+  bool held_back() const { return !bytes.empty(); }
+};
+
 void backlog_case(std::size_t members, std::chrono::seconds attack) {
   const qv::relay::Options options;
   qv::test::ScratchDir dir;
@@ -66,16 +82,15 @@ void backlog_case(std::size_t members, std::chrono::seconds attack) {
   const double cpu_before = relay.cpu_seconds();
   const auto t0 = Clock::now();
   std::vector<bool> open(members, true);
-  for (std::size_t i = 0; i < members; ++i) {
-    for (int k = 0; k < 7; ++k) qv::test::send_all(lone[i]->fd(), burst);
-  }
+  std::vector<Owed> owed(members);
+  std::string bursts;
+  for (int k = 0; k < 7; ++k) bursts += burst;
+  for (std::size_t i = 0; i < members; ++i) open[i] = owed[i].send(lone[i]->fd(), bursts);
   double peak_waiting = 0;
   while (Clock::now() - t0 < attack) {
     const auto pass = Clock::now();
     for (std::size_t i = 0; i < members; ++i) {
-      if (open[i] && ::send(lone[i]->fd(), step.data(), step.size(), MSG_NOSIGNAL) <= 0) {
-        open[i] = false;
-      }
+      if (open[i] && !owed[i].send(lone[i]->fd(), step)) open[i] = false;
     }
     peak_waiting = std::max(peak_waiting, static_cast<double>(relay.figures().waiting_memory));
     std::this_thread::sleep_until(pass + 100ms);
@@ -85,8 +100,12 @@ void backlog_case(std::size_t members, std::chrono::seconds attack) {
   const double gap_during = canary->largest_gap_ms();
   const double cpu_share = (relay.cpu_seconds() - cpu_before) / seconds_since(t0);
   const float late_during = relay.figures().late_max_ms;
-  std::size_t closed = 0;
-  for (std::size_t i = 0; i < members; ++i) closed += !open[i] || lone[i]->closed_within(20);
+  std::size_t closed = 0, held_back = 0;
+  for (std::size_t i = 0; i < members; ++i) {
+    const bool gone = !open[i] || lone[i]->closed_within(20);
+    closed += gone;
+    held_back += !gone && owed[i].held_back();
+  }
   const auto released = Clock::now();
   lone.clear();
   std::this_thread::sleep_for(2s);
@@ -99,9 +118,10 @@ void backlog_case(std::size_t members, std::chrono::seconds attack) {
              "allowance for {} s and never reading\n",
              members, attack.count());
   fmt::print("      waiting frames at most {:.1f} MiB (share of an address {} MiB, relay {} MiB); "
-             "{} of them closed for falling behind\n",
+             "{} of them closed for falling behind, {} held back (the relay read no more of what "
+             "they sent)\n",
              peak_waiting / (1 << 20), options.waiting.per_address >> 20,
-             options.waiting.total >> 20, closed);
+             options.waiting.total >> 20, closed, held_back);
   fmt::print("      relay memory {:.1f} MiB before, {:.1f} MiB at the peak, {:.1f} MiB at the end "
              "of the attack, {:.1f} MiB {:.0f} s after they closed\n",
              baseline, peak, during, after, seconds_since(released));
@@ -146,21 +166,20 @@ void memory_crowd_case(std::size_t addresses, std::chrono::seconds attack) {
   for (const auto& c : large) qv::test::send_all(c->fd(), junk);
   const std::string burst = orders_frame(3900), step = orders_frame(720);
   std::vector<RawClient*> senders;
+  std::string bursts;
+  for (int k = 0; k < 7; ++k) bursts += burst;
   for (auto* kind : {&deaf, &slow}) {
-    for (const auto& c : *kind) {
-      senders.push_back(c.get());
-      for (int k = 0; k < 7; ++k) qv::test::send_all(c->fd(), burst);
-    }
+    for (const auto& c : *kind) senders.push_back(c.get());
   }
   std::vector<bool> open(senders.size(), true);
+  std::vector<Owed> owed(senders.size());
+  for (std::size_t i = 0; i < senders.size(); ++i) open[i] = owed[i].send(senders[i]->fd(), bursts);
   double peak_waiting = 0;
   const auto t0 = Clock::now();
   while (Clock::now() - t0 < attack) {
     const auto pass = Clock::now();
     for (std::size_t i = 0; i < senders.size(); ++i) {
-      if (open[i] && ::send(senders[i]->fd(), step.data(), step.size(), MSG_NOSIGNAL) <= 0) {
-        open[i] = false;
-      }
+      if (open[i] && !owed[i].send(senders[i]->fd(), step)) open[i] = false;
     }
     for (const auto& c : slow) {
       char buf[4096];

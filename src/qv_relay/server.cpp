@@ -191,8 +191,10 @@ struct Conn {
   bool ended = false;    // the message loop is over
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
   // When the first bytes of a message not yet whole came, moved on by however long the relay
-  // held the client back since.
+  // waited for room for it since, and how long the relay had held back reading the client then:
+  // neither wait counts against the message's deadline.
   std::optional<Clock::time_point> message_began;
+  Clock::duration held_back_at_begin{};
 
   Socket& socket() { return ws.next_layer().next_layer(); }
   void close() {
@@ -345,7 +347,8 @@ awaitable<void> watch_client(std::shared_ptr<Conn> conn, std::shared_ptr<Listene
       }
     }
     if (conn->message_began && !closing) {
-      const auto whole_by = *conn->message_began + o.incoming.deadline;
+      const auto whole_by = *conn->message_began + o.incoming.deadline +
+                            (conn->ws.next_layer().held_back() - conn->held_back_at_begin);
       if (now >= whole_by) {
         closing = {Notice::Incoming,
                    fmt::format("a message not whole within {:g} s", seconds_of(o.incoming.deadline)),
@@ -485,17 +488,18 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     // earlier than it is read, and neither its allowance nor its deadline counts the wait.
     Clock::duration held{};
     for (bool begun = false; !whole; begun = true) {
-      const Clock::duration held_before = held;
       const Clock::duration gated_before = ws.next_layer().held_back();
       // Room for what Beast will ask of the buffer: what the frame being read has still to
       // bring, or a TCP segment's worth if that is less and more frames are to follow. Not
       // read meanwhile, a client waiting for room is held back by its own socket.
       if (begun) {
         const std::size_t coming = std::min(ws.read_size_hint(in.buffer()), kReadPiece);
-        if (in.waits_for_room(coming)) {
+        while (in.waits_for_room(coming) && !conn->leaving) {
           const auto from = Clock::now();
-          while (in.waits_for_room(coming) && !conn->leaving) co_await pause(ws, kRoomWait);
-          held += Clock::now() - from;
+          co_await pause(ws, kRoomWait);
+          const auto waited = Clock::now() - from;
+          held += waited;
+          *conn->message_began += waited;  // begun, and never reset while the message comes
         }
         if (conn->leaving) break;
         in.make_room(coming);
@@ -503,7 +507,6 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
       held += ws.next_layer().held_back() - gated_before;
       if (ec || conn->leaving) break;
-      if (conn->message_began) *conn->message_began += held - held_before;
       place->touch();
       in.recount();
       whole = ws.is_message_done();
@@ -517,6 +520,7 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       }
       if (!whole && !conn->message_began) {
         conn->message_began = Clock::now();
+        conn->held_back_at_begin = ws.next_layer().held_back();
         conn->watch.cancel();  // its deadline may come before the watch's next look
       }
     }

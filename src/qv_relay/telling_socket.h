@@ -64,8 +64,10 @@ class TellingSocket {
   // The outbox may have stopped holding back reading: a read waiting for that looks again. On
   // the strand.
   void may_read() { read_gate_.cancel(); }
-  // How long reads have been held back in all. On the strand.
-  Clock::duration held_back() const { return held_back_; }
+  // How long reads have been held back in all, a hold still going on included. On the strand.
+  Clock::duration held_back() const {
+    return held_since_ ? held_back_ + (Clock::now() - *held_since_) : held_back_;
+  }
 
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
@@ -130,7 +132,6 @@ class TellingSocket {
   struct HeldBackRead {
     TellingSocket& s;
     Buffers buffers;
-    std::optional<Clock::time_point> held_since{};
     bool reading = false;
 
     template <typename Self>
@@ -140,12 +141,12 @@ class TellingSocket {
         return;
       }
       if (s.out_ && s.out_->holds_back_reading()) {
-        if (!held_since) held_since = Clock::now();
+        if (!s.held_since_) s.held_since_ = Clock::now();
         s.read_gate_.expires_at(Clock::time_point::max());
         s.read_gate_.async_wait(std::move(self));
         return;
       }
-      if (held_since) s.held_back_ += Clock::now() - *held_since;
+      if (s.held_since_) s.held_back_ += Clock::now() - *std::exchange(s.held_since_, {});
       reading = true;
       s.socket_.async_read_some(buffers, std::move(self));
     }
@@ -155,6 +156,7 @@ class TellingSocket {
   std::shared_ptr<Outbox> out_;
   boost::asio::steady_timer read_gate_;
   Clock::duration held_back_{};
+  std::optional<Clock::time_point> held_since_;  // while a read is held back
 };
 
 // Beast closes the stream under a WebSocket through these, found by argument-dependent lookup.

@@ -146,5 +146,46 @@ TEST(RelayHeldBack, ASenderHeldBackIsNotChargedForTheWait) {
   EXPECT_EQ(c.last_error(), std::nullopt);
 }
 
+// A message that has begun to come when the relay stops reading its sender, whose socket has not
+// taken what waits for it, does not run out its deadline meanwhile: the relay's wait is not the
+// sender's slowness. Once the sender reads again and sends the rest, the message is taken.
+TEST(RelayHeldBack, AMessageHeldBackDoesNotRunOutItsDeadline) {
+  relay::Options o;
+  o.incoming.deadline = 1s;
+  auto server = test::start_relay(o);
+  ASSERT_TRUE(server);
+  RawClient c(server->port(), "127.0.0.2", 4096);
+  c.send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
+  c.send(client_msg::CreateRoom{});
+  c.send(client_msg::SetAiSeat{0, 1, 1, 1});
+  c.send(client_msg::StartGame{});
+  ASSERT_TRUE(c.read_until<relay_msg::GameStart>());
+  while (c.read(0)) {
+  }
+  const std::string large = test::client_frame(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Stop{}, 0})});
+  const std::string held = test::client_frame(
+      client_msg::Commands{{Command{std::vector<EntityId>(3, EntityId{2, 1}), cmd::Stop{}, 0}}});
+  // The large orders and the start of a message; the large turn then waits for the client.
+  c.send_raw(large + held.substr(0, 10));
+  ASSERT_TRUE(test::wait_for([&] { return server->waiting_memory() > 0; }))
+      << "the turn never waited";
+  // A byte more is read, and the next read is held back, for longer than the deadline.
+  c.send_raw(held.substr(10, 1));
+  std::this_thread::sleep_for(2 * o.incoming.deadline);
+  bool held_came = false;
+  while (const auto msg = c.read(1000)) {
+    const auto* turn = std::get_if<relay_msg::Turn>(&*msg);
+    if (turn && turn->commands.size() == 4) c.send_raw(held.substr(11));  // read again: the rest
+    if (turn && turn->commands.size() == 1) {
+      held_came = turn->commands[0].units.size() == 3;
+      break;
+    }
+  }
+  EXPECT_TRUE(held_came);
+  EXPECT_FALSE(c.closed());
+  EXPECT_EQ(c.last_error(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qv
