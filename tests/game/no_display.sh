@@ -11,9 +11,16 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 fail() { echo "no display: $1"; cat "$work/qv.err"; exit 1; }
-# An X display number no server listens on.
-free=99
-while [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free + 1)); done
+# An X display number no server listens on, kept free while the game tries it: other tests start
+# virtual displays beside this one, and an X server takes no number whose lock file names a living
+# process. Far above the numbers those servers begin their search at.
+free=
+for n in $(seq 3100 3199); do
+  [ -e "/tmp/.X11-unix/X$n" ] && continue
+  if (set -o noclobber; printf '%10d\n' $$ >"/tmp/.X$n-lock") 2>/dev/null; then free=$n; break; fi
+done
+[ -n "$free" ] || { echo "no display: no free X display number in 3100-3199"; exit 1; }
+trap 'rm -rf "$work" "/tmp/.X$free-lock"' EXIT
 how='. The game'"'"'s window needs an X display; without one, run it on a virtual display (xvfb-run scripts/run, or xvfb-run build/qv once it is built) or render a picture off-screen (scripts/run --shot shot.png, or build/qv --shot shot.png).'
 for display in "" ":$free"; do
   if [ -z "$display" ]; then
