@@ -24,6 +24,13 @@ std::string ping(std::uint32_t n) {
   return f + payload;
 }
 
+// Four orders each for as many units as a command holds: about 125 KiB, a turn no client's
+// buffers here can take.
+std::string four_largest_orders() {
+  return test::client_frame(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Stop{}, 0})});
+}
+
 std::uint32_t number_of(const std::string& payload) {
   std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i) n = n << 8 | static_cast<std::uint8_t>(payload[i]);
@@ -114,18 +121,13 @@ TEST(RelayHeldBack, ASenderHeldBackIsNotChargedForTheWait) {
   o.senders.traffic_per_second = o.senders.traffic_bytes;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
-  RawClient c(server->port(), "127.0.0.2", 4096);
-  c.send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
-  c.send(client_msg::CreateRoom{});
-  c.send(client_msg::SetAiSeat{0, 1, 1, 1});
-  c.send(client_msg::StartGame{});
-  ASSERT_TRUE(c.read_until<relay_msg::GameStart>());
+  const auto player = test::alone_in_a_match(server->port(), "127.0.0.2");
+  RawClient& c = *player;
   while (c.read(0)) {
   }
   // Two thirds of the allowance each, each in a turn of its own that the client's buffers cannot
   // hold.
-  const std::string orders = test::client_frame(client_msg::Commands{std::vector<Command>(
-      4, Command{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Stop{}, 0})});
+  const std::string orders = four_largest_orders();
   ASSERT_GT(orders.size(), o.senders.traffic_bytes * 0.6);
   ASSERT_LT(orders.size(), o.senders.traffic_bytes * 0.7);
   c.send_raw(orders);
@@ -154,16 +156,11 @@ TEST(RelayHeldBack, AMessageHeldBackDoesNotRunOutItsDeadline) {
   o.incoming.deadline = 1s;
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
-  RawClient c(server->port(), "127.0.0.2", 4096);
-  c.send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
-  c.send(client_msg::CreateRoom{});
-  c.send(client_msg::SetAiSeat{0, 1, 1, 1});
-  c.send(client_msg::StartGame{});
-  ASSERT_TRUE(c.read_until<relay_msg::GameStart>());
+  const auto player = test::alone_in_a_match(server->port(), "127.0.0.2");
+  RawClient& c = *player;
   while (c.read(0)) {
   }
-  const std::string large = test::client_frame(client_msg::Commands{std::vector<Command>(
-      4, Command{std::vector<EntityId>(codec::kMaxUnits, EntityId{1, 1}), cmd::Stop{}, 0})});
+  const std::string large = four_largest_orders();
   const std::string held = test::client_frame(
       client_msg::Commands{{Command{std::vector<EntityId>(3, EntityId{2, 1}), cmd::Stop{}, 0}}});
   // The large orders and the start of a message; the large turn then waits for the client.
