@@ -69,6 +69,20 @@ struct IncomingLimits {
   std::chrono::milliseconds deadline{15'000};
 };
 
+// What each accepted socket may hold in the kernel, set on the listener before it listens, so that
+// every connection has them from its first segment and its window is scaled for them: a client
+// that does not read, or whose message waits for room, backs up into these and no further, where
+// the system's own sizes grow towards net.ipv4.tcp_rmem's and tcp_wmem's largest (megabytes a
+// socket). Linux doubles what it is asked for, for its own bookkeeping, and counts that against the
+// socket (`kSocketMemory`). A receive buffer of 128 KiB gives a window of about as much: a 192 KB
+// order, the most the game sends in a frame, crosses in under two round trips, well within a turn on
+// any link of up to 50 ms. The send buffer is the relay's to each member: 64 KiB in flight carries
+// a turn's every message at once, and what does not fit waits in the Outbox, where it is counted.
+inline constexpr int kReceiveBuffer = 128 * 1024;
+inline constexpr int kSendBuffer = 64 * 1024;
+// What the kernel holds for one connection at the most: both buffers as it sizes them.
+inline constexpr std::size_t kSocketMemory = 2 * (kReceiveBuffer + kSendBuffer);
+
 // What a connection holds outside every budget, the same for every client whatever it sends:
 // its Beast stream (a read buffer of tcp_frame_size, 1,536 bytes, and its frame buffers), its
 // three coroutines' frames, its timers, its place and its records in both budgets. Measured at 11

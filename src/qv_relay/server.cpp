@@ -760,6 +760,9 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
                                options.port);
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  // Accepted sockets inherit them (limits.h).
+  if (!ec) acceptor.set_option(asio::socket_base::receive_buffer_size(kReceiveBuffer), ec);
+  if (!ec) acceptor.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec == asio::error::address_in_use) {
