@@ -254,6 +254,22 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
     EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
   }
   {
+    // The rooms' Error queued behind a frame the client has not taken, and the close after it.
+    SCOPED_TRACE("kept behind a frame stuck");
+    OutboxFixture f;
+    const Frame large = f.stuck();
+    const Frame error = frame(10, 5);
+    f.out->push(error);
+    f.deliver_due();
+    EXPECT_FALSE(f.out->end(true, goodbye));
+    const auto got = frames_of(drain(*f.out, f.wire));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].payload, bytes_of(large));
+    EXPECT_EQ(got[1].payload, bytes_of(error));
+    EXPECT_EQ(got[2].first, 0x88);
+    EXPECT_EQ(f.waiting->total(), 0u);
+  }
+  {
     SCOPED_TRACE("not kept");
     OutboxFixture f;
     const Frame large = f.stuck();
