@@ -791,18 +791,26 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 
 }  // namespace
 
+// An io_context that can let go of the work it still holds before it is destroyed: the relay's
+// contexts hold each other's parts (a connection on the connection threads keeps the timer its
+// WebSocket stream was made with at the door; the door's accept loop keeps the listener, whose
+// rooms keep outboxes posting to strands of the connection threads), so every context lets go of
+// its work while all of them still exist.
+struct Context : asio::io_context {
+  using asio::io_context::io_context;
+  void let_go_of_work() { shutdown(); }
+};
+
 struct Server::Impl {
   explicit Impl(int turn_threads) : turn_threads(turn_threads), ticker_ioc(turn_threads) {}
-  // Before the connection threads' context, which it outlives: a WebSocket stream keeps the timer
-  // it was made with at the door for its whole life.
-  asio::io_context door{1};
-  asio::io_context ioc{kConnectionThreads};
+  Context door{1};
+  Context ioc{kConnectionThreads};
   // Its threads wait for connections that the door has yet to hand over.
   asio::executor_work_guard<asio::io_context::executor_type> serving{ioc.get_executor()};
   // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
   const int turn_threads;
-  asio::io_context ticker_ioc;
+  Context ticker_ioc;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -814,6 +822,9 @@ Server::~Server() {
   impl_->door.stop();
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
+  impl_->ticker_ioc.let_go_of_work();
+  impl_->door.let_go_of_work();
+  impl_->ioc.let_go_of_work();
 }
 
 std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& options) {
