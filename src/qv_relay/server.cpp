@@ -690,7 +690,7 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
     }
     if (ec) {
       if (!transient_accept_error(ec)) {
-        fmt::print(stderr, "relay: accept failed: {}\n", ec.message());
+        l->notices.say(fmt::format("relay: accept failed: {}", ec.message()));
         l->stop("accept failed: " + ec.message());
         co_return;
       }
@@ -934,7 +934,10 @@ std::string run(std::uint16_t port, bool fixed_code,
   options.fixed_code = fixed_code;
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) {
-    fmt::print(stderr, "bind: {}\n", *failure);
+    {
+      NoticeLog last;  // a standard error that takes nothing neither ends nor holds up the exit
+      last.say(fmt::format("bind: {}", *failure));
+    }
     std::exit(101);
   }
   const auto& server = std::get<std::unique_ptr<Server>>(started);
