@@ -6,13 +6,15 @@
 
 #include <fstream>
 
-#include "common/scratch_dir.h"
 #include "qv_relay/http.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
+#include "web_root.h"
 
 namespace qv {
 namespace {
+
+using test::web_dir;
 
 // Sends `request` (possibly nothing) from `from` and reads until the relay closes.
 std::string ask(std::uint16_t port, std::string_view request, const char* from = "127.0.0.1") {
@@ -42,19 +44,6 @@ const std::string kFixed =
     "close\r\n\r\nQuorvane relay is up";
 const std::string kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
-
-// The web root is set once in a process, so every test here shares one: `web` in a folder that
-// lasts as long as the process.
-const test::ScratchDir& web_dir() {
-  static const test::ScratchDir dir;
-  static const bool set = [] {
-    std::filesystem::create_directories(dir / "web");
-    relay::set_web_root(dir / "web");
-    return true;
-  }();
-  (void)set;
-  return dir;
-}
 
 TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
   const test::ScratchDir& dir = web_dir();
