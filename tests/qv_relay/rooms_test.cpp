@@ -360,6 +360,32 @@ TEST(RelayRooms, RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares) {
   EXPECT_EQ(honest.pending.size(), within + 10);
 }
 
+// A room whose members have all left is pruned with its commands still waiting, and what they
+// held beyond its fair share goes back to the rooms' limit with it: a room that comes after may
+// take all of the limit, which the flood had taken before.
+TEST(RelayRooms, APrunedRoomGivesBackWhatItHeldBeyondItsFairShare) {
+  Match m;
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  m.send(*m.guest, client_msg::Commands{std::vector<Command>(5000, fat)});
+  m.relay.pending_limit = m.relay.pending_beyond;  // the flood holds all the limit allows
+  m.send(*m.guest, client_msg::LeaveRoom{});
+  m.send(*m.host, client_msg::LeaveRoom{});
+  release_turns(m.relay);  // one turn's worth goes, far from all of it
+  ASSERT_TRUE(m.relay.rooms.empty());
+  EXPECT_EQ(m.relay.pending_beyond, 0u);
+
+  Member& next = m.connect(3);
+  m.send(next, client_msg::CreateRoom{});
+  m.send(next, client_msg::SetAiSeat{0, 3, 1, 3});
+  m.send(next, client_msg::StartGame{});
+  fat.player = 0;
+  m.send(next, client_msg::Commands{std::vector<Command>(5010, fat)});
+  const Room& room = m.room(m.relay.client_rooms.at(3));
+  EXPECT_GT(room.pending_memory + codec::held_bytes(fat), kFairShare + m.relay.pending_limit);
+  EXPECT_EQ(m.relay.pending_beyond, room.pending_memory - kFairShare);
+}
+
 // Names and chat lines reach the other members without control characters, and the length
 // limits count what is left.
 TEST(RelayRooms, ControlCharactersNeverReachOtherMembers) {
