@@ -330,6 +330,34 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
   EXPECT_EQ(f.waiting->total(), 0u);
 }
 
+// A pong the socket has taken part of goes out whole, and the answer to a later ping goes after
+// it: only a pong that has not begun to go out is replaced. The socket cuts where its buffer
+// fills, so the frame before the pong grows until a write ends inside the pong.
+TEST(RelayOutbox, APongPartlySentGoesWholeAndTheNextAfterIt) {
+  const auto pong = [](char n) { return std::string("\x8A\x7D", 2) + std::string(125, n); };
+  bool cut = false;
+  for (std::size_t before = 16 * 1024; !cut && before < 48 * 1024; before += 64) {
+    OutboxFixture f;
+    f.out->push(frame(before, 1));
+    f.deliver_due();
+    f.out->push_control(pong('a'));
+    const std::size_t pong_at = before + 4;  // after the frame and its header
+    std::string got = f.wire.read();
+    while (got.size() <= pong_at && f.out->write() == Outbox::Progress::Blocked) {
+      got += f.wire.read();
+    }
+    cut = got.size() > pong_at && got.size() < pong_at + pong('a').size();
+    if (!cut) continue;
+    f.out->push_control(pong('b'));
+    const auto frames = frames_of(got + drain(*f.out, f.wire));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].payload, std::string(125, 'a'));
+    EXPECT_EQ(frames[2].first, 0x8A);
+    EXPECT_EQ(frames[2].payload, std::string(125, 'b'));
+  }
+  EXPECT_TRUE(cut) << "no write ended inside the pong";
+}
+
 // A client thousands of small frames behind, as one that stopped reading while its match ran, is
 // caught up once it reads: every frame comes whole and in order, though its queue holds many
 // times the pieces one system call takes (IOV_MAX, 1,024), and its connection stays.
