@@ -321,11 +321,18 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
   EXPECT_EQ(f.waiting->total(), 0u);
   EXPECT_FALSE(f.out->holds_back_reading());
 
-  // A backlog's ring counts while it is kept, and goes with it.
+  // A backlog's ring, which grows by doubling, counts its places beyond those kept while it is
+  // kept, and goes with it: 9 frames take 16 places, 101 take 128.
   f.stuck();
-  for (int i = 0; i < 100; ++i) f.out->push(frame(1));
-  EXPECT_GE(f.waiting->total() - frame_memory(frame(256 * 1024)) - 100 * frame_memory(frame(1)),
-            100 * sizeof(void*));
+  const auto ring_counted = [&](std::size_t behind) {
+    return f.waiting->total() - frame_memory(frame(256 * 1024)) - behind * frame_memory(frame(1));
+  };
+  for (int i = 0; i < 8; ++i) f.out->push(frame(1));
+  const std::size_t place = ring_counted(8) / (16 - kRingKept);
+  EXPECT_GE(place, sizeof(Frame));
+  EXPECT_EQ(ring_counted(8), (16 - kRingKept) * place);
+  for (int i = 8; i < 100; ++i) f.out->push(frame(1));
+  EXPECT_EQ(ring_counted(100), (128 - kRingKept) * place);
   drain(*f.out, f.wire);
   EXPECT_EQ(f.waiting->total(), 0u);
 }
