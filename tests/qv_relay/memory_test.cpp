@@ -2,12 +2,12 @@
 // that ping and never read, members that never read, clients holding back the end of a message,
 // downloads that are never taken and honest matches, the heap the relay uses beyond its idle size
 // stays within what its budgets count and each connection's own memory (limits.h).
-#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "heap.h"
 #include "qv_relay/limits.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
@@ -17,19 +17,9 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::heap_in_use;
+using test::kSanitized;
 using test::RawClient;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// What the process's allocator has handed out and not had back.
-std::size_t heap_in_use() {
-  const struct mallinfo2 m = ::mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
 
 // The file the downloads ask for, in the web root the process's tests share.
 void write_big_file() {
