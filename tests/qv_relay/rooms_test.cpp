@@ -360,6 +360,36 @@ TEST(RelayRooms, RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares) {
   EXPECT_EQ(honest.pending.size(), within + 10);
 }
 
+// The rooms' limit beyond their fair shares and a room's own cap, at their edges: the command
+// that takes either exactly to it gets in, one that would pass it by a byte does not.
+TEST(RelayRooms, TheRoomsLimitAndARoomsCapAdmitCommandsUpToTheirLastByte) {
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  const std::size_t each = codec::held_bytes(fat);
+  const std::size_t fit = kFairShare / each + 8;  // well past the room's fair share
+  const struct {
+    const char* what;
+    bool rooms_limit;  // or the room's cap
+    std::size_t limit;
+    std::size_t taken;
+  } cases[] = {
+      {"the rooms' limit a byte short", true, fit * each - kFairShare - 1, fit - 1},
+      {"the rooms' limit exactly", true, fit * each - kFairShare, fit},
+      {"the rooms' limit a byte past", true, fit * each - kFairShare + 1, fit},
+      {"the room's cap a byte short", false, fit * each - 1, fit - 1},
+      {"the room's cap exactly", false, fit * each, fit},
+      {"the room's cap a byte past", false, fit * each + 1, fit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Match m;
+    Room& room = m.room("HOMEZ");
+    (c.rooms_limit ? m.relay.pending_limit : room.memory_cap) = c.limit;
+    m.send(*m.guest, client_msg::Commands{std::vector<Command>(fit + 5, fat)});
+    EXPECT_EQ(room.pending.size(), c.taken);
+  }
+}
+
 // A room whose members have all left is pruned with its commands still waiting, and what they
 // held beyond its fair share goes back to the rooms' limit with it: a room that comes after may
 // take all of the limit, which the flood had taken before.
