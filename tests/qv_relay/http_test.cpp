@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "qv_relay/http.h"
+#include "qv_relay/read_buffer.h"
+#include "qv_relay/request_head.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
 #include "web_root.h"
@@ -121,6 +123,25 @@ TEST(RelayHttp, OnlyAnUpgradeHeaderAsksForAWebSocket) {
   };
   for (const auto& [head, websocket] : cases) {
     EXPECT_EQ(relay::asks_websocket(head), websocket) << head;
+  }
+}
+
+// Sniffing looks at a request head until its first empty line, or until a look is full: a head
+// that fills one without ending has come as far as sniffing goes, and one a byte short has not.
+TEST(RelayHttp, AHeadHasComeAtItsEmptyLineOrOnceItFillsALook) {
+  const auto long_head = [](std::size_t bytes) { return "GET /" + std::string(bytes - 5, 'a'); };
+  const struct {
+    std::string peeked;
+    bool come;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", false},
+      {long_head(relay::kPeekBytes - 1), false},
+      {long_head(relay::kPeekBytes), true},
+      {long_head(relay::kPeekBytes + 1), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relay::head_has_come(c.peeked), c.come) << c.peeked.size() << " bytes";
   }
 }
 
