@@ -330,13 +330,48 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePong) {
   EXPECT_EQ(got[2].payload, "z");  // the latest ping's answer, where the first waited
   EXPECT_EQ(f.waiting->total(), 0u);
 
-  // A backlog's ring counts while it is kept, and goes with it.
+  // A backlog's ring, which grows by doubling, counts its places beyond those kept while it is
+  // kept, and goes with it: 9 frames take 16 places, 101 take 128.
   f.stuck();
-  for (int i = 0; i < 100; ++i) f.out->push(frame(1));
-  EXPECT_GE(f.waiting->total() - frame_memory(frame(256 * 1024)) - 100 * frame_memory(frame(1)),
-            100 * sizeof(void*));
+  const auto ring_counted = [&](std::size_t behind) {
+    return f.waiting->total() - frame_memory(frame(256 * 1024)) - behind * frame_memory(frame(1));
+  };
+  for (int i = 0; i < 8; ++i) f.out->push(frame(1));
+  const std::size_t place = ring_counted(8) / (16 - kRingKept);
+  EXPECT_GE(place, sizeof(Frame));
+  EXPECT_EQ(ring_counted(8), (16 - kRingKept) * place);
+  for (int i = 8; i < 100; ++i) f.out->push(frame(1));
+  EXPECT_EQ(ring_counted(100), (128 - kRingKept) * place);
   drain(*f.out, f.wire);
   EXPECT_EQ(f.waiting->total(), 0u);
+}
+
+// A pong the socket has taken part of goes out whole, and the answer to a later ping goes after
+// it: only a pong that has not begun to go out is replaced. The socket cuts where its buffer
+// fills, so the frame before the pong grows until a write ends inside the pong.
+TEST(RelayOutbox, APongPartlySentGoesWholeAndTheNextAfterIt) {
+  const auto pong = [](char n) { return std::string("\x8A\x7D", 2) + std::string(125, n); };
+  bool cut = false;
+  for (std::size_t before = 16 * 1024; !cut && before < 48 * 1024; before += 64) {
+    OutboxFixture f;
+    f.out->push(frame(before, 1));
+    f.deliver_due();
+    f.out->push_control(pong('a'));
+    const std::size_t pong_at = before + 4;  // after the frame and its header
+    std::string got = f.wire.read();
+    while (got.size() <= pong_at && f.out->write() == Outbox::Progress::Blocked) {
+      got += f.wire.read();
+    }
+    cut = got.size() > pong_at && got.size() < pong_at + pong('a').size();
+    if (!cut) continue;
+    f.out->push_control(pong('b'));
+    const auto frames = frames_of(got + drain(*f.out, f.wire));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].payload, std::string(125, 'a'));
+    EXPECT_EQ(frames[2].first, 0x8A);
+    EXPECT_EQ(frames[2].payload, std::string(125, 'b'));
+  }
+  EXPECT_TRUE(cut) << "no write ended inside the pong";
 }
 
 // A client thousands of small frames behind, as one that stopped reading while its match ran, is
