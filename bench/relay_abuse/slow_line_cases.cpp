@@ -129,9 +129,12 @@ std::string delays_text(const Delays& d) {
 // `capped`: the slow line made and measured, then the match. Whether every marked order came and
 // nobody was closed and, with the buffers capped, the slow player's orders came in time.
 bool slow_line_row(bool capped) {
+  const std::string buffers = capped ? fmt::format("capped at {} KiB", kPrivateSendBuffer >> 10)
+                                     : std::string("the system's own");
   const std::string shaped = slow_line_to(kFrom[kSlow], kSlowKbit);
   if (!shaped.empty()) {
-    fmt::print("      FAILED: the slow line could not be made: {}\n", shaped);
+    fmt::print("slow line, send buffers {}: FAILED: the line could not be made: {}\n", buffers,
+               shaped);
     return false;
   }
   const double slow_kbit = download_rate(kFrom[kSlow], 1s, 3s) * 8 / 1000;
@@ -188,6 +191,19 @@ bool slow_line_row(bool capped) {
     sends.push_back({1s + kLargeEvery * static_cast<int>(r), kHost, std::nullopt});
   }
   std::sort(sends.begin(), sends.end(), [](const Send& a, const Send& b) { return a.at < b.at; });
+  fmt::print("slow line, send buffers {}: a match of three ({} the host, {} fast, {} behind {} "
+             "kbit/s), the host sending {} Moves of {} units in one Commands message ({} bytes) "
+             "every {} s, {} times, each player a marked Move every {} s for {} s; relay {}\n",
+             buffers, kFrom[kHost], kFrom[kFast], kFrom[kSlow], kSlowKbit, kLargeMoves,
+             qv::codec::kMaxUnits, large.size() - 14,
+             std::chrono::duration<double>(kLargeEvery).count(), kLargeSends,
+             std::chrono::duration<double>(kMarkEvery).count(),
+             std::chrono::duration<double>(kMarkEvery * static_cast<int>(kMarks)).count(),
+             cpus_text(cpus));
+  fmt::print("      the line: a download to {} took {:.0f} kbit/s over 3 s (shaped at {}), one to "
+             "{} {:.1f} Gbit/s\n",
+             kFrom[kSlow], slow_kbit, kSlowKbit, kFrom[kFast], fast_gbit);
+  std::fflush(stdout);
   const auto t0 = Clock::now();
   for (const Send& s : sends) {
     std::this_thread::sleep_until(t0 + s.at);
@@ -227,20 +243,6 @@ bool slow_line_row(bool capped) {
   const Delays fast = summary(delays_ms(players, {kHost, kFast}, {kHost, kFast}, missing));
   const Delays to_slow = summary(delays_ms(players, {kHost, kFast}, {kSlow}, missing));
 
-  fmt::print("slow line, send buffers {}: a match of three ({} the host, {} fast, {} behind {} "
-             "kbit/s), the host sending {} Moves of {} units in one Commands message ({} bytes) "
-             "every {} s, {} times, each player a marked Move every {} s for {} s; relay {}\n",
-             capped ? fmt::format("capped at {} KiB", kPrivateSendBuffer >> 10)
-                    : std::string("the system's own"),
-             kFrom[kHost], kFrom[kFast], kFrom[kSlow], kSlowKbit, kLargeMoves,
-             qv::codec::kMaxUnits, large.size() - 14,
-             std::chrono::duration<double>(kLargeEvery).count(), kLargeSends,
-             std::chrono::duration<double>(kMarkEvery).count(),
-             std::chrono::duration<double>(kMarkEvery * static_cast<int>(kMarks)).count(),
-             cpus_text(cpus));
-  fmt::print("      the line: a download to {} took {:.0f} kbit/s over 3 s (shaped at {}), one to "
-             "{} {:.1f} Gbit/s\n",
-             kFrom[kSlow], slow_kbit, kSlowKbit, kFrom[kFast], fast_gbit);
   fmt::print("      the slow player's {} marked orders came back to both others in {} (target "
              "{}p95 {:.1f} s, max {:.1f} s); the fast players' {} to each other in {}, to the "
              "slow player in {}; {} never came\n",
@@ -250,19 +252,25 @@ bool slow_line_row(bool capped) {
              "slow player\n",
              fast_gap, slow_gap);
   fmt::print("{}", honest_closes_line(fared));
-  const bool in_time = !capped || (slow.p95 <= kP95WithinS && slow.max <= kMaxWithinS);
-  const bool held = line_holds && in_time && missing == 0 && fared.closed.empty();
+  std::string failed;
+  const auto fail = [&failed](const std::string& why) {
+    failed += (failed.empty() ? " " : "; ") + why;
+  };
+  if (!line_holds) {
+    fail(fmt::format("the line took {:.0f} kbit/s, not about {}", slow_kbit, kSlowKbit));
+  }
+  if (capped && (slow.p95 > kP95WithinS || slow.max > kMaxWithinS)) {
+    fail(fmt::format("the slow player's orders came in p95 {:.2f} s, max {:.2f} s", slow.p95,
+                     slow.max));
+  }
+  if (missing > 0) fail(fmt::format("{} marked orders never came", missing));
+  if (!fared.closed.empty()) fail(fmt::format("{} players closed", fared.closed.size()));
+  const bool held = failed.empty();
   if (held) {
     fmt::print("      held: every order came{}, and nobody was closed\n",
                capped ? ", the slow player's within their target" : "");
   } else {
-    fmt::print("      FAILED:{}{}{}{}\n",
-               line_holds ? "" : fmt::format(" the line took {:.0f} kbit/s, not about {};",
-                                             slow_kbit, kSlowKbit),
-               in_time ? "" : fmt::format(" the slow player's orders came in p95 {:.2f} s, max "
-                                          "{:.2f} s;", slow.p95, slow.max),
-               missing == 0 ? "" : fmt::format(" {} marked orders never came;", missing),
-               fared.closed.empty() ? "" : fmt::format(" {} players closed", fared.closed.size()));
+    fmt::print("      FAILED:{}\n", failed);
   }
   return held;
 }
