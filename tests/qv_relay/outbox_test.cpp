@@ -254,6 +254,22 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
     EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
   }
   {
+    // The rooms' Error queued behind a frame the client has not taken, and the close after it.
+    SCOPED_TRACE("kept behind a frame stuck");
+    OutboxFixture f;
+    const Frame large = f.stuck();
+    const Frame error = frame(10, 5);
+    f.out->push(error);
+    f.deliver_due();
+    EXPECT_FALSE(f.out->end(true, goodbye));
+    const auto got = frames_of(drain(*f.out, f.wire));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].payload, bytes_of(large));
+    EXPECT_EQ(got[1].payload, bytes_of(error));
+    EXPECT_EQ(got[2].first, 0x88);
+    EXPECT_EQ(f.waiting->total(), 0u);
+  }
+  {
     SCOPED_TRACE("not kept");
     OutboxFixture f;
     const Frame large = f.stuck();
@@ -275,9 +291,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
     OutboxFixture f;
     f.stuck();
     f.wire.read();
-    EXPECT_TRUE(f.out->holds_back_reading());
     f.out->detach();
-    EXPECT_FALSE(f.out->holds_back_reading());
     EXPECT_EQ(f.waiting->total(), 0u);
     f.out->push(frame(10));
     f.out->push_control("\x8A\x00");
@@ -288,19 +302,15 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
 }
 
 // What waits for a client that does not read is counted whoever gave it, Beast's frames and the
-// ring's places as surely as the rooms' frames; a ping answered while a pong waits unsent takes
-// its place, so that such a client holds one pong however often it pings; and reading it is held
-// back until its socket has taken what waits.
-TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
+// ring's places as surely as the rooms' frames; and a ping answered while a pong waits unsent
+// takes its place, so that such a client holds one pong however often it pings.
+TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePong) {
   OutboxFixture f;
   const auto pong = [](char n) { return std::string("\x8A\x01", 2) + n; };
-  EXPECT_FALSE(f.out->holds_back_reading());
   f.out->push_control(pong('a'));  // taken at once: nothing waits, nothing is counted
   EXPECT_EQ(f.waiting->total(), 0u);
-  EXPECT_FALSE(f.out->holds_back_reading());
 
   const Frame large = f.stuck();
-  EXPECT_TRUE(f.out->holds_back_reading());
   const std::size_t counted = f.waiting->total();
   EXPECT_EQ(counted, frame_memory(large));
   const Frame room = frame(10, 4);
@@ -319,7 +329,6 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
   EXPECT_EQ(kinds, (std::vector<std::uint8_t>{0x8A, 0x82, 0x8A, 0x82, 0x88}));
   EXPECT_EQ(got[2].payload, "z");  // the latest ping's answer, where the first waited
   EXPECT_EQ(f.waiting->total(), 0u);
-  EXPECT_FALSE(f.out->holds_back_reading());
 
   // A backlog's ring counts while it is kept, and goes with it.
   f.stuck();
