@@ -9,8 +9,9 @@
 
 namespace qv::bench {
 
-// Shapes the network's loopback so that what is sent to `to` goes at `kbit` kbit/s; what failed,
-// in words, or empty. Outside a network of the case's own it shapes nothing and says so.
+// Shapes the network's loopback so that what is sent to `to` goes at `kbit` kbit/s, with
+// iproute2's `ip` and `tc` (an htb class that a u32 filter on the destination chooses); what
+// failed, in words, or empty. Outside a network of the case's own it shapes nothing and says so.
 std::string slow_line_to(const std::string& to, int kbit);
 
 // What a download from 127.0.0.1 to `to` takes, in bytes a second, over `over` once `first` has
