@@ -66,6 +66,8 @@ bool pongs_unread(const Flags& flags);            // 25
 bool saturated_processor(const Flags& flags);     // 27
 // accounting_cases.cpp
 bool budgets_count_memory(const Flags& flags);    // 28
+// slow_line_cases.cpp
+bool slow_player_orders(const Flags& flags);      // 32
 // game_flood_cases.cpp
 bool game_under_flood(const Flags& flags);        // 15
 

@@ -26,16 +26,18 @@
 //                         honest-looking traffic, both beside canaries
 //   accounting_cases.cpp  28 the relay's resident memory against what its budgets count
 //   game_flood_cases.cpp  15 the game's own client against a relay that floods it
+//   slow_line_cases.cpp   32 a player behind a slow downlink beside a host's large orders
 // Beside them: what the relay's log says (relay_log.h), the honest players (players.h,
 // there_first.h), newcomers (newcomers.h), a crowd's processes together (crowds.h), a crowd
 // sending its requests slowly (slow_requests.h), a player's large orders (orders.h), crowds that
-// never read (deaf_crowd.h), a network of a case's own (private_network.h) and what every case
-// shares (basics.h); the relay and the crowds run in child processes (../relay_child.h,
-// ../relay_crowd.h).
+// never read (deaf_crowd.h), a network of a case's own (private_network.h), a slow line in it
+// (slow_line.h) and what every case shares (basics.h); the relay and the crowds run in child
+// processes (../relay_child.h, ../relay_crowd.h).
 //
 // Cases 16 on are checks too: each ends with a line "FAILED: ..." and status 1 when an honest
 // player or a canary lost (or, in 24, 25 and 27, a turn came later than its target, in 25, 27
-// and 28 the relay's memory went past its bound).
+// and 28 the relay's memory went past its bound, in 32 a slow player's orders came later than
+// their target).
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -70,8 +72,9 @@ constexpr Case kCases[] = {
     {25, qv::bench::pongs_unread},           {26, qv::bench::bunched_orders},
     {27, qv::bench::saturated_processor},    {28, qv::bench::budgets_count_memory},
     {29, qv::bench::late_heads},
+    {32, qv::bench::slow_player_orders},
 };
-constexpr std::uint64_t kLastCase = 29;
+constexpr std::uint64_t kLastCase = 32;
 
 }  // namespace
 
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
                                               {"--files", 65'536, &flags.files},
                                               {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..29, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..32, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "

@@ -7,8 +7,9 @@
 
 namespace qv::bench {
 
-std::string orders_frame(std::size_t units, const qv::CommandKind& kind, std::size_t orders) {
-  const qv::Command order{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), kind, 0};
+std::string orders_frame(std::size_t units, const qv::CommandKind& kind, std::size_t orders,
+                         std::uint8_t player) {
+  const qv::Command order{std::vector<qv::EntityId>(units, qv::EntityId{1, 1}), kind, player};
   return qv::test::client_frame(qv::client_msg::Commands{std::vector<qv::Command>(orders, order)});
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +20,9 @@
 namespace qv::bench {
 
 // One Commands message of `orders` orders of `kind`, each for `units` units of its sender's
-// slot 0.
+// slot, `player`.
 std::string orders_frame(std::size_t units, const qv::CommandKind& kind = qv::cmd::Stop{},
-                         std::size_t orders = 1);
+                         std::size_t orders = 1, std::uint8_t player = 0);
 
 // A raw client from `from` that has started a match of its own against one computer player.
 std::unique_ptr<RawClient> solo_match(std::uint16_t port, const char* from = "127.0.0.1",
@@ -34,8 +35,11 @@ std::unique_ptr<RawClient> in_a_room(std::uint16_t port, const char* from, const
 // A player in a started match who reads everything: the gaps between the turns it receives.
 class TurnWatch {
  public:
-  explicit TurnWatch(std::unique_ptr<RawClient> client) : client_(std::move(client)) {
-    thread_ = std::thread([this] {
+  // `on_turn`, when given, is shown each turn as it comes, on the watch's thread.
+  explicit TurnWatch(std::unique_ptr<RawClient> client,
+                     std::function<void(const qv::relay_msg::Turn&)> on_turn = {})
+      : client_(std::move(client)) {
+    thread_ = std::thread([this, on_turn = std::move(on_turn)] {
       auto last = Clock::now();
       while (!stop_) {
         if (client_->closed()) {
@@ -45,6 +49,7 @@ class TurnWatch {
         }
         const auto turn = client_->read_until<qv::relay_msg::Turn>(200);
         if (!turn) continue;
+        if (on_turn) on_turn(*turn);
         moves_ += static_cast<std::size_t>(
             std::count_if(turn->commands.begin(), turn->commands.end(), [](const qv::Command& c) {
               return std::holds_alternative<qv::cmd::Move>(c.kind);
