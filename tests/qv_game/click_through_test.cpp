@@ -7,7 +7,9 @@
 #include "play_fixtures.h"
 #include "qv_game/frame/tooltip.h"
 #include "qv_game/hud/alerts.h"
+#include "qv_game/hud/compositor.h"
 #include "qv_game/hud/mission_panels.h"
+#include "qv_game/hud/sector_map.h"
 #include "qv_game/play/pause_menu.h"
 #include "qv_game/play/play_frame.h"
 
@@ -32,7 +34,7 @@ class ClickThrough : public testing::Test {
   void SetUp() override {
     s.world.tick = 1000;
     ship = test::put(s, kLightCat, 0, 0, 0);
-    test::put(s, kBuilderCat, 0, 2000, 0);  // idle: the strip shows its tile
+    builder = test::put(s, kBuilderCat, 0, 2000, 0);  // idle: the strip shows its tile
     test::settle(s);
     s.groups[1] = {ship};
     s.world.players[0].powers = {{0, 0, kStrike}};
@@ -101,6 +103,7 @@ class ClickThrough : public testing::Test {
   control::PlayUi play_ui;
   UiBatch ui;
   EntityId ship;
+  EntityId builder;
 };
 
 TEST_F(ClickThrough, NoPanelPressReachesTheGroundInATargetingMode) {
@@ -150,6 +153,70 @@ TEST_F(ClickThrough, TheAimedPowersOwnButtonOrKeyCancelsTheAim) {
     EXPECT_EQ(play_ui.targeting, control::Targeting::None);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_TRUE(s.sounds.empty());
+  }
+}
+
+// "Right-click cancels", every banner says: a right click anywhere on the play screen, over every
+// panel of the HUD as over the world, in either mouse mode, ends the mode and does nothing else
+// (the maps send no ships, the selection and the view stay). The next hotkey then does its own
+// work. Without a mode, the maps' right click sends the selection as before.
+TEST_F(ClickThrough, ARightClickAnywhereEndsATargetingModeAndDoesNothingElse) {
+  const frame::HudLayout l = frame::hud_layout(kW, kH);
+  std::vector<Spot> where = spots();
+  const std::array<float, 2> vela = hud::sector_point(l.sector_map, s.world.map.systems[1].pos);
+  where.push_back({"a system on the sector map", vela[0], vela[1]});
+  where.push_back({"open space", 700, 500});
+  for (const bool left_click_orders : {true, false}) {
+    play_ui.left_click_orders = left_click_orders;
+    for (const control::Targeting mode :
+         {kAttackMove, control::Targeting::Place, control::Targeting::Sweep,
+          control::Targeting::Salvage, kAimPower}) {
+      for (const Spot& spot : where) {
+        SCOPED_TRACE(testing::Message() << spot.what << " in mode " << static_cast<int>(mode)
+                                        << (left_click_orders ? "" : ", right-click orders"));
+        aim_at(spot);
+        play_ui.targeting = mode;
+        play_ui.pending_platform = test::def_of(test::kHubCat);
+        play_ui.power_slot = 0;
+        const Camera camera = s.cameras[0];
+        click(spot.x, spot.y, frame::kRight);
+        EXPECT_EQ(play_ui.targeting, control::Targeting::None);
+        EXPECT_TRUE(s.pending.empty());
+        EXPECT_EQ(s.selection, std::vector<EntityId>{ship});
+        EXPECT_EQ(s.viewed_system, 0);
+        EXPECT_EQ(s.cameras[0].target_x, camera.target_x);
+        EXPECT_EQ(s.cameras[0].target_z, camera.target_z);
+      }
+    }
+  }
+  play_ui.left_click_orders = true;
+
+  // The way: placing a platform, a right click on the bottom panel, then F2.
+  s.selection = {builder};
+  play_ui.controls_open = false;
+  play_ui.targeting = control::Targeting::Place;
+  click(l.bottom_panel.x + l.bottom_panel.w / 2, l.bottom_panel.y + 60, frame::kRight);
+  EXPECT_EQ(play_ui.targeting, control::Targeting::None);
+  frame::InputState f2 = test::keys({frame::Key::F2});
+  UiBatch after;
+  test::play_frame(s, play_ui, f2, after, kW, kH, 1.0f, 0.016f);
+  EXPECT_EQ(s.selection, std::vector<EntityId>{ship}) << "the army of the viewed system";
+  EXPECT_FALSE(test::centred_text_drawn(after, kW / 2, l.bottom_panel.y - 77, 15,
+                                        palette::kAccent,
+                                        *hud::click_mode_banner(control::Targeting::Place)));
+
+  // No mode: the minimap and a system of the sector map still send the selection at a right
+  // click, the sector map's ships attack-moving.
+  for (const Spot& spot : where) {
+    const std::string_view what = spot.what;
+    if (what != "minimap" && what != "a system on the sector map") continue;
+    SCOPED_TRACE(spot.what);
+    aim_at(spot);
+    click(spot.x, spot.y, frame::kRight);
+    ASSERT_EQ(s.pending.size(), 1u);
+    const auto* move = std::get_if<cmd::Move>(&s.pending[0].kind);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->attack_move, what != "minimap");
   }
 }
 

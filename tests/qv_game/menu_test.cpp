@@ -424,6 +424,182 @@ TEST_F(MenuFixture, ARecordTheGameMayNotReadShowsNoBalanceNorDifficulty) {
   EXPECT_FALSE(under_row("Difficulty not known"));
 }
 
+// Every note the campaign page's Campaign files box can hold goes the frame its trouble is found
+// gone, read again a few times a second while the box holds one (never in the frames between),
+// not once the page is opened again: a file that could not be read, just now or for a reason
+// that lasts; a file damaged or unusable, mended by hand; a file a save could not move aside; a
+// difficulty refused for each of the reasons a save has, the file that may not be read (the way
+// the player met it: "Easy is not saved" stayed after the file read again), the file that could
+// not be moved aside, the folder the game may not change and the full disk; and what waits to be
+// saved, which the application takes away the frame it stores it.
+TEST_F(MenuFixture, EveryNoteOfTheCampaignFilesBoxGoesWithItsTrouble) {
+  menu.screen = MenuScreen::Campaign;
+  const auto progress = dir / "requisition.cfg", unlock = dir / "campaign.cfg";
+  const std::string clean_progress = "renown=900\nlevel=1\n", clean_unlock = "unlocked=3\n";
+  test::spill(progress, clean_progress);
+  test::spill(unlock, clean_unlock);
+  const float row = 572 + 70 + 96;
+  const auto choose = [&](std::size_t d) { click(190 + 116.0f * d + 10, row + 10); };
+  const auto red_box = [&] { return test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH); };
+  // The next try of the page's reading, and the frame drawn after it.
+  const auto later = [&] {
+    time += files::kRetrySeconds;
+    frame(5, 5, false);
+  };
+  const auto shop_button = [&](const char* label) {
+    UiBatch want;
+    frame::menu_small_button(want, test::mouse_at(5, 5), {260, 572 + 70 + 50, 340, 40}, label, 1,
+                             false);
+    return test::holds_drawing(ui, want);
+  };
+  const auto chosen = [&](std::size_t d) {
+    UiBatch want;
+    frame::menu_small_button(want, test::mouse_at(5, 5), {190 + 116.0f * d, row, 108, 36},
+                             rpg::kDifficulties[d].name, 1, true);
+    return test::holds_drawing(ui, want);
+  };
+  frame(5, 5, false);
+  EXPECT_FALSE(red_box());
+
+  {
+    SCOPED_TRACE("campaign.cfg could not be read just now");
+    files::testing::fail_next_reads(unlock, 2, EIO);  // this reading and the next try's
+    reopen_campaign_page();
+    frame(5, 5, false);
+    const std::string note = "campaign.cfg could not be read just now (Input/output error); "
+                             "nothing is saved until it can be.";
+    EXPECT_TRUE(shows_notices({note}));
+    frame(5, 5, false);
+    EXPECT_TRUE(shows_notices({note})) << "not read again before its time";
+    later();
+    EXPECT_TRUE(shows_notices({note}));
+    later();
+    EXPECT_FALSE(red_box());
+  }
+  {
+    SCOPED_TRACE("damaged and unusable files, mended by hand");
+    test::spill(progress, "renown=12x\nlevel=1\n");
+    test::spill(unlock, "unlocked=12x\n");
+    reopen_campaign_page();
+    frame(5, 5, false);
+    const std::string unusable =
+        "campaign.cfg cannot be used: its \"unlocked\" line is damaged, so it reads as a new "
+        "one. When progress is next saved, it is kept aside as it is now and a new one is "
+        "started.";
+    const std::string damaged =
+        "requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When progress is "
+        "next saved, this file is kept aside as it is now.";
+    EXPECT_TRUE(shows_notices({unusable, damaged}));
+    later();
+    EXPECT_TRUE(shows_notices({unusable, damaged}));
+    test::spill(progress, clean_progress);
+    later();
+    EXPECT_TRUE(shows_notices({unusable}));
+    EXPECT_TRUE(shop_button("Requisition (900 Renown)"));
+    test::spill(unlock, clean_unlock);
+    later();
+    EXPECT_FALSE(red_box());
+  }
+  {
+    SCOPED_TRACE("Easy refused: requisition.cfg may not be read");
+    const std::string may_not = "requisition.cfg cannot be read (Permission denied); nothing is "
+                                "saved until the game may read it.";
+    const std::string refused = "Easy is not saved: requisition.cfg could not be read "
+                                "(Permission denied). The difficulty stays as it was.";
+    {
+      test::UnreadableFile locked(progress);
+      reopen_campaign_page();
+      frame(5, 5, false);
+      choose(0);
+      frame(5, 5, false);
+      EXPECT_TRUE(shows_notices({may_not, refused}));
+      for (int i = 0; i < 3; ++i) later();
+      EXPECT_TRUE(shows_notices({may_not, refused}));
+      EXPECT_TRUE(shop_button("Requisition (Renown unknown)"));
+    }
+    later();  // it reads again: the difficulty and the Renown show, and the box is gone
+    test::save_picture(ui, 1920, 1080, "campaign_refused_then_readable");
+    EXPECT_TRUE(chosen(1));
+    EXPECT_TRUE(shop_button("Requisition (900 Renown)"));
+    EXPECT_FALSE(red_box());
+    EXPECT_EQ(test::slurp(progress), clean_progress);
+  }
+  {
+    SCOPED_TRACE("Hard refused: requisition.cfg damaged and not moved aside");
+    const std::string damaged = "renown=12x\nlevel=1\n";
+    test::spill(progress, damaged);
+    reopen_campaign_page();
+    frame(5, 5, false);
+    files::testing::fail_next_links(progress, 1, EIO);
+    testing::internal::CaptureStderr();
+    choose(2);
+    testing::internal::GetCapturedStderr();
+    frame(5, 5, false);
+    const std::vector<std::string> notes = {
+        "requisition.cfg has a damaged \"renown\" line (read as 0 Renown), and it could not be "
+        "moved aside (Input/output error), so campaign progress is not being saved.",
+        "Hard is not saved: requisition.cfg could not be moved aside (Input/output error). The "
+        "difficulty stays as it was."};
+    EXPECT_TRUE(shows_notices(notes));
+    later();
+    EXPECT_TRUE(shows_notices(notes)) << "still damaged, still where it was";
+    EXPECT_EQ(test::slurp(progress), damaged);
+    test::spill(progress, clean_progress);
+    later();
+    EXPECT_FALSE(red_box());
+  }
+  {
+    SCOPED_TRACE("Hard refused: the folder may not change");
+    const std::string refused = "Hard is not saved: requisition.cfg could not be written "
+                                "(Permission denied). The difficulty stays as it was.";
+    {
+      test::ReadOnlyFolder locked(dir.path());
+      reopen_campaign_page();
+      frame(5, 5, false);
+      choose(2);
+      frame(5, 5, false);
+      EXPECT_TRUE(shows_notices({refused}));
+      later();
+      EXPECT_TRUE(shows_notices({refused}));
+    }
+    later();
+    EXPECT_FALSE(red_box());
+    EXPECT_EQ(test::slurp(progress), clean_progress) << "the difficulty stays as it was";
+    EXPECT_EQ(test::names_in(dir.path()),
+              (std::vector<std::string>{"campaign.cfg", "requisition.cfg"}));
+  }
+  {
+    SCOPED_TRACE("Hard refused: a full disk");
+    const std::string refused = "Hard is not saved: requisition.cfg could not be written (No "
+                                "space left on device). The difficulty stays as it was.";
+    files::testing::fail_next_writes(progress, 2, ENOSPC);  // the save's and the next try's
+    choose(2);
+    frame(5, 5, false);
+    EXPECT_TRUE(shows_notices({refused}));
+    later();
+    EXPECT_TRUE(shows_notices({refused}));
+    later();
+    EXPECT_FALSE(red_box());
+    EXPECT_EQ(test::slurp(progress), clean_progress);
+    choose(2);  // the choice again, now that it can be saved
+    EXPECT_EQ(requisition::load_requisition(progress).level, 2);
+    frame(5, 5, false);
+    EXPECT_TRUE(chosen(2));
+    EXPECT_FALSE(red_box());
+  }
+  {
+    SCOPED_TRACE("what waits to be saved");
+    const std::string waits = "Your win of mission 4 is not saved yet: requisition.cfg could not "
+                              "be written (No space left on device). The game keeps trying.";
+    menu.waiting.campaign_notes = {waits};
+    frame(5, 5, false);
+    EXPECT_TRUE(shows_notices({waits}));
+    menu.waiting.campaign_notes.clear();  // the application stored it
+    frame(5, 5, false);
+    EXPECT_FALSE(red_box());
+  }
+}
+
 GameRecord sample_record(std::string label, std::uint64_t ticks) {
   GameRecord r;
   r.label = std::move(label);

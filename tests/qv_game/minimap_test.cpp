@@ -182,21 +182,14 @@ TEST_F(MinimapTest, LeftDragMovesTheCameraUntilReleased) {
 TEST_F(MinimapTest, RightClickSendsTheSelection) {
   const EntityId ship = test::put(s, kLightCat, 0, 0, 0);
   s.selection = {ship};
-  struct Case {
-    control::Targeting targeting;
-    bool shift;
-    bool attack_move;
-  };
-  const Case cases[] = {{control::Targeting::None, false, false},
-                        {control::Targeting::AttackMove, false, true},
-                        {control::Targeting::None, true, false}};
-  for (const Case c : cases) {
-    play_ui.targeting = c.targeting;
-    draw(right_click(cx + 47.94f, cy - 47.94f, c.shift));
+  // In a targeting mode no right press reaches the minimap: the click step takes it for the mode
+  // (click_through_test).
+  for (const bool shift : {false, true}) {
+    draw(right_click(cx + 47.94f, cy - 47.94f, shift));
     const auto* move = std::get_if<cmd::Move>(&last_order(s).kind);
     ASSERT_TRUE(move);
-    EXPECT_EQ(move->attack_move, c.attack_move);
-    EXPECT_EQ(move->queue, c.shift);
+    EXPECT_FALSE(move->attack_move);
+    EXPECT_EQ(move->queue, shift);
     EXPECT_EQ(move->system, 0);
     EXPECT_NEAR(metres_of(move->x), 10000, 0.5);
     EXPECT_NEAR(metres_of(move->y), -10000, 0.5);

@@ -12,6 +12,9 @@
 #include "../common/file_faults.h"
 #include "frame_fixtures.h"
 #include "play_fixtures.h"
+#include "qv_game/frame/buttons.h"
+#include "qv_game/menu/menu_state.h"
+#include "qv_game/menu/pages.h"
 #include "qv_game/play/pause_menu.h"
 #include "qv_game/play/play_frame.h"
 #include "qv_game/session/record_load.h"
@@ -350,10 +353,49 @@ TEST(PauseMenu, SavingIntoASlotThatDoesNotLoadKeepsItsFileAside) {
   }
 }
 
+// The pause menu's Save panel and the load list as the player sees them: slot 1's button and
+// second line, and its load-list entry, drawn from a fresh reading of the folder.
+struct SlotOne {
+  UiBatch panel, list;
+};
+SlotOne look_at_slot_one(Session& s, control::PlayUi& ui, const std::filesystem::path& root) {
+  SlotOne seen;
+  ui.menu_open = true;
+  ui.save_open = false;
+  frame(s, ui, test::click_on(menu_button(2)));  // "Save Game" opens the slots
+  frame(s, ui, test::keys({}), seen.panel);
+  menu::MenuState m = menu::MenuState::create();
+  m.root = root;
+  const frame::InputState away = test::mouse_at(5, 5);
+  menu::Page page{m, *test::game_defs(), away, seen.list, kW, kH, 1.0f, 0.0f};
+  menu::load_page(page);
+  return seen;
+}
+
+// Slot 1 reads `label` in the Save panel, with `kept` under it when not empty, and `entry` in the
+// load list, where it is offered when it `loads`.
+void expect_slot_one(const SlotOne& seen, std::string_view label, std::string_view kept,
+                     std::string_view entry, bool loads = false) {
+  const Rect b = slot_button(0);
+  if (kept.empty()) {
+    EXPECT_TRUE(test::button_label_drawn(seen.panel, b, 1, palette::kText, label));
+  } else {
+    EXPECT_TRUE(test::centred_text_drawn(seen.panel, b.x + b.w / 2, b.y + 6, 15, palette::kText,
+                                         label));
+    EXPECT_TRUE(test::centred_text_drawn(seen.panel, b.x + b.w / 2, b.y + 27, 12.5f,
+                                         palette::kWarning, kept));
+  }
+  UiBatch want;
+  frame::menu_button(want, test::mouse_at(5, 5), {80, 270, 560, 58}, "Slot 1", entry, 1, loads);
+  EXPECT_TRUE(test::holds_drawing(seen.list, want));
+}
+
 // A save into a slot the game may not read, on a file system without second names, moves the
 // slot's file to its kept name first. When the new save then cannot take the slot's place, the
 // file goes back: the slot holds what it held, and the hint says only that nothing was saved.
-// When it cannot go back either, the hint says where it lies.
+// When it cannot go back either, the hint says where it lies, and so does the slot where the
+// player looks for the game: the Save panel, which reads its slots again after every save it
+// tries, and the load list.
 TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
   for (const bool back_fails : {false, true}) {
     SCOPED_TRACE(back_fails ? "it cannot go back" : "it goes back");
@@ -380,7 +422,50 @@ TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
                          : "Could not save to slot 1 (Input/output error)");
     EXPECT_EQ(test::slurp(at), before);
     EXPECT_EQ(test::names_in(slot.parent_path()), std::vector<std::string>{at.filename()});
+
+    // Read again after the save it tried (the file still locked), not when it next opens.
+    ASSERT_EQ(ui.save_slots.size(), record::kSaveSlots);
+    EXPECT_EQ(record::listing_text(ui.save_slots[0]),
+              back_fails ? "Empty. The file it held is kept as save0.qvr.unusable"
+                         : "Cannot be read (Permission denied)");
+    const SlotOne seen = look_at_slot_one(s, ui, dir.path());
+    test::save_picture(seen.panel, kW, kH,
+                       back_fails ? "save_slot_kept_aside" : "save_slot_moved_back");
+    test::save_picture(seen.list, kW, kH,
+                       back_fails ? "load_slot_kept_aside" : "load_slot_moved_back");
+    if (back_fails) {
+      expect_slot_one(seen, "1: Empty", "The file it held is kept as save0.qvr.unusable",
+                      "Empty. The file it held is kept as save0.qvr.unusable");
+    } else {
+      expect_slot_one(seen, "1: Earlier  (00:00)", "", "Earlier  (00:00)", true);
+    }
   }
+}
+
+// A slot whose kept file is gone again (the player moved it back, or away) reads as what is at its
+// name: the kept name is looked at as the slot is.
+TEST(PauseMenu, ASlotSaysWhereItsFileLiesOnlyWhileItLiesThere) {
+  EarlierSave m;
+  auto& [dir, s, ui, slot] = m;
+  files::testing::fail_next_links(slot, 1, EPERM);
+  files::testing::fail_next_renames_onto(slot, 2, EIO);
+  ui.menu_open = true;
+  ui.save_open = true;
+  {
+    test::UnreadableFile locked(slot);
+    testing::internal::CaptureStderr();
+    frame(s, ui, test::click_on(slot_button(0)));
+    testing::internal::GetCapturedStderr();
+  }
+  const std::filesystem::path kept = slot.string() + ".unusable";
+  std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
+  EXPECT_EQ(play::save_slot_label(0, dir.path()),
+            "1: Empty. The file it held is kept as save0.qvr.unusable");
+  std::filesystem::rename(kept, slot);  // the player puts it back
+  EXPECT_EQ(play::save_slot_label(0, dir.path()), "1: Earlier  (00:00)");
+  std::filesystem::rename(slot, dir.path() / "elsewhere.qvr");
+  EXPECT_EQ(play::save_slot_label(0, dir.path()), "1: Empty");
+  expect_slot_one(look_at_slot_one(s, ui, dir.path()), "1: Empty", "", "Empty");
 }
 
 TEST(PauseMenu, SaveGameIsOfferedOnlyForARecordedLocalRunningMatch) {

@@ -226,6 +226,48 @@ TEST_F(Requisition, ADamagedValueCostsOnlyItselfAndTheFirstSaveKeepsTheFile) {
       << "nothing in the left column is red";
 }
 
+// The Campaign files box's note of what a reading found goes with its trouble here too: while the
+// file reads damaged or as no record, and the screen holds nothing the file does not, it is read
+// again a few times a second, so that once the player mends it (or puts a good copy back) the
+// note goes and the screen shows what the file holds, without being left and opened again.
+TEST_F(Requisition, AFileMendedWhileTheScreenIsOpenShowsAsItIs) {
+  struct Case {
+    const char* what;
+    std::string file, note;
+  };
+  const Case cases[] = {
+      {"damaged", "renown=12x\nlevel=1\n",
+       "requisition.cfg has a damaged \"renown\" line (read as 0 Renown). When progress is next "
+       "saved, this file is kept aside as it is now."},
+      {"no record", std::string("\x01\x02\x03 no record", 14),
+       "requisition.cfg cannot be used: it is not a campaign record, so it reads as a new one. "
+       "When progress is next saved, it is kept aside as it is now and a new one is started."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::spill(file, c.file);
+    testing::internal::CaptureStderr();
+    RequisitionScreen sc = RequisitionScreen::create(4, 12, std::nullopt, file);
+    testing::internal::GetCapturedStderr();
+    UiBatch before;
+    draw(sc, before);
+    EXPECT_TRUE(shows_notices(before, {c.note}));
+    for (int i = 0; i < 40; ++i) frame(sc);  // read again meanwhile, as it was
+    UiBatch still;
+    draw(sc, still);
+    EXPECT_TRUE(shows_notices(still, {c.note}));
+    EXPECT_EQ(test::slurp(file), c.file) << "reading moves nothing";
+
+    test::spill(file, kPlayersFile);
+    for (int i = 0; i < 20; ++i) frame(sc);
+    UiBatch mended;
+    draw(sc, mended);
+    EXPECT_FALSE(test::colour_in(mended, palette::kAlarm, 70, 0, 450, kH - 232)) << "no red box";
+    EXPECT_EQ(sc.progress.renown, 900u);
+    EXPECT_EQ(test::slurp(file), kPlayersFile) << "and writes nothing";
+  }
+}
+
 // Out of descriptors (EMFILE) as the screen opens, the record it reads is a new one, not the
 // player's: it says so, and whichever way it is left once the file reads again, the file keeps
 // its bytes. The screen reads again every frame and shows the player's record once it can.

@@ -240,11 +240,21 @@ bool save_before_closing(RequisitionScreen& sc) { return save(sc); }
 namespace {
 
 // While a reading failed or the record shown is not saved, tries again every
-// files::kRetrySeconds.
+// files::kRetrySeconds. While the file did not read cleanly and the screen holds nothing the
+// file does not, it is read again as often: mended meanwhile (by hand, or kept aside by a save
+// elsewhere), it shows as it is, and the note of what its reading found goes with its trouble.
 void retry_if_due(RequisitionScreen& sc) {
-  const bool waiting = sc.stored.reading.failed() || !sc.not_saved.empty();
+  const bool unclean = !sc.stored.reading.clean() && !sc.stored.reading.failed() &&
+                       !sc.changed && sc.wins.empty() && sc.not_saved.empty();
+  const bool waiting = sc.stored.reading.failed() || !sc.not_saved.empty() || unclean;
   if (!waiting || !sc.retry.due(sc.time)) return;
   sc.retry.tried(sc.time);
+  if (unclean) {
+    // A reading the system failed says nothing of the file: what was read stays shown.
+    rpg::ProgressFile again = read_requisition(sc.file);
+    if (!again.reading.failed()) show_reading(sc, std::move(again));
+    return;
+  }
   const bool read_failed = sc.stored.reading.failed();
   read_again_if_failed(sc);
   // A reading that works at last brings the wins with it, to be saved at once; until then the

@@ -182,9 +182,19 @@ std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputSt
 
 bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame& f,
                 std::optional<glm::vec2> ground) {
+  // While a mode is on, a right click anywhere is the mode's and does nothing else, as every
+  // banner says ("Right-click cancels"): the panels drawn after this step never see its press
+  // (the minimap and the sector map would send the selection), and its release ends the mode,
+  // over the HUD as over the world, unless the press began a drag of the camera.
+  if (ui.targeting != Targeting::None) in.buttons_pressed[frame::kRight] = false;
   if (over_hud(f, in)) {
     ui.cursor_hint.reset();
     if (in.buttons_released[frame::kLeft]) in.drag_start.reset();
+    if (ui.targeting != Targeting::None && in.buttons_released[frame::kRight]) {
+      const bool panned = ui.pan_state == kPanDragging;
+      ui.pan_state = kPanNone;
+      if (!panned) ui.targeting = Targeting::None;
+    }
     return false;
   }
   ui.cursor_hint =

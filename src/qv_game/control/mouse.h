@@ -47,8 +47,10 @@ void end_mode_without_selection(const Session& s, PlayUi& ui);
 std::optional<glm::vec2> hover_step(Session& s, PlayUi& ui, const frame::InputState& in,
                                     const MouseFrame& f);
 
-// Clicks, box selection, orders, placement and the cursor hint. Returns true when the world's
-// hover tooltip may be shown this frame (no targeting mode, no drag, not over the HUD).
+// Clicks, box selection, orders, placement and the cursor hint. While a targeting mode is on, a
+// right click ends it over the HUD as over the world, and its press is taken from the frame's
+// record, so that the panels drawn after this step do nothing with it. Returns true when the
+// world's hover tooltip may be shown this frame (no targeting mode, no drag, not over the HUD).
 bool click_step(Session& s, PlayUi& ui, frame::InputState& in, const MouseFrame& f,
                 std::optional<glm::vec2> ground);
 

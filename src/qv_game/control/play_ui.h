@@ -95,8 +95,9 @@ struct PlayUi {
   bool controls_open = false;
   bool minimap_drag = false;
   bool save_open = false;
-  // The slots' labels, read once each time the save panel opens: a save can be large.
-  std::vector<std::string> save_labels;
+  // The slots as the save panel read them (their first bytes; a save can be large): as it
+  // opened, and again after every save it tried. Empty while it was not read.
+  std::vector<record::Listing> save_slots;
   bool left_click_orders = true;  // the mouse mode: the left button gives orders
   EndScreenFiles end;
   PlayFiles files;

@@ -1,7 +1,8 @@
 // The play screen's targeting modes: what the next left click in the world does, instead of
 // selecting or giving the selection its context order. The command card, the powers panel and
-// the A key start a mode; a click in the world, a right click or Escape ends it, and so does the
-// end of the selection for a mode that orders it.
+// the A key start a mode; a click in the world, a right click anywhere on the play screen (the
+// HUD too, where it does nothing else) or Escape ends it, and so does the end of the selection
+// for a mode that orders it.
 #pragma once
 
 #include <cstdint>

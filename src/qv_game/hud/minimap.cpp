@@ -165,8 +165,7 @@ void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ct
   }
   if (input.buttons_pressed[frame::kRight] && hovered) {
     const auto [x, y] = minimap_world_point(sq, R, input.mouse[0], input.mouse[1]);
-    const bool attack_move = play_ui.targeting == control::Targeting::AttackMove;
-    control::order_selection_to(session, viewed, x, y, attack_move, input.shift);
+    control::order_selection_to(session, viewed, x, y, false, input.shift);
   }
 }
 

@@ -31,8 +31,9 @@ std::array<Fixed, 2> minimap_world_point(const frame::Rect& square, Fixed radius
 // - a left press in the square starts a drag (play_ui.minimap_drag); while the left button stays
 //   held the viewed camera's target follows the mouse, even outside the square, and the world's
 //   box drag is disarmed; the first frame without the left button ends the drag;
-// - a right press in the square sends the selection to that point (attack-move while the
-//   attack-move targeting mode is on, queued with shift) through control::order_selection_to.
+// - a right press in the square sends the selection to that point (queued with shift) through
+//   control::order_selection_to. In a targeting mode no right press comes here: the click step
+//   takes it for the mode, which the right click ends.
 // Hovering the square claims the mouse and posts the map's tooltip. A system of radius 0 draws
 // only the panel.
 void draw_minimap(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,

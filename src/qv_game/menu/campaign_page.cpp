@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "qv_base/safe_file.h"
+#include "qv_base/set_aside.h"
 #include "qv_data/campaign/campaign.h"
+#include "qv_data/rpg.h"
 #include "qv_game/campaign/file_notices.h"
 #include "qv_game/campaign/requisition.h"
 #include "qv_game/frame/backed_text.h"
@@ -53,34 +58,97 @@ const Mission* first_of_act(const std::vector<Mission>& missions, std::uint64_t 
   return nullptr;
 }
 
-// The campaign files as the page shows them: read when it opens and, while a reading failed,
-// again every files::kRetrySeconds.
+using Why = RefusedChoice::Why;
+
+// The page's readings of the two campaign files under `root`, for its notices.
+std::array<campaign::FileRead, 2> readings_of(const CampaignFiles& f,
+                                              const std::filesystem::path& root) {
+  return {{{root / kCampaignFile, f.unlock.reading},
+           {root / requisition::kProgressFile, f.progress.reading}}};
+}
+
+// Whether the run's notes hold `file` stuck where it is (a save could not move it aside, or the
+// system could not read it for one): the kind of reading it was stuck on.
+std::optional<files::ReadingKind> stuck_on(const std::filesystem::path& file) {
+  for (const files::SetAside& e : files::set_aside_in(file.parent_path())) {
+    if (e.kept.empty() && e.file.filename() == file.filename()) return e.kind;
+  }
+  return std::nullopt;
+}
+
+// What kept a save of `file` from going ahead, from the reading it went on and the run's notes.
+Why why_refused(const rpg::ProgressFile& record, const std::filesystem::path& file) {
+  if (record.reading.failed()) return Why::unreadable;
+  // The save reads the file again: a reading that failed then is noted as stuck on it.
+  if (const std::optional<files::ReadingKind> stuck = stuck_on(file)) {
+    return *stuck == files::ReadingKind::failed ? Why::unreadable : Why::stuck;
+  }
+  return Why::unwritable;
+}
+
+// Whether a save of the record `read` in place of `file` gets past writing its bytes, the step a
+// full disk or a folder the game may not change refuses: they go to a temporary file beside it,
+// written and synced, which is dropped again. Nothing takes the file's place.
+bool could_be_written(const std::filesystem::path& file, const rpg::ProgressFile& read) {
+  const std::string bytes = rpg::save_progress(read.progress);
+  const files::StagedFile staged(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return staged.error().empty();
+}
+
+// Whether what kept the refused choice from being saved is over, as the page's latest reading of
+// `file` finds it.
+bool mended(const RefusedChoice& refused, const CampaignFiles& f,
+            const std::filesystem::path& file) {
+  switch (refused.why) {
+    case Why::unreadable: return !f.progress.reading.failed();
+    case Why::stuck: return !stuck_on(file);
+    case Why::unwritable: return !f.progress.reading.failed() && could_be_written(file, f.progress);
+  }
+  return false;
+}
+
+// Whether the Campaign files box holds a trouble that a reading may find mended: a file that
+// could not be read or did not read cleanly (the player may give it back or mend it), a file a
+// save could not move aside, or a difficulty refused. What waits to be saved is the
+// application's, which tries again itself and has the page read again once it stores it.
+bool troubled(const CampaignFiles& f, const std::filesystem::path& root) {
+  return f.refused || !campaign::file_notices(root, readings_of(f, root)).trouble.empty();
+}
+
+// The campaign files as the page shows them: read when it opens and, while its box holds a
+// trouble a reading may find mended, again every files::kRetrySeconds, so that a note goes the
+// frame its trouble is found gone (not once the page is opened again).
 CampaignFiles& files_of(MenuState& menu, float time) {
   std::optional<CampaignFiles>& f = menu.campaign_files;
-  const bool failed = f && (f->progress.reading.failed() || f->unlock.reading.failed());
-  if (!f || (failed && f->again.due(time))) {
-    std::string difficulty_problem = f ? std::move(f->difficulty_problem) : std::string{};
-    f = CampaignFiles{requisition::read_requisition(menu.root / requisition::kProgressFile),
-                      read_campaign_file(menu.root / kCampaignFile), {},
-                      std::move(difficulty_problem)};
+  if (!f || (f->again.due(time) && troubled(*f, menu.root))) {
+    std::optional<RefusedChoice> refused = f ? std::move(f->refused) : std::nullopt;
+    const std::filesystem::path file = menu.root / requisition::kProgressFile;
+    f = CampaignFiles{requisition::read_requisition(file),
+                      read_campaign_file(menu.root / kCampaignFile), {}, std::nullopt};
     f->again.tried(time);
+    if (refused && !mended(*refused, *f, file)) f->refused = std::move(refused);
   }
   return *f;
 }
 
 // Stores difficulty d, read afresh for the save, and reads the files again after it. When it
-// cannot be stored, the page keeps showing the difficulty in force and says why.
+// cannot be stored, the page keeps showing the difficulty in force and says why, until that
+// trouble is over.
 void choose_difficulty(MenuState& menu, std::size_t d, float time) {
   const std::filesystem::path file = menu.root / requisition::kProgressFile;
   rpg::ProgressFile record = requisition::read_requisition(file);
   record.progress.level = static_cast<std::uint8_t>(d);
   const files::WriteResult saved = requisition::save_requisition(record, file);
+  std::optional<RefusedChoice> refused;
+  if (!saved) {
+    refused = RefusedChoice{fmt::format("{} is not saved: {}. The difficulty stays as it was.",
+                                        rpg::kDifficulties[d].name,
+                                        files::why_not_written(file, saved)),
+                            why_refused(record, file)};
+  }
   menu.campaign_files.reset();
-  CampaignFiles& f = files_of(menu, time);
-  f.difficulty_problem =
-      saved ? std::string{}
-            : fmt::format("{} is not saved: {}. The difficulty stays as it was.",
-                          rpg::kDifficulties[d].name, files::why_not_written(file, saved));
+  files_of(menu, time).refused = std::move(refused);
 }
 
 }  // namespace
@@ -94,8 +162,6 @@ std::string mission_subtitle(const Mission& m, std::uint64_t unlocked) {
 MenuAction campaign_page(Page& p) {
   const float s = p.s;
   MenuState& menu = p.menu;
-  const std::filesystem::path progress_file = menu.root / requisition::kProgressFile;
-  const std::filesystem::path unlock_file = menu.root / kCampaignFile;
   const CampaignFiles& read = files_of(menu, p.time);
   const std::vector<Mission>& missions = missions_for(menu.campaign, read.progress.progress);
   // A win that waits to be stored has unlocked its next mission all the same.
@@ -180,12 +246,10 @@ MenuAction campaign_page(Page& p) {
   // page read, so a damaged value is named before any save, and what waits to be saved.
   const float notice_x = 680 * s;
   const float notice_w = std::min(560 * s, p.width - notice_x - 40 * s);
-  const std::array<campaign::FileRead, 2> readings{
-      {{unlock_file, read.unlock.reading}, {progress_file, read.progress.reading}}};
-  campaign::FileNotices notices = campaign::file_notices(menu.root, readings);
+  campaign::FileNotices notices = campaign::file_notices(menu.root, readings_of(read, menu.root));
   const std::vector<std::string>& waiting = menu.waiting.campaign_notes;
   notices.trouble.insert(notices.trouble.end(), waiting.begin(), waiting.end());
-  if (!read.difficulty_problem.empty()) notices.trouble.push_back(read.difficulty_problem);
+  if (read.refused) notices.trouble.push_back(read.refused->note);
   const float box = campaign::draw_file_notices(p.ui, notice_x, y_info, notice_w, s, notices);
   campaign::draw_notice_box(p.ui, notice_x, y_info + box, notice_w, s, menu.waiting.saved,
                             campaign::kSavedTitle, palette::kSuccess);

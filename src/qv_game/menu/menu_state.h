@@ -54,14 +54,30 @@ struct ListEntry {
 // when the listing has a trouble to tell, and no other entry of the list says anything any more.
 void tell_why_not(std::span<ListEntry> list, std::size_t i, record::Listing listing);
 
-// What the campaign page read of the campaign files when it opened, after its own save and, while a
-// reading failed, again every files::kRetrySeconds; it draws from this, never from the files.
+// A difficulty the player chose that could not be saved: the page says so for as long as what
+// kept it from being saved lasts, as its readings find it.
+struct RefusedChoice {
+  // What kept the choice from being saved.
+  enum class Why : std::uint8_t {
+    unreadable,  // requisition.cfg could not be read: until a reading of it works
+    stuck,       // it did not read cleanly and could not be moved aside: until the run's notes
+                 // hold it stuck no more (it read cleanly, or a save kept it aside)
+    unwritable,  // the new file could not be written: until a file of its bytes can be, beside it
+  };
+  std::string note;  // "Hard is not saved: requisition.cfg could not be read (Permission
+                     // denied). The difficulty stays as it was."
+  Why why = Why::unwritable;
+};
+
+// What the campaign page read of the campaign files when it opened, after its own save and, while
+// its Campaign files box holds a trouble that a reading may find mended, again every
+// files::kRetrySeconds; it draws from this, never from the files.
 struct CampaignFiles {
   rpg::ProgressFile progress;
   UnlockFile unlock;
-  files::Retry again;  // when a failed reading is made again (the menu's clock)
-  // Why the last difficulty chosen was not saved, in the player's words; empty when it was.
-  std::string difficulty_problem;
+  files::Retry again;  // when the files are read again (the menu's clock)
+  // The last difficulty chosen, when it was not saved and its trouble lasts; none otherwise.
+  std::optional<RefusedChoice> refused;
 };
 
 // What the application holds for the player's files that they do not hold yet, set by it every

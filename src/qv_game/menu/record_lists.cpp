@@ -29,8 +29,11 @@ struct ListPage {
   bool replays = false;
 };
 
-std::filesystem::path path_of(const Page& p, const ListPage& kind, std::size_t i) {
-  return kind.replays ? record::replay_path(i, p.menu.root) : record::save_path(i, p.menu.root);
+// Entry i as it is now: a slot says where a save of this run left the file it held, as the
+// pause menu's Save panel does.
+record::Listing list_entry(const Page& p, const ListPage& kind, std::size_t i) {
+  return kind.replays ? record::list_file(record::replay_path(i, p.menu.root))
+                      : record::list_save(i, p.menu.root);
 }
 
 // Reads the entries not read since the page opened, and those the system would not let the game
@@ -42,7 +45,7 @@ void read_entries(Page& p, const ListPage& kind, std::span<ListEntry> entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ListEntry& e = entries[i];
     if (e.read && !(due && e.listing.reading.failed())) continue;
-    e.listing = record::list_file(path_of(p, kind, i));
+    e.listing = list_entry(p, kind, i);
     e.read = true;
     if (e.listing.reading.clean()) e.told = false;
     tried = true;
@@ -114,7 +117,7 @@ MenuAction list_page(Page& p, const ListPage& kind) {
       // A click moves the player on from the note of another entry, whether this one loads or
       // says why it cannot.
       tell_why_not(entries, i,
-                   e.listing.label ? e.listing : record::list_file(path_of(p, kind, i)));
+                   e.listing.label ? e.listing : list_entry(p, kind, i));
       if (e.listing.label) {
         if (kind.replays) return action::WatchReplay{i};
         return action::LoadSave{i};

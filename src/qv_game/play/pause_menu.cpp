@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "qv_game/frame/fit_text.h"
 #include "qv_game/hud/compositor.h"
 #include "qv_game/control/mouse_setting.h"
 #include "qv_game/session/record.h"
@@ -19,6 +20,36 @@ namespace {
 constexpr Rgba kTrackFill{0.0033f, 0.0052f, 0.008f, 0.94f};
 constexpr Rgba kKnobFill{0.011f, 0.0176f, 0.0296f, 0.96f};
 
+// The save slots as they are now, as the load page reads them.
+std::vector<record::Listing> read_slots(const std::filesystem::path& root) {
+  std::vector<record::Listing> slots;
+  for (std::size_t i = 0; i < record::kSaveSlots; ++i) slots.push_back(record::list_save(i, root));
+  return slots;
+}
+
+// A slot's button: its label, and under it, for an empty slot whose file a save left aside,
+// where that file lies, so that the player looking at the slot knows the game is not gone.
+bool slot_button(UiBatch& ui, frame::InputState& input, const frame::Rect& r, std::size_t i,
+                 const record::Listing& slot, float s) {
+  const std::string kept = record::kept_text(slot);
+  if (kept.empty()) {
+    const std::string label = fmt::format("{}: {}", i + 1, record::listing_text(slot));
+    return frame::text_button(ui, input, r, label, true, false, s);
+  }
+  record::Listing empty = slot;
+  empty.kept.clear();
+  const std::string label = fmt::format("{}: {}", i + 1, record::listing_text(empty));
+  // The button as text_button draws it, its label raised to make room for the line under it.
+  const bool clicked = frame::text_button(ui, input, r, "", true, false, s);
+  const bool hovered = r.contains(input.mouse[0], input.mouse[1]);
+  ui::draw_text_centered(ui, r.x + r.w / 2.0f, r.y + 6.0f * s, 15.0f * s,
+                         hovered ? palette::kAccent : palette::kText,
+                         frame::fitted_text(ui, label, 15.0f * s, r.w - 10.0f * s), 0);
+  ui::draw_text_centered(ui, r.x + r.w / 2.0f, r.y + 27.0f * s, 12.5f * s, palette::kWarning,
+                         frame::fitted_text(ui, kept, 12.5f * s, r.w - 10.0f * s), 0);
+  return clicked;
+}
+
 // Offers the save slots while "Save Game" is open; a click stores the match as it stands.
 void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& input, UiBatch& ui,
                 float x0, float y0, float s) {
@@ -26,23 +57,24 @@ void save_panel(Session& session, control::PlayUi& play_ui, frame::InputState& i
   ui::draw_panel(ui, xs, y0, 330.0f * s, 244.0f * s);
   ui::draw_text_centered(ui, xs + 165.0f * s, y0 + 18.0f * s, 20.0f * s, palette::kAccent,
                          "Save to slot", kFontTitle);
-  if (play_ui.save_labels.size() != record::kSaveSlots) {
-    play_ui.save_labels.clear();
-    for (std::size_t i = 0; i < record::kSaveSlots; ++i)
-      play_ui.save_labels.push_back(save_slot_label(i, play_ui.files.root));
+  // Opened without its button (a picture of the panel): read as it is first drawn.
+  if (play_ui.save_slots.size() != record::kSaveSlots) {
+    play_ui.save_slots = read_slots(play_ui.files.root);
   }
   for (std::size_t i = 0; i < record::kSaveSlots; ++i) {
     const frame::Rect r{xs + 16.0f * s, y0 + 56.0f * s + 58.0f * s * static_cast<float>(i),
                         298.0f * s, 48.0f * s};
-    if (!frame::text_button(ui, input, r, play_ui.save_labels[i], true, false, s)) continue;
+    if (!slot_button(ui, input, r, i, play_ui.save_slots[i], s)) continue;
     GameRecord saved = *session.recording;
     saved.ticks = session.world.tick;
     play_ui.save_open = false;
-    play_ui.save_labels.clear();
     // Only a slot that was really written may say so: a full disk or a read-only folder must
     // not leave the player believing the game is safe. A file the slot held that did not load is
     // kept aside, and the hint says where, also when the save failed and left it there.
     const record::SavedToSlot stored = record::store_save(saved, i, play_ui.files.root);
+    // What the save left is what the slots show from now on, the slot whose file it left aside
+    // saying where that lies.
+    play_ui.save_slots = read_slots(play_ui.files.root);
     const std::string kept =
         stored.kept.empty()
             ? std::string{}
@@ -140,8 +172,7 @@ bool can_save(const Session& session) {
 
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root) {
   // The load page's reading of the slot, so that both say the same of it.
-  return fmt::format("{}: {}", slot + 1,
-                     record::listing_text(record::list_file(record::save_path(slot, root))));
+  return fmt::format("{}: {}", slot + 1, record::listing_text(record::list_save(slot, root)));
 }
 
 PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context& ctx, UiBatch& ui,
@@ -177,7 +208,9 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
   }
   if (frame::text_button(ui, input, row(2), "Save Game", saving, play_ui.save_open, s)) {
     play_ui.save_open = !play_ui.save_open;
-    play_ui.save_labels.clear();
+    // The slots are read as the panel opens, never while it is drawn.
+    play_ui.save_slots = play_ui.save_open ? read_slots(play_ui.files.root)
+                                           : std::vector<record::Listing>{};
   }
   // A networked match cannot start again for every peer at once: Restart would only leave it.
   if (frame::text_button(ui, input, row(3), "Restart", !replay && !session.net, false, s))

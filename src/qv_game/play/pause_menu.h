@@ -33,9 +33,12 @@ PlayAction pause_menu(Session& session, control::PlayUi& play_ui, frame::Context
 // Whether "Save Game" is offered: a local, recorded match that is still running.
 bool can_save(const Session& session);
 
-// A save slot's button label: "2: Skirmish  (04:01)", "2: Empty" when nothing is there, "2:
-// Damaged" when something is that no game could load, or "2: Cannot be read (Permission
-// denied)" when the game may not read what is there (the load page's words for it).
+// A save slot's words: "2: Skirmish  (04:01)", "2: Empty" when nothing is there, "2: Damaged"
+// when something is that no game could load, or "2: Cannot be read (Permission denied)" when the
+// game may not read what is there; "2: Empty. The file it held is kept as save1.qvr.unusable"
+// when a save of this run moved its file aside and could put nothing back (the load page's words
+// for it). The Save panel's button shows that last sentence on a line of its own under "2:
+// Empty". The panel reads its slots as it opens and again after every save it tries.
 std::string save_slot_label(std::size_t slot, const std::filesystem::path& root);
 
 // The seventeen rows of the controls sheet, worded for the mouse mode in force.

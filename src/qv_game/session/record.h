@@ -185,12 +185,25 @@ struct Listing {
   std::optional<std::string> label;
   files::Reading reading;
   bool no_file = false;  // a folder, FIFO or device: store_save puts nothing in its place
+  // Where the file a save slot held lies now, while nothing is at the slot's own name and a save
+  // of this run kept that file aside (list_save): above all a save whose new file could not take
+  // the slot's place and whose move back failed too. Empty otherwise.
+  std::filesystem::path kept{};
 };
 Listing list_file(const std::filesystem::path& path);
+// The same for save slot `slot`, with `kept` set when nothing is at the slot's name and this
+// run's saves moved the file it held to a name that still holds something.
+Listing list_save(std::size_t slot, const std::filesystem::path& root = {});
 // What every list of saves or replays says of an entry: its list line, "Empty", "Damaged" for a
 // file that reads but is no record, or "Cannot be read (Permission denied)" with the system's
-// reason for one the game could not read, which may well be intact.
+// reason for one the game could not read, which may well be intact. An empty slot whose file a
+// save left aside says where it lies, in kept_text's words: "Empty. The file it held is kept as
+// save0.qvr.unusable".
 std::string listing_text(const Listing& listing);
+// Where the file an empty slot held lies, as a sentence with its file's name ("The file it held is
+// kept as save0.qvr.unusable"), the words of the hint of the save that left it there; empty when
+// the listing has no kept file.
+std::string kept_text(const Listing& listing);
 
 }  // namespace record
 }  // namespace qv

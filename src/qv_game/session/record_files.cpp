@@ -135,10 +135,32 @@ Listing list_file(const std::filesystem::path& path) {
           head.fault == files::ReadFault::not_regular};
 }
 
+Listing list_save(std::size_t slot, const std::filesystem::path& root) {
+  const std::filesystem::path path = save_path(slot, root);
+  Listing listing = list_file(path);
+  if (listing.label || !listing.reading.clean()) return listing;
+  // Nothing at the slot's name: a save of this run may have moved its file aside and been able
+  // to put neither the new file nor the old one in its place. What was moved is on the run's
+  // record; the kept name is looked at as the slot is, in case the player moved the file since.
+  for (const files::SetAside& e : files::set_aside_in(path.parent_path())) {
+    if (e.kept.empty() || e.file.filename() != path.filename()) continue;
+    std::error_code ec;
+    const std::filesystem::file_type there = std::filesystem::symlink_status(e.kept, ec).type();
+    if (!ec && there != std::filesystem::file_type::not_found) listing.kept = e.kept;
+  }
+  return listing;
+}
+
+std::string kept_text(const Listing& listing) {
+  if (listing.kept.empty()) return {};
+  return fmt::format("The file it held is kept as {}", listing.kept.filename().string());
+}
+
 std::string listing_text(const Listing& listing) {
   if (listing.label) return *listing.label;
   switch (listing.reading.kind) {
-    case files::ReadingKind::clean: return "Empty";
+    case files::ReadingKind::clean:
+      return listing.kept.empty() ? std::string("Empty") : "Empty. " + kept_text(listing);
     case files::ReadingKind::failed: return fmt::format("Cannot be read ({})", listing.reading.problem);
     case files::ReadingKind::damaged:
     case files::ReadingKind::unusable: break;
