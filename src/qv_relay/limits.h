@@ -113,9 +113,9 @@ inline constexpr std::size_t kSocketMemory = 2 * (kReceiveBuffer + kSendBuffer);
 
 // What a connection holds outside every budget, the same for every client whatever it sends:
 // its Beast stream (a read buffer of tcp_frame_size, 1,536 bytes, and its frame buffers), its
-// coroutines' frames (two while it is greeted at the door: the connection's and its handshake's,
-// which end before the three that serve it begin, its messages', its watch's and its writer's; an
-// HTTP answer's one), its timers, its place and its records in both budgets. Measured at 11 to 14
+// coroutines' frames (two while it is greeted, the connection's and its handshake's, which end
+// before the three that serve it begin, its messages', its watch's and its writer's; two while an
+// HTTP answer goes out), its timers, its place and its records in both budgets. Measured at 11 to 14
 // KiB a connection, idle or in a match; up to Beast's limit of 8 KiB of request fields more while
 // its handshake is read.
 inline constexpr std::size_t kConnectionMemory = 24 * 1024;

@@ -118,9 +118,9 @@ class Place : public std::enable_shared_from_this<Place> {
   void give_file();
 
   // What ends the connection when it must give way, set and run on its strand only, by whichever
-  // task holds the socket at the time (none while no task does, as while the connection moves
-  // from the door to the connection threads). Run a second time, it must close the connection at
-  // once. An ask to give way that finds no closer is carried out by the next one set, at once.
+  // task holds the socket at the time (none while no task does, as between a WebSocket's handshake
+  // and its service). Run a second time, it must close the connection at once. An ask to give way
+  // that finds no closer is carried out by the next one set, at once.
   void set_closer(std::function<void()> closer);
 
  private:

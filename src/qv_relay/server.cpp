@@ -1,13 +1,13 @@
 // The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
-// A newcomer is accepted, admitted or refused, and greeted on the relay's door: an io_context of one
-// thread that does nothing else, so that no newcomer's accept, request head or handshake ever
-// waits behind what other clients send (a crowd's pings, its messages, their answers), however
-// busy the connection threads are: the door's thread sleeps until a newcomer needs it, and the
-// system wakes it beside them. Once it is known what a connection asks for (an HTTP answer, or a
-// WebSocket handshake done and its Welcome given), it moves to its own strand of the two connection
-// threads, which serve it from then on (home.h). The turn clock has one or two threads of its own,
-// which write its turns. The room state sits behind one mutex
+// Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
+// has one or two threads of its own, which write its turns. The io_context runs what is ready in
+// the order it became ready, the accept loop's next connection and every newcomer's request head
+// and handshake among the rest, and no client's turn is long: each wake-up of a client reads at most
+// one piece of what it sent (kReadPiece, or Beast's buffer of control frames), and what it may
+// send is bounded by its allowance, pings included (limits.h). So a newcomer waits behind one
+// wake-up of each busy client at the most, however many pings or messages they send: a crowd
+// pinging past its allowance is closed, not answered. The room state sits behind one mutex
 // that is only ever held for in-memory work (rooms.cpp), never across a co_await or a write to a
 // socket, so no client can stall another: what the rooms give a client while the lock is held is
 // written by the same thread once it has let the lock go (outbox.h). What a client's socket does
@@ -47,7 +47,6 @@
 #include "qv_relay/allowance.h"
 #include "qv_relay/gentle_close.h"
 #include "qv_relay/goodbye.h"
-#include "qv_relay/home.h"
 #include "qv_relay/http.h"
 #include "qv_relay/memory_shares.h"
 #include "qv_relay/notices.h"
@@ -156,14 +155,13 @@ MemoryShares::Limits incoming_limits(const Options& o) {
 }
 
 struct Listener {
-  Listener(asio::io_context& door, asio::io_context& ioc, tcp::acceptor acceptor,
-           std::shared_ptr<Shared> shared, Options options, PlaceLimits places)
-      : door(door), ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
+  Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
+           Options options, PlaceLimits places)
+      : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
         waiting(waiting_limits(this->options)), incoming(incoming_limits(this->options)),
         notices(this->options.log_interval, this->options.log_sink) {}
-  asio::io_context& door;  // newcomers until they are greeted
-  asio::io_context& ioc;   // connections from then on
+  asio::io_context& ioc;
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
   Options options;
@@ -185,9 +183,9 @@ struct Listener {
   }
 };
 
-// A WebSocket client's connection: the stream, the strand of the connection threads it is served
-// on once its handshake is done, the writer's wake-up timer, the watch's timer, its place, its
-// queue of frames and its allowance. The flags are read and written on that strand only.
+// A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the watch's
+// timer, its place, its queue of frames and its allowance. The flags are read and written on the
+// strand only.
 struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place, Strand strand, const SenderLimits& senders)
       : ws(std::move(socket)), strand(strand), wake(strand), watch(strand),
@@ -433,8 +431,8 @@ struct Ending {
   bool error_queued = false;
 };
 
-// Serves a WebSocket client greeted at the door, on its strand of the connection threads: its
-// watch, its writer and its messages until the connection ends.
+// Serves a WebSocket client once it is greeted: its watch, its writer and its messages until the
+// connection ends.
 awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<Listener> lp,
                                 std::string peer, Client client) {
   Listener& l = *lp;
@@ -450,7 +448,6 @@ awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<List
       end_connection(c, c->place->standing() == Standing::Outside ? relay_full() : seat_made_room());
     }
   }));
-  if (conn->leaving) co_return;  // asked to make room while it moved here
   // Pings and pongs are the client saying it is there, and cost what its allowance says: a client
   // pinging past it is closed, however it reads.
   ws.control_callback([weak = std::weak_ptr<Conn>(conn), listener = std::weak_ptr<Listener>(lp),
@@ -581,15 +578,13 @@ awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<List
 // delete; it is not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-// Greets a WebSocket client at the door: the handshake and its Welcome, then hands it to a strand of
-// the connection threads, which serve it from then on. A connection closed to make room meanwhile
-// ends without a word of its own: its place's note said why (make_room_closer).
-awaitable<void> greet_websocket(Socket socket, std::shared_ptr<Place> place,
-                                std::shared_ptr<Home> home, std::shared_ptr<Listener> lp,
-                                std::string peer) {
+// Greets a WebSocket client: the handshake and its Welcome, then its service, in a coroutine of its
+// own. A connection closed to make room meanwhile ends without a word of its own: its place's note
+// said why (make_room_closer), and the socket it closed is neither read nor written again.
+awaitable<void> greet_websocket(Socket socket, Strand strand, std::shared_ptr<Place> place,
+                                std::shared_ptr<Listener> lp, std::string peer) {
   Listener& l = *lp;
-  auto conn = std::make_shared<Conn>(std::move(socket), place, asio::make_strand(l.ioc),
-                                     l.options.senders);
+  auto conn = std::make_shared<Conn>(std::move(socket), place, strand, l.options.senders);
   place->set_closer(make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
     if (const auto c = weak.lock()) {
       c->leaving = true;
@@ -609,7 +604,7 @@ awaitable<void> greet_websocket(Socket socket, std::shared_ptr<Place> place,
   ws.set_option(timeouts);
   beast::error_code ec;
   co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
-  // From here the connection moves: an ask to give way waits for the strand it goes to.
+  // An ask to give way from here waits for the closer its service sets.
   place->set_closer(nullptr);
   if (conn->leaving) co_return;
   if (ec) {
@@ -617,8 +612,6 @@ awaitable<void> greet_websocket(Socket socket, std::shared_ptr<Place> place,
     co_return;
   }
   place->touch();
-  if (!ws.next_layer().move_to(conn->strand)) co_return;
-  home->move_to(conn->strand);
   conn->out = make_outbox(conn, lp, peer);
   ws.next_layer().attach(conn->out);
   const std::int32_t id = g_next_client_id.fetch_add(1);
@@ -629,13 +622,14 @@ awaitable<void> greet_websocket(Socket socket, std::shared_ptr<Place> place,
     client = new_client(id, conn->out);
     l.shared->deliveries.take(due);
   }
-  deliver(due);  // its Welcome, written from here
+  deliver(due);  // its Welcome
+  // Spawned, not awaited: the greeting's frames and the connection's go before it is served.
   asio::co_spawn(conn->strand, serve_websocket(conn, lp, std::move(peer), std::move(client)),
                  asio::detached);
 }
 
-awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
-                                std::shared_ptr<Home> home, std::shared_ptr<Listener> l) {
+awaitable<void> connection_task(Socket socket, Strand strand, std::shared_ptr<Place> place,
+                                std::shared_ptr<Listener> l) {
   const std::string peer = peer_text(socket);
   place->set_closer(make_room_closer(l, peer, [&socket] {
     beast::error_code ignored;
@@ -654,19 +648,11 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   if (!socket.is_open()) co_return;  // it made room for a newcomer meanwhile
   place->touch();
   if (sniffed.websocket) {
-    co_await greet_websocket(std::move(socket), std::move(place), std::move(home), std::move(l),
-                             peer);
+    co_await greet_websocket(std::move(socket), strand, std::move(place), std::move(l), peer);
     co_return;
   }
-  // An answer goes out from the connection threads, however long it takes.
-  const Strand strand = asio::make_strand(l->ioc);
-  if (!move_socket(socket, strand)) co_return;
-  home->move_to(strand);
-  asio::co_spawn(strand,
-                 answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
-                             l->options.send_deadline, l->notices, l->waiting, peer,
-                             std::move(place)),
-                 asio::detached);
+  co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
+                       l->options.send_deadline, l->notices, l->waiting, peer, std::move(place));
 }
 #pragma GCC diagnostic pop
 
@@ -678,10 +664,10 @@ bool transient_accept_error(const beast::error_code& ec) {
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
-  asio::steady_timer backoff(l->door);
+  asio::steady_timer backoff(l->ioc);
   for (;;) {
     beast::error_code ec;
-    const Strand strand = asio::make_strand(l->door);
+    const Strand strand = asio::make_strand(l->ioc);
     Socket socket =
         co_await l->acceptor.async_accept(strand, asio::redirect_error(use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !l->acceptor.is_open()) {
@@ -703,9 +689,8 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
     }
     const auto remote = socket.remote_endpoint(ec);
     const Origin origin = ec ? unknown_origin() : origin_of(remote.address());
-    auto home = std::make_shared<Home>(strand);
-    auto admitted = l->places->admit(origin, [home](std::function<void()> f) {
-      home->post(std::move(f));
+    auto admitted = l->places->admit(origin, [strand](std::function<void()> f) {
+      asio::post(strand, std::move(f));
     });
     if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
       const PlaceLimits& limits = l->places->limits();
@@ -735,9 +720,8 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
     }
     socket.set_option(tcp::no_delay(true), ec);
     asio::co_spawn(strand,
-                   connection_task(std::move(socket),
-                                   std::move(std::get<std::shared_ptr<Place>>(admitted)),
-                                   std::move(home), l),
+                   connection_task(std::move(socket), strand,
+                                   std::move(std::get<std::shared_ptr<Place>>(admitted)), l),
                    asio::detached);
   }
 }
@@ -791,26 +775,13 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 
 }  // namespace
 
-// An io_context that can let go of the work it still holds before it is destroyed: the relay's
-// contexts hold each other's parts (a connection on the connection threads keeps the timer its
-// WebSocket stream was made with at the door; the door's accept loop keeps the listener, whose
-// rooms keep outboxes posting to strands of the connection threads), so every context lets go of
-// its work while all of them still exist.
-struct Context : asio::io_context {
-  using asio::io_context::io_context;
-  void let_go_of_work() { shutdown(); }
-};
-
 struct Server::Impl {
   explicit Impl(int turn_threads) : turn_threads(turn_threads), ticker_ioc(turn_threads) {}
-  Context door{1};
-  Context ioc{kConnectionThreads};
-  // Its threads wait for connections that the door has yet to hand over.
-  asio::executor_work_guard<asio::io_context::executor_type> serving{ioc.get_executor()};
+  asio::io_context ioc{kConnectionThreads};
   // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
   const int turn_threads;
-  Context ticker_ioc;
+  asio::io_context ticker_ioc;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -819,18 +790,14 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Server::~Server() {
   impl_->ticker_ioc.stop();
-  impl_->door.stop();
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
-  impl_->ticker_ioc.let_go_of_work();
-  impl_->door.let_go_of_work();
-  impl_->ioc.let_go_of_work();
 }
 
 std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& options) {
   auto impl = std::make_unique<Impl>(turn_threads());
   beast::error_code ec;
-  tcp::acceptor acceptor(impl->door);
+  tcp::acceptor acceptor(impl->ioc);
   const auto address = asio::ip::make_address(options.address, ec);
   const tcp::endpoint endpoint(ec ? asio::ip::address(asio::ip::address_v4::any()) : address,
                                options.port);
@@ -855,13 +822,12 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
-      std::make_shared<Listener>(impl->door, impl->ioc, std::move(acceptor), shared, options, places);
+      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
   asio::co_spawn(impl->ticker_ioc,
                  turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc,
                              impl->turn_threads),
                  asio::detached);
-  asio::co_spawn(impl->door, accept_loop(impl->listener), asio::detached);
-  impl->threads.emplace_back([door = &impl->door] { door->run(); });
+  asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
   for (int i = 0; i < kConnectionThreads; ++i) {
     impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
   }

@@ -13,15 +13,11 @@
 //
 // Beast reads through here too. Once the relay ends the connection nothing more is read
 // (`stop_reading`): what a client sends after it has been told why is not answered, pings above all.
-//
-// A connection begins on the relay's door, where newcomers are accepted and greeted, and moves to
-// the connection threads once its handshake is done (`move_to`, server.cpp).
 #pragma once
 
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -36,30 +32,6 @@
 #include "qv_relay/outbox.h"
 
 namespace qv::relay {
-
-// Serves `socket` from `executor` from now on: its descriptor leaves the reactor of the threads it
-// was accepted on for that of `executor`'s. Nothing may wait on the socket meanwhile. False, and
-// the socket closed, when it cannot move (it was closed already, or the system refused).
-inline bool move_socket(boost::asio::ip::tcp::socket& socket,
-                        const boost::asio::ip::tcp::socket::executor_type& executor) {
-  using tcp = boost::asio::ip::tcp;
-  boost::system::error_code ec;
-  if (!socket.is_open()) return false;
-  const auto protocol = socket.local_endpoint(ec).protocol();
-  const tcp::socket::native_handle_type fd = ec ? -1 : socket.release(ec);
-  if (fd < 0 || ec) {
-    socket.close(ec);
-    return false;
-  }
-  tcp::socket moved(executor);
-  moved.assign(protocol, fd, ec);
-  if (ec) {
-    ::close(fd);
-    return false;
-  }
-  socket = std::move(moved);
-  return true;
-}
 
 class TellingSocket {
  public:
@@ -83,8 +55,6 @@ class TellingSocket {
   }
   // Reads from now on fail at once, as if cancelled. On the strand.
   void stop_reading() { reading_stopped_ = true; }
-  // The socket is served from `executor` from now on (move_socket).
-  bool move_to(const executor_type& executor) { return move_socket(socket_, executor); }
 
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
