@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/scratch_dir.h"
 #include "qv_relay/limits.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
@@ -31,18 +32,11 @@ std::size_t heap_in_use() {
   return m.uordblks + m.hblkhd;
 }
 
-// A folder with a file to download, made once for the process: the relay's web root is the
-// process's first.
-const std::filesystem::path& web_root() {
-  static const std::filesystem::path dir = [] {
-    const auto d = std::filesystem::temp_directory_path() /
-                   ("qv_relay_memory_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d / "web");
-    std::ofstream(d / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
-    relay::set_web_root(d / "web");
-    return d;
-  }();
-  return dir;
+// The web root of a test's relay, `web` in `dir`, with a file to download.
+std::filesystem::path web_with_a_download(const test::ScratchDir& dir) {
+  std::filesystem::create_directories(dir / "web");
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
+  return dir / "web";
 }
 
 std::string ping(std::uint32_t n) {
@@ -63,8 +57,9 @@ void send_while_room(int fd, const std::string& bytes, int most) {
 
 TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator keeps what is freed";
-  web_root();
+  const test::ScratchDir dir;
   relay::Options o;
+  o.web_root = web_with_a_download(dir);
   o.turn_period = 20ms;
   o.senders.chat_lines = 100;  // the hosts talk far more than players do
   auto server = test::start_relay(o);
@@ -153,8 +148,9 @@ TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
 // A download nobody takes holds one piece of the file at a time, which the waiting budget counts
 // for as long as it waits, and lets go with the connection.
 TEST(RelayMemory, ADownloadNobodyTakesHoldsOneCountedPiece) {
-  web_root();
+  const test::ScratchDir dir;
   relay::Options o;
+  o.web_root = web_with_a_download(dir);
   o.send_deadline = 60s;  // the piece waits for as long as the test looks
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);
