@@ -81,7 +81,7 @@ class RelayChild {
         for (const int cpu : cpus) CPU_SET(cpu, &set);
         if (::sched_setaffinity(0, sizeof set, &set) != 0) _exit(1);
       }
-      if (web_root) relay::set_web_root(*web_root);
+      if (web_root) options.web_root = *web_root;
       // As relay::run does for `qv --serve`, whose allocator the relay has to itself: mapped
       // apart, a freed block of a client's large message goes back to the system at once. Set
       // here by value, so that a relay built before that function is measured alike.

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -46,15 +46,6 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 constexpr auto kLingerPause = 10ms;
 
 constexpr std::string_view kFixedBody = "Quorvane relay is up";
-
-struct WebRoot {
-  std::mutex mutex;
-  std::optional<std::filesystem::path> path;
-};
-WebRoot& web_root_cell() {
-  static WebRoot cell;
-  return cell;
-}
 
 // An open file of the web root and its size when opened, holding one of the relay's descriptors
 // until it closes.
@@ -175,7 +166,8 @@ Reply file_reply(const std::filesystem::path& root, std::string_view path, std::
   return {http_head("200 OK", mime_for_path(path), size, true), std::move(opened).sized(size)};
 }
 
-Reply plan_reply(std::string_view head, const std::shared_ptr<Place>& place) {
+Reply plan_reply(std::string_view head, const std::optional<std::filesystem::path>& root,
+                 const std::shared_ptr<Place>& place) {
   const std::string_view line = head.substr(0, head.find('\n'));
   std::string_view first = line;
   if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
@@ -193,7 +185,6 @@ Reply plan_reply(std::string_view head, const std::shared_ptr<Place>& place) {
   path = path.substr(0, path.find('?'));
   if (path == "/") path = "/index.html";
 
-  const auto root = web_root();
   if (method != "GET" || !root || path.find("..") != std::string::npos) return fixed_reply();
   std::string_view rel = path;
   while (!rel.empty() && rel.front() == '/') rel.remove_prefix(1);
@@ -232,7 +223,8 @@ bool asks_websocket(std::string_view head) {
 
 awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std::size_t head_len,
                             std::chrono::milliseconds send_deadline, NoticeLog& notices,
-                            MemoryShares& waiting, std::string peer, std::shared_ptr<Place> place) {
+                            MemoryShares& waiting, std::string peer, std::shared_ptr<Place> place,
+                            const std::optional<std::filesystem::path>& web_root) {
   beast::tcp_stream stream(std::move(socket));
   // While the answer goes out, a newcomer that needs this place closes the stream.
   struct Closer {
@@ -248,7 +240,7 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
     stream.expires_after(send_deadline);
     co_await asio::async_read(stream, asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
   }
-  const Reply reply = plan_reply(head, place);
+  const Reply reply = plan_reply(head, web_root, place);
   std::string().swap(head);  // not kept while a file goes out
   stream.expires_after(send_deadline);
   co_await asio::async_write(stream, asio::buffer(reply.head),
@@ -286,16 +278,11 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
   co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
 }
 
-void set_web_root(std::filesystem::path root) {
-  WebRoot& cell = web_root_cell();
-  std::lock_guard lock(cell.mutex);
-  if (!cell.path) cell.path = std::move(root);
-}
-
-std::optional<std::filesystem::path> web_root() {
-  WebRoot& cell = web_root_cell();
-  std::lock_guard lock(cell.mutex);
-  return cell.path;
+std::optional<std::filesystem::path> web_folder_beside_program() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !program.has_parent_path()) return std::nullopt;
+  return program.parent_path() / "web";
 }
 
 std::string_view mime_for_path(std::string_view path) {

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,14 +30,17 @@ bool asks_websocket(std::string_view head);
 std::string_view busy_answer();
 
 // Answers the request whose head waits on `socket`: `head` is its text as peeked and `head_len`
-// the bytes it occupies, which are consumed first. A client that takes no part of the answer for
-// `send_deadline` is cut off. A file served takes a descriptor from `place`'s budget; without one
-// the answer is 503. The piece of a file on its way counts against `waiting`, as the frames
-// waiting for a WebSocket client do. `notices` and `waiting` must outlive the call.
+// the bytes it occupies, which are consumed first. A GET is answered with the file it names under
+// `web_root`, the relay's own (Options::web_root); without a root, with the fixed reply. A client
+// that takes no part of the answer for `send_deadline` is cut off. A file served takes a
+// descriptor from `place`'s budget; without one the answer is 503. The piece of a file on its way
+// counts against `waiting`, as the frames waiting for a WebSocket client do. `notices`, `waiting`
+// and `web_root` must outlive the call.
 boost::asio::awaitable<void> answer_http(boost::asio::ip::tcp::socket socket, std::string head,
                                          std::size_t head_len,
                                          std::chrono::milliseconds send_deadline,
                                          NoticeLog& notices, MemoryShares& waiting,
-                                         std::string peer, std::shared_ptr<Place> place);
+                                         std::string peer, std::shared_ptr<Place> place,
+                                         const std::optional<std::filesystem::path>& web_root);
 
 }  // namespace qv::relay

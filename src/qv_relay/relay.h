@@ -52,6 +52,9 @@ struct Options {
   // or to `log_sink` when one is given (notices.h), as a test watching or stalling it does.
   std::chrono::milliseconds log_interval{10'000};
   std::function<void(const std::string&)> log_sink;
+  // The folder whose files a GET is answered with (the browser build); without one, every
+  // request has the fixed reply. Each relay serves its own.
+  std::optional<std::filesystem::path> web_root;
 };
 
 class Server {
@@ -90,11 +93,9 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-// Starts a relay on `port` of `address` that runs until the process ends; returns once the port
-// is bound. The port it serves on success (port 0 takes any free one), else "Could not open port
-// {}: {}".
-std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
-                                                      std::string_view address = "0.0.0.0");
+// Starts a relay with `options` that runs until the process ends; returns once its port is bound.
+// The port it serves on success (port 0 takes any free one), else "Could not open port {}: {}".
+std::variant<std::uint16_t, std::string> spawn_thread(const Options& options);
 
 // For a relay that has its process to itself: the allocator maps every block of kOwnBlock bytes or
 // more on its own, so that what is freed of a client's large message or backlog goes back to the
@@ -105,15 +106,14 @@ std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
 inline constexpr std::size_t kOwnBlock = 128 * 1024;
 void map_large_blocks_apart();
 
-// Serves `port` on the calling thread until the relay's accept loop ends, and returns why it
-// ended. `on_bound` is called with the port once it is bound. Ends the program with "bind" when
-// the port cannot be bound. The relay has the process to itself (map_large_blocks_apart).
-std::string run(std::uint16_t port, bool fixed_code,
-                const std::function<void(std::uint16_t)>& on_bound = {});
+// Serves a relay with `options` on the calling thread until its accept loop ends, and returns
+// why it ended. `on_bound` is called with the port once it is bound. Ends the program with "bind"
+// when the port cannot be bound. The relay has the process to itself (map_large_blocks_apart).
+std::string run(const Options& options, const std::function<void(std::uint16_t)>& on_bound = {});
 
-// The folder the HTTP side serves. The first call of the process wins.
-void set_web_root(std::filesystem::path root);
-std::optional<std::filesystem::path> web_root();
+// The folder "web" beside the running program, where the game's build puts the browser build;
+// none when the program's own path cannot be read.
+std::optional<std::filesystem::path> web_folder_beside_program();
 
 std::string_view mime_for_path(std::string_view path);
 

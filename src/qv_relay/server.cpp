@@ -652,7 +652,8 @@ awaitable<void> connection_task(Socket socket, Strand strand, std::shared_ptr<Pl
     co_return;
   }
   co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
-                       l->options.send_deadline, l->notices, l->waiting, peer, std::move(place));
+                       l->options.send_deadline, l->notices, l->waiting, peer,
+                       std::move(place), l->options.web_root);
 }
 #pragma GCC diagnostic pop
 
@@ -873,11 +874,7 @@ std::vector<float> Server::ticker_lateness_ms() const {
   return impl_->listener->shared->lateness_ms;
 }
 
-std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
-                                                      std::string_view address) {
-  Options options;
-  options.port = port;
-  options.address = std::string(address);
+std::variant<std::uint16_t, std::string> spawn_thread(const Options& options) {
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) return *failure;
   auto& server = std::get<std::unique_ptr<Server>>(started);
@@ -892,12 +889,8 @@ std::variant<std::uint16_t, std::string> spawn_thread(std::uint16_t port,
 
 void map_large_blocks_apart() { ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnBlock)); }
 
-std::string run(std::uint16_t port, bool fixed_code,
-                const std::function<void(std::uint16_t)>& on_bound) {
+std::string run(const Options& options, const std::function<void(std::uint16_t)>& on_bound) {
   map_large_blocks_apart();
-  Options options;
-  options.port = port;
-  options.fixed_code = fixed_code;
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) {
     {

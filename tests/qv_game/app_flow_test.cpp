@@ -950,7 +950,10 @@ TEST_F(AppFlow, TheMenuCountsWhatWaitsAndSaysWhenItGoesThrough) {
   GameRecord r;
   r.label = "Skirmish - Victory";
   r.setup = SkirmishSetup{{{1, 1}}, {}, 3, 3, 0};
-  u.replays = {{r, 1}, {r, 2}};
+  // Of two matches before the run's latest: the state is shared, and earlier tests may have
+  // played some.
+  app().matches_shown += 3;
+  u.replays = {{r, app().matches_shown - 2}, {r, app().matches_shown - 1}};
   rpg::MissionWin win;
   win.mission = 3;
   win.elapsed = 600;

@@ -102,7 +102,8 @@ TEST_F(FrameLoop, AStopSignalEndsTheRunAtTheNextTurn) {
 }
 
 // SIGTERM and SIGINT are noted for the frame loop instead of ending the process; a second one
-// would end it as the system does.
+// would end it as the system does. What was noted goes with the handlers: a game run after them
+// was not asked to stop.
 TEST(StopSignals, AreNotedForTheFrameLoop) {
   for (const int signal : {SIGTERM, SIGINT}) {
     const app::StopSignals stop;
@@ -110,6 +111,7 @@ TEST(StopSignals, AreNotedForTheFrameLoop) {
     std::raise(signal);
     EXPECT_EQ(app::StopSignals::received(), signal);
   }
+  EXPECT_EQ(app::StopSignals::received(), 0);
 }
 
 // The status of a child process that ran `body` and then ended with status 0, if it did not end

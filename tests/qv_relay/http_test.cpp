@@ -6,17 +6,16 @@
 
 #include <fstream>
 
+#include "common/scratch_dir.h"
 #include "qv_relay/http.h"
 #include "qv_relay/read_buffer.h"
 #include "qv_relay/request_head.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
-#include "web_root.h"
 
 namespace qv {
 namespace {
 
-using test::web_dir;
 
 // Sends `request` (possibly nothing) from `from` and reads until the relay closes.
 std::string ask(std::uint16_t port, std::string_view request, const char* from = "127.0.0.1") {
@@ -47,17 +46,28 @@ const std::string kFixed =
 const std::string kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
 
+// `web` in `dir`, made empty: the web root of a test's relay.
+std::filesystem::path web_in(const test::ScratchDir& dir) {
+  std::filesystem::create_directories(dir / "web");
+  return dir / "web";
+}
+
+// A relay on a free loopback port serving `root`.
+std::unique_ptr<relay::Server> serving(const std::filesystem::path& root, relay::Options o = {}) {
+  o.web_root = root;
+  return test::start_relay(o);
+}
+
 TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
-  const test::ScratchDir& dir = web_dir();
+  const test::ScratchDir dir;
+  const std::filesystem::path web = web_in(dir);
   std::ofstream(dir / "web/index.html") << "<html>hi</html>";
   std::ofstream(dir / "web/app.js") << "go()";
   std::ofstream(dir / "web/data") << "raw";
   std::ofstream(dir / "secret") << "keep out";
   std::filesystem::create_symlink(dir / "secret", dir / "web/link.html");
-  relay::set_web_root(dir.path());  // the first root stays
-  ASSERT_EQ(relay::web_root(), dir / "web");
 
-  auto server = test::start_relay();
+  auto server = serving(web);
   ASSERT_TRUE(server);
   const std::uint16_t port = server->port();
   const std::string index = ask(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -95,6 +105,24 @@ TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
           << c.request << " -> " << answer;
     }
   }
+}
+
+// The web root is each relay's own: relays at once in one process serve their own folders, and
+// one without a root answers every request with the fixed reply.
+TEST(RelayHttp, EachRelayServesItsOwnWebRoot) {
+  const test::ScratchDir first_dir, second_dir;
+  std::ofstream(web_in(first_dir) / "index.html") << "first";
+  std::ofstream(web_in(second_dir) / "index.html") << "second";
+  std::ofstream(second_dir / "web/only_here.txt") << "here";
+  auto first = serving(first_dir / "web");
+  auto second = serving(second_dir / "web");
+  auto rootless = test::start_relay();
+  ASSERT_TRUE(first && second && rootless);
+  EXPECT_EQ(body_of(ask(first->port(), "GET / HTTP/1.1\r\n\r\n")), "first");
+  EXPECT_EQ(body_of(ask(second->port(), "GET / HTTP/1.1\r\n\r\n")), "second");
+  EXPECT_EQ(body_of(ask(second->port(), "GET /only_here.txt HTTP/1.1\r\n\r\n")), "here");
+  EXPECT_EQ(ask(first->port(), "GET /only_here.txt HTTP/1.1\r\n\r\n"), kNotFound);
+  EXPECT_EQ(ask(rootless->port(), "GET / HTTP/1.1\r\n\r\n"), kFixed);
 }
 
 // Nothing at all gets the fixed reply once the head's deadline has passed; a head that never ends
@@ -183,13 +211,13 @@ TEST(RelayHttp, ALateUpgradeHeadStillUpgrades) {
   }
 }
 
-// Sockets and files of the web root this process has open.
-std::size_t sockets_and_web_files() {
+// Sockets and files under `root` this process has open.
+std::size_t sockets_and_files_of(const std::filesystem::path& root) {
   std::size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-    n += target.starts_with("socket:") || target.starts_with((web_dir() / "web").string());
+    n += target.starts_with("socket:") || target.starts_with(root.string());
   }
   return n;
 }
@@ -198,14 +226,15 @@ std::size_t sockets_and_web_files() {
 // both together than its budget: those from the same address past it are told to come back, and
 // a newcomer from another address still gets its page, in the place of one of them.
 TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
-  const test::ScratchDir& dir = web_dir();
+  const test::ScratchDir dir;
+  const std::filesystem::path web = web_in(dir);
   std::ofstream(dir / "web/index.html") << "<html>hi</html>";
   std::ofstream(dir / "web/slow.bin", std::ios::binary) << std::string(4 << 20, 's');
   relay::Options o;
   o.places.descriptors = 6;
-  auto server = test::start_relay(o);
+  auto server = serving(web, o);
   ASSERT_TRUE(server);
-  const std::size_t before = sockets_and_web_files();
+  const std::size_t before = sockets_and_files_of(web);
   std::vector<int> downloads;
   for (int i = 0; i < 6; ++i) {
     downloads.push_back(test::dial(server->port(), "127.0.0.1", 4096));
@@ -213,7 +242,7 @@ TEST(RelayHttp, ServedFilesCountAgainstTheDescriptorBudget) {
     test::send_all(downloads.back(), "GET /slow.bin HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(test::readable_within(downloads.back(), 5000));  // its answer has begun
   }
-  const auto relay_holds = [&] { return sockets_and_web_files() - before - downloads.size(); };
+  const auto relay_holds = [&] { return sockets_and_files_of(web) - before - downloads.size(); };
   EXPECT_TRUE(test::wait_for([&] { return relay_holds() <= 6; }))
       << relay_holds();
   EXPECT_EQ(body_of(ask(server->port(), "GET / HTTP/1.1\r\n\r\n", "127.0.0.2")),
@@ -234,10 +263,11 @@ long resident_kib() {
 // cut off once the send deadline passes with nothing taken: what they got is short of the whole.
 TEST(RelayHttp, ClientsThatDoNotReadHoldLittleAndAreCutOff) {
   constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
-  std::ofstream(web_dir() / "web/big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
+  const test::ScratchDir dir;
+  std::ofstream(web_in(dir) / "big.wasm", std::ios::binary) << std::string(kFileBytes, 'w');
   relay::Options o;
   o.send_deadline = std::chrono::milliseconds(150);
-  auto server = test::start_relay(o);
+  auto server = serving(dir / "web", o);
   ASSERT_TRUE(server);
 
   const long before = resident_kib();

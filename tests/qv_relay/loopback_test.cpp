@@ -188,7 +188,9 @@ TEST(RelayLoopback, SecondRelayOnABoundPortFails) {
 TEST(RelayLoopback, HostingOnABusyPortFailsAndLeavesTheRelayThere) {
   auto server = test::start_relay();
   ASSERT_TRUE(server);
-  const auto busy = relay::spawn_thread(server->port());
+  relay::Options o;
+  o.port = server->port();
+  const auto busy = relay::spawn_thread(o);
   ASSERT_TRUE(std::holds_alternative<std::string>(busy));
   EXPECT_TRUE(std::get<std::string>(busy).starts_with(
       "Could not open port " + std::to_string(server->port()) + ": "));
@@ -204,7 +206,10 @@ TEST(RelayLoopback, HostingOnABusyPortFailsAndLeavesTheRelayThere) {
 TEST(RelayLoopback, HostingOnAnyFreePortGivesEachRelayItsOwnPort) {
   std::vector<std::uint16_t> ports;
   for (int i = 0; i < 2; ++i) {
-    const auto started = relay::spawn_thread(0, "127.0.0.1");
+    relay::Options o;
+    o.port = 0;
+    o.address = "127.0.0.1";
+    const auto started = relay::spawn_thread(o);
     ASSERT_TRUE(std::holds_alternative<std::uint16_t>(started)) << std::get<std::string>(started);
     ports.push_back(std::get<std::uint16_t>(started));
     EXPECT_NE(ports.back(), 0);
@@ -239,7 +244,9 @@ int listener_on(std::uint16_t port) {
 TEST(RelayLoopback, RunReturnsWhenItsAcceptLoopEnds) {
   std::promise<std::uint16_t> bound;
   auto ran = std::async(std::launch::async, [&] {
-    return relay::run(0, true, [&](std::uint16_t port) { bound.set_value(port); });
+    relay::Options o;
+    o.port = 0;
+    return relay::run(o, [&](std::uint16_t port) { bound.set_value(port); });
   });
   auto bound_port = bound.get_future();
   ASSERT_EQ(bound_port.wait_for(std::chrono::seconds(10)), std::future_status::ready);

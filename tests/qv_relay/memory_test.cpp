@@ -7,11 +7,11 @@
 
 #include <fstream>
 
+#include "common/scratch_dir.h"
 #include "heap.h"
 #include "qv_relay/limits.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
-#include "web_root.h"
 
 namespace qv {
 namespace {
@@ -21,9 +21,11 @@ using test::heap_in_use;
 using test::kSanitized;
 using test::RawClient;
 
-// The file the downloads ask for, in the web root the process's tests share.
-void write_big_file() {
-  std::ofstream(test::web_dir() / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
+// The web root of a test's relay, `web` in `dir`, with a file to download.
+std::filesystem::path web_with_a_download(const test::ScratchDir& dir) {
+  std::filesystem::create_directories(dir / "web");
+  std::ofstream(dir / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
+  return dir / "web";
 }
 
 std::string ping(std::uint32_t n) {
@@ -44,8 +46,9 @@ void send_while_room(int fd, const std::string& bytes, int most) {
 
 TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator keeps what is freed";
-  write_big_file();
+  const test::ScratchDir dir;
   relay::Options o;
+  o.web_root = web_with_a_download(dir);
   o.turn_period = 20ms;
   o.senders.chat_lines = 100;  // the hosts talk far more than players do
   auto server = test::start_relay(o);
@@ -134,8 +137,9 @@ TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
 // A download nobody takes holds one piece of the file at a time, which the waiting budget counts
 // for as long as it waits, and lets go with the connection.
 TEST(RelayMemory, ADownloadNobodyTakesHoldsOneCountedPiece) {
-  write_big_file();
+  const test::ScratchDir dir;
   relay::Options o;
+  o.web_root = web_with_a_download(dir);
   o.send_deadline = 60s;  // the piece waits for as long as the test looks
   auto server = test::start_relay(o);
   ASSERT_TRUE(server);

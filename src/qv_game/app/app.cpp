@@ -84,6 +84,9 @@ StopSignals::~StopSignals() {
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     ::sigaction(kStopSignals[i], &g_earlier[i], nullptr);
   }
+  // What it noted goes with it: a frame loop run after it (a test's next game) was not asked to
+  // stop.
+  g_stop_signal.store(0);
 }
 
 int StopSignals::received() { return g_stop_signal.load(); }

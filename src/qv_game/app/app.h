@@ -82,7 +82,7 @@ class StopSignals {
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
-  // The signal that asked, or 0.
+  // The signal that asked while one is alive, or 0.
   static int received();
 };
 

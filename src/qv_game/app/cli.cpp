@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "qv_game/app/app.h"
@@ -32,12 +31,12 @@ T value_or(std::span<const std::string> args, std::string_view flag, std::string
 // until the process is stopped. A relay that stops serving on its own has failed: the process
 // says so and ends with the fatal-stop status.
 int serve() {
-  constexpr std::uint16_t kPort = 7777;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  relay::set_web_root(!ec && exe.has_parent_path() ? exe.parent_path() / "web"
-                                                   : std::filesystem::path("web"));
-  const std::string why = relay::run(kPort, true, [](std::uint16_t port) {
+  relay::Options options;
+  options.port = 7777;
+  options.fixed_code = true;
+  // Without the program's own path, "web" in the folder it was started from.
+  options.web_root = relay::web_folder_beside_program().value_or("web");
+  const std::string why = relay::run(options, [](std::uint16_t port) {
     fmt::print("Serving the game on http://localhost:{} (Ctrl+C to stop)\n", port);
     std::fflush(stdout);
   });

@@ -68,7 +68,10 @@ lobby::LobbyState& open_lobby(menu::MenuState& m) {
 // two renders at once must not meet in one relay). A relay that cannot start shows as the host
 // button shows it.
 void stage_lobby(AppState& app, float width, float height) {
-  auto started = relay::spawn_thread(0, "127.0.0.1");
+  relay::Options options;
+  options.port = 0;
+  options.address = "127.0.0.1";
+  auto started = relay::spawn_thread(options);
   if (auto* port = std::get_if<std::uint16_t>(&started)) {
     return stage_hosted_lobby(app, net::NetClient::connect(fmt::format("ws://127.0.0.1:{}", *port)),
                               width, height);

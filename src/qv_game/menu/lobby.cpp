@@ -5,10 +5,8 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <set>
-#include <system_error>
 
 #include "qv_game/frame/backed_text.h"
 #include "qv_game/frame/buttons.h"
@@ -36,14 +34,6 @@ constexpr std::uint8_t kRemoveSeat = 255;  // as the faction of SetAiSeat
 
 std::unique_ptr<Link> connect_network(std::string url) { return net::NetClient::connect(std::move(url)); }
 
-// The browser build sits in "web" beside the executable, when the executable can be found.
-void point_relay_at_web_folder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.has_parent_path()) return;
-  relay::set_web_root(exe.parent_path() / "web");
-}
-
 // A relay runs until the process ends, so a second click (after Back, or after a match) finds the
 // first one still serving its port and connects to it. A port that some other program holds is
 // the player's to hear about: connecting there would reach whatever that program is.
@@ -52,8 +42,10 @@ std::optional<std::string> host_here(std::uint16_t port) {
   static std::set<std::uint16_t> serving;
   std::lock_guard lock(mutex);
   if (serving.contains(port)) return std::nullopt;
-  point_relay_at_web_folder();
-  auto started = relay::spawn_thread(port);
+  relay::Options options;
+  options.port = port;
+  options.web_root = relay::web_folder_beside_program();  // the browser build, when it is found
+  auto started = relay::spawn_thread(options);
   if (auto* failure = std::get_if<std::string>(&started)) return std::move(*failure);
   serving.insert(port);
   return std::nullopt;
