@@ -23,7 +23,8 @@
 //                         requests a byte at a time beside newcomers who must be told why
 //   load_cases.cpp        24 a relay at its full load on one processor or two
 //   unread_cases.cpp      25 pongs to clients that never read, 27 a processor saturated by
-//                         honest-looking traffic, both beside canaries
+//                         honest-looking traffic, 30 pings past their allowance from an arriving
+//                         crowd, 31 the same crowd opening again after them, all beside canaries
 //   accounting_cases.cpp  28 the relay's resident memory against what its budgets count
 //   game_flood_cases.cpp  15 the game's own client against a relay that floods it
 // Beside them: what the relay's log says (relay_log.h), the honest players (players.h,
@@ -34,8 +35,9 @@
 // ../relay_crowd.h).
 //
 // Cases 16 on are checks too: each ends with a line "FAILED: ..." and status 1 when an honest
-// player or a canary lost (or, in 24, 25 and 27, a turn came later than its target, in 25, 27
-// and 28 the relay's memory went past its bound).
+// player or a canary lost (or, in 24, 25, 27, 30 and 31, a turn came later than its target, in
+// 25, 27, 28, 30 and 31 the relay's memory, or what the kernel holds for its sockets, went past
+// its bound, in 30 and 31 a probe waited past 2 s).
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
 #include <sys/resource.h>
@@ -70,8 +72,9 @@ constexpr Case kCases[] = {
     {25, qv::bench::pongs_unread},           {26, qv::bench::bunched_orders},
     {27, qv::bench::saturated_processor},    {28, qv::bench::budgets_count_memory},
     {29, qv::bench::late_heads},
+    {30, qv::bench::arriving_pings},         {31, qv::bench::reopening_pings},
 };
-constexpr std::uint64_t kLastCase = 29;
+constexpr std::uint64_t kLastCase = 31;
 
 }  // namespace
 
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
                                               {"--files", 65'536, &flags.files},
                                               {"--share-processors", 1, &flags.share_processors}};
   if (!qv::cli::parse_flags(argc, argv, number_flags)) {
-    std::fputs("usage: relay_abuse [--case N (1..29, default 0: all)] [--http-clients N (0..1000, "
+    std::fputs("usage: relay_abuse [--case N (1..31, default 0: all)] [--http-clients N (0..1000, "
                "default 300)] [--idle N (0..16000, default 4096)] [--newcomers N (0..100, "
                "default 20: case 12's, one every 3 s)] [--runs N (0..100, default 3: of each "
                "row of cases 20 and 21)] [--arrive MS (0..60000, default 0: every step of case "

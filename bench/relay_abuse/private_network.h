@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace qv::bench {
 
@@ -13,8 +14,10 @@ namespace qv::bench {
 inline constexpr int kPrivateSendBuffer = 64 * 1024;
 
 // Runs `rows` in a child process in a network namespace of its own (which needs root), its
-// loopback up and its send buffers capped at kPrivateSendBuffer, and returns what `rows` returned.
-// Where no namespace can be made it says so and runs `rows` here, on the machine's own loopback.
-bool in_private_network(const std::function<bool()>& rows);
+// loopback up and its send buffers capped at `send_buffer` (without one, at the system's own
+// sizes), and returns what `rows` returned. Where no namespace can be made it says so and runs
+// `rows` here, on the machine's own loopback.
+bool in_private_network(const std::function<bool()>& rows,
+                        std::optional<int> send_buffer = kPrivateSendBuffer);
 
 }  // namespace qv::bench
