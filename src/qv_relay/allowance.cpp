@@ -67,4 +67,12 @@ std::optional<std::string_view> charge_message(Allowance& allowance, const Clien
   return std::nullopt;
 }
 
+std::optional<std::string_view> charge_control(Allowance& allowance, std::size_t bytes,
+                                               SteadyTime now) {
+  if (!allowance.enabled) return std::nullopt;
+  if (!charge_traffic(allowance, bytes, now)) return "traffic";
+  if (!allowance.control.spend(1, now)) return "pings";
+  return std::nullopt;
+}
+
 }  // namespace qv::relay

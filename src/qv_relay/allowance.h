@@ -1,9 +1,10 @@
-// How fast one client may send: token buckets for its traffic, its chat and its lobby changes.
+// How fast one client may send: token buckets for its traffic, its chat, its lobby changes and its
+// pings, at the rates of SenderLimits (limits.h).
 //
 // Every message a client sends fans out to its whole room (a chat line, a seat change's RoomState,
-// commands in the next Turn), so one fast sender fills every other member's queue. The relay
-// closes the sender when it overdraws, not the members who read what it caused. The rates sit far
-// above what a person or the game sends: honest play never meets them.
+// commands in the next Turn), so one fast sender fills every other member's queue; and every ping
+// costs the relay an answer. The relay closes the sender when it overdraws, not the members who
+// read what it caused.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "qv_net/link.h"
+#include "qv_relay/limits.h"
 
 namespace qv::relay {
 
@@ -41,30 +43,15 @@ class Budget {
   SteadyTime last_{};
 };
 
-struct SenderLimits {
-  // Bytes of every message, Commands and Checksums above all. The game's computer players send
-  // under a kilobyte a turn between them, and a person ordering hundreds of ships ten times a
-  // second about 30 KB a second; eight members at this rate still make under 1 MB a second for
-  // each reader.
-  double traffic_bytes = 256 * 1024;
-  double traffic_per_second = 64 * 1024;
-  // Chat lines: a burst of pasted lines, then one a second.
-  double chat_lines = 10;
-  double chat_per_second = 1;
-  // Room and seat changes, each broadcast as the room's whole state: clicks, not a stream.
-  double lobby_changes = 30;
-  double lobby_per_second = 10;
-  bool enabled = true;  // off only to measure what the other defences hold on their own
-};
-
 // One client's buckets.
 struct Allowance {
   explicit Allowance(const SenderLimits& limits)
       : traffic{limits.traffic_bytes, limits.traffic_per_second},
         chat{limits.chat_lines, limits.chat_per_second},
         lobby{limits.lobby_changes, limits.lobby_per_second},
+        control{limits.control_frames, limits.control_per_second},
         enabled(limits.enabled) {}
-  Budget traffic, chat, lobby;
+  Budget traffic, chat, lobby, control;
   bool enabled;
 };
 
@@ -77,6 +64,11 @@ bool charge_traffic(Allowance& allowance, std::size_t bytes, SteadyTime now);
 // Spends what a decoded message costs beyond its bytes. Nothing while the sender stays within its
 // allowance; else the name of the budget it overdrew, and the sender is to be closed.
 std::optional<std::string_view> charge_message(Allowance& allowance, const ClientMsg& msg,
+                                               SteadyTime now);
+// Spends what a ping or a pong the client sent costs: its bytes in traffic, like a message's, and
+// one of its control frames. Nothing while the sender stays within its allowance; else the name of
+// the budget it overdrew, and the sender is to be closed.
+std::optional<std::string_view> charge_control(Allowance& allowance, std::size_t bytes,
                                                SteadyTime now);
 
 }  // namespace qv::relay

@@ -237,9 +237,9 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
   // While the answer goes out, a newcomer that needs this place closes the stream.
   struct Closer {
     Place& place;
-    ~Closer() { place.closer = nullptr; }
+    ~Closer() { place.set_closer(nullptr); }
   } closer{*place};
-  place->closer = [&stream] { stream.close(); };
+  place->set_closer([&stream] { stream.close(); });
   beast::error_code ec;
   // Consume the head (not a body) so that closing does not reset the connection under the answer.
   // It has already arrived: it was peeked.
@@ -249,6 +249,7 @@ awaitable<void> answer_http(asio::ip::tcp::socket socket, std::string head, std:
     co_await asio::async_read(stream, asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
   }
   const Reply reply = plan_reply(head, place);
+  std::string().swap(head);  // not kept while a file goes out
   stream.expires_after(send_deadline);
   co_await asio::async_write(stream, asio::buffer(reply.head),
                              asio::redirect_error(use_awaitable, ec));

@@ -18,6 +18,34 @@
 
 namespace qv::relay {
 
+// How fast one client may send (allowance.h): token buckets, a burst of the first figure and then
+// the second a second, past which the client is closed for sending too fast. Every message a client
+// sends fans out to its whole room, so one fast sender would fill every other member's queue; and
+// every ping it sends, the relay answers. The rates sit far above what a person or the game sends:
+// honest play never meets them.
+struct SenderLimits {
+  // Bytes of every message, Commands and Checksums above all, and of every ping and pong. The
+  // game's computer players send under a kilobyte a turn between them, and a person ordering
+  // hundreds of ships ten times a second about 30 KB a second; eight members at this rate still
+  // make under 1 MB a second for each reader.
+  double traffic_bytes = 256 * 1024;
+  double traffic_per_second = 64 * 1024;
+  // Chat lines: a burst of pasted lines, then one a second.
+  double chat_lines = 10;
+  double chat_per_second = 1;
+  // Room and seat changes, each broadcast as the room's whole state: clicks, not a stream.
+  double lobby_changes = 30;
+  double lobby_per_second = 10;
+  // Pings and pongs, which the relay answers or reads for nothing but their bytes. The game's link
+  // pings once every 5 s (NetClient's `ping_every`), a browser never: a client pinging faster
+  // than twice a second, beyond a burst, is closed, so that no client has the relay answer its
+  // pings faster than that, however it reads what it is sent. A client that does not read holds
+  // one pong unsent whatever it sends (outbox.h).
+  double control_frames = 16;
+  double control_per_second = 2;
+  bool enabled = true;  // off only to measure what the other defences hold on their own
+};
+
 // Places for connections (places.h). One address gets far fewer than the relay, so that a single
 // machine cannot take every place: browsers open about six at a time, and a household behind one
 // address plays a few games at most. Within the `household` share, an address's seats in lobbies
@@ -85,9 +113,11 @@ inline constexpr std::size_t kSocketMemory = 2 * (kReceiveBuffer + kSendBuffer);
 
 // What a connection holds outside every budget, the same for every client whatever it sends:
 // its Beast stream (a read buffer of tcp_frame_size, 1,536 bytes, and its frame buffers), its
-// three coroutines' frames, its timers, its place and its records in both budgets. Measured at 11
-// to 14 KiB a connection, idle or in a match; up to Beast's limit of 8 KiB of request fields more
-// while its handshake is read.
+// coroutines' frames (two while it is greeted at the door: the connection's and its handshake's,
+// which end before the three that serve it begin, its messages', its watch's and its writer's; an
+// HTTP answer's one), its timers, its place and its records in both budgets. Measured at 11 to 14
+// KiB a connection, idle or in a match; up to Beast's limit of 8 KiB of request fields more while
+// its handshake is read.
 inline constexpr std::size_t kConnectionMemory = 24 * 1024;
 // What the relay holds once, beside every connection's own: the decoding of a message on each
 // connection thread (see the table), the refusals' memory of the addresses told, the turn clock's
@@ -105,6 +135,15 @@ inline constexpr std::size_t kSharedMemory = 24u << 20;
 //   the request head as it is     kPeekBytes (read_buffer.h), for hello_deadline at    incoming
 //     looked at                   most; what is read of it, once, no more
 //                                   (RelayHttp.SilentAndSlowClientsAreAnsweredAtTheHeadDeadline)
+//   an HTTP request's head        its text as looked at, kPeekBytes at most, until     none
+//     answered                    its answer's head is planned, not while a file goes
+//   the kernel's receive buffer   2 x kReceiveBuffer, set on every socket: what the    none: the
+//                                 client sent and the relay has not read, while its    kernel's
+//                                 message waits for room or once it is being closed
+//                                   (RelayLoopback.EverySocketHasTheRelaysOwnBuffers)
+//   the kernel's send buffer      2 x kSendBuffer, set on every socket: what the       none: the
+//                                 client has not taken; the rest waits in the outbox   kernel's
+//                                   (RelayLoopback.EverySocketHasTheRelaysOwnBuffers)
 //   Beast's read buffer           tcp_frame_size, inside the stream                    none
 //     and handshake                 (RelayIncoming.AClientThatBreaksTheFramingIsToldWhy)
 //   the message coming in         per_connection + kReadPiece (read_buffer.h), whole   incoming
@@ -114,18 +153,20 @@ inline constexpr std::size_t kSharedMemory = 24u << 20;
 //   a message as it is handled    decoded, at most 16 times the bytes it is charged    none
 //                                 for (allowance.h: twice `traffic_bytes` at once), on
 //                                 one of kConnectionThreads at a time
-//                                   (RelayLimits.ASenderHeldBackIsNotChargedForTheWait)
+//                                   (RelaySlowReader.ItsOrdersAreChargedAsTheyCome)
 //   frames waiting to go out      kOutboxFrames and kOutboxBytes (outbox.h), counted   waiting
 //                                 from when they wait until written or let go
 //                                   (RelayOutbox.AClientTooFarBehindIsDropped,
 //                                    RelayHostile.TheReaderFurthestBehindIsClosedAtTheWaitingBudget)
 //   the outbox's ring             kRingKept places kept; beyond them, counted until    waiting
 //                                 the backlog that grew it is written
-//                                   (RelayOutbox.AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther)
+//                                   (RelayOutbox.AClientThatDoesNotReadHoldsOnePong)
 //   control frames                one pong unsent and the rest of one on its way; a    waiting
-//                                 close reply; nothing read from a client whose
-//                                 socket has not taken what waits (telling_socket.h)
-//                                   (RelayHeldBack.AClientThatPingsAndNeverReadsIsAnsweredNoFasterThanItReads)
+//                                 close reply; the pings and pongs a client sends
+//                                 charged to its allowance (`control_frames` at once,
+//                                 `control_per_second` after, SenderLimits)
+//                                   (RelayOutbox.AClientThatDoesNotReadHoldsOnePong,
+//                                    RelayPings.APingerPastItsAllowanceIsClosedWhetherItReadsOrNot)
 //   the goodbye                   an Error and a close frame of at most 123 bytes of    waiting
 //                                 reason (goodbye.h), for kFarewellWait at most
 //                                   (RelayOutbox.EndingAndDetachingEndTheQueue)
@@ -144,12 +185,18 @@ inline constexpr std::size_t kSharedMemory = 24u << 20;
 //   a room's waiting commands     kPendingMemory a room; beyond kFairShare a room,     none: its own
 //                                 kPendingBeyondShares in all rooms (rooms.h)          limits
 //                                   (RelayRooms.RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares)
+//   a Leave past every cap        one Leave command a seat, queued whatever the room   none: the
+//                                 holds, so that the others learn of it: a room's      room's seats
+//                                 seats at most, once each
+//   the log's lines waiting       NoticeLog::kMostWaiting lines (notices.h), of a few  none
+//                                 hundred bytes each; the rest counted, not kept
 //   a room's checks               kCheckWindow checks of a report a member each        none
 //
 // So either budget holds at the most kFairShare for every connection that holds a place or is
 // still saying goodbye after giving one up (places.h), and its `total` beyond them; the rooms'
 // commands kFairShare a room (a room holds a place at least) and kPendingBeyondShares beyond; and
-// the rest kConnectionMemory a connection and kSharedMemory in all.
+// the rest kConnectionMemory a connection and kSharedMemory in all. Beside what the relay holds,
+// the kernel holds at the most kSocketMemory for each connection in its socket buffers.
 // RelayMemory.WhatTheRelayHoldsIsWhatItsBudgetsCount holds the heap the relay uses to what its
 // budgets count and kConnectionMemory a connection; relay_abuse's case 28 holds its resident
 // memory to that and kSharedMemory.

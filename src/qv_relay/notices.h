@@ -12,15 +12,20 @@
 // they would have been. Setting standard error non-blocking was weighed and dropped: the flag
 // belongs to the file description, which the game hosting a relay shares with the whole process
 // and with whatever started it.
+//
+// A standard error whose reader has gone (`qv --serve 2>&1 | tee` once tee has ended) refuses
+// the line, and that line is lost and counted the same way; the log's thread alone blocks the
+// signal such a write raises, so that it never ends the process, and the rest of the game keeps
+// the default. Ignoring the signal process-wide was weighed and dropped: the game's own writes to
+// a closed pipe would then fail where they end the game today, each in a way of its own.
 #pragma once
 
-#include <array>
+#include <unistd.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -49,10 +54,18 @@ class NoticeLog {
   // Lines waiting for the sink at the most, a few kilobytes: half a minute of the most the
   // intervals let through (two lines a kind an interval), far longer of an ordinary log.
   static constexpr std::size_t kMostWaiting = 64;
+  // How long the log's end waits for its thread to write the lines still waiting. A standard
+  // error that takes lines at all takes those few kilobytes in far less; one that takes none (a
+  // pipe nobody reads) would otherwise hold up the relay's shutdown and the exit of the process
+  // for ever, and a person or a supervisor stopping it should not notice the wait. Past it the
+  // thread is left to itself, with nothing of the log's but what it owns.
+  static constexpr std::chrono::seconds kLastLinesWait{2};
 
-  // Lines go to `sink` (standard error when empty), called from the log's own thread.
-  explicit NoticeLog(Clock::duration interval = std::chrono::seconds(10), Sink sink = {});
-  // Waits for the lines queued to be written, so a sink that never returns holds it up.
+  // Lines go to `sink` when one is given, called from the log's own thread, else to the
+  // descriptor `fd` (tests give one of theirs).
+  explicit NoticeLog(Clock::duration interval = std::chrono::seconds(10), Sink sink = {},
+                     int fd = STDERR_FILENO);
+  // Waits for the lines queued to be written, kLastLinesWait at the most.
   ~NoticeLog();
   NoticeLog(const NoticeLog&) = delete;
   NoticeLog& operator=(const NoticeLog&) = delete;
@@ -61,29 +74,17 @@ class NoticeLog {
   void note(Notice kind, const std::string& line, Clock::time_point now = Clock::now());
   // Prints one count for every kind whose interval has ended with lines held back.
   void flush(Clock::time_point now = Clock::now());
+  // Prints `line` whatever the intervals: a line that comes once, as why a relay stopped.
+  void say(std::string line);
   // Waits until the sink has returned from every line noted so far, and from the count of those
-  // lost (tests).
+  // lost, unless its last line failed: the count then waits for the next line (tests).
   void wait_written();
 
- private:
-  struct Kind {
-    Clock::time_point quiet_until{};
-    std::size_t held = 0;
-  };
-  void print_held(Notice kind, Clock::time_point now);
-  // Queues `line` for the writer, or counts it lost when the queue is full. Under the lock.
-  void print(std::string line);
-  void write_lines();
+  struct State;  // the queue, shared with the log's thread, which may outlive the log
 
+ private:
   Clock::duration interval_;
-  Sink sink_;
-  std::mutex mutex_;
-  std::array<Kind, kNoticeKinds> kinds_{};
-  std::deque<std::string> queued_;
-  std::size_t lost_ = 0;      // since the last line that said how many were
-  bool writing_ = false;      // the sink has a line
-  bool stopping_ = false;
-  std::condition_variable wake_writer_, written_;
+  std::shared_ptr<State> state_;
   std::thread writer_;  // last, so that it starts once everything it reads is there
 };
 

@@ -394,11 +394,6 @@ std::vector<Frame> Outbox::take_queued() {
   return taken;
 }
 
-bool Outbox::holds_back_reading() const {
-  std::lock_guard lock(mutex_);
-  return writer_owns_ && count_ > 0 && fd_ >= 0 && !broken_;
-}
-
 bool Outbox::empty() const {
   std::lock_guard lock(mutex_);
   return count_ == 0;

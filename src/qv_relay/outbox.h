@@ -17,11 +17,11 @@
 //
 // Beast still reads the connection, and answers pings and closes on it: its frames come here as
 // whole frames (telling_socket.h) and go after what is queued, so that no two frames' bytes ever
-// interleave on the wire. A client that pings and does not read is answered no faster than it
-// reads: a pong that has not begun to go out is replaced by the next one (a client need only have
-// the answer to its latest ping), and while the writer owns the queue, nothing more is read from
-// the client at all (`holds_back_reading`), so that it can send no further ping for the relay to
-// answer, nor a message for the rooms to answer, until it has read what waits.
+// interleave on the wire. A client that pings and does not read holds one pong whatever it sends:
+// a pong that has not begun to go out is replaced by the next one (a client need only have the
+// answer to its latest ping). The relay goes on reading a client whose queue waits, its game
+// messages above all, which cost its queue nothing more than its room's turns do; how fast it may
+// ping is its allowance's (limits.h).
 #pragma once
 
 #include <sys/uio.h>
@@ -141,9 +141,6 @@ class Outbox : public Mailbox, public std::enable_shared_from_this<Outbox> {
   };
   Progress write();
 
-  // Whether the client is to be read no further for now: its socket has not taken what waits,
-  // and the writer is waiting for it to have room. On the strand.
-  bool holds_back_reading() const;
   bool empty() const;
 
  private:

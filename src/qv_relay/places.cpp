@@ -43,8 +43,19 @@ void Place::give_file() { places_->give_file(); }
 
 void Place::evict() {
   post_([weak = weak_from_this()] {
-    if (const auto self = weak.lock(); self && self->closer) self->closer();
+    const auto self = weak.lock();
+    if (!self) return;
+    if (self->closer_) {
+      self->closer_();
+    } else {
+      ++self->unanswered_asks_;
+    }
   });
+}
+
+void Place::set_closer(std::function<void()> closer) {
+  closer_ = std::move(closer);
+  for (; closer_ && unanswered_asks_ > 0; --unanswered_asks_) closer_();
 }
 
 std::variant<std::shared_ptr<Place>, Places::Refusal> Places::admit(Origin origin,

@@ -97,7 +97,7 @@ struct Held {
 class Place : public std::enable_shared_from_this<Place> {
  public:
   using Clock = std::chrono::steady_clock;
-  // Runs a function on the connection's strand.
+  // Runs a function on the connection's strand, wherever the connection is when it runs.
   using Post = std::function<void(std::function<void()>)>;
 
   ~Place();
@@ -118,9 +118,10 @@ class Place : public std::enable_shared_from_this<Place> {
   void give_file();
 
   // What ends the connection when it must give way, set and run on its strand only, by whichever
-  // task holds the socket at the time (empty while none does). Run a second time, it must close
-  // the connection at once.
-  std::function<void()> closer;
+  // task holds the socket at the time (none while no task does, as while the connection moves
+  // from the door to the connection threads). Run a second time, it must close the connection at
+  // once. An ask to give way that finds no closer is carried out by the next one set, at once.
+  void set_closer(std::function<void()> closer);
 
  private:
   friend class Places;
@@ -141,6 +142,9 @@ class Place : public std::enable_shared_from_this<Place> {
   Held* neighbourhood_held_ = nullptr;  // and its neighbourhood's
   std::size_t index_ = 0;
   bool evicted_ = false;  // asked to give way
+  // On the connection's strand.
+  std::function<void()> closer_;
+  int unanswered_asks_ = 0;  // asks to give way that found no closer
 };
 
 class Places : public std::enable_shared_from_this<Places> {

@@ -1,7 +1,13 @@
 // The relay's network side on Asio and Beast: listener, admission, sniffing, WebSocket clients.
 //
-// Every connection runs as coroutines on its own strand of a two-thread io_context; the turn clock
-// has one or two threads of its own, which write its turns. The room state sits behind one mutex
+// A newcomer is accepted, admitted or refused, and greeted on the relay's door: an io_context of one
+// thread that does nothing else, so that no newcomer's accept, request head or handshake ever
+// waits behind what other clients send (a crowd's pings, its messages, their answers), however
+// busy the connection threads are: the door's thread sleeps until a newcomer needs it, and the
+// system wakes it beside them. Once it is known what a connection asks for (an HTTP answer, or a
+// WebSocket handshake done and its Welcome given), it moves to its own strand of the two connection
+// threads, which serve it from then on (home.h). The turn clock has one or two threads of its own,
+// which write its turns. The room state sits behind one mutex
 // that is only ever held for in-memory work (rooms.cpp), never across a co_await or a write to a
 // socket, so no client can stall another: what the rooms give a client while the lock is held is
 // written by the same thread once it has let the lock go (outbox.h). What a client's socket does
@@ -41,6 +47,7 @@
 #include "qv_relay/allowance.h"
 #include "qv_relay/gentle_close.h"
 #include "qv_relay/goodbye.h"
+#include "qv_relay/home.h"
 #include "qv_relay/http.h"
 #include "qv_relay/memory_shares.h"
 #include "qv_relay/notices.h"
@@ -105,6 +112,10 @@ constexpr std::size_t kLatenessKept = 1 << 16;
 
 using Socket = tcp::socket;
 using Ws = websocket::stream<TellingSocket>;
+using Strand = asio::strand<asio::io_context::executor_type>;
+
+// What a client's ping or pong costs beyond its payload: the frame's header, with its mask.
+constexpr std::size_t kClientControlHeader = 6;
 
 // Memory freed in bulk goes back to the system soon after: the allocator would otherwise keep it
 // for the life of the process, and the relay's resident memory would grow past what its budgets
@@ -145,13 +156,14 @@ MemoryShares::Limits incoming_limits(const Options& o) {
 }
 
 struct Listener {
-  Listener(asio::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<Shared> shared,
-           Options options, PlaceLimits places)
-      : ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
+  Listener(asio::io_context& door, asio::io_context& ioc, tcp::acceptor acceptor,
+           std::shared_ptr<Shared> shared, Options options, PlaceLimits places)
+      : door(door), ioc(ioc), acceptor(std::move(acceptor)), shared(std::move(shared)),
         options(std::move(options)), places(std::make_shared<Places>(places)),
         waiting(waiting_limits(this->options)), incoming(incoming_limits(this->options)),
         notices(this->options.log_interval, this->options.log_sink) {}
-  asio::io_context& ioc;
+  asio::io_context& door;  // newcomers until they are greeted
+  asio::io_context& ioc;   // connections from then on
   tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
   Options options;
@@ -173,28 +185,28 @@ struct Listener {
   }
 };
 
-// A WebSocket client's connection: the stream, its strand, the writer's wake-up timer, the
-// watch's timer, its place and its queue of frames. The flags are read and written on the strand
-// only.
+// A WebSocket client's connection: the stream, the strand of the connection threads it is served
+// on once its handshake is done, the writer's wake-up timer, the watch's timer, its place, its
+// queue of frames and its allowance. The flags are read and written on that strand only.
 struct Conn {
-  Conn(Socket socket, std::shared_ptr<Place> place)
-      : ws(std::move(socket)), wake(ws.get_executor()), watch(ws.get_executor()),
-        place(std::move(place)) {}
+  Conn(Socket socket, std::shared_ptr<Place> place, Strand strand, const SenderLimits& senders)
+      : ws(std::move(socket)), strand(strand), wake(strand), watch(strand),
+        place(std::move(place)), allowance(senders) {}
   // No frame is written to the socket once it is closed, from any thread.
   ~Conn() { ws.next_layer().detach(); }
   Ws ws;
+  const Strand strand;
   asio::steady_timer wake;
   asio::steady_timer watch;
   std::shared_ptr<Place> place;
   std::shared_ptr<Outbox> out;  // from the handshake on
+  Allowance allowance;
   bool hello = false;
   bool ended = false;    // the message loop is over
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
   // When the first bytes of a message not yet whole came, moved on by however long the relay
-  // waited for room for it since, and how long the relay had held back reading the client then:
-  // neither wait counts against the message's deadline.
+  // waited for room for it since: that wait does not count against the message's deadline.
   std::optional<Clock::time_point> message_began;
-  Clock::duration held_back_at_begin{};
 
   Socket& socket() { return ws.next_layer().next_layer(); }
   void close() {
@@ -219,11 +231,12 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool e
     return;
   }
   conn->leaving = true;
+  conn->ws.next_layer().stop_reading();  // nothing it sends from now on is answered
   if (conn->out->end(error_queued, goodbye_frames(why, error_queued))) {
     conn->close();
     return;
   }
-  auto timer = std::make_shared<asio::steady_timer>(conn->ws.get_executor(), kFarewellWait);
+  auto timer = std::make_shared<asio::steady_timer>(conn->strand, kFarewellWait);
   timer->async_wait([timer, weak = std::weak_ptr<Conn>(conn)](const beast::error_code&) {
     if (const auto c = weak.lock()) c->close();
   });
@@ -234,7 +247,7 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
                                     const std::shared_ptr<Listener>& l, const std::string& peer) {
   const std::weak_ptr<Conn> weak = conn;
   OutboxHooks hooks;
-  hooks.post = [strand = conn->ws.get_executor()](std::function<void()> f) {
+  hooks.post = [strand = conn->strand](std::function<void()> f) {
     asio::post(strand, std::move(f));
   };
   hooks.wake_writer = [weak] {
@@ -259,8 +272,7 @@ std::shared_ptr<Outbox> make_outbox(const std::shared_ptr<Conn>& conn,
 
 // Writes what the client's socket did not take at once, waiting for it to have room, until its
 // queue is finished (its goodbye last, if it has one), and lets the connection go. Idle while the
-// socket takes every frame as it comes. Whenever the socket has taken what waited, reading the
-// client, held back meanwhile (telling_socket.h), goes on.
+// socket takes every frame as it comes.
 awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> out) {
   for (;;) {
     const Outbox::Progress progress = out->write();
@@ -270,7 +282,6 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
       co_await conn->socket().async_wait(Socket::wait_write,
                                          asio::redirect_error(use_awaitable, ec));
     } else {
-      conn->ws.next_layer().may_read();
       conn->wake.expires_at(asio::steady_timer::time_point::max());
       co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
@@ -347,8 +358,7 @@ awaitable<void> watch_client(std::shared_ptr<Conn> conn, std::shared_ptr<Listene
       }
     }
     if (conn->message_began && !closing) {
-      const auto whole_by = *conn->message_began + o.incoming.deadline +
-                            (conn->ws.next_layer().held_back() - conn->held_back_at_begin);
+      const auto whole_by = *conn->message_began + o.incoming.deadline;
       if (now >= whole_by) {
         closing = {Notice::Incoming,
                    fmt::format("a message not whole within {:g} s", seconds_of(o.incoming.deadline)),
@@ -386,7 +396,7 @@ std::function<void()> make_room_closer(const std::shared_ptr<Listener>& l, std::
 // Closes the client whose read buffer the incoming budget sheds, telling it why.
 MemoryShares::Shed shed_incoming(const std::shared_ptr<Conn>& conn,
                                  const std::shared_ptr<Listener>& l, std::string peer) {
-  return [weak = std::weak_ptr<Conn>(conn), executor = conn->ws.get_executor(),
+  return [weak = std::weak_ptr<Conn>(conn), executor = conn->strand,
           listener = std::weak_ptr<Listener>(l), peer = std::move(peer)] {
     asio::post(executor, [weak, listener, peer] {
       if (const auto lp = listener.lock()) {
@@ -423,58 +433,48 @@ struct Ending {
   bool error_queued = false;
 };
 
-awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
-                                std::shared_ptr<Listener> lp, std::string peer) {
+// Serves a WebSocket client greeted at the door, on its strand of the connection threads: its
+// watch, its writer and its messages until the connection ends.
+awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<Listener> lp,
+                                std::string peer, Client client) {
   Listener& l = *lp;
   const std::shared_ptr<Shared> shared = l.shared;
-  auto conn = std::make_shared<Conn>(std::move(socket), place);
-  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
-    if (auto c = weak.lock()) c->close();
-  });
+  const std::shared_ptr<Place>& place = conn->place;
   Ws& ws = conn->ws;
-  // The relay's own limit, checked as the bytes come, closes a client sending a larger message
-  // with a reason; Beast's would close it without one.
-  ws.read_message_max(0);
-  websocket::stream_base::timeout timeouts{};
-  timeouts.handshake_timeout = kHandshakeTimeout;
-  // The relay's own idle rule (watch_client) spares players seated in a room, which Beast's
-  // would not.
-  timeouts.idle_timeout = websocket::stream_base::none();
-  timeouts.keep_alive_pings = false;
-  ws.set_option(timeouts);
-  // Pings and pongs are the client saying it is there.
-  ws.control_callback([p = place.get()](websocket::frame_type, beast::string_view) { p->touch(); });
-  beast::error_code ec;
-  co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
-  if (ec) {
-    l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
-    co_return;
-  }
-  place->touch();
-  auto out = make_outbox(conn, lp, peer);
-  conn->out = out;
-  ws.next_layer().attach(out);
-  asio::co_spawn(ws.get_executor(), watch_client(conn, lp, peer), asio::detached);
+  const std::shared_ptr<Outbox> out = conn->out;
+  const std::int32_t id = client.id;
   // Told why before it closes, unless it is asked a second time: a player in a game hears that
   // its game was ended, not the newcomer's words.
-  place->closer = make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
+  place->set_closer(make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
     if (const auto c = weak.lock()) {
       end_connection(c, c->place->standing() == Standing::Outside ? relay_full() : seat_made_room());
     }
+  }));
+  if (conn->leaving) co_return;  // asked to make room while it moved here
+  // Pings and pongs are the client saying it is there, and cost what its allowance says: a client
+  // pinging past it is closed, however it reads.
+  ws.control_callback([weak = std::weak_ptr<Conn>(conn), listener = std::weak_ptr<Listener>(lp),
+                       peer](websocket::frame_type kind, beast::string_view payload) {
+    const auto c = weak.lock();
+    if (!c) return;
+    c->place->touch();
+    if (kind == websocket::frame_type::close || c->leaving) return;
+    const auto overdrawn =
+        charge_control(c->allowance, payload.size() + kClientControlHeader, Clock::now());
+    if (!overdrawn) return;
+    if (const auto lp = listener.lock()) {
+      lp->notices.note(Notice::TooFast,
+                       fmt::format("relay: closed {}: sending too fast ({})", peer, *overdrawn));
+    }
+    end_connection(c, sent_too_fast());
   });
-  const std::int32_t id = g_next_client_id.fetch_add(1);
-  asio::co_spawn(ws.get_executor(), writer_task(conn, out), asio::detached);
-  Client client;
+  asio::co_spawn(conn->strand, watch_client(conn, lp, peer), asio::detached);
+  asio::co_spawn(conn->strand, writer_task(conn, out), asio::detached);
   std::vector<std::shared_ptr<Outbox>> due;
-  {
-    std::lock_guard lock(shared->mutex);
-    client = new_client(id, out);
-    shared->deliveries.take(due);
-  }
-  deliver(due);
+  beast::error_code ec;
+  Allowance& allowance = conn->allowance;
 
   const IncomingLimits& limits = l.options.incoming;
-  Allowance allowance(l.options.senders);
   ReadBuffer in(l.incoming, place->origin(), limits.per_connection,
                 shed_incoming(conn, lp, peer));
   std::optional<Ending> ending;
@@ -483,12 +483,11 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
     // whole: a client holding back the last byte of a large message holds no more than its share.
     in.next_message();
     bool whole = false;
-    // How long the relay held this message back, for room in the incoming budget or while the
-    // client's socket had not taken what waited for it: what the client sent meanwhile came
-    // earlier than it is read, and neither its allowance nor its deadline counts the wait.
+    // How long the relay held this message back for room in the incoming budget: what the client
+    // sent meanwhile came earlier than it is read, and neither its allowance nor its deadline
+    // counts the wait.
     Clock::duration held{};
     for (bool begun = false; !whole; begun = true) {
-      const Clock::duration gated_before = ws.next_layer().held_back();
       // Room for what Beast will ask of the buffer: what the frame being read has still to
       // bring, or a TCP segment's worth if that is less and more frames are to follow. Not
       // read meanwhile, a client waiting for room is held back by its own socket.
@@ -505,7 +504,6 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
         in.make_room(coming);
       }
       co_await ws.async_read_some(in.buffer(), kReadPiece, asio::redirect_error(use_awaitable, ec));
-      held += ws.next_layer().held_back() - gated_before;
       if (ec || conn->leaving) break;
       place->touch();
       in.recount();
@@ -520,7 +518,6 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
       }
       if (!whole && !conn->message_began) {
         conn->message_began = Clock::now();
-        conn->held_back_at_begin = ws.next_layer().held_back();
         conn->watch.cancel();  // its deadline may come before the watch's next look
       }
     }
@@ -584,19 +581,72 @@ awaitable<void> serve_websocket(Socket socket, std::shared_ptr<Place> place,
 // delete; it is not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Greets a WebSocket client at the door: the handshake and its Welcome, then hands it to a strand of
+// the connection threads, which serve it from then on. A connection closed to make room meanwhile
+// ends without a word of its own: its place's note said why (make_room_closer).
+awaitable<void> greet_websocket(Socket socket, std::shared_ptr<Place> place,
+                                std::shared_ptr<Home> home, std::shared_ptr<Listener> lp,
+                                std::string peer) {
+  Listener& l = *lp;
+  auto conn = std::make_shared<Conn>(std::move(socket), place, asio::make_strand(l.ioc),
+                                     l.options.senders);
+  place->set_closer(make_room_closer(lp, peer, [weak = std::weak_ptr<Conn>(conn)] {
+    if (const auto c = weak.lock()) {
+      c->leaving = true;
+      c->close();
+    }
+  }));
+  Ws& ws = conn->ws;
+  // The relay's own limit, checked as the bytes come, closes a client sending a larger message
+  // with a reason; Beast's would close it without one.
+  ws.read_message_max(0);
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = kHandshakeTimeout;
+  // The relay's own idle rule (watch_client) spares players seated in a room, which Beast's
+  // would not.
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
+  ws.set_option(timeouts);
+  beast::error_code ec;
+  co_await ws.async_accept(asio::redirect_error(use_awaitable, ec));
+  // From here the connection moves: an ask to give way waits for the strand it goes to.
+  place->set_closer(nullptr);
+  if (conn->leaving) co_return;
+  if (ec) {
+    l.notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, ec.message()));
+    co_return;
+  }
+  place->touch();
+  if (!ws.next_layer().move_to(conn->strand)) co_return;
+  home->move_to(conn->strand);
+  conn->out = make_outbox(conn, lp, peer);
+  ws.next_layer().attach(conn->out);
+  const std::int32_t id = g_next_client_id.fetch_add(1);
+  Client client;
+  std::vector<std::shared_ptr<Outbox>> due;
+  {
+    std::lock_guard lock(l.shared->mutex);
+    client = new_client(id, conn->out);
+    l.shared->deliveries.take(due);
+  }
+  deliver(due);  // its Welcome, written from here
+  asio::co_spawn(conn->strand, serve_websocket(conn, lp, std::move(peer), std::move(client)),
+                 asio::detached);
+}
+
 awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
-                                std::shared_ptr<Listener> l) {
+                                std::shared_ptr<Home> home, std::shared_ptr<Listener> l) {
   const std::string peer = peer_text(socket);
-  place->closer = make_room_closer(l, peer, [&socket] {
+  place->set_closer(make_room_closer(l, peer, [&socket] {
     beast::error_code ignored;
     socket.close(ignored);
-  });
+  }));
   // A head on a poor link may come late (a lost segment and its retransmission), and it decides
   // between the two services: it is waited for as long as a client has to say Hello.
   beast::error_code failure;
   Sniffed sniffed = sniff(co_await peek_head(socket, l->incoming, place->origin(),
                                              Clock::now() + l->options.hello_deadline, failure));
-  place->closer = nullptr;
+  place->set_closer(nullptr);
   if (failure) {
     l->notices.note(Notice::ClientError, fmt::format("client {}: {}", peer, failure.message()));
     co_return;
@@ -604,12 +654,19 @@ awaitable<void> connection_task(Socket socket, std::shared_ptr<Place> place,
   if (!socket.is_open()) co_return;  // it made room for a newcomer meanwhile
   place->touch();
   if (sniffed.websocket) {
-    co_await serve_websocket(std::move(socket), std::move(place), std::move(l), peer);
+    co_await greet_websocket(std::move(socket), std::move(place), std::move(home), std::move(l),
+                             peer);
     co_return;
   }
-  co_await answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
-                       l->options.send_deadline, l->notices, l->waiting, peer,
-                       std::move(place));
+  // An answer goes out from the connection threads, however long it takes.
+  const Strand strand = asio::make_strand(l->ioc);
+  if (!move_socket(socket, strand)) co_return;
+  home->move_to(strand);
+  asio::co_spawn(strand,
+                 answer_http(std::move(socket), std::move(sniffed.head), sniffed.head_len,
+                             l->options.send_deadline, l->notices, l->waiting, peer,
+                             std::move(place)),
+                 asio::detached);
 }
 #pragma GCC diagnostic pop
 
@@ -621,18 +678,19 @@ bool transient_accept_error(const beast::error_code& ec) {
 }
 
 awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
-  asio::steady_timer backoff(l->ioc);
+  asio::steady_timer backoff(l->door);
   for (;;) {
     beast::error_code ec;
-    Socket socket = co_await l->acceptor.async_accept(asio::make_strand(l->ioc),
-                                                      asio::redirect_error(use_awaitable, ec));
+    const Strand strand = asio::make_strand(l->door);
+    Socket socket =
+        co_await l->acceptor.async_accept(strand, asio::redirect_error(use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !l->acceptor.is_open()) {
       l->stop("the listener was closed");
       co_return;
     }
     if (ec) {
       if (!transient_accept_error(ec)) {
-        fmt::print(stderr, "relay: accept failed: {}\n", ec.message());
+        l->notices.say(fmt::format("relay: accept failed: {}", ec.message()));
         l->stop("accept failed: " + ec.message());
         co_return;
       }
@@ -645,9 +703,9 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
     }
     const auto remote = socket.remote_endpoint(ec);
     const Origin origin = ec ? unknown_origin() : origin_of(remote.address());
-    auto executor = socket.get_executor();
-    auto admitted = l->places->admit(origin, [executor](std::function<void()> f) {
-      asio::post(executor, std::move(f));
+    auto home = std::make_shared<Home>(strand);
+    auto admitted = l->places->admit(origin, [home](std::function<void()> f) {
+      home->post(std::move(f));
     });
     if (const auto* refusal = std::get_if<Places::Refusal>(&admitted)) {
       const PlaceLimits& limits = l->places->limits();
@@ -676,9 +734,10 @@ awaitable<void> accept_loop(std::shared_ptr<Listener> l) {
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    asio::co_spawn(executor,
+    asio::co_spawn(strand,
                    connection_task(std::move(socket),
-                                   std::move(std::get<std::shared_ptr<Place>>(admitted)), l),
+                                   std::move(std::get<std::shared_ptr<Place>>(admitted)),
+                                   std::move(home), l),
                    asio::detached);
   }
 }
@@ -732,13 +791,26 @@ awaitable<void> turn_ticker(std::shared_ptr<Listener> l, std::chrono::millisecon
 
 }  // namespace
 
+// An io_context that can let go of the work it still holds before it is destroyed: the relay's
+// contexts hold each other's parts (a connection on the connection threads keeps the timer its
+// WebSocket stream was made with at the door; the door's accept loop keeps the listener, whose
+// rooms keep outboxes posting to strands of the connection threads), so every context lets go of
+// its work while all of them still exist.
+struct Context : asio::io_context {
+  using asio::io_context::io_context;
+  void let_go_of_work() { shutdown(); }
+};
+
 struct Server::Impl {
   explicit Impl(int turn_threads) : turn_threads(turn_threads), ticker_ioc(turn_threads) {}
-  asio::io_context ioc{kConnectionThreads};
+  Context door{1};
+  Context ioc{kConnectionThreads};
+  // Its threads wait for connections that the door has yet to hand over.
+  asio::executor_work_guard<asio::io_context::executor_type> serving{ioc.get_executor()};
   // The turn clock has threads of its own, so that a burst of client traffic queued on the
   // connection threads never delays a turn.
   const int turn_threads;
-  asio::io_context ticker_ioc;
+  Context ticker_ioc;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -747,14 +819,18 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Server::~Server() {
   impl_->ticker_ioc.stop();
+  impl_->door.stop();
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
+  impl_->ticker_ioc.let_go_of_work();
+  impl_->door.let_go_of_work();
+  impl_->ioc.let_go_of_work();
 }
 
 std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& options) {
   auto impl = std::make_unique<Impl>(turn_threads());
   beast::error_code ec;
-  tcp::acceptor acceptor(impl->ioc);
+  tcp::acceptor acceptor(impl->door);
   const auto address = asio::ip::make_address(options.address, ec);
   const tcp::endpoint endpoint(ec ? asio::ip::address(asio::ip::address_v4::any()) : address,
                                options.port);
@@ -779,12 +855,13 @@ std::variant<std::unique_ptr<Server>, std::string> Server::start(const Options& 
   auto shared = std::make_shared<Shared>();
   shared->relay.fixed_code = options.fixed_code;
   impl->listener =
-      std::make_shared<Listener>(impl->ioc, std::move(acceptor), shared, options, places);
+      std::make_shared<Listener>(impl->door, impl->ioc, std::move(acceptor), shared, options, places);
   asio::co_spawn(impl->ticker_ioc,
                  turn_ticker(impl->listener, options.turn_period, impl->ticker_ioc,
                              impl->turn_threads),
                  asio::detached);
-  asio::co_spawn(impl->ioc, accept_loop(impl->listener), asio::detached);
+  asio::co_spawn(impl->door, accept_loop(impl->listener), asio::detached);
+  impl->threads.emplace_back([door = &impl->door] { door->run(); });
   for (int i = 0; i < kConnectionThreads; ++i) {
     impl->threads.emplace_back([ioc = &impl->ioc] { ioc->run(); });
   }
@@ -857,7 +934,10 @@ std::string run(std::uint16_t port, bool fixed_code,
   options.fixed_code = fixed_code;
   auto started = Server::start(options);
   if (auto* failure = std::get_if<std::string>(&started)) {
-    fmt::print(stderr, "bind: {}\n", *failure);
+    {
+      NoticeLog last;  // a standard error that takes nothing neither ends nor holds up the exit
+      last.say(fmt::format("bind: {}", *failure));
+    }
     std::exit(101);
   }
   const auto& server = std::get<std::unique_ptr<Server>>(started);

@@ -11,19 +11,19 @@
 // bytes never cut into a frame of the rooms'. Every way the relay closes the socket after that
 // detaches the outbox first (Beast's teardown comes through here too).
 //
-// Beast reads through here too, and what it reads is held back while the outbox holds back
-// reading (its socket has not taken what waits): a client that does not read sends the relay
-// nothing more to answer, not even a ping, beyond what Beast has read already (a buffer of
-// tcp_frame_size bytes). How long reads were held back is kept, so that the relay does not count
-// its own wait against what the client sent (server.cpp).
+// Beast reads through here too. Once the relay ends the connection nothing more is read
+// (`stop_reading`): what a client sends after it has been told why is not answered, pings above all.
+//
+// A connection begins on the relay's door, where newcomers are accepted and greeted, and moves to
+// the connection threads once its handshake is done (`move_to`, server.cpp).
 #pragma once
 
 #include <utility>  // before Boost: GCC 12 needs std::exchange declared first
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,16 +37,37 @@
 
 namespace qv::relay {
 
+// Serves `socket` from `executor` from now on: its descriptor leaves the reactor of the threads it
+// was accepted on for that of `executor`'s. Nothing may wait on the socket meanwhile. False, and
+// the socket closed, when it cannot move (it was closed already, or the system refused).
+inline bool move_socket(boost::asio::ip::tcp::socket& socket,
+                        const boost::asio::ip::tcp::socket::executor_type& executor) {
+  using tcp = boost::asio::ip::tcp;
+  boost::system::error_code ec;
+  if (!socket.is_open()) return false;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  const tcp::socket::native_handle_type fd = ec ? -1 : socket.release(ec);
+  if (fd < 0 || ec) {
+    socket.close(ec);
+    return false;
+  }
+  tcp::socket moved(executor);
+  moved.assign(protocol, fd, ec);
+  if (ec) {
+    ::close(fd);
+    return false;
+  }
+  socket = std::move(moved);
+  return true;
+}
+
 class TellingSocket {
  public:
   using tcp = boost::asio::ip::tcp;
   using executor_type = tcp::socket::executor_type;
   using next_layer_type = tcp::socket;
 
-  using Clock = std::chrono::steady_clock;
-
-  explicit TellingSocket(tcp::socket socket)
-      : socket_(std::move(socket)), read_gate_(socket_.get_executor()) {}
+  explicit TellingSocket(tcp::socket socket) : socket_(std::move(socket)) {}
 
   executor_type get_executor() { return socket_.get_executor(); }
   tcp::socket& next_layer() { return socket_; }
@@ -59,20 +80,26 @@ class TellingSocket {
   // Before the socket closes.
   void detach() {
     if (out_) out_->detach();
-    may_read();
   }
-  // The outbox may have stopped holding back reading: a read waiting for that looks again. On
-  // the strand.
-  void may_read() { read_gate_.cancel(); }
-  // How long reads have been held back in all, a hold still going on included. On the strand.
-  Clock::duration held_back() const {
-    return held_since_ ? held_back_ + (Clock::now() - *held_since_) : held_back_;
-  }
+  // Reads from now on fail at once, as if cancelled. On the strand.
+  void stop_reading() { reading_stopped_ = true; }
+  // The socket is served from `executor` from now on (move_socket).
+  bool move_to(const executor_type& executor) { return move_socket(socket_, executor); }
 
   template <typename Buffers, typename Token>
   auto async_read_some(const Buffers& buffers, Token&& token) {
-    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
-        HeldBackRead<Buffers>{*this, buffers}, token, socket_);
+    namespace asio = boost::asio;
+    return asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& buffers) {
+          if (!reading_stopped_) {
+            socket_.async_read_some(buffers, std::move(handler));
+            return;
+          }
+          asio::post(socket_.get_executor(), [handler = std::move(handler)]() mutable {
+            std::move(handler)(asio::error::operation_aborted, 0);
+          });
+        },
+        token, buffers);
   }
 
   template <typename Buffers, typename Token>
@@ -127,36 +154,9 @@ class TellingSocket {
     return std::nullopt;
   }
 
-  // A read that first waits, on the read gate, for as long as the outbox holds back reading.
-  template <typename Buffers>
-  struct HeldBackRead {
-    TellingSocket& s;
-    Buffers buffers;
-    bool reading = false;
-
-    template <typename Self>
-    void operator()(Self& self, boost::system::error_code ec = {}, std::size_t n = 0) {
-      if (reading) {
-        self.complete(ec, n);
-        return;
-      }
-      if (s.out_ && s.out_->holds_back_reading()) {
-        if (!s.held_since_) s.held_since_ = Clock::now();
-        s.read_gate_.expires_at(Clock::time_point::max());
-        s.read_gate_.async_wait(std::move(self));
-        return;
-      }
-      if (s.held_since_) s.held_back_ += Clock::now() - *std::exchange(s.held_since_, {});
-      reading = true;
-      s.socket_.async_read_some(buffers, std::move(self));
-    }
-  };
-
   tcp::socket socket_;
   std::shared_ptr<Outbox> out_;
-  boost::asio::steady_timer read_gate_;
-  Clock::duration held_back_{};
-  std::optional<Clock::time_point> held_since_;  // while a read is held back
+  bool reading_stopped_ = false;
 };
 
 // Beast closes the stream under a WebSocket through these, found by argument-dependent lookup.

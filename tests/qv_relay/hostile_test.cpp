@@ -8,6 +8,8 @@ namespace qv {
 namespace {
 
 using test::alone_in_a_match;
+using test::held_member;
+using test::HeldMember;
 using test::expect_told;
 using test::greeted;
 using test::hold_the_writer;
@@ -273,40 +275,6 @@ TEST(RelayHostile, ManyMadeRoomForAtOnceAreAllToldWhy) {
   }
   EXPECT_EQ(told, kNewcomers);
   EXPECT_EQ(open, kCrowd - kNewcomers);
-}
-
-// A match of two: a host who reads everything (the game's own client) and a member from `from`
-// whose writer is held on the host's large turn, as hold_the_writer does. What the host sends
-// its room now waits in the relay for the member, who no longer reads, and who can add nothing of
-// its own to that: the relay reads nothing more from a client whose socket has not taken what
-// waits for it.
-struct HeldMember {
-  std::unique_ptr<test::Peer> host;
-  std::unique_ptr<RawClient> member;
-};
-HeldMember held_member(const relay::Server& server, const char* from) {
-  HeldMember m;
-  m.host = std::make_unique<test::Peer>(test::url_of(server));
-  m.host->link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
-  m.host->link->send(client_msg::CreateRoom{});
-  const std::string code = m.host->await<relay_msg::RoomState>().code;
-  m.member = std::make_unique<RawClient>(server.port(), from, 4096);
-  m.member->send(client_msg::Hello{net::PROTOCOL_VERSION, "Member"});
-  m.member->send(client_msg::JoinRoom{code});
-  EXPECT_TRUE(m.member->read_until<relay_msg::RoomState>());
-  m.host->link->send(client_msg::StartGame{});
-  EXPECT_TRUE(m.member->read_until<relay_msg::GameStart>());
-  while (m.member->read(0)) {
-  }
-  m.host->link->send(client_msg::Commands{std::vector<Command>(
-      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
-  EXPECT_TRUE(test::wait_for([&] {
-    char head[8192];
-    const ssize_t n = ::recv(m.member->fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
-                        std::string_view::npos;
-  })) << "the large turn never came";
-  return m;
 }
 
 // Members that never read, each in a match with a host who does: once the waiting frames reach

@@ -6,13 +6,17 @@
 
 #include <fstream>
 
-#include "common/scratch_dir.h"
 #include "qv_relay/http.h"
+#include "qv_relay/read_buffer.h"
+#include "qv_relay/request_head.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
+#include "web_root.h"
 
 namespace qv {
 namespace {
+
+using test::web_dir;
 
 // Sends `request` (possibly nothing) from `from` and reads until the relay closes.
 std::string ask(std::uint16_t port, std::string_view request, const char* from = "127.0.0.1") {
@@ -42,19 +46,6 @@ const std::string kFixed =
     "close\r\n\r\nQuorvane relay is up";
 const std::string kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
-
-// The web root is set once in a process, so every test here shares one: `web` in a folder that
-// lasts as long as the process.
-const test::ScratchDir& web_dir() {
-  static const test::ScratchDir dir;
-  static const bool set = [] {
-    std::filesystem::create_directories(dir / "web");
-    relay::set_web_root(dir / "web");
-    return true;
-  }();
-  (void)set;
-  return dir;
-}
 
 TEST(RelayHttp, ServesTheWebRootAndRefusesTheRest) {
   const test::ScratchDir& dir = web_dir();
@@ -132,6 +123,25 @@ TEST(RelayHttp, OnlyAnUpgradeHeaderAsksForAWebSocket) {
   };
   for (const auto& [head, websocket] : cases) {
     EXPECT_EQ(relay::asks_websocket(head), websocket) << head;
+  }
+}
+
+// Sniffing looks at a request head until its first empty line, or until a look is full: a head
+// that fills one without ending has come as far as sniffing goes, and one a byte short has not.
+TEST(RelayHttp, AHeadHasComeAtItsEmptyLineOrOnceItFillsALook) {
+  const auto long_head = [](std::size_t bytes) { return "GET /" + std::string(bytes - 5, 'a'); };
+  const struct {
+    std::string peeked;
+    bool come;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", false},
+      {long_head(relay::kPeekBytes - 1), false},
+      {long_head(relay::kPeekBytes), true},
+      {long_head(relay::kPeekBytes + 1), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relay::head_has_come(c.peeked), c.come) << c.peeked.size() << " bytes";
   }
 }
 

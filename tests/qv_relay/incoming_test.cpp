@@ -226,7 +226,7 @@ TEST(RelayIncoming, AMessageWithinTheFairShareIsNeverShed) {
       holding_back_for(milliseconds(50));
     }
     player->send(client_msg::CreateRoom{});
-    EXPECT_TRUE(player->read_until<relay_msg::RoomState>(2000));
+    EXPECT_TRUE(player->read_until<relay_msg::RoomState>());
     EXPECT_TRUE(player->answers_ping());
     EXPECT_EQ(reopened > 0, c.crowd_shed) << reopened;
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "heap.h"
 #include "qv_relay/lent_block.h"
 
 namespace qv::relay {
@@ -62,6 +63,35 @@ TEST(RelayLentBlock, ItOutlivesARoomThatEndsWhileItIsLent) {
   }
   EXPECT_EQ(*earlier, (codec::Bytes{5, 5, 5}));
   EXPECT_EQ(*last, (codec::Bytes{6, 6}));
+}
+
+// A block is freed once nobody holds it: as the room lets it go when it was never lent or its
+// frame has come back, and with the last holder when one still holds it then.
+TEST(RelayLentBlock, ItIsFreedWithItsLastHold) {
+  if (test::kSanitized) GTEST_SKIP() << "a sanitizer's allocator counts nothing here";
+  constexpr std::size_t kLarge = 8 << 20;
+  const struct {
+    const char* what;
+    bool lent, given_back;
+  } cases[] = {
+      {"never lent", false, false},
+      {"lent, and given back before the room ends", true, true},
+      {"lent, and still held when the room ends", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = test::heap_in_use();
+    std::shared_ptr<const codec::Bytes> held;
+    {
+      LentBlock block;
+      block.next(kKept).assign(kLarge, 1);
+      if (c.lent) held = block.lend();
+      if (c.given_back) held.reset();
+    }
+    EXPECT_EQ(test::heap_in_use() > before + kLarge / 2, held != nullptr);
+    held.reset();
+    EXPECT_LT(test::heap_in_use(), before + kLarge / 2);
+  }
 }
 
 }  // namespace

@@ -113,6 +113,25 @@ TEST(RelayLimits, ASenderHeldBackIsNotChargedForTheWait) {
   EXPECT_GT(sent, 1.5 * limits.traffic_bytes);
 }
 
+// What a wait leaves a sender held back, up to twice the capacity, lasts while what it sent is
+// read message by message over the moments that takes, not only when all is charged at one
+// instant: while its tokens are past the capacity, the refill adds nothing and cuts nothing.
+TEST(RelayLimits, AHeldBackSendersCreditLastsWhileItsMessagesAreReadOverTime) {
+  constexpr double kCapacity = 256 * 1024, kPerSecond = 64 * 1024, kMessage = 1024;
+  const SteadyTime read = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+  for (const auto gap : {std::chrono::microseconds(1), std::chrono::microseconds(1000)}) {
+    SCOPED_TRACE(testing::Message() << gap.count() << " us apart");
+    Budget traffic(kCapacity, kPerSecond);
+    traffic.held_back(std::chrono::seconds(600), read);
+    double spent = 0;
+    SteadyTime now = read;
+    for (; traffic.spend(kMessage, now); now += gap) spent += kMessage;
+    const double refilled = kPerSecond * std::chrono::duration<double>(now - read).count();
+    EXPECT_GT(spent, 2 * kCapacity - kMessage);
+    EXPECT_LE(spent, 2 * kCapacity + refilled);
+  }
+}
+
 struct Printed {
   std::vector<std::string> lines;  // written by the log's thread
   NoticeLog log{std::chrono::seconds(10), [this](const std::string& l) { lines.push_back(l); }};

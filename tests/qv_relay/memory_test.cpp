@@ -2,47 +2,28 @@
 // that ping and never read, members that never read, clients holding back the end of a message,
 // downloads that are never taken and honest matches, the heap the relay uses beyond its idle size
 // stays within what its budgets count and each connection's own memory (limits.h).
-#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
+#include "heap.h"
 #include "qv_relay/limits.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
+#include "web_root.h"
 
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::heap_in_use;
+using test::kSanitized;
 using test::RawClient;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// What the process's allocator has handed out and not had back.
-std::size_t heap_in_use() {
-  const struct mallinfo2 m = ::mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
-// A folder with a file to download, made once for the process: the relay's web root is the
-// process's first.
-const std::filesystem::path& web_root() {
-  static const std::filesystem::path dir = [] {
-    const auto d = std::filesystem::temp_directory_path() /
-                   ("qv_relay_memory_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d / "web");
-    std::ofstream(d / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
-    relay::set_web_root(d / "web");
-    return d;
-  }();
-  return dir;
+// The file the downloads ask for, in the web root the process's tests share.
+void write_big_file() {
+  std::ofstream(test::web_dir() / "web/big.wasm", std::ios::binary) << std::string(4 << 20, 'w');
 }
 
 std::string ping(std::uint32_t n) {
@@ -63,7 +44,7 @@ void send_while_room(int fd, const std::string& bytes, int most) {
 
 TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator keeps what is freed";
-  web_root();
+  write_big_file();
   relay::Options o;
   o.turn_period = 20ms;
   o.senders.chat_lines = 100;  // the hosts talk far more than players do
@@ -153,7 +134,7 @@ TEST(RelayMemory, WhatTheRelayHoldsIsWhatItsBudgetsCount) {
 // A download nobody takes holds one piece of the file at a time, which the waiting budget counts
 // for as long as it waits, and lets go with the connection.
 TEST(RelayMemory, ADownloadNobodyTakesHoldsOneCountedPiece) {
-  web_root();
+  write_big_file();
   relay::Options o;
   o.send_deadline = 60s;  // the piece waits for as long as the test looks
   auto server = test::start_relay(o);

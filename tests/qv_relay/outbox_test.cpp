@@ -254,6 +254,22 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
     EXPECT_EQ(f.out->write(), Outbox::Progress::Finished);
   }
   {
+    // The rooms' Error queued behind a frame the client has not taken, and the close after it.
+    SCOPED_TRACE("kept behind a frame stuck");
+    OutboxFixture f;
+    const Frame large = f.stuck();
+    const Frame error = frame(10, 5);
+    f.out->push(error);
+    f.deliver_due();
+    EXPECT_FALSE(f.out->end(true, goodbye));
+    const auto got = frames_of(drain(*f.out, f.wire));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].payload, bytes_of(large));
+    EXPECT_EQ(got[1].payload, bytes_of(error));
+    EXPECT_EQ(got[2].first, 0x88);
+    EXPECT_EQ(f.waiting->total(), 0u);
+  }
+  {
     SCOPED_TRACE("not kept");
     OutboxFixture f;
     const Frame large = f.stuck();
@@ -275,9 +291,7 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
     OutboxFixture f;
     f.stuck();
     f.wire.read();
-    EXPECT_TRUE(f.out->holds_back_reading());
     f.out->detach();
-    EXPECT_FALSE(f.out->holds_back_reading());
     EXPECT_EQ(f.waiting->total(), 0u);
     f.out->push(frame(10));
     f.out->push_control("\x8A\x00");
@@ -288,19 +302,15 @@ TEST(RelayOutbox, EndingAndDetachingEndTheQueue) {
 }
 
 // What waits for a client that does not read is counted whoever gave it, Beast's frames and the
-// ring's places as surely as the rooms' frames; a ping answered while a pong waits unsent takes
-// its place, so that such a client holds one pong however often it pings; and reading it is held
-// back until its socket has taken what waits.
-TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
+// ring's places as surely as the rooms' frames; and a ping answered while a pong waits unsent
+// takes its place, so that such a client holds one pong however often it pings.
+TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePong) {
   OutboxFixture f;
   const auto pong = [](char n) { return std::string("\x8A\x01", 2) + n; };
-  EXPECT_FALSE(f.out->holds_back_reading());
   f.out->push_control(pong('a'));  // taken at once: nothing waits, nothing is counted
   EXPECT_EQ(f.waiting->total(), 0u);
-  EXPECT_FALSE(f.out->holds_back_reading());
 
   const Frame large = f.stuck();
-  EXPECT_TRUE(f.out->holds_back_reading());
   const std::size_t counted = f.waiting->total();
   EXPECT_EQ(counted, frame_memory(large));
   const Frame room = frame(10, 4);
@@ -319,15 +329,49 @@ TEST(RelayOutbox, AClientThatDoesNotReadHoldsOnePongAndIsReadNoFurther) {
   EXPECT_EQ(kinds, (std::vector<std::uint8_t>{0x8A, 0x82, 0x8A, 0x82, 0x88}));
   EXPECT_EQ(got[2].payload, "z");  // the latest ping's answer, where the first waited
   EXPECT_EQ(f.waiting->total(), 0u);
-  EXPECT_FALSE(f.out->holds_back_reading());
 
-  // A backlog's ring counts while it is kept, and goes with it.
+  // A backlog's ring, which grows by doubling, counts its places beyond those kept while it is
+  // kept, and goes with it: 9 frames take 16 places, 101 take 128.
   f.stuck();
-  for (int i = 0; i < 100; ++i) f.out->push(frame(1));
-  EXPECT_GE(f.waiting->total() - frame_memory(frame(256 * 1024)) - 100 * frame_memory(frame(1)),
-            100 * sizeof(void*));
+  const auto ring_counted = [&](std::size_t behind) {
+    return f.waiting->total() - frame_memory(frame(256 * 1024)) - behind * frame_memory(frame(1));
+  };
+  for (int i = 0; i < 8; ++i) f.out->push(frame(1));
+  const std::size_t place = ring_counted(8) / (16 - kRingKept);
+  EXPECT_GE(place, sizeof(Frame));
+  EXPECT_EQ(ring_counted(8), (16 - kRingKept) * place);
+  for (int i = 8; i < 100; ++i) f.out->push(frame(1));
+  EXPECT_EQ(ring_counted(100), (128 - kRingKept) * place);
   drain(*f.out, f.wire);
   EXPECT_EQ(f.waiting->total(), 0u);
+}
+
+// A pong the socket has taken part of goes out whole, and the answer to a later ping goes after
+// it: only a pong that has not begun to go out is replaced. The socket cuts where its buffer
+// fills, so the frame before the pong grows until a write ends inside the pong.
+TEST(RelayOutbox, APongPartlySentGoesWholeAndTheNextAfterIt) {
+  const auto pong = [](char n) { return std::string("\x8A\x7D", 2) + std::string(125, n); };
+  bool cut = false;
+  for (std::size_t before = 16 * 1024; !cut && before < 48 * 1024; before += 64) {
+    OutboxFixture f;
+    f.out->push(frame(before, 1));
+    f.deliver_due();
+    f.out->push_control(pong('a'));
+    const std::size_t pong_at = before + 4;  // after the frame and its header
+    std::string got = f.wire.read();
+    while (got.size() <= pong_at && f.out->write() == Outbox::Progress::Blocked) {
+      got += f.wire.read();
+    }
+    cut = got.size() > pong_at && got.size() < pong_at + pong('a').size();
+    if (!cut) continue;
+    f.out->push_control(pong('b'));
+    const auto frames = frames_of(got + drain(*f.out, f.wire));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].payload, std::string(125, 'a'));
+    EXPECT_EQ(frames[2].first, 0x8A);
+    EXPECT_EQ(frames[2].payload, std::string(125, 'b'));
+  }
+  EXPECT_TRUE(cut) << "no write ended inside the pong";
 }
 
 // A client thousands of small frames behind, as one that stopped reading while its match ran, is

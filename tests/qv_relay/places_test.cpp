@@ -45,7 +45,7 @@ struct Crowded {
     auto* place = std::get_if<std::shared_ptr<Place>>(&admitted);
     if (!place) return false;
     (*place)->set_standing(standing, t0 + milliseconds(at));
-    (*place)->closer = [this, name] { asked.push_back(name); };
+    (*place)->set_closer([this, name] { asked.push_back(name); });
     held[name] = *place;
     return true;
   }

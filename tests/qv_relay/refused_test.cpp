@@ -1,7 +1,10 @@
 // Newcomers the relay has no place for, on sockets: one that asks is told why, whatever the
 // sockets that came before it to be told do.
+#include <boost/asio/io_context.hpp>
+
 #include "qv_relay/http.h"
 #include "qv_relay/refusals.h"
+#include "qv_relay/refused_newcomers.h"
 #include "raw_client.h"
 #include "relay_fixture.h"
 
@@ -163,6 +166,35 @@ TEST(RelayRefused, ANewcomerWhoseRequestNeverComesIsLetGoWithoutAWord) {
   char c = 0;
   EXPECT_LE(::recv(fd, &c, 1, 0), 0) << "answered as if it had asked";
   ::close(fd);
+}
+
+// A newcomer that waited in the spare for its request gives its place back when its wait ends,
+// told why or gone before it asked. A place kept after that would hold the spare full of
+// newcomers long gone: a repeat, which may wait only while half of it is free, would then be let
+// go without a word.
+TEST(RelayRefused, ANewcomerWhoseWaitIsOverGivesItsPlaceInTheSpareBack) {
+  namespace asio = boost::asio;
+  for (const bool asks : {true, false}) {
+    SCOPED_TRACE(asks ? "told" : "gone");
+    asio::io_context io;
+    asio::ip::tcp::acceptor listener(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const int fd = test::dial(listener.local_endpoint().port());
+    asio::ip::tcp::socket socket = listener.accept();
+    test::send_all(fd, kHttpRequest.substr(0, 8));
+    const auto refusals = std::make_shared<relay::Refusals>();
+    relay::refuse(std::move(socket), refusals,
+                  std::make_shared<relay::MemoryShares>(relay::MemoryShares::Limits{}),
+                  {"127.0.0.1", "127.0.0.0/24"}, relay::relay_full());
+    ASSERT_EQ(refusals->holding(), 1u) << "it did not wait";
+    if (asks) {
+      test::send_all(fd, kHttpRequest.substr(8));
+    } else {
+      ::shutdown(fd, SHUT_WR);
+    }
+    io.run();  // until its wait is over
+    EXPECT_EQ(refusals->holding(), 0u);
+    EXPECT_EQ(answer_on(fd), asks ? relay::busy_answer() : "");
+  }
 }
 
 }  // namespace

@@ -166,4 +166,36 @@ struct Peer {
   }
 };
 
+// A match of two: a host who reads everything (the game's own client) and a member from `from`
+// whose writer is held on the host's large turn, as hold_the_writer does. What the host sends
+// its room now waits in the relay for the member, who no longer reads.
+struct HeldMember {
+  std::unique_ptr<test::Peer> host;
+  std::unique_ptr<RawClient> member;
+};
+inline HeldMember held_member(const relay::Server& server, const char* from) {
+  HeldMember m;
+  m.host = std::make_unique<test::Peer>(test::url_of(server));
+  m.host->link->send(client_msg::Hello{net::PROTOCOL_VERSION, "Host"});
+  m.host->link->send(client_msg::CreateRoom{});
+  const std::string code = m.host->await<relay_msg::RoomState>().code;
+  m.member = std::make_unique<RawClient>(server.port(), from, 4096);
+  m.member->send(client_msg::Hello{net::PROTOCOL_VERSION, "Member"});
+  m.member->send(client_msg::JoinRoom{code});
+  EXPECT_TRUE(m.member->read_until<relay_msg::RoomState>());
+  m.host->link->send(client_msg::StartGame{});
+  EXPECT_TRUE(m.member->read_until<relay_msg::GameStart>());
+  while (m.member->read(0)) {
+  }
+  m.host->link->send(client_msg::Commands{std::vector<Command>(
+      4, Command{std::vector<EntityId>(4000, EntityId{1, 1}), cmd::Stop{}, 0})});
+  EXPECT_TRUE(test::wait_for([&] {
+    char head[8192];
+    const ssize_t n = ::recv(m.member->fd(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\x82\x7f") !=
+                        std::string_view::npos;
+  })) << "the large turn never came";
+  return m;
+}
+
 }  // namespace qv::test

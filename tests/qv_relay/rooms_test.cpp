@@ -360,6 +360,62 @@ TEST(RelayRooms, RoomsTogetherHoldNoMoreThanTheirLimitBeyondFairShares) {
   EXPECT_EQ(honest.pending.size(), within + 10);
 }
 
+// The rooms' limit beyond their fair shares and a room's own cap, at their edges: the command
+// that takes either exactly to it gets in, one that would pass it by a byte does not.
+TEST(RelayRooms, TheRoomsLimitAndARoomsCapAdmitCommandsUpToTheirLastByte) {
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  const std::size_t each = codec::held_bytes(fat);
+  const std::size_t fit = kFairShare / each + 8;  // well past the room's fair share
+  const struct {
+    const char* what;
+    bool rooms_limit;  // or the room's cap
+    std::size_t limit;
+    std::size_t taken;
+  } cases[] = {
+      {"the rooms' limit a byte short", true, fit * each - kFairShare - 1, fit - 1},
+      {"the rooms' limit exactly", true, fit * each - kFairShare, fit},
+      {"the rooms' limit a byte past", true, fit * each - kFairShare + 1, fit},
+      {"the room's cap a byte short", false, fit * each - 1, fit - 1},
+      {"the room's cap exactly", false, fit * each, fit},
+      {"the room's cap a byte past", false, fit * each + 1, fit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Match m;
+    Room& room = m.room("HOMEZ");
+    (c.rooms_limit ? m.relay.pending_limit : room.memory_cap) = c.limit;
+    m.send(*m.guest, client_msg::Commands{std::vector<Command>(fit + 5, fat)});
+    EXPECT_EQ(room.pending.size(), c.taken);
+  }
+}
+
+// A room whose members have all left is pruned with its commands still waiting, and what they
+// held beyond its fair share goes back to the rooms' limit with it: a room that comes after may
+// take all of the limit, which the flood had taken before.
+TEST(RelayRooms, APrunedRoomGivesBackWhatItHeldBeyondItsFairShare) {
+  Match m;
+  Command fat = move_of(1);
+  fat.units.assign(100, EntityId{1, 1});
+  m.send(*m.guest, client_msg::Commands{std::vector<Command>(5000, fat)});
+  m.relay.pending_limit = m.relay.pending_beyond;  // the flood holds all the limit allows
+  m.send(*m.guest, client_msg::LeaveRoom{});
+  m.send(*m.host, client_msg::LeaveRoom{});
+  release_turns(m.relay);  // one turn's worth goes, far from all of it
+  ASSERT_TRUE(m.relay.rooms.empty());
+  EXPECT_EQ(m.relay.pending_beyond, 0u);
+
+  Member& next = m.connect(3);
+  m.send(next, client_msg::CreateRoom{});
+  m.send(next, client_msg::SetAiSeat{0, 3, 1, 3});
+  m.send(next, client_msg::StartGame{});
+  fat.player = 0;
+  m.send(next, client_msg::Commands{std::vector<Command>(5010, fat)});
+  const Room& room = m.room(m.relay.client_rooms.at(3));
+  EXPECT_GT(room.pending_memory + codec::held_bytes(fat), kFairShare + m.relay.pending_limit);
+  EXPECT_EQ(m.relay.pending_beyond, room.pending_memory - kFairShare);
+}
+
 // Names and chat lines reach the other members without control characters, and the length
 // limits count what is left.
 TEST(RelayRooms, ControlCharactersNeverReachOtherMembers) {

@@ -14,6 +14,7 @@
 #include "qv_game/app/voice_tools.h"
 #include "qv_math/parse_number.h"
 #include "qv_base/safe_file.h"
+#include "qv_relay/notices.h"
 #include "qv_relay/relay.h"
 
 namespace qv::app {
@@ -40,7 +41,11 @@ int serve() {
     fmt::print("Serving the game on http://localhost:{} (Ctrl+C to stop)\n", port);
     std::fflush(stdout);
   });
-  fmt::print(stderr, "serve: the relay stopped: {}\n", why);
+  // Said as the relay's log says its lines, so that a standard error that takes nothing (a pipe
+  // nobody reads, or whose reader has gone) holds up the exit a moment at the most and does not
+  // end it by a signal in place of this status.
+  relay::NoticeLog last;
+  last.say(fmt::format("serve: the relay stopped: {}", why));
   return 101;
 }
 
