@@ -23,13 +23,12 @@
 // 30. Pings past their allowance from a crowd arriving at once: 64 addresses x 64 over 16 /24s,
 //    each connection, with a 4 KiB receive buffer, sending its handshake, its Hello, its
 //    CreateRoom and 1,000 pings of 125 bytes as fast as its socket takes them, without waiting
-//    for an answer, and reading nothing at all, watched for 30 s from its
-//    first connection; a probe from a fresh address every 0.25 s from 0.5 s before it to the
-//    end, each waiting up to 15 s for its 101 and then its Welcome or the close that says why it
-//    is refused. Beside the canaries, every probe must have its 101, and its Welcome
-//    or its refusal, within 2 s, and the relay's peak resident stay within the bound of its fair
-//    shares and both budgets. The members the relay closes for sending too fast are the crowd's
-//    loss, not a canary's.
+//    for an answer, and reading nothing at all, watched for 30 s from its first connection; a
+//    probe from a fresh address every 0.25 s from 0.5 s before it to the end, each waiting up to
+//    15 s for its 101 and then its Welcome or the close that says why it is refused. Beside the
+//    canaries, every probe must have its 101, and its Welcome or its refusal, within 2 s, and the
+//    relay's peak resident stay within the bound of its fair shares and both budgets. The
+//    members the relay closes for sending too fast are the crowd's loss, not a canary's.
 // 31. Case 30's crowd closing and opening again 3 s after its pings end (all sent, or cut short
 //    by the relay's close), each time sending all 1,000 again, for 40 s, with a probe every
 //    0.25 s throughout.
@@ -345,8 +344,7 @@ bool arriving_pings_row(const ArrivingPings& row) {
                                            "pings ended",
                                            std::chrono::duration<double>(*row.again_after).count())
                              : std::string(),
-             row.lasting.count(),
-             cpus_text(at.cpus));
+             row.lasting.count(), cpus_text(at.cpus));
   fmt::print("      in {:.1f} s {} of {} had connected; after {:.1f} s the crowd had connected {} "
              "times, failed to {} times, and sent {} pings whole; the relay had closed {} of its "
              "connections (the crowd's loss); the relay used {:.1f} s of processor time in those "
@@ -357,8 +355,7 @@ bool arriving_pings_row(const ArrivingPings& row) {
   const std::size_t probes_answered = answered_within(probed, kToldWithin);
   fmt::print("{}{}      the probes: {} of {} had their Welcome or were told 1013 and the reason "
              "within 2 s, the slowest after {:.2f} s\n",
-             newcomers_line(probed,
-                            "one every 0.25 s from 0.5 s before the crowd to its end",
+             newcomers_line(probed, "one every 0.25 s from 0.5 s before the crowd to its end",
                             {"their Welcome", static_cast<int>(kProbeWaits.count() / 1000)}),
              upgrades_line(probed, "the probes' handshakes"), probes_answered, probed.size(),
              slowest_of(probed));
