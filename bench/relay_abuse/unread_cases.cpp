@@ -347,10 +347,12 @@ bool arriving_pings_row(const ArrivingPings& row) {
              row.lasting.count(), cpus_text(at.cpus));
   fmt::print("      in {:.1f} s {} of {} had connected; after {:.1f} s the crowd had connected {} "
              "times, failed to {} times, and sent {} pings whole; the relay had closed {} of its "
-             "connections (the crowd's loss); the relay used {:.1f} s of processor time in those "
-             "{:.1f} s\n",
+             "connections (the crowd's loss; its log, {} for sending too fast); the relay used "
+             "{:.1f} s of processor time in those {:.1f} s\n",
              opening, opened.opened, kMembers, stayed, now.opened, now.unopened, now.pings,
-             now.closed, cpu, stayed);
+             now.closed,
+             logged(at.dir / "relay.log", "sending too fast", "clients closed for sending too fast"),
+             cpu, stayed);
   fmt::print("{}{}{}", most.line(), places_log_line(at.dir / "relay.log"), memory);
   const std::size_t probes_answered = answered_within(probed, kToldWithin);
   fmt::print("{}{}      the probes: {} of {} had their Welcome or were told 1013 and the reason "
