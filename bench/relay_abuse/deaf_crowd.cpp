@@ -94,6 +94,9 @@ struct Deaf {
       ++counts.unopened;
       return d;
     }
+    if (plan.send_buffer > 0) {
+      ::setsockopt(c->fd(), SOL_SOCKET, SO_SNDBUF, &plan.send_buffer, sizeof plan.send_buffer);
+    }
     c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Deaf"});
     c->send(client_msg::CreateRoom{});
     bool answered = false;

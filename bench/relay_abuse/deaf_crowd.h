@@ -28,6 +28,9 @@ struct DeafPlan {
   Kind kind = Kind::Pinging;
   // Set before connecting, so that the relay's frames back up after a few KiB.
   int receive_buffer = 4096;
+  // Set once connected (0: the system's, which grow to megabytes a socket): what the crowd's own
+  // sockets hold of what they send, where a row measures only what the relay's hold.
+  int send_buffer = 0;
   std::size_t pings = 4080, read_pings = 101;
   std::string orders{};
   std::chrono::milliseconds every{100};

@@ -60,6 +60,10 @@ bool add_sockets(int netlink, int family, std::uint16_t port, RelaySockets& into
         into.received += m[SK_MEMINFO_RMEM_ALLOC];
         into.queued += m[SK_MEMINFO_WMEM_QUEUED];
         into.reserved += m[SK_MEMINFO_FWD_ALLOC];
+        const std::uint64_t held = std::uint64_t{m[SK_MEMINFO_RMEM_ALLOC]} +
+                                   m[SK_MEMINFO_WMEM_QUEUED] + m[SK_MEMINFO_FWD_ALLOC];
+        into.largest = std::max(into.largest, held);
+        into.past_own_bound += held > kKernelPerConnection;
         into.largest_receive_buffer = std::max(into.largest_receive_buffer, m[SK_MEMINFO_RCVBUF]);
         into.largest_send_buffer = std::max(into.largest_send_buffer, m[SK_MEMINFO_SNDBUF]);
       }
@@ -71,9 +75,11 @@ std::string sockets_text(const RelaySockets& s) {
   if (!s.read) return "the kernel did not report the relay's sockets";
   return fmt::format("the relay's {} sockets held {:.1f} MiB in the kernel ({:.1f} MiB received "
                      "and unread, {:.1f} MiB queued to send, {:.1f} MiB reserved; buffers sized "
-                     "up to {} KiB to receive, {} KiB to send), bound {} x {} KiB = {:.1f} MiB",
+                     "up to {} KiB to receive, {} KiB to send; one held at most {} KiB, {} more "
+                     "than {} KiB), bound {} x {} KiB = {:.1f} MiB",
                      s.sockets, mib(s.total()), mib(s.received), mib(s.queued), mib(s.reserved),
-                     s.largest_receive_buffer >> 10, s.largest_send_buffer >> 10, s.sockets,
+                     s.largest_receive_buffer >> 10, s.largest_send_buffer >> 10, s.largest >> 10,
+                     s.past_own_bound, kKernelPerConnection >> 10, s.sockets,
                      kKernelPerConnection >> 10, mib(s.bound()));
 }
 

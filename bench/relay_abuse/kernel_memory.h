@@ -25,6 +25,8 @@ struct RelaySockets {
   std::uint64_t queued = 0;    // written by the relay and not yet taken by its peer (wmem_queued)
   std::uint64_t reserved = 0;  // charged to the sockets ahead of use (fwd_alloc)
   std::uint32_t largest_receive_buffer = 0, largest_send_buffer = 0;  // as the kernel sized them
+  std::uint64_t largest = 0;  // the most one socket held
+  std::size_t past_own_bound = 0;  // sockets holding more than kKernelPerConnection each
   // What the kernel charges for them, as sockstat counts it.
   std::uint64_t total() const { return received + queued + reserved; }
   std::uint64_t bound() const { return kKernelPerConnection * sockets; }

@@ -11,9 +11,10 @@
 //    4,080 pings of 125 bytes as fast as their sockets take them and reading nothing after a
 //    second past their first 101: 8 addresses x 64 (peak resident within 96 MiB) and 64 x 64
 //    over 16 /24s, the relay's 4,096 places (within 256 MiB), each beside the canaries, and the
-//    64 x 64 again with the system's own send buffers; the peak is read once they have sent every
-//    ping, or the relay takes no more. What the kernel holds for the relay's sockets must stay
-//    within the bound the relay's limits state per connection (kernel_memory.h) at every sample.
+//    64 x 64 again with the system's own send buffers (the crowd's own sockets set to hold 64 KiB,
+//    as the other rows cap them); the peak is read once they have sent every ping, or the relay
+//    takes no more. What the kernel holds for the relay's sockets must stay within the bound the
+//    relay's limits state per connection (kernel_memory.h) at every sample.
 // 27. A processor saturated by honest-looking traffic: 2,048 addresses x 1 seated socket, each
 //    holding 65,534 bytes of a 65,535-byte message (within its fair share), beside 2,048 x 1
 //    members alone in their matches that never read (with the system's receive buffers, which
@@ -181,13 +182,14 @@ struct PingRow {
   const char* what;
   std::vector<std::string> from;
   double peak_target_mib;
+  int crowd_send_buffer = 0;  // DeafPlan's
 };
 
 bool pinging_row(const PingRow& row) {
   constexpr std::size_t kPerAddress = 64;
   CanaryRelay at;
   const auto t0 = Clock::now();
-  const DeafPlan plan{.kind = DeafPlan::Kind::Pinging};
+  const DeafPlan plan{.kind = DeafPlan::Kind::Pinging, .send_buffer = row.crowd_send_buffer};
   auto crowd = spread_deaf(at.relay.port(), row.from, kPerAddress, plan, 16);
   const DeafCrowd::Counts opened = opened_of(crowd);
   const double opening = seconds_since(t0);
@@ -406,10 +408,13 @@ bool pongs_unread(const Flags&) {
     kept &= pinging_row({"64 addresses x 64 over 16 /24s", four_to_a_network(64), 256});
     return kept;
   });
+  // The relay's sockets at the system's sizes; the crowd's own kept to what the other rows let
+  // them send, so that the machine's TCP memory, which every network shares, is not spent on them.
   held &= in_private_network(
       [] {
-        return pinging_row({"64 addresses x 64 over 16 /24s, the system's own send buffers",
-                            four_to_a_network(64), 256});
+        return pinging_row({"64 addresses x 64 over 16 /24s, the system's own send buffers (the "
+                            "crowd's set to 64 KiB)",
+                            four_to_a_network(64), 256, kPrivateSendBuffer / 2});  // doubled
       },
       std::nullopt);
   if (!held) {
