@@ -1,7 +1,9 @@
 // Newcomers to a relay a crowd holds (newcomers.h).
 #include "newcomers.h"
 
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,28 @@ std::optional<Arrival> told_by_close(std::string_view frame) {
   return a;
 }
 
+// A connection to `port` from `from`, given until `end` to be made: -1 when it is not, as when
+// the relay's queue of connections it has not accepted is full and the kernel drops the SYN (a
+// blocking connect would then try again for two minutes).
+int dial_until(std::uint16_t port, const char* from, Clock::time_point end) {
+  sockaddr_storage to{};
+  socklen_t size = 0;
+  const int fd = qv::test::bound_socket(from, port, SOCK_STREAM | SOCK_NONBLOCK, &to, &size);
+  if (fd < 0) return -1;
+  const bool at_once = ::connect(fd, reinterpret_cast<sockaddr*>(&to), size) == 0;
+  pollfd p{fd, POLLOUT, 0};
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+  int error = 0;
+  socklen_t error_size = sizeof error;
+  if (!at_once && (errno != EINPROGRESS || ::poll(&p, 1, static_cast<int>(left.count())) != 1 ||
+                   ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &error_size) != 0 || error)) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 bool welcomed(std::string_view got) {
@@ -66,10 +90,9 @@ Arrival probe_arrival(std::uint16_t port, const char* from, std::chrono::millise
   const auto t0 = Clock::now();
   const auto end = t0 + limit;
   Arrival a;
-  const int fd = qv::test::dial(port, from);
+  const int fd = dial_until(port, from, end);
   if (fd < 0) {
-    a.kind = Arrival::Kind::Reset;
-    a.seconds = seconds_since(t0);
+    a.seconds = seconds_since(t0);  // no answer: not even the connection
     return a;
   }
   qv::test::send_all(fd, kUpgradeRequest);

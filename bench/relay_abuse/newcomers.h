@@ -41,9 +41,9 @@ struct Arrival {
 // How a newcomer from `from`, wanting its Welcome and its room within `limit`, fared.
 Arrival newcomer_arrival(std::uint16_t port, const char* from, std::chrono::milliseconds limit);
 
-// How a probe from `from` fared: it sends its handshake and waits up to `limit` for the relay's
-// first word after the 101, as a browser opening the game does. Served is its Welcome; refused,
-// the close that tells it why.
+// How a probe from `from` fared: it connects, sends its handshake and waits, `limit` in all, for
+// the 101 and the relay's first word after it, as a browser opening the game does. Served is its
+// Welcome; refused, the close that tells it why.
 Arrival probe_arrival(std::uint16_t port, const char* from, std::chrono::milliseconds limit);
 
 // The handshake a newcomer sends, whole.
