@@ -17,7 +17,9 @@ namespace qv::bench {
 inline constexpr std::size_t kKernelPerConnection = 2 * (128 + 64) * 1024;
 
 // The relay's sockets as the kernel reports them: those of this network whose local port is the
-// relay's, its listener left out (it holds nothing), closed ones still holding data counted in.
+// relay's, its listener left out (it holds nothing), closed ones still holding data counted in. In
+// a private network (private_network.h) they are the relay's alone; on the machine's own, another
+// program's socket that happens to have the same local port counts in too.
 struct RelaySockets {
   bool read = false;          // whether the kernel answered
   std::size_t sockets = 0;
