@@ -12,7 +12,8 @@
 //    reading their turns and pinging every 0.5 s. Every 100 ms for 30 s after they opened (and
 //    while they open), resident - idle <= counted + allowance x connections, where counted is
 //    what the waiting and incoming budgets count, the larger of their figures just before and
-//    just after the resident memory was read.
+//    just after the resident memory was read; and what the kernel holds for the relay's sockets
+//    within the bound the relay's limits state per connection (kernel_memory.h).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "common/scratch_dir.h"
 #include "crowds.h"
 #include "deaf_crowd.h"
+#include "kernel_memory.h"
 #include "players.h"
 #include "private_network.h"
 
@@ -95,9 +97,11 @@ bool mixed_row(const std::vector<int>& cpus, double measured) {
   std::this_thread::sleep_for(1s);
   const double idle = resident_bytes(relay);
   Accounting a;
+  KernelMost kernel;
   std::atomic<bool> stop{false};
   std::thread sampler([&] {
     for (auto next = Clock::now(); !stop; next += 100ms) {
+      kernel.sample(relay.port());
       const RelayFigures before = relay.figures();
       const double beyond_idle = resident_bytes(relay) - idle;
       const RelayFigures after = relay.figures();
@@ -171,17 +175,21 @@ bool mixed_row(const std::vector<int>& cpus, double measured) {
                     static_cast<double>(kAllowancePerConnection * a.worst_connections +
                                         kSharedAllowance)),
              to_mib(a.worst_excess), to_mib(a.most_beyond_idle));
-  fmt::print("{}", memory);
+  fmt::print("{}{}", kernel.line(), memory);
   const bool allowance_holds = measured <= static_cast<double>(kAllowancePerConnection);
-  const bool held = a.over == 0 && allowance_holds;
+  const bool held = a.over == 0 && allowance_holds && kernel.within();
   if (held) {
     fmt::print("      held: the relay's memory stayed within what its budgets count and its "
-               "allowance at every sample\n");
+               "allowance, and its sockets within their kernel bound, at every sample\n");
   } else {
-    fmt::print("      FAILED: {} of {} samples past what the budgets count and the allowance{}\n",
+    fmt::print("      FAILED: {} of {} samples past what the budgets count and the allowance{}{}\n",
                a.over, a.samples,
                allowance_holds ? "" : fmt::format("; an idle connection costs {:.1f} KiB, past "
-                                                  "the allowance", measured / 1024));
+                                                  "the allowance", measured / 1024),
+               kernel.within() ? "" : fmt::format("; {} of {} samples of the relay's sockets past "
+                                                  "their kernel bound (the worst at {:.0f}%)",
+                                                  kernel.over, kernel.samples,
+                                                  100 * kernel.worst_ratio));
   }
   return held;
 }
@@ -195,7 +203,8 @@ bool budgets_count_memory(const Flags&) {
     return mixed_row(cpus, measured_allowance(cpus));
   });
   if (!held) {
-    fmt::print("FAILED: the relay held memory its budgets do not count\n");
+    fmt::print("FAILED: the relay held memory its budgets do not count, or its sockets more than "
+               "their kernel bound\n");
   }
   return held;
 }

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "kernel_memory.h"
+
 namespace qv::bench {
 
 std::string nth_address(int first, std::size_t i) {
@@ -42,7 +44,8 @@ std::string memory_line(const RelayChild& relay, const qv::relay::Options& optio
                      "MiB ({} MiB per address), incoming {} MiB ({} MiB per address)\n",
                      relay.mib("VmHWM:"), relay.mib("VmRSS:"), when, options.waiting.total >> 20,
                      options.waiting.per_address >> 20, options.incoming.total >> 20,
-                     options.incoming.per_address >> 20);
+                     options.incoming.per_address >> 20) +
+         kernel_line(relay.port());
 }
 
 std::string setting_text(const RelaySetting& setting) {

@@ -53,7 +53,8 @@ rlimit open_files(rlim_t soft, rlim_t hard);
 std::string limit_text(const std::optional<rlimit>& files);
 
 // The relay's resident memory at its peak so far and now (`when` says when now is), beside the
-// budgets that should bound it, as a line of a case's figures.
+// budgets that should bound it, and what the kernel holds for its sockets now beside the TCP
+// memory (kernel_memory.h), as lines of a case's figures.
 std::string memory_line(const RelayChild& relay, const qv::relay::Options& options,
                         std::string_view when);
 

@@ -64,6 +64,8 @@ bool full_load(const Flags& flags);               // 24
 // unread_cases.cpp
 bool pongs_unread(const Flags& flags);            // 25
 bool saturated_processor(const Flags& flags);     // 27
+bool arriving_pings(const Flags& flags);          // 30
+bool reopening_pings(const Flags& flags);         // 31
 // accounting_cases.cpp
 bool budgets_count_memory(const Flags& flags);    // 28
 // slow_line_cases.cpp

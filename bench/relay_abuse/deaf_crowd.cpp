@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "qv_net/messages.h"
+#include "newcomers.h"
 #include "qv_relay/raw_client.h"
 
 namespace qv::bench {
@@ -27,14 +29,37 @@ std::string pings(std::size_t n) {
   return all;
 }
 
+// A socket of our own, closed with it.
+struct OwnedSocket {
+  int fd = -1;
+  OwnedSocket() = default;
+  explicit OwnedSocket(int f) : fd(f) {}
+  OwnedSocket(OwnedSocket&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  OwnedSocket& operator=(OwnedSocket&& o) noexcept {
+    if (this != &o) {
+      if (fd >= 0) ::close(fd);
+      fd = std::exchange(o.fd, -1);
+    }
+    return *this;
+  }
+  ~OwnedSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // One of the crowd's connections and what it still has to send.
 struct Deaf {
   std::unique_ptr<test::RawClient> client;
+  OwnedSocket unheard;  // instead, opened without waiting for an answer
   std::string out;                 // bytes of whole frames not yet taken by the socket
   std::size_t pings_left = 0;      // not yet put in `out`
   std::size_t sending = 0;         // frames in `out`, counted once taken whole
   Clock::time_point read_until{};  // reads what comes until then
   bool reading = false;
+  Clock::time_point ended{};       // when its pings ended: all sent, or cut short
+
+  bool open() const { return client || unheard.fd >= 0; }
+  int fd() const { return client ? client->fd() : unheard.fd; }
 };
 
 [[noreturn]] void hold(std::uint16_t port, const std::vector<std::string>& from, std::size_t count,
@@ -44,13 +69,33 @@ struct Deaf {
   const std::size_t ping_size = 6 + kPingPayload;
   const std::string first_pings = pings(plan.read_pings);
   const std::string more_pings = pings(64);  // refilled as the socket takes them
+  const std::string opening = std::string(kUpgradeRequest) +
+                              test::client_frame(client_msg::Hello{net::PROTOCOL_VERSION, "Deaf"}) +
+                              test::client_frame(client_msg::CreateRoom{});
   const auto open_one = [&](std::size_t i) {
     Deaf d;
+    d.ended = Clock::now();  // an opening that fails is due again as a closed connection is
+    if (plan.without_waiting) {
+      d.unheard = OwnedSocket(test::dial(port, from[i % from.size()].c_str(), plan.receive_buffer));
+      if (d.unheard.fd < 0) {
+        ++counts.unopened;
+        return d;
+      }
+      ++counts.opened;
+      d.out = opening + first_pings;
+      d.sending = plan.read_pings;
+      d.pings_left = plan.pings - std::min(plan.pings, plan.read_pings);
+      d.ended = {};
+      return d;
+    }
     auto c = std::make_unique<test::RawClient>(port, from[i % from.size()].c_str(),
                                                plan.receive_buffer);
     if (c->fd() < 0 || !c->upgraded()) {
       ++counts.unopened;
       return d;
+    }
+    if (plan.send_buffer > 0) {
+      ::setsockopt(c->fd(), SOL_SOCKET, SO_SNDBUF, &plan.send_buffer, sizeof plan.send_buffer);
     }
     c->send(client_msg::Hello{net::PROTOCOL_VERSION, "Deaf"});
     c->send(client_msg::CreateRoom{});
@@ -72,15 +117,16 @@ struct Deaf {
       d.out = first_pings;
       d.sending = plan.read_pings;
       d.pings_left = plan.pings - std::min(plan.pings, plan.read_pings);
-      d.reading = true;
+      d.reading = plan.read_pings > 0;
     }
+    d.ended = {};
     return d;
   };
   std::vector<Deaf> crowd;
   for (std::size_t i = 0; i < count; ++i) crowd.push_back(open_one(i));
   const auto report_counts = [&] {
     counts.open = static_cast<std::size_t>(std::count_if(
-        crowd.begin(), crowd.end(), [](const Deaf& d) { return d.client != nullptr; }));
+        crowd.begin(), crowd.end(), [](const Deaf& d) { return d.open(); }));
     (void)::write(report, &counts, sizeof counts);
   };
   report_counts();
@@ -93,7 +139,7 @@ struct Deaf {
       next_orders += plan.every;
       // A connection whose last orders have not all gone skips a beat: the relay is behind.
       for (Deaf& d : crowd) {
-        if (d.client && d.out.empty()) {
+        if (d.open() && d.out.empty()) {
           d.out = plan.orders;
           d.sending = 1;
         }
@@ -102,7 +148,7 @@ struct Deaf {
     std::vector<pollfd> fds;
     std::vector<Deaf*> which;
     for (Deaf& d : crowd) {
-      if (!d.client) continue;
+      if (!d.open()) continue;
       if (d.reading && d.out.empty() && d.read_until == Clock::time_point{}) {
         d.read_until = now + std::chrono::seconds(1);  // after the first pings went
       }
@@ -118,7 +164,7 @@ struct Deaf {
       short events = POLLRDHUP;
       if (!d.out.empty()) events |= POLLOUT;
       if (d.reading) events |= POLLIN;
-      fds.push_back({d.client->fd(), events, 0});
+      fds.push_back({d.fd(), events, 0});
       which.push_back(&d);
     }
     ::poll(fds.data(), fds.size(), 10);
@@ -135,24 +181,38 @@ struct Deaf {
         if (n > 0) {
           d.out.erase(0, static_cast<std::size_t>(n));
           if (d.out.empty()) (pinging ? counts.pings : counts.orders) += d.sending;
+          if (pinging && d.out.empty() && d.pings_left == 0) d.ended = Clock::now();
         }
         lost = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
       }
       if (lost) {
         ++counts.closed;
         d = Deaf{};
+        d.ended = Clock::now();
       }
     }
     if (Clock::now() < next_second) continue;
     next_second += std::chrono::seconds(1);
-    if (plan.reopen) {
-      // A few at a time: each opening waits for its answer, and the others' sending with it.
-      std::size_t reopened = 0;
-      for (std::size_t i = 0; i < crowd.size() && reopened < kReopenedASecond; ++i) {
-        if (crowd[i].client) continue;
-        crowd[i] = open_one(i);
-        ++reopened;
+    // A few at a time when each opening waits for its answer, and the others' sending with it;
+    // all that are due when none waits.
+    std::size_t reopened = 0;
+    for (std::size_t i = 0;
+         i < crowd.size() && (reopened < kReopenedASecond || plan.without_waiting); ++i) {
+      const Deaf& d = crowd[i];
+      const bool due = plan.again_after
+                           ? d.ended != Clock::time_point{} && now >= d.ended + *plan.again_after
+                           : plan.reopen && !d.open();
+      if (!due) continue;
+      if (d.open()) {
+        // Reset, so that the pings the relay has not read yet are dropped with the socket: left to
+        // the kernel to deliver, thousands of closed sockets would hold them in the TCP memory
+        // that the whole machine shares.
+        const linger reset{1, 0};
+        ::setsockopt(d.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
       }
+      crowd[i] = Deaf{};
+      crowd[i] = open_one(i);
+      ++reopened;
     }
     report_counts();
   }

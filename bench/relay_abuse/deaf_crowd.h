@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct DeafPlan {
   enum class Kind : std::uint8_t {
     // Lobby members (Hello and a room of their own) that send `pings` pings of 125 bytes as fast
     // as their sockets take them, reading what comes for a second after their first
-    // `read_pings`, and nothing after.
+    // `read_pings`, and nothing after (with none, nothing once in their room).
     Pinging,
     // Members alone in a match against a computer seat that send `orders` every `every` once it
     // has started, and never read after its GameStart.
@@ -27,11 +28,22 @@ struct DeafPlan {
   Kind kind = Kind::Pinging;
   // Set before connecting, so that the relay's frames back up after a few KiB.
   int receive_buffer = 4096;
+  // Set once connected (0: the system's, which grow to megabytes a socket): what the crowd's own
+  // sockets hold of what they send, where a row measures only what the relay's hold.
+  int send_buffer = 0;
   std::size_t pings = 4080, read_pings = 101;
   std::string orders{};
   std::chrono::milliseconds every{100};
-  // Opens again, each second, what the relay closed: up to 16 of each process's connections.
+  // A pinging connection sends its handshake, its Hello and its CreateRoom with its pings, all at
+  // once, and reads nothing at all, not even the relay's answers: a crowd arrives as fast as it
+  // can connect. It counts as opened once connected.
+  bool without_waiting = false;
+  // Opens again, each second, what the relay closed: up to 16 of each process's connections
+  // (all of them, without waiting).
   bool reopen = false;
+  // Closes and opens again, as `reopen` does, a pinging connection this long after its pings
+  // ended, all taken by its socket or cut short by the relay's close, to send them all again.
+  std::optional<std::chrono::milliseconds> again_after{};
 };
 
 // A ping carrying 125 bytes, masked as a client sends it: 131 bytes on the wire.

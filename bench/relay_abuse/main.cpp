@@ -23,7 +23,8 @@
 //                         requests a byte at a time beside newcomers who must be told why
 //   load_cases.cpp        24 a relay at its full load on one processor or two
 //   unread_cases.cpp      25 pongs to clients that never read, 27 a processor saturated by
-//                         honest-looking traffic, both beside canaries
+//                         honest-looking traffic, 30 pings past their allowance from an arriving
+//                         crowd, 31 the same crowd opening again after them, all beside canaries
 //   accounting_cases.cpp  28 the relay's resident memory against what its budgets count
 //   game_flood_cases.cpp  15 the game's own client against a relay that floods it
 //   slow_line_cases.cpp   32 a player behind a slow downlink beside a host's large orders
@@ -35,8 +36,9 @@
 // processes (../relay_child.h, ../relay_crowd.h).
 //
 // Cases 16 on are checks too: each ends with a line "FAILED: ..." and status 1 when an honest
-// player or a canary lost (or, in 24, 25 and 27, a turn came later than its target, in 25, 27
-// and 28 the relay's memory went past its bound, in 32 a slow player's orders came later than
+// player or a canary lost (or, in 24, 25, 27, 30 and 31, a turn came later than its target, in
+// 25, 27, 28, 30 and 31 the relay's memory, or what the kernel holds for its sockets, went past
+// its bound, in 30 and 31 a probe waited past 2 s, in 32 a slow player's orders came later than
 // their target).
 //
 // The cases that build crowds print the relay's peak resident memory beside its budgets.
@@ -72,6 +74,7 @@ constexpr Case kCases[] = {
     {25, qv::bench::pongs_unread},           {26, qv::bench::bunched_orders},
     {27, qv::bench::saturated_processor},    {28, qv::bench::budgets_count_memory},
     {29, qv::bench::late_heads},
+    {30, qv::bench::arriving_pings},         {31, qv::bench::reopening_pings},
     {32, qv::bench::slow_player_orders},
 };
 constexpr std::uint64_t kLastCase = 32;

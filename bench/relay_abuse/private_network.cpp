@@ -21,7 +21,7 @@ namespace {
 
 bool g_own_network = false;
 
-// The namespace's net.ipv4.tcp_wmem, as the system sets it.
+// The namespace's net.ipv4.tcp_wmem as it stands, in words.
 std::string send_buffer_sizes() {
   std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
   std::string sizes;

@@ -30,25 +30,10 @@
 #include "slow_requests.h"
 #include "common/scratch_dir.h"
 #include "crowds.h"
-#include "qv_net/codec.h"
 #include "relay_log.h"
 
 namespace qv::bench {
 namespace {
-
-// Whether `got`, what a newcomer has read, holds the handshake's answer and then a Welcome.
-bool welcomed(std::string_view got) {
-  if (!got.starts_with("HTTP/1.1 101")) return false;
-  const auto head = got.find("\r\n\r\n");
-  if (head == std::string_view::npos) return false;
-  const std::string_view frame = got.substr(head + 4);
-  if (frame.size() < 2 || static_cast<std::uint8_t>(frame[0]) != 0x82) return false;
-  const std::size_t size = static_cast<std::uint8_t>(frame[1]) & 0x7F;  // a Welcome is short
-  if (size >= 126 || frame.size() < 2 + size) return false;
-  const auto msg = qv::codec::decode_relay_msg(std::span(
-      reinterpret_cast<const std::uint8_t*>(frame.data() + 2), size));
-  return msg && std::holds_alternative<qv::relay_msg::Welcome>(*msg);
-}
 
 // A relay at its default limits, its 4,096 places filled by 64 addresses x 64 greeted
 // connections; then 1,000 newcomers from 1,000 fresh addresses within 0.2 s: how many had their
@@ -67,9 +52,6 @@ void burst_case() {
   wait_until([&] { return relay.figures().connections >= options.places.connections; }, 5s);
   const std::uint64_t full = relay.figures().connections;
 
-  const std::string_view request =
-      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   const auto t0 = Clock::now();
   std::vector<int> fds;
   std::size_t undialled = 0;
@@ -79,7 +61,7 @@ void burst_case() {
       ++undialled;
       continue;
     }
-    qv::test::send_all(fd, request);
+    qv::test::send_all(fd, kUpgradeRequest);
     fds.push_back(fd);
   }
   const double dialled_in = seconds_since(t0);
