@@ -108,7 +108,9 @@ struct IncomingLimits {
 // a turn's every message at once, and what does not fit waits in the Outbox, where it is counted.
 inline constexpr int kReceiveBuffer = 128 * 1024;
 inline constexpr int kSendBuffer = 64 * 1024;
-// What the kernel holds for one connection at the most: both buffers as it sizes them.
+// What the kernel holds for one connection at the most: both buffers as it sizes them. It may pass
+// a buffer by the last segment it takes into it, so this holds over the relay's connections
+// together, not to the byte for each.
 inline constexpr std::size_t kSocketMemory = 2 * (kReceiveBuffer + kSendBuffer);
 
 // What a connection holds outside every budget, the same for every client whatever it sends:

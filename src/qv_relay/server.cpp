@@ -188,7 +188,7 @@ struct Listener {
 // strand only.
 struct Conn {
   Conn(Socket socket, std::shared_ptr<Place> place, Strand strand, const SenderLimits& senders)
-      : ws(std::move(socket)), strand(strand), wake(strand), watch(strand),
+      : ws(std::move(socket)), strand(strand), wake(strand), watch(strand), drained(strand),
         place(std::move(place)), allowance(senders) {}
   // No frame is written to the socket once it is closed, from any thread.
   ~Conn() { ws.next_layer().detach(); }
@@ -196,10 +196,12 @@ struct Conn {
   const Strand strand;
   asio::steady_timer wake;
   asio::steady_timer watch;
+  asio::steady_timer drained;  // cancelled when the queue has gone out, or the connection ends
   std::shared_ptr<Place> place;
   std::shared_ptr<Outbox> out;  // from the handshake on
   Allowance allowance;
   bool hello = false;
+  bool own_match = false;  // the only player in a running match: what it sends comes back to it alone
   bool ended = false;    // the message loop is over
   bool leaving = false;  // the relay ends it: nothing more it sends is handled
   // When the first bytes of a message not yet whole came, moved on by however long the relay
@@ -208,6 +210,7 @@ struct Conn {
 
   Socket& socket() { return ws.next_layer().next_layer(); }
   void close() {
+    drained.cancel();
     ws.next_layer().detach();
     close_gently(socket());
   }
@@ -229,6 +232,7 @@ void end_connection(const std::shared_ptr<Conn>& conn, const Reason& why, bool e
     return;
   }
   conn->leaving = true;
+  conn->drained.cancel();
   conn->ws.next_layer().stop_reading();  // nothing it sends from now on is answered
   if (conn->out->end(error_queued, goodbye_frames(why, error_queued))) {
     conn->close();
@@ -280,6 +284,7 @@ awaitable<void> writer_task(std::shared_ptr<Conn> conn, std::shared_ptr<Outbox> 
       co_await conn->socket().async_wait(Socket::wait_write,
                                          asio::redirect_error(use_awaitable, ec));
     } else {
+      conn->drained.cancel();  // nothing waits
       conn->wake.expires_at(asio::steady_timer::time_point::max());
       co_await conn->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
@@ -311,6 +316,15 @@ std::size_t descriptor_room() {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   const auto files = static_cast<std::size_t>(limit.rlim_cur);
   return files > 2 * kSpareDescriptors ? files - kSpareDescriptors : files / 2;
+}
+
+// Whether the client is the only player connected in a running match, its other seats the
+// computer's or gone.
+bool in_a_match_of_its_own(Relay& relay, std::int32_t client_id) {
+  const Room* room = room_of_client(relay, client_id);
+  if (!room || !room->started) return false;
+  return std::count_if(room->seats.begin(), room->seats.end(),
+                       [](const Seat& s) { return s.connected && s.sender; }) == 1;
 }
 
 Standing standing_of(Relay& relay, std::int32_t client_id) {
@@ -480,10 +494,22 @@ awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<List
     // whole: a client holding back the last byte of a large message holds no more than its share.
     in.next_message();
     bool whole = false;
-    // How long the relay held this message back for room in the incoming budget: what the client
-    // sent meanwhile came earlier than it is read, and neither its allowance nor its deadline
-    // counts the wait.
+    // How long the relay held this message back, for room in the incoming budget or for the
+    // client's own queue: what the client sent meanwhile came earlier than it is read, and neither
+    // its allowance nor its deadline counts the wait.
     Clock::duration held{};
+    // A player alone in its match whose queue waits is read no further until the queue has gone
+    // out: what it sends comes back to it alone, so reading it would only grow its own queue. Any
+    // other client is read on, so that its orders reach the rest of its room however slowly it
+    // reads.
+    while (conn->own_match && !out->empty() && !conn->leaving) {
+      const auto from = Clock::now();
+      conn->drained.expires_at(asio::steady_timer::time_point::max());
+      co_await conn->drained.async_wait(asio::redirect_error(use_awaitable, ec));
+      held += Clock::now() - from;
+    }
+    ec = {};
+    if (conn->leaving) break;
     for (bool begun = false; !whole; begun = true) {
       // Room for what Beast will ask of the buffer: what the frame being read has still to
       // bring, or a TCP segment's worth if that is less and more frames are to follow. Not
@@ -545,6 +571,7 @@ awaitable<void> serve_websocket(std::shared_ptr<Conn> conn, std::shared_ptr<List
       std::lock_guard lock(shared->mutex);
       handle(shared->relay, client, std::move(*msg));
       place->set_standing(standing_of(shared->relay, id));
+      conn->own_match = in_a_match_of_its_own(shared->relay, id);
       shared->deliveries.take(due);
     }
     deliver(due);

@@ -86,29 +86,6 @@ TEST(RelayLoopback, LobbyStartTurnsDesyncAndLeave) {
   EXPECT_GT(host.all<relay_msg::Turn>().size(), before);
 }
 
-// The relay's end of the connection from `client`'s socket: the descriptor of this process whose
-// local address is the client's peer and whose peer is the client; -1 if there is none.
-int relay_side_of(int client) {
-  sockaddr_storage mine{}, theirs{};
-  socklen_t mine_size = sizeof mine, theirs_size = sizeof theirs;
-  ::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &mine_size);
-  ::getpeername(client, reinterpret_cast<sockaddr*>(&theirs), &theirs_size);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::stoi(entry.path().filename().string());
-    sockaddr_storage local{}, peer{};
-    socklen_t local_size = sizeof local, peer_size = sizeof peer;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
-      continue;
-    }
-    if (local_size == theirs_size && peer_size == mine_size &&
-        std::memcmp(&local, &theirs, local_size) == 0 && std::memcmp(&peer, &mine, peer_size) == 0) {
-      return fd;
-    }
-  }
-  return -1;
-}
-
 // Every connection the relay accepts has the kernel buffers the relay sets (which the system
 // reports doubled), not the system's own, which grow as the client reads or sends: a player
 // greeted and a newcomer whose request head has yet to end alike.
@@ -120,7 +97,7 @@ TEST(RelayLoopback, EverySocketHasTheRelaysOwnBuffers) {
   test::send_all(asking, "GET / HTTP/1.1\r\n");
   for (const int client : {player->fd(), asking}) {
     int fd = -1;
-    ASSERT_TRUE(test::wait_for([&] { return (fd = relay_side_of(client)) >= 0; }));
+    ASSERT_TRUE(test::wait_for([&] { return (fd = test::relay_side_of(client)) >= 0; }));
     int receive = 0, send = 0;
     socklen_t size = sizeof receive;
     ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive, &size);

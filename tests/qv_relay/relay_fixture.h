@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -196,6 +198,29 @@ inline HeldMember held_member(const relay::Server& server, const char* from) {
                         std::string_view::npos;
   })) << "the large turn never came";
   return m;
+}
+
+// The relay's end of the connection from `client`'s socket: the descriptor of this process whose
+// local address is the client's peer and whose peer is the client; -1 if there is none.
+inline int relay_side_of(int client) {
+  sockaddr_storage mine{}, theirs{};
+  socklen_t mine_size = sizeof mine, theirs_size = sizeof theirs;
+  ::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &mine_size);
+  ::getpeername(client, reinterpret_cast<sockaddr*>(&theirs), &theirs_size);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_storage local{}, peer{};
+    socklen_t local_size = sizeof local, peer_size = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+      continue;
+    }
+    if (local_size == theirs_size && peer_size == mine_size &&
+        std::memcmp(&local, &theirs, local_size) == 0 && std::memcmp(&peer, &mine, peer_size) == 0) {
+      return fd;
+    }
+  }
+  return -1;
 }
 
 }  // namespace qv::test

@@ -1,6 +1,9 @@
 // Clients whose sockets have not taken what waits for them, as a player on a slow link: the relay
 // goes on reading them, so that their own orders still reach their room, and a close or a frame
-// that breaks the protocol is seen and the connection let go.
+// that breaks the protocol is seen and the connection let go; only a player alone in its match,
+// whose orders come back to it alone, waits to be read until it has taken what waits.
+#include <sys/ioctl.h>
+
 #include "raw_client.h"
 #include "relay_fixture.h"
 
@@ -80,10 +83,48 @@ TEST(RelaySlowReader, ACloseOrABrokenFrameIsSeen) {
   }
 }
 
+// A player alone in its match whose turns wait for it is read no further: what it sends would
+// come back to it alone. Its orders wait unread in the relay's socket until it reads again, and
+// then come back, none lost.
+TEST(RelaySlowReader, APlayerAloneInItsMatchIsReadOnceItsQueueHasGoneOut) {
+  auto server = test::start_relay();
+  ASSERT_TRUE(server);
+  const auto player = test::alone_in_a_match(server->port(), "127.0.0.2");
+  RawClient& c = *player;
+  test::hold_the_writer(c);
+  const int relay_end = test::relay_side_of(c.fd());
+  ASSERT_GE(relay_end, 0);
+  const auto unread = [&] {
+    int n = 0;
+    ::ioctl(relay_end, FIONREAD, &n);
+    return n;
+  };
+  // The read the relay had begun before its turns waited takes one message more.
+  c.send(client_msg::Commands{{Command{std::vector<EntityId>(1, EntityId{1, 1}), cmd::Stop{}, 0}}});
+  ASSERT_TRUE(test::wait_for([&] { return unread() == 0; }));
+  std::this_thread::sleep_for(100ms);
+  const std::string orders = test::client_frame(client_msg::Commands{
+      {Command{std::vector<EntityId>(3, EntityId{2, 1}), cmd::Stop{}, 0}}});
+  c.send_raw(orders);
+  EXPECT_TRUE(test::wait_for([&] { return unread() >= static_cast<int>(orders.size()); }));
+  std::this_thread::sleep_for(200ms);  // time the relay would have taken to read them
+  EXPECT_GE(unread(), static_cast<int>(orders.size())) << "the relay read a player alone";
+  bool back = false;
+  while (const auto msg = c.read(2000)) {
+    const auto* turn = std::get_if<relay_msg::Turn>(&*msg);
+    if (turn && has_marked_orders(*turn)) {
+      back = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(c.closed());
+}
+
 // A player alone in a match sends large orders a second apart while it reads nothing, so that
-// its turns wait from the first on; the relay reads them as they come. Its allowance holds one
-// at once but not two: charged as they were sent, a second apart, it stays within, and every
-// order comes back once it reads.
+// its turns wait from the first on and the relay reads them only once it reads again, one after
+// another. Its allowance holds one at once but not two: charged as they were sent, a second apart,
+// not as they are read, it stays within, and every order comes back.
 TEST(RelaySlowReader, ItsOrdersAreChargedAsTheyCome) {
   relay::Options o;
   // Room for one order and most of another at once, refilled in a second: a short test.
