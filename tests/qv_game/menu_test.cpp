@@ -440,6 +440,13 @@ TEST_F(MenuFixture, EveryNoteOfTheCampaignFilesBoxGoesWithItsTrouble) {
   test::spill(unlock, clean_unlock);
   const float row = 572 + 70 + 96;
   const auto choose = [&](std::size_t d) { click(190 + 116.0f * d + 10, row + 10); };
+  // A click on difficulty `d` of the page opened afresh, and the frame drawn after it.
+  const auto choose_on_a_new_page = [&](std::size_t d) {
+    reopen_campaign_page();
+    frame(5, 5, false);
+    choose(d);
+    frame(5, 5, false);
+  };
   const auto red_box = [&] { return test::colour_in(ui, palette::kAlarm, 680, 0, kW, kH); };
   // The next try of the page's reading, and the frame drawn after it.
   const auto later = [&] {
@@ -508,10 +515,7 @@ TEST_F(MenuFixture, EveryNoteOfTheCampaignFilesBoxGoesWithItsTrouble) {
                                 "(Permission denied). The difficulty stays as it was.";
     {
       test::UnreadableFile locked(progress);
-      reopen_campaign_page();
-      frame(5, 5, false);
-      choose(0);
-      frame(5, 5, false);
+      choose_on_a_new_page(0);
       EXPECT_TRUE(shows_notices({may_not, refused}));
       for (int i = 0; i < 3; ++i) later();
       EXPECT_TRUE(shows_notices({may_not, refused}));
@@ -554,10 +558,7 @@ TEST_F(MenuFixture, EveryNoteOfTheCampaignFilesBoxGoesWithItsTrouble) {
                                 "(Permission denied). The difficulty stays as it was.";
     {
       test::ReadOnlyFolder locked(dir.path());
-      reopen_campaign_page();
-      frame(5, 5, false);
-      choose(2);
-      frame(5, 5, false);
+      choose_on_a_new_page(2);
       EXPECT_TRUE(shows_notices({refused}));
       later();
       EXPECT_TRUE(shows_notices({refused}));

@@ -300,6 +300,20 @@ struct EarlierSave {
   Session s = test::recorded_skirmish(dir);
   control::PlayUi ui = test::scratch_play_ui(dir);
   std::filesystem::path slot = record::save_path(0, dir.path());
+
+  // A save into slot 1 from the open Save panel, made while the slot's file may not be read: it
+  // cannot be linked aside, so it is renamed aside, and the first `failed_renames` renames onto
+  // the slot (the new file's, then the one that puts the old file back) fail.
+  void save_while_locked(int failed_renames) {
+    files::testing::fail_next_links(slot, 1, EPERM);
+    files::testing::fail_next_renames_onto(slot, failed_renames, EIO);
+    ui.menu_open = true;
+    ui.save_open = true;
+    test::UnreadableFile locked(slot);
+    testing::internal::CaptureStderr();
+    frame(s, ui, test::click_on(slot_button(0)));
+    testing::internal::GetCapturedStderr();
+  }
 };
 
 // A slot whose file the game may not read says so with the system's reason, not "Damaged": it
@@ -402,16 +416,7 @@ TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
     EarlierSave m;
     auto& [dir, s, ui, slot] = m;
     const std::string before = test::slurp(slot);
-    files::testing::fail_next_links(slot, 1, EPERM);
-    files::testing::fail_next_renames_onto(slot, back_fails ? 2 : 1, EIO);
-    ui.menu_open = true;
-    ui.save_open = true;
-    {
-      test::UnreadableFile locked(slot);
-      testing::internal::CaptureStderr();
-      frame(s, ui, test::click_on(slot_button(0)));
-      testing::internal::GetCapturedStderr();
-    }
+    m.save_while_locked(back_fails ? 2 : 1);
     files::testing::fail_next_renames_onto(slot, 0, 0);
     const std::filesystem::path at = back_fails ? slot.string() + ".unusable" : slot.string();
     std::error_code missing;
@@ -447,16 +452,7 @@ TEST(PauseMenu, ASaveThatFailsAfterMovingTheSlotsFileLeavesItFindable) {
 TEST(PauseMenu, ASlotSaysWhereItsFileLiesOnlyWhileItLiesThere) {
   EarlierSave m;
   auto& [dir, s, ui, slot] = m;
-  files::testing::fail_next_links(slot, 1, EPERM);
-  files::testing::fail_next_renames_onto(slot, 2, EIO);
-  ui.menu_open = true;
-  ui.save_open = true;
-  {
-    test::UnreadableFile locked(slot);
-    testing::internal::CaptureStderr();
-    frame(s, ui, test::click_on(slot_button(0)));
-    testing::internal::GetCapturedStderr();
-  }
+  m.save_while_locked(2);
   const std::filesystem::path kept = slot.string() + ".unusable";
   std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
   EXPECT_EQ(play::save_slot_label(0, dir.path()),
