@@ -88,6 +88,23 @@ TEST(RelayPlaces, TheAddressHoldingMostGivesWayItsSeatedLast) {
 // first, each from an address of its own, and a household of 30 behind one address, in 15
 // matches or in lobbies. Only a crowd seating more than a household's share at an address, or
 // holding more than one place an address without seats, makes room.
+// A connection asked to give way while no task holds its socket (between a WebSocket's handshake
+// and its service) is not forgotten: the closer set next ends it at once, and only once.
+TEST(RelayPlaces, AnAskThatFindsNoCloserWaitsForTheNextOne) {
+  Crowded r(2, SIZE_MAX, SIZE_MAX, 1);
+  ASSERT_TRUE(r.admit("there first", "10.0.0.1", Standing::Outside, 1));
+  ASSERT_TRUE(r.admit("between its tasks", "10.0.0.1", Standing::Outside, 60));
+  const std::shared_ptr<Place> place = r.held["between its tasks"];
+  place->set_closer(nullptr);
+  ASSERT_TRUE(r.admit("newcomer", "10.0.0.2"));
+  EXPECT_TRUE(r.asked.empty());
+  int closed = 0;
+  place->set_closer([&] { ++closed; });
+  EXPECT_EQ(closed, 1);
+  place->set_closer([&] { ++closed; });
+  EXPECT_EQ(closed, 1);
+}
+
 TEST(RelayPlaces, AFullRelayRefusesRatherThanEndAPlayersSeat) {
   const struct {
     const char* what;
